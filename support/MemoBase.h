@@ -1,0 +1,197 @@
+// TKestoMemoBase: the part of the editor control that the support layer reads. The control
+// (memo/) derives from it; the store, the navigators, the formatter and the highlighting
+// engine see the control only through this class, so they build and test without a window.
+#pragma once
+
+#include <bitset>
+#include <cstdint>
+#include <memory>
+
+#include "platform/rtl/Component.h"
+#include "platform/rtl/Set.h"
+#include "platform/rtl/Types.h"
+#include "support/Records.h"
+
+namespace kesto {
+
+class TParagraphsList;
+class TKestoNavigator;
+
+// Paragraph alignment of the control.
+enum TAlignment : uint8_t { taLeftJustify, taRightJustify, taCenter };
+
+enum TKestoMemoOption : uint8_t {
+    ksoKeepColumnPos,
+    ksoPutExtraSpaces,
+    ksoWrapCaret,
+    ksoInsertKeyActive,
+    ksoWideOverwriteCaret,
+    ksoLargeWordSelect,
+    ksoAutoScrollBars,
+    ksoNoDragnDrop,
+    ksoAutoIndent,
+    ksoBackIndent,
+    ksoWindowsSelColors,
+    ksoFullLineSelect,
+    ksoDiscardTrailingSpaces,
+    ksoNoFineScroll,
+    ksoNoLineSelection,
+    ksoNoDefaultPopup,
+    ksoBlockSelection,
+    ksoAutoLineBreak,
+    ksoPlainClipboard,
+    ksoPersistentBlocks,
+    ksoNoOverwriteBlocks,
+    ksoSmartTabs,
+    ksoKeepParBackgnd,
+    ksoFixedBackground
+};
+using TKestoMemoOptions = Set<TKestoMemoOption, uint32_t>;
+
+// Formatting schedule.
+enum TksUpdateMode : uint8_t { umImmediate, umOnNeed, umBackground };
+
+// A set of 8-bit characters (word delimiters, word-wrap characters). UTF-16 characters are
+// tested through ksChar, so every character above 254 is tested as 255.
+using TksCharSet = std::bitset<256>;
+
+// Makes a character set from the 8-bit characters of Chars (each code unit through ksChar).
+TksCharSet ksCharSet(StringView Chars);
+
+// Text measurement on the control's measuring canvas. The control supplies it from its
+// canvas and fonts; tests supply fixed widths.
+class IksTextMeasure {
+public:
+    virtual ~IksTextMeasure() = default;
+    // Selects the font for a combined style (AttrToExtFontStyles): the alternate font when
+    // bit 5 is set, else the control font, with the low four bits as its style.
+    virtual void SetupFont(TKestoFontStyles Style) = 0;
+    // Width in pixels of Len code units (Len >= 1) in the selected font, measured in one call.
+    virtual int32_t TextExtent(PCChar Text, int32_t Len) = 0;
+};
+
+class TKestoMemoBase : public TComponent {
+public:
+    explicit TKestoMemoBase(TComponent* AOwner);
+    ~TKestoMemoBase() override;
+
+    // The store, owned; it always holds at least one paragraph.
+    TParagraphsList* IParList() const { return fParagraphs.get(); }
+    // Every navigator created for this control; navigators register themselves.
+    TList* INavigators() { return &fNavigators; }
+    const TList* INavigators() const { return &fNavigators; }
+    // Invalidates every registered navigator and puts it at Pos (after the store was rebuilt).
+    void InvalidateNavigators(int32_t Pos = 0);
+
+    // Text length in positions (two per paragraph break).
+    int32_t CharCount() const;
+    int32_t ParagraphCount() const;
+    // True line count (hidden lines included).
+    int32_t LineCount() const;
+
+    // Style codes in the text are formatting commands; held by the store.
+    bool StaticFormat() const;
+    virtual void SetStaticFormat(bool Value);
+
+    bool WordWrap() const { return fWordWrap; }
+    virtual void SetWordWrap(bool Value) { fWordWrap = Value; }
+    TAlignment Alignment() const { return fAlignment; }
+    virtual void SetAlignment(TAlignment Value) { fAlignment = Value; }
+    bool Justified() const { return fJustified; }
+    virtual void SetJustified(bool Value) { fJustified = Value; }
+
+    // Word delimiters; setting always adds CR and LF.
+    const TksCharSet& Delimiters() const { return fDelimiters; }
+    virtual void SetDelimiters(const TksCharSet& Value);
+
+    // Positive: a tab stop every TabStops space widths; negative: every -TabStops pixels.
+    int32_t TabStops() const { return fTabStops; }
+    virtual void SetTabStops(int32_t Value) { fTabStops = Value; }
+    // Width of a space in the control font.
+    int32_t SpaceWidth() const { return fSpaceWidth; }
+
+    int32_t LeftMargin() const { return fLeftMargin; }
+    virtual void SetLeftMargin(int32_t Value) { fLeftMargin = Value; }
+    int32_t RightMargin() const { return fRightMargin; }
+    virtual void SetRightMargin(int32_t Value) { fRightMargin = Value; }
+
+    // Scroll offsets in pixels. The control scrolls when they are written.
+    int32_t LeftOrigin() const { return fDisplayLeft; }
+    virtual void SetLeftOrigin(int32_t Value) { fDisplayLeft = Value; }
+    int32_t TopOrigin() const { return fTopOrigin; }
+    virtual void SetTopOrigin(int32_t Value) { fTopOrigin = Value; }
+
+    // Line height and text base line in force, in pixels.
+    int32_t LineHeightRT() const { return fLineHeight; }
+    int32_t LineBase() const { return fLineBase; }
+    // Largest number of characters measured or drawn in one platform call.
+    int32_t MaxOneShotChars() const { return fMaxOneShotChars; }
+
+    // Width of the area the text is laid out in (the control's client width).
+    virtual int32_t TextClientWidth() const { return fTextClientWidth; }
+
+    TKestoMemoOptions Options() const { return fOptions; }
+    virtual void SetOptions(TKestoMemoOptions Value) { fOptions = Value; }
+
+    int32_t ColumnWrap() const { return fColumnWrap; }
+    virtual void SetColumnWrap(int32_t Value) { fColumnWrap = Value; }
+    const String& WordWrapChars() const { return fWWChars; }
+    virtual void SetWordWrapChars(const String& Value) { fWWChars = Value; }
+    bool ApplyKeyWords() const { return fApplyKeyWords; }
+    virtual void SetApplyKeyWords(bool Value) { fApplyKeyWords = Value; }
+    bool ApplyStartStopKeys() const { return fApplyStartStopKeys; }
+    virtual void SetApplyStartStopKeys(bool Value) { fApplyStartStopKeys = Value; }
+    bool KeywordsUpperCase() const { return fKeywordsUpperCase; }
+    void SetKeywordsUpperCase(bool Value) { fKeywordsUpperCase = Value; }
+    TksUpdateMode UpdateMode() const { return fUpdateMode; }
+    virtual void SetUpdateMode(TksUpdateMode Value) { fUpdateMode = Value; }
+    uint32_t ProgressInterval() const { return fProgressInterval; }
+    void SetProgressInterval(uint32_t Value) { fProgressInterval = Value; }
+
+    // The style the control's font has by itself (bold, italic, underline, strike-out).
+    virtual TKestoFontStyles ControlFontStyle() const { return {}; }
+    // Combined style of a static style and a dynamic attribute's style byte: an active
+    // attribute (bit 7) gives its own style (bits 3 and 4 together become the special
+    // underline marker, bit 7); otherwise the static codes toggle the control font's style.
+    TKestoFontStyles AttrToExtFontStyles(TKestoFontStyles StaticAttrib, uint16_t DynAttrib) const;
+
+    // The canvas text is measured with; null while the control has none (then every
+    // character measures 0 pixels).
+    virtual IksTextMeasure* MeasureCanvas() { return nullptr; }
+
+    // Widest line seen by the formatter and the StartLine of its paragraph (-1: not computed).
+    int32_t fMaxLineWidth = 0;
+    int32_t fMaxLineNumber = -1;
+
+protected:
+    // Font-derived measures, refreshed by the control whenever its font changes.
+    void SetFontMetrics(int32_t LineHeight, int32_t LineBase, int32_t SpaceWidth, int32_t MaxOneShotChars);
+    void SetTextClientWidth(int32_t Value) { fTextClientWidth = Value; }
+
+    std::unique_ptr<TParagraphsList> fParagraphs;
+    TList fNavigators;
+    bool fWordWrap = true;
+    TAlignment fAlignment = taLeftJustify;
+    bool fJustified = false;
+    TksCharSet fDelimiters;
+    int32_t fTabStops = 8;
+    int32_t fSpaceWidth = 1;
+    int32_t fLeftMargin = 8;
+    int32_t fRightMargin = 8;
+    int32_t fDisplayLeft = 0;
+    int32_t fTopOrigin = 0;
+    int32_t fLineHeight = 1;
+    int32_t fLineBase = 0;
+    int32_t fMaxOneShotChars = 4096;
+    int32_t fTextClientWidth = 100;
+    TKestoMemoOptions fOptions;
+    int32_t fColumnWrap = 0;
+    String fWWChars;
+    bool fApplyKeyWords = true;
+    bool fApplyStartStopKeys = true;
+    bool fKeywordsUpperCase = false;
+    TksUpdateMode fUpdateMode = umBackground;
+    uint32_t fProgressInterval = 300;
+};
+
+}  // namespace kesto
