@@ -1,0 +1,8 @@
+// Graphics: colours, cursors, fonts, pens, brushes, canvases and raster pictures.
+#pragma once
+
+#include "platform/graphics/Bitmap.h"
+#include "platform/graphics/Canvas.h"
+#include "platform/graphics/Colors.h"
+#include "platform/graphics/Cursors.h"
+#include "platform/graphics/GraphicsObjects.h"
