@@ -1,0 +1,89 @@
+// TParagraphsList: the text store of one editor control. A TDynArray2 of ParInfo records
+// with the one replace operation (InsertBuf) and the bookkeeping that lets the control
+// repaint and reformat only what changed: the modification window (consumed by the
+// control's EndModifications) and the update window (consumed by the deferred formatter).
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "support/Records.h"
+
+namespace kesto {
+
+class TKestoNavigator;
+
+class TParagraphsList : public TDynArray2 {
+public:
+    TParagraphsList();
+    // Releases everything the records own (the control normally calls CleanUp first).
+    ~TParagraphsList() override;
+
+    // Lowering the count releases what the dropped records own; new records are zeroed.
+    void SetCount(int32_t n) override;
+
+    // A copy of record i / copies Item into slot i / the address of record i.
+    // All three raise "List index out of bounds" for a bad index.
+    ParInfo GetItem(int32_t i) const;
+    void SetItem(int32_t i, const ParInfo& Item);
+    pParInfo getParPointers(int32_t i) const { return static_cast<pParInfo>(GetPointer(i)); }
+
+    bool StaticFormat() const { return fStaticFormat; }
+    void SetStaticFormat(bool Value) { fStaticFormat = Value; }
+
+    // Replaces the text from Nav1 to Nav2 (Nav1.Pos <= Nav2.Pos, two distinct navigators
+    // of the same control) by the NUL-terminated text t (null = empty), which may hold
+    // CR, LF, CR LF and LF CR breaks. On return Nav1 stands at the start of the new text
+    // and Nav2 at its end. LengthChange and LinesChange are the changes of fTextLen and
+    // fTrueLineCount; RemovedDyn tells whether a dynamic code stood inside the range.
+    // Raises "Text too long" before anything changes when a paragraph or the whole text
+    // would not fit 32-bit positions.
+    void InsertBuf(PCChar t, TKestoNavigator* Nav1, TKestoNavigator* Nav2, bool TrimSpaces, bool CheckFormat,
+                   int32_t& LengthChange, int32_t& LinesChange, bool& RemovedDyn);
+
+    // Widens the modification window; StartLine is a line number inside StartPar.
+    void ExtendMods(int32_t StartPar, int32_t StartLine, int32_t StopPar);
+    // Empties the modification window (after the control reformatted and repainted).
+    void ResetMods();
+
+    // Add a constant to StartOffset and/or StartLine of paragraphs FromPar .. Count-1.
+    void UpdateOffsets(int32_t FromPar, int32_t OffChange);
+    void UpdateLines(int32_t FromPar, int32_t Change);
+    void UpdateOffsetsLines(int32_t FromPar, int32_t OffChange, int32_t LineChange);
+
+    // Every paragraph waits for formatting.
+    void MarkUnformatted();
+    // Empties the store: no paragraph is left (the caller adds one or loads a text).
+    void CleanUp();
+
+    // Shared text buffers made by loading; freed only by CleanUp.
+    std::vector<TBufferRecord> fBufferList;
+    // The bookkeeping below is read and written by the control, the formatter and the
+    // highlighting engine as well as by the store.
+    bool fStaticFormat = false;
+    bool fModified = false;
+    int32_t fTextLen = 0;
+    int32_t fTrueLineCount = 0;
+    int32_t fVisibleLineCount = 0;
+    int32_t fModStartLine = 0;
+    int32_t fModStartPar = 0;
+    int32_t fModStopPar = 0;
+    int32_t fModLinesOffset = 0;
+    int32_t fLastStartStopParsed = -1;
+    int32_t fUpdateStartPar = 0;
+    int32_t fUpdateStopPar = -1;
+    bool fNoCompleteFormat = false;
+    int32_t fLoadPosition = 0;
+    int32_t fSavePosition = 0;
+
+    // Unchecked record address for loops that already know i is in range.
+    pParInfo ParAt(int32_t i) const { return reinterpret_cast<pParInfo>(Slot(i)); }
+
+private:
+    friend void InvalidateNavs(TList* List, int32_t FromPos, int32_t ToPar);
+    static void DropNavCaches(TKestoNavigator* Nav);
+    void ReleaseRecords(int32_t From, int32_t To);
+    void ReleaseAll();
+};
+
+}  // namespace kesto
