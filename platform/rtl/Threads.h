@@ -120,6 +120,8 @@ public:
     void SetEvent();
     void ResetEvent();
     TWaitResult WaitFor(uint32_t Timeout = INFINITE);
+    // Threads blocked in WaitFor now (diagnostics and tests).
+    int WaiterCount();
 
 private:
     std::mutex fMutex;
