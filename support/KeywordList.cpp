@@ -1,0 +1,383 @@
+#include "support/KeywordList.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "platform/rtl/Filer.h"
+
+namespace kesto {
+
+// ---------------------------------------------------------------------------------------
+// Limits
+
+void ksCheckKeyLength(StringView Key) {
+    if (Key.size() > static_cast<size_t>(ksMaxKeyLength)) {
+        throw EKeyListError(FormatMsg(keymsg::KeyTooLong, {IntToStr(static_cast<int64_t>(Key.size()))}));
+    }
+}
+
+void ksCheckEntryCount(int32_t Count) {
+    if (Count >= ksMaxListEntries) throw EKeyListError(keymsg::TooManyEntries);
+}
+
+// ---------------------------------------------------------------------------------------
+// Upper-casing
+
+TksUpperCaseProc UserUpperCaseProc = nullptr;
+
+void ksAsciiUpperCase(PChar Buffer) {
+    if (!Buffer) return;
+    for (PChar p = Buffer; *p; ++p) {
+        if (*p >= u'a' && *p <= u'z') *p = static_cast<Char>(*p - (u'a' - u'A'));
+    }
+}
+
+void ksAnsiUpperCase(PChar Buffer) { CharUpperZ(Buffer); }
+
+TksUpperCaseProc ksUpperCaseProc(TksUpperCase Mode) {
+    switch (Mode) {
+        case ksuAnsi:
+            return ksAnsiUpperCase;
+        case ksuUserDefined:
+            // Read at each call: the application may set the routine at any time.
+            return UserUpperCaseProc ? UserUpperCaseProc : ksAsciiUpperCase;
+        case ksuAscii:
+        default:
+            return ksAsciiUpperCase;
+    }
+}
+
+String ksUpperCaseCopy(StringView Text, TksUpperCaseProc Proc) {
+    // A private, zero-terminated buffer: the routine works in place and never sees a
+    // string that others share.
+    std::vector<Char> Buf(Text.begin(), Text.end());
+    Buf.push_back(0);
+    Proc(Buf.data());
+    return String(Buf.data(), Text.size());
+}
+
+// ---------------------------------------------------------------------------------------
+// Text form pieces
+
+bool ksSplitIniLine(StringView Line, StringView& Key, StringView& Values) {
+    size_t p = Line.rfind(u'=');
+    if (p == StringView::npos) return false;
+    Key = Line.substr(0, p);
+    Values = Line.substr(p + 1);
+    return true;
+}
+
+int32_t TksIniValues::Next() {
+    size_t Start = std::min(fPos, fText.size());
+    size_t Comma = fText.find(u',', Start);
+    size_t End = Comma == StringView::npos ? fText.size() : Comma;
+    int32_t v = StrToInt(fText.substr(Start, End - Start));
+    fPos = Comma == StringView::npos ? fText.size() : Comma + 1;
+    return v;
+}
+
+void ksAppendIniValue(String& Line, int64_t Value) {
+    Line += IntToStr(Value);
+    Line += u',';
+}
+
+// ---------------------------------------------------------------------------------------
+// TKeywordList
+
+namespace {
+
+bool IsIntegerKind(TValueType v) { return v == vaInt8 || v == vaInt16 || v == vaInt32; }
+
+}  // namespace
+
+TKeywordList::TKeywordList() = default;
+
+TKeywordList::~TKeywordList() { FreeEntries(); }
+
+TList& TKeywordList::Entries() {
+    if (!fKeyList) fKeyList = std::make_unique<TList>();
+    return *fKeyList;
+}
+
+TList* TKeywordList::getKeyList() { return &Entries(); }
+
+void TKeywordList::CheckIndex(int Index) const {
+    if (Index < 0 || Index >= GetCount()) Error(rtlmsg::ListIndexError, Index);
+}
+
+TKeyInfoLen* TKeywordList::KeyInfoLen(int Index) const {
+    CheckIndex(Index);
+    return static_cast<TKeyInfoLen*>(fKeyList->Items(Index));
+}
+
+void TKeywordList::FreeEntries() {
+    if (!fKeyList) return;
+    for (void* p : fKeyList->List()) delete static_cast<TKeyInfoLen*>(p);
+    fKeyList->Clear();
+}
+
+String TKeywordList::Get(int Index) const { return KeyInfoLen(Index)->KeywordOrg; }
+
+int TKeywordList::GetCount() const { return fKeyList ? fKeyList->Count() : 0; }
+
+void TKeywordList::Put(int Index, const String& S) { setKeywords(Index, S); }
+
+void TKeywordList::setKeywords(int Index, const String& Value) {
+    TKeyInfoLen* e = KeyInfoLen(Index);
+    ksCheckKeyLength(Value);
+    e->KeywordOrg = Value;
+    Refresh();
+}
+
+void TKeywordList::Insert(int Index, const String& S) {
+    if (Index < 0 || Index > GetCount()) Error(rtlmsg::ListIndexError, Index);
+    ksCheckEntryCount(GetCount());
+    ksCheckKeyLength(S);
+    auto e = std::make_unique<TKeyInfoLen>();
+    e->KeywordOrg = S;
+    Entries().Insert(Index, e.get());
+    e.release();
+    Refresh();
+}
+
+void TKeywordList::Delete(int Index) {
+    TKeyInfoLen* e = KeyInfoLen(Index);
+    fKeyList->Delete(Index);
+    delete e;
+    Refresh();
+}
+
+void TKeywordList::Clear() {
+    FreeEntries();
+    Refresh();
+}
+
+void TKeywordList::Exchange(int Index1, int Index2) {
+    CheckIndex(Index1);
+    CheckIndex(Index2);
+    fKeyList->Exchange(Index1, Index2);
+    Refresh();
+}
+
+void TKeywordList::Move(int CurIndex, int NewIndex) {
+    if (CurIndex == NewIndex) return;
+    CheckIndex(CurIndex);
+    CheckIndex(NewIndex);
+    fKeyList->Move(CurIndex, NewIndex);
+    Refresh();
+}
+
+int TKeywordList::AddKeyWord(const String& KeyWord, TWordOptions Options, TKestoFontStyles Style,
+                             int32_t ContextNumber, TCursor Cursor, TColor Backgnd, TColor Foregnd) {
+    ksCheckEntryCount(GetCount());
+    ksCheckKeyLength(KeyWord);
+    auto e = std::make_unique<TKeyInfoLen>();
+    e->BasicPart = TKeywordInfo{Options, Style, ContextNumber, Cursor, Backgnd, Foregnd};
+    e->KeywordOrg = KeyWord;
+    int Index = Entries().Add(e.get());
+    e.release();
+    Refresh();
+    return Index;
+}
+
+TKeywordInfo TKeywordList::getKeyInfo(int Index) const { return KeyInfoLen(Index)->BasicPart; }
+
+void TKeywordList::setKeyInfo(int Index, const TKeywordInfo& wi) {
+    TKeyInfoLen* e = KeyInfoLen(Index);
+    e->BasicPart = wi;
+    e->Scope = 0;
+    e->Priority = 0;
+    e->Extra = 0;
+    Refresh();
+}
+
+void TKeywordList::setUpperCaseType(TksUpperCase Value) {
+    if (Value == fUpperCaseType) return;
+    fUpperCaseType = Value;
+    Refresh();
+}
+
+void TKeywordList::SetUpdateState(bool Updating) {
+    fUpdating = Updating;
+    if (!Updating) RecomputeDerived();
+}
+
+void TKeywordList::RecomputeDerived() {
+    fGWOptions = TWordOptions{woMatchCase};
+    fLongestKeyword = 0;
+    if (!fKeyList) return;
+    TksUpperCaseProc Upper = ksUpperCaseProc(fUpperCaseType);
+    const TWordOptions Positional{woFirstParWord, woFirstNonBlank};
+    for (void* p : fKeyList->List()) {
+        auto* e = static_cast<TKeyInfoLen*>(p);
+        e->KeyLen = static_cast<int32_t>(e->KeywordOrg.size());
+        fLongestKeyword = std::max(fLongestKeyword, e->KeyLen);
+        fGWOptions += e->BasicPart.Options * Positional;
+        if (e->BasicPart.Options.Contains(woMatchCase)) {
+            e->KeywordTrans = e->KeywordOrg;
+        } else {
+            fGWOptions.Exclude(woMatchCase);
+            e->KeywordTrans = ksUpperCaseCopy(e->KeywordOrg, Upper);
+        }
+    }
+}
+
+void TKeywordList::Assign(TPersistent* Source) {
+    auto* Src = dynamic_cast<TKeywordList*>(Source);
+    if (!Src) {
+        TStrings::Assign(Source);
+        return;
+    }
+    if (Src == this) return;
+    BeginUpdate();
+    try {
+        Clear();
+        TList& Mine = Entries();
+        for (int i = 0; i < Src->GetCount(); ++i) {
+            auto e = std::make_unique<TKeyInfoLen>(*Src->KeyInfoLen(i));
+            Mine.Add(e.get());
+            e.release();
+        }
+    } catch (...) {
+        EndUpdate();
+        throw;
+    }
+    EndUpdate();
+}
+
+// --- text form ---
+
+int TKeywordList::AddIniEntry(const String& Key, TksIniValues& Values) {
+    uint8_t Options = static_cast<uint8_t>(Values.Next());
+    auto Style = TKestoFontStyles::FromBits(static_cast<uint8_t>(Values.Next()));
+    int32_t Context = Values.Next();
+    auto Cursor = static_cast<TCursor>(Values.Next());
+    TColor Back = Values.Next();
+    TColor Fore = Values.Next();
+    return AddKeyWord(Key, TWordOptions::FromBits(Options), Style, Context, Cursor, Back, Fore);
+}
+
+void TKeywordList::LoadFromIniStrings(TStrings* IniStrings) {
+    BeginUpdate();
+    try {
+        Clear();
+        int n = IniStrings ? IniStrings->Count() : 0;
+        for (int i = 0; i < n; ++i) {
+            String Line = IniStrings->Strings(i);
+            StringView Key, Values;
+            if (!ksSplitIniLine(Line, Key, Values)) continue;
+            TksIniValues Reader(Values);
+            AddIniEntry(String(Key), Reader);
+        }
+    } catch (...) {
+        EndUpdate();
+        throw;
+    }
+    EndUpdate();
+}
+
+void TKeywordList::AppendIniValues(int Index, String& Line) const {
+    const TKeyInfoLen* e = KeyInfoLen(Index);
+    const TKeywordInfo& b = e->BasicPart;
+    ksAppendIniValue(Line, b.Options.Bits());
+    ksAppendIniValue(Line, b.Style.Bits());
+    ksAppendIniValue(Line, b.ContextNumber);
+    ksAppendIniValue(Line, b.Cursor);
+    ksAppendIniValue(Line, b.Backgnd);
+    ksAppendIniValue(Line, b.Foregnd);
+    ksAppendIniValue(Line, e->Scope);
+    ksAppendIniValue(Line, e->Priority);
+}
+
+void TKeywordList::SaveToIniStrings(TStrings* IniStrings) {
+    if (!IniStrings) return;
+    std::vector<String> Lines;
+    Lines.reserve(static_cast<size_t>(GetCount()));
+    for (int i = 0; i < GetCount(); ++i) {
+        const String& Key = KeyInfoLen(i)->KeywordOrg;
+        if (Key.find_first_of(u"\r\n") != String::npos) {
+            throw EKeyListError(FormatMsg(keymsg::NotInTextForm, {IntToStr(i), Key, u"it holds a line break"}));
+        }
+        String Line = Key;
+        Line += u'=';
+        AppendIniValues(i, Line);
+        Lines.push_back(std::move(Line));
+    }
+    IniStrings->BeginUpdate();
+    try {
+        IniStrings->Clear();
+        for (const String& Line : Lines) IniStrings->Add(Line);
+    } catch (...) {
+        IniStrings->EndUpdate();
+        throw;
+    }
+    IniStrings->EndUpdate();
+}
+
+// --- streamed form ---
+
+void TKeywordList::DefineProperties(TFiler* Filer) {
+    // Not the inherited "Strings" definition: the strings travel only with their entries.
+    Filer->DefineProperty(
+        u"Strings", [this](TReader* Reader) { ReadData(Reader); },
+        [this](TWriter* Writer) { WriteData(Writer); }, GetCount() > 0);
+}
+
+void TKeywordList::ReadData(TReader* Reader) {
+    Reader->ReadListBegin();
+    BeginUpdate();
+    try {
+        Clear();
+        while (!Reader->EndOfList()) {
+            String Key = Reader->ReadString();
+            int32_t v = Reader->ReadInteger();
+            auto Style = TKestoFontStyles::FromBits(static_cast<uint8_t>(Reader->ReadInteger()));
+            int32_t Context = Reader->ReadInteger();
+            auto Cursor = static_cast<TCursor>(Reader->ReadInteger());
+            TColor Back = Reader->ReadInteger();
+            TColor Fore = Reader->ReadInteger();
+            int32_t Scope = 0, Priority = 0, Extra = 0;
+            if (v & 128) {
+                Scope = Reader->ReadInteger();
+                Priority = Reader->ReadInteger();
+                Extra = Reader->ReadInteger();
+            } else if (IsIntegerKind(Reader->NextValue())) {
+                Scope = Reader->ReadInteger();
+                Priority = Reader->ReadInteger();
+            }
+            int i = AddKeyWord(Key, TWordOptions::FromBits(static_cast<uint8_t>(v & 127)), Style, Context,
+                               Cursor, Back, Fore);
+            TKeyInfoLen* e = KeyInfoLen(i);
+            e->Scope = Scope;
+            e->Priority = Priority;
+            e->Extra = Extra;
+        }
+        Reader->ReadListEnd();
+    } catch (...) {
+        EndUpdate();
+        throw;
+    }
+    EndUpdate();
+}
+
+void TKeywordList::WriteData(TWriter* Writer) {
+    Writer->WriteListBegin();
+    for (int i = 0; i < GetCount(); ++i) {
+        const TKeyInfoLen* e = KeyInfoLen(i);
+        const TKeywordInfo& b = e->BasicPart;
+        Writer->WriteString(e->KeywordOrg);
+        // Bit 7 marks this layout; the options never use it.
+        Writer->WriteInteger((b.Options.Bits() & 127) + 128);
+        Writer->WriteInteger(b.Style.Bits());
+        Writer->WriteInteger(b.ContextNumber);
+        Writer->WriteInteger(b.Cursor);
+        Writer->WriteInteger(b.Backgnd);
+        Writer->WriteInteger(b.Foregnd);
+        Writer->WriteInteger(e->Scope);
+        Writer->WriteInteger(e->Priority);
+        Writer->WriteInteger(e->Extra);
+    }
+    Writer->WriteListEnd();
+}
+
+}  // namespace kesto
