@@ -70,6 +70,10 @@ public:
 void SetDefaultCodePage(const String& Name);
 String DefaultCodePageName();
 
+// True when Bytes is well-formed UTF-8 (no overlong forms, surrogates or values past
+// U+10FFFF, nothing cut off at the end).
+bool IsValidUtf8(const uint8_t* Bytes, size_t Count);
+
 // A memory stream seen as text in one encoding (UTF-8 when none is given).
 class TStringStream : public TMemoryStream {
 public:

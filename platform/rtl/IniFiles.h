@@ -65,8 +65,10 @@ public:
     bool Modified() const { return fModified; }
 
 private:
+    struct TLine;
     struct TSection;
     void LoadValues();
+    void ParseLines(const std::vector<String>& Lines);
     TSection* FindSection(StringView Section) const;
     TSection& AddSection(StringView Section);
 
@@ -74,6 +76,7 @@ private:
     TEncoding* fEncoding = nullptr;  // null: UTF-8 on write
     std::unique_ptr<TEncoding> fOwnedEncoding;
     bool fWriteBOM = false;
+    String fLineBreak = u"\r\n";  // the file's own, when it had one
     bool fModified = false;
     std::vector<String> fLeading;  // lines before the first section
     std::vector<std::unique_ptr<TSection>> fSections;

@@ -132,6 +132,9 @@ protected:
     [[noreturn]] void Error(const char16_t* Msg, int Data) const;
 
 private:
+    String JoinDelimited(Char Delim, Char Quote) const;
+    void SplitDelimited(const String& Value, Char Delim, Char Quote);
+
     int fUpdateCount = 0;
     String fLineBreak = u"\r\n";
     Char fNameValueSeparator = u'=';
@@ -210,7 +213,7 @@ private:
     };
     void CheckIndex(int Index) const;
     void InsertItem(int Index, const String& S, TObject* AObject);
-    void QuickSort(int L, int R, const TStringListSortCompare& Compare);
+    void SortBy(const TStringListSortCompare& Compare);
 
     std::vector<TStringItem> fList;
     TDuplicates fDuplicates = dupIgnore;
