@@ -32,12 +32,10 @@ void ksAsciiUpperCase(PChar Buffer) {
     }
 }
 
-void ksAnsiUpperCase(PChar Buffer) { CharUpperZ(Buffer); }
-
 TksUpperCaseProc ksUpperCaseProc(TksUpperCase Mode) {
     switch (Mode) {
         case ksuAnsi:
-            return ksAnsiUpperCase;
+            return ksCharUpper;
         case ksuUserDefined:
             // Read at each call: the application may set the routine at any time.
             return UserUpperCaseProc ? UserUpperCaseProc : ksAsciiUpperCase;

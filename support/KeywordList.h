@@ -41,7 +41,7 @@ struct TKeyInfoLen {
     TKeywordInfo BasicPart;
     String KeywordOrg;
     String KeywordTrans;  // comparison form: KeywordOrg, upper-cased unless woMatchCase
-    int32_t KeyLen = 0;
+    int32_t KeyLen = 0;  // 0: an empty keyword, which the matchers skip
     int32_t Scope = 0;
     int32_t Priority = 0;
     int32_t Extra = 0;
@@ -83,8 +83,8 @@ using TksUpperCaseProc = void (*)(PChar Buffer);
 extern TksUpperCaseProc UserUpperCaseProc;
 
 void ksAsciiUpperCase(PChar Buffer);  // "a".."z" only; null is ignored
-void ksAnsiUpperCase(PChar Buffer);   // every code point, simple mapping; null is ignored
-// The routine a mode stands for at this moment; never null.
+// The routine a mode stands for at this moment; never null. ksuAnsi is ksCharUpper: every
+// code point by its simple, locale-independent mapping.
 TksUpperCaseProc ksUpperCaseProc(TksUpperCase Mode);
 // An upper-cased copy made on a private buffer. The result has the length of Text
 // whatever the routine does beyond the terminator.

@@ -22,8 +22,8 @@ struct StartStopInfo {
     // woMatchCase is set. StopKey is an empty string when the pair has no stop key.
     std::unique_ptr<Char[]> StartKey;
     std::unique_ptr<Char[]> StopKey;
-    int16_t StartLen = 0;
-    int16_t StopLen = 0;
+    int16_t StartLen = 0;  // 0: an empty start key, which never opens a section
+    int16_t StopLen = 0;   // 0: no stop key; with ssoParStop the section ends at the paragraph end
     // Largest StartLen among this pair and the pairs before it whose start key begins
     // with this one's.
     int16_t StartCheckLen = 0;

@@ -322,7 +322,7 @@ TEST_F(UpperCasing, ChangingTheModeRecomputesOnlyFoldedEntries) {
     EXPECT_EQ(List.KeyInfoLen(0)->KeywordTrans, u"###");
     EXPECT_EQ(List.KeyInfoLen(0)->KeywordOrg, u"\u00e9t\u00e9");
     ksAsciiUpperCase(nullptr);
-    ksAnsiUpperCase(nullptr);
+    ksCharUpper(nullptr);
 }
 
 // ---------------------------------------------------------------------------------------
