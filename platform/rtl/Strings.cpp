@@ -514,8 +514,22 @@ void TStringList::SetUpdateState(bool Updating) {
     else Changed();
 }
 
+String TStringList::GetTextStr() const {
+    const String& lb = LineBreak();
+    size_t total = 0;
+    for (const auto& item : fList) total += item.fString.size() + lb.size();
+    String out;
+    out.reserve(total);
+    for (const auto& item : fList) {
+        out += item.fString;
+        out += lb;
+    }
+    return out;
+}
+
 void TStringList::SetTextStr(const String& Value) {
-    if (fSorted) {
+    // A duplicate in a dupError list must raise where the platform raises it: item by item.
+    if (fSorted && fDuplicates == dupError) {
         TStrings::SetTextStr(Value);
         return;
     }
@@ -523,6 +537,19 @@ void TStringList::SetTextStr(const String& Value) {
     try {
         Clear();
         ForEachLine(Value, [this](StringView Line) { fList.push_back(TStringItem{String(Line), nullptr}); });
+        if (fSorted && fList.size() > 1) {
+            // Sorting once is what adding each line in order would give, without the
+            // quadratic cost of inserting into the middle.
+            std::stable_sort(fList.begin(), fList.end(), [this](const TStringItem& A, const TStringItem& B) {
+                return CompareStrings(A.fString, B.fString) < 0;
+            });
+            if (fDuplicates == dupIgnore) {
+                auto end = std::unique(fList.begin(), fList.end(), [this](const TStringItem& A, const TStringItem& B) {
+                    return CompareStrings(A.fString, B.fString) == 0;
+                });
+                fList.erase(end, fList.end());
+            }
+        }
     } catch (...) {
         EndUpdate();
         throw;

@@ -170,6 +170,7 @@ public:
     void Delete(int Index) override;
     void Clear() override;
     void SetUpdateState(bool Updating) override;
+    String GetTextStr() const override;
     void SetTextStr(const String& Value) override;
     int CompareStrings(StringView S1, StringView S2) const override;
 

@@ -241,6 +241,34 @@ TEST(Strings, SortedListsAndDuplicates) {
     EXPECT_EQ(l.IndexOf(u"\u00c9T\u00c9"), 3);
 }
 
+TEST(Strings, TextIntoASortedList) {
+    struct Case {
+        TDuplicates Dup;
+        std::vector<String> Expected;
+        bool Raises;
+    };
+    const Case cases[] = {
+        {dupIgnore, {u"a", u"b", u"c"}, false},
+        {dupAccept, {u"a", u"b", u"B", u"c"}, false},
+        {dupError, {u"b", u"c"}, true},  // what came before the duplicate stays
+    };
+    for (const Case& c : cases) {
+        TStringList l;
+        l.SetSorted(true);
+        l.SetDuplicates(c.Dup);
+        l.Add(u"old");
+        bool raised = false;
+        try {
+            l.SetText(u"c\nb\nB\na");
+        } catch (const EStringListError&) {
+            raised = true;
+        }
+        EXPECT_EQ(raised, c.Raises);
+        EXPECT_EQ(Items(l), c.Expected);
+        EXPECT_EQ(l.UpdateCount(), 0);
+    }
+}
+
 TEST(Strings, SortAndCustomSort) {
     TStringList l;
     l.SetText(u"b2\na10\nB1\na10");
