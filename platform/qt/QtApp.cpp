@@ -1,0 +1,45 @@
+#include "platform/qt/QtApp.h"
+
+#include <QApplication>
+#include <QThread>
+#include <cstdlib>
+#include <mutex>
+
+#include "platform/rtl/SysUtils.h"
+
+namespace kesto::qt {
+
+namespace {
+// QApplication keeps references to argc and argv for its whole life.
+int gArgc = 1;
+char gArgv0[] = "kesto";
+char* gArgv[] = {gArgv0, nullptr};
+
+bool HasDisplay() {
+    const char* x = std::getenv("DISPLAY");
+    const char* w = std::getenv("WAYLAND_DISPLAY");
+    return (x && *x) || (w && *w);
+}
+}  // namespace
+
+QApplication* EnsureApplication() {
+    static std::mutex creating;
+    std::lock_guard<std::mutex> lock(creating);
+    if (QCoreApplication* existing = QCoreApplication::instance()) {
+        if (auto* app = qobject_cast<QApplication*>(existing)) return app;
+        throw EInvalidOperation(u"A Qt application without widgets is already running");
+    }
+    const char* platform = std::getenv("QT_QPA_PLATFORM");
+    if ((!platform || !*platform) && !HasDisplay()) qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Deliberately never deleted: fonts, pixmaps and widgets made from it may live until exit.
+    return new QApplication(gArgc, gArgv);
+}
+
+bool ApplicationExists() { return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr; }
+
+bool IsGuiThread() {
+    QCoreApplication* app = QCoreApplication::instance();
+    return app && QThread::currentThread() == app->thread();
+}
+
+}  // namespace kesto::qt

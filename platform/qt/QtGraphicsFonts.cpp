@@ -1,0 +1,185 @@
+#include "platform/qt/QtGraphicsFonts.h"
+
+#include <QFontInfo>
+#include <QVarLengthArray>
+#include <cmath>
+#include <mutex>
+
+#include "platform/qt/QtApp.h"
+#include "platform/qt/QtGraphicsInterop.h"
+
+namespace kesto::qt {
+
+namespace {
+
+QFont BaseFont(const TFont* Font) {
+    QFont f(QString::fromStdU16String(Font->Name()));
+    const TFontStyles st = Font->Style();
+    f.setBold(st.Contains(fsBold));
+    f.setItalic(st.Contains(fsItalic));
+    f.setUnderline(st.Contains(fsUnderline));
+    f.setStrikeOut(st.Contains(fsStrikeOut));
+    // Additive widths: no kerning, and hinting that leaves horizontal advances alone.
+    f.setKerning(false);
+    f.setHintingPreference(QFont::PreferVerticalHinting);
+    QFont::StyleStrategy strategy = QFont::PreferDefault;
+    switch (Font->Quality()) {
+        case fqNonAntialiased:
+        case fqDraft: strategy = QFont::NoAntialias; break;
+        case fqAntialiased:
+        case fqClearType:
+        case fqClearTypeNatural: strategy = QFont::PreferAntialias; break;
+        default: break;
+    }
+    f.setStyleStrategy(strategy);
+    if (Font->Pitch() == fpFixed) {
+        f.setFixedPitch(true);
+        f.setStyleHint(QFont::TypeWriter, strategy);
+    }
+    return f;
+}
+
+// Em size in pixels: a negative height is the em itself, a positive one the cell height
+// (ascent + descent), which is converted through the face's proportions.
+int32_t EmPixels(const TFont* Font, QFont& F) {
+    const int32_t h = Font->Height();
+    if (h < 0) return std::max(1, -h);
+    if (h == 0) return std::max(1, MulDiv(-DefFontHeight, Font->PixelsPerInch(), 96));
+    F.setPixelSize(h);
+    QFontMetrics fm(F);
+    const int cell = fm.ascent() + fm.descent();
+    if (cell <= 0) return h;
+    return std::max(1, static_cast<int32_t>(std::lround(static_cast<double>(h) * h / cell)));
+}
+
+struct TFontKey {
+    String Name;
+    int32_t Height;
+    int32_t Ppi;
+    uint8_t Style, Pitch, Quality;
+    bool operator==(const TFontKey&) const = default;
+};
+struct TFontKeyHash {
+    size_t operator()(const TFontKey& k) const noexcept {
+        size_t h = std::hash<String>()(k.Name);
+        h ^= (static_cast<size_t>(static_cast<uint32_t>(k.Height)) * 0x9E3779B97F4A7C15ull) ^ (k.Ppi << 8) ^
+             (static_cast<size_t>(k.Style) << 1) ^ (static_cast<size_t>(k.Pitch) << 5) ^
+             (static_cast<size_t>(k.Quality) << 9);
+        return h;
+    }
+};
+
+}  // namespace
+
+TFontEntry::TFontEntry(const QFont& Font, int32_t Em)
+    : fFont(Font), fRaw(QRawFont::fromFont(Font)), fMetrics(Font), fEm(Em) {
+    TTextMetric& m = fMetric;
+    m.tmAscent = fMetrics.ascent();
+    m.tmDescent = fMetrics.descent();
+    m.tmHeight = m.tmAscent + m.tmDescent;
+    m.tmInternalLeading = std::max(0, m.tmHeight - Em);
+    m.tmExternalLeading = std::max(0, fMetrics.leading());
+    m.tmAveCharWidth = fMetrics.averageCharWidth();
+    m.tmMaxCharWidth = fMetrics.maxWidth();
+    m.tmWeight = Font.bold() ? 700 : 400;
+    m.tmOverhang = 0;
+    m.tmItalic = Font.italic();
+    m.tmUnderlined = Font.underline();
+    m.tmStruckOut = Font.strikeOut();
+    m.tmPitchAndFamily = QFontInfo(Font).fixedPitch() ? 0 : 1;  // the platform's bit 0 means variable pitch
+    fUnderlinePos = std::max(1, fMetrics.underlinePos());
+    fStrikeOutPos = std::max(1, fMetrics.strikeOutPos());
+    fLineWidth = std::max(1, fMetrics.lineWidth());
+    if (fRaw.isValid()) {
+        quint32 g = 0;
+        QPointF a;
+        fRaw.advancesForGlyphIndexes(&g, &a, 1, QRawFont::UseDesignMetrics);
+        fNotDefAdvance = static_cast<int32_t>(std::lround(a.x()));
+    }
+}
+
+TFontEntry::Page& TFontEntry::FillPage(unsigned Index) {
+    auto page = std::make_unique<Page>();
+    QChar chars[256];
+    for (unsigned i = 0; i < 256; ++i) chars[i] = QChar(static_cast<char16_t>(Index * 256 + i));
+    quint32 glyphs[256] = {};
+    QPointF adv[256];
+    const bool surrogates = Index >= 0xD8 && Index <= 0xDF;
+    if (fRaw.isValid() && !surrogates) {
+        // One character at a time, so that no pair of code units is combined.
+        for (unsigned i = 0; i < 256; ++i) {
+            int n = 1;
+            if (!fRaw.glyphIndexesForChars(&chars[i], 1, &glyphs[i], &n) || n != 1) glyphs[i] = 0;
+        }
+        fRaw.advancesForGlyphIndexes(glyphs, adv, 256, QRawFont::UseDesignMetrics);
+    }
+    for (unsigned i = 0; i < 256; ++i) {
+        const char16_t c = static_cast<char16_t>(Index * 256 + i);
+        const bool control = c < 0x20 || (c >= 0x7F && c < 0xA0);
+        page->Fallback[i] = 0;
+        page->Glyph[i] = glyphs[i];
+        if (surrogates || (glyphs[i] == 0 && control) || !fRaw.isValid()) {
+            // Lone surrogates and control characters show the face's missing-glyph box.
+            page->Glyph[i] = 0;
+            page->Advance[i] = fRaw.isValid() ? fNotDefAdvance : fMetrics.horizontalAdvance(QChar(u'?'));
+        } else if (glyphs[i] == 0) {
+            page->Fallback[i] = 1;
+            page->Advance[i] = fMetrics.horizontalAdvance(chars[i]);
+        } else {
+            page->Advance[i] = static_cast<int32_t>(std::lround(adv[i].x()));
+        }
+    }
+    auto& slot = fPages[Index];
+    slot = std::move(page);
+    return *slot;
+}
+
+int32_t TFontEntry::AstralAdvance(char32_t CodePoint) {
+    auto it = fAstral.find(CodePoint);
+    if (it != fAstral.end()) return it->second;
+    const QString s = QString::fromUcs4(&CodePoint, 1);
+    quint32 g[2] = {};
+    int n = 2;
+    int32_t w;
+    if (fRaw.isValid() && fRaw.glyphIndexesForChars(s.constData(), s.size(), g, &n) && n >= 1 && g[0] != 0) {
+        QPointF a;
+        fRaw.advancesForGlyphIndexes(g, &a, 1, QRawFont::UseDesignMetrics);
+        w = static_cast<int32_t>(std::lround(a.x()));
+    } else {
+        w = fMetrics.horizontalAdvance(s);
+    }
+    fAstral.emplace(CodePoint, w);
+    return w;
+}
+
+TFontEntry* FindFontEntry(const TFont* Font) {
+    static std::mutex lock;
+    static std::unordered_map<TFontKey, std::unique_ptr<TFontEntry>, TFontKeyHash> cache;
+    TFontKey key{Font->Name(), Font->Height(), Font->Height() == 0 ? Font->PixelsPerInch() : 0,
+                 Font->Style().Bits(), Font->Pitch(), Font->Quality()};
+    std::lock_guard<std::mutex> guard(lock);
+    auto it = cache.find(key);
+    if (it != cache.end()) return it->second.get();
+    EnsureApplication();
+    QFont f = BaseFont(Font);
+    const int32_t em = EmPixels(Font, f);
+    f.setPixelSize(em);
+    auto entry = std::make_unique<TFontEntry>(f, em);
+    TFontEntry* result = entry.get();
+    cache.emplace(std::move(key), std::move(entry));
+    return result;
+}
+
+QFont ToQFont(const TFont* Font) { return FindFontEntry(Font)->Font(); }
+
+}  // namespace kesto::qt
+
+namespace kesto {
+
+String TFont::ResolvedName() const {
+    qt::TFontEntry* e = qt::FindFontEntry(this);
+    QString family = e->Raw().isValid() ? e->Raw().familyName() : QFontInfo(e->Font()).family();
+    return family.toStdU16String();
+}
+
+}  // namespace kesto
