@@ -17,6 +17,10 @@ namespace kesto {
 class TParagraphsList;
 class TKestoNavigator;
 
+// Errors of the editor's own consistency checks.
+KESTO_DECLARE_EXCEPTION(EKestoMemoError, Exception)
+inline constexpr const char16_t* ksNotAKestoMemoMsg = u"Internal error: component is not a TKestoMemo";
+
 // Paragraph alignment of the control.
 enum TAlignment : uint8_t { taLeftJustify, taRightJustify, taCenter };
 
