@@ -391,7 +391,6 @@ std::shared_ptr<const TSingleByteTables> IconvSingleByteTables(const std::string
         char* outp = reinterpret_cast<char*>(out);
         size_t outleft = sizeof out;
         size_t r = ::iconv(cd.Get(), &inp, &inleft, &outp, &outleft);
-        size_t produced = (sizeof out - outleft) / 2;
         if (r == static_cast<size_t>(-1)) {
             if (errno == EILSEQ) {
                 t->ToChar[b] = kReplacement;
@@ -399,10 +398,11 @@ std::shared_ptr<const TSingleByteTables> IconvSingleByteTables(const std::string
             }
             return nullptr;  // an incomplete sequence: a multi-byte code page
         }
-        // Flushing must add nothing (no shift state).
-        size_t before = outleft;
+        // Some converters hold a letter back in case a combining mark follows; the flush
+        // gives it. Exactly one BMP character per byte makes a table.
         ::iconv(cd.Get(), nullptr, nullptr, &outp, &outleft);
-        if (produced != 1 || outleft != before || IsSurrogate(out[0])) return nullptr;
+        size_t produced = (sizeof out - outleft) / 2;
+        if (produced != 1 || IsSurrogate(out[0])) return nullptr;
         t->ToChar[b] = out[0];
     }
     t->Finish();

@@ -13,7 +13,9 @@ class TEncoding;
 // Sections and "name=value" entries, kept in file order. The file's lines are kept as they
 // were written: comments, blank lines, other sections and the exact spelling of names
 // survive a save. An entry's name is the text before its first '=', taken as it stands
-// (not trimmed, not upper-cased), so names that are keywords round-trip unchanged.
+// (not trimmed, not upper-cased), so names that are keywords round-trip unchanged. Every
+// line inside a section that holds '=' is an entry, even one that starts with ';' (the
+// keyword ";" is written ";=..."); other lines are kept but are not entries.
 //
 // Look-ups (ReadString, ValueExists, DeleteKey, section names) take an exact match first and
 // otherwise the first name equal ignoring ASCII case and surrounding blanks. Writing changes

@@ -152,6 +152,7 @@ TEST(Encoding, IconvCodePages) {
         {1251, u"CP1251", B({0xC0, 0xFF}), u"\u0410\u044F"},
         {28605, u"ISO-8859-15", B({0xA4, 0xBD}), u"\u20AC\u0153"},
         {866, u"CP866", B({0x80}), u"\u0410"},
+        {1255, u"CP1255", B({0xE0, 0xC8}), u"\u05D0\u05B8"},  // a letter and its point stay apart
         {932, u"SHIFT_JIS", B({0x82, 0xA0}), u"\u3042"},
     };
     for (const Case& c : cases) {
@@ -171,6 +172,7 @@ TEST(Encoding, IconvCodePages) {
     auto sjis = TEncoding::GetEncoding(932);
     EXPECT_FALSE(sjis->IsSingleByte());
     EXPECT_TRUE(TEncoding::GetEncoding(1251)->IsSingleByte());
+    EXPECT_TRUE(TEncoding::GetEncoding(1255)->IsSingleByte());
     // A cut-off double-byte character and an invalid byte.
     EXPECT_EQ(Units(sjis->GetString(B({'a', 0x82}))), Units(u"a\uFFFD"));
     EXPECT_EQ(Units(sjis->GetString(B({0xFF, 'b'}))), Units(u"\uFFFDb"));
