@@ -1,0 +1,112 @@
+#include "support/DynStyles.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "support/MemoBase.h"
+#include "support/Navigator.h"
+#include "support/ParagraphsList.h"
+
+namespace kesto {
+
+bool SameParseState(const DynInfoRec& A, const DynInfoRec& B) {
+    if ((A.DynStyle & ksDynLevelRecord) != (B.DynStyle & ksDynLevelRecord)) return false;
+    if (!A.IsActive()) return true;
+    if (A.Level != B.Level || A.Context != B.Context) return false;
+    if (A.Level < 0) return true;
+    const int top = std::min<int>(A.Level, 15);
+    for (int i = 0; i <= top; ++i)
+        if (A.KeyIndex[i] != B.KeyIndex[i]) return false;
+    return true;
+}
+
+bool ksIsProtectedCode(const ParInfo& Par, int32_t Index) {
+    const auto& codes = Par.ParExtra()->DynCodes;
+    return IsAppAttribute(codes[size_t(Index)]) || IsAppAttribute(ksRecordBefore(Par, Index));
+}
+
+int32_t ksFirstCodeAtOrAfter(const ParInfo& Par, int32_t Offset) {
+    if (!Par.HasExtra()) return 0;
+    const auto& codes = Par.ParExtra()->DynCodes;
+    auto it = std::lower_bound(codes.begin(), codes.end(), Offset,
+                               [](const DynInfoRec& r, int32_t o) { return r.DynOffset < o; });
+    return int32_t(it - codes.begin());
+}
+
+int32_t ksFirstCodeAfter(const ParInfo& Par, int32_t Offset) {
+    if (!Par.HasExtra()) return 0;
+    const auto& codes = Par.ParExtra()->DynCodes;
+    auto it = std::upper_bound(codes.begin(), codes.end(), Offset,
+                               [](int32_t o, const DynInfoRec& r) { return o < r.DynOffset; });
+    return int32_t(it - codes.begin());
+}
+
+void SetDynStyleP(TParagraphsList* Paragraphs, TKestoNavigator* Start, TKestoNavigator* Stop, const DynInfoRec& Dyn,
+                  bool Apply, bool MarkModified) {
+    if (Stop->Pos() < Start->Pos()) std::swap(Start, Stop);
+    const int32_t p0 = Start->ParNumber();
+    const int32_t p1 = Stop->ParNumber();
+    if (MarkModified) Paragraphs->ExtendMods(p0, Start->ParLine(), p1);
+
+    pParInfo last1 = Paragraphs->getParPointers(p1);
+    const int32_t stopOff = std::min(Stop->ParOffset(), GetParLength(*last1));
+    const int32_t pos = last1->StartOffset + stopOff;
+    // A value copy: the record in force may be a shared start attribute or the default record.
+    const DynInfoRec cur = Start->DynAttr();
+
+    DynInfoRec r = Dyn;
+    r.CollpsLevel = int8_t(DynToCollapseLevel(cur));
+    if (Apply)
+        r.DynStyle |= ksDynActive;
+    else
+        r.DynStyle = 0;
+    if (r.IsActive() && r.CollpsState.Contains(ksdCollapsible)) ++r.CollpsLevel;
+    r.CollpsState.Exclude(ksdCollapsed);
+
+    if (Apply || cur.IsActive()) Start->AddDyn(r);
+
+    DynInfoRec last = cur;
+    int32_t walkPos = Start->Pos();
+    pDynInfoRec shared = nullptr;
+    int32_t stopIndex = 0;  // index in p1 where the removed stretch was
+    for (int32_t i = p0; i <= p1; ++i) {
+        pParInfo par = Paragraphs->getParPointers(i);
+        par->ParState.Exclude(kspFormatted);
+        int32_t from;
+        if (i == p0) {
+            from = Start->DynNb();
+        } else {
+            from = 0;
+            walkPos = par->StartOffset;
+        }
+        if (par->HasExtra()) {
+            auto& codes = par->ParExtra()->DynCodes;
+            int32_t to = int32_t(codes.size());
+            if (i == p1) to = std::max(from, ksFirstCodeAfter(*par, stopOff));
+            if (to > from) {
+                last = codes[size_t(to - 1)];
+                walkPos = par->StartOffset + last.DynOffset;
+                codes.erase(codes.begin() + from, codes.begin() + to);
+            }
+        }
+        if (i == p1) stopIndex = from;
+        if (i > p0) {
+            if (r.IsActive()) {
+                if (!shared) shared = NewSharedDynAttrib(r);
+                SetStartDynAttrib(*par, shared, false);
+            } else {
+                SetStartDynAttrib(*par, nullptr, false);
+            }
+        }
+    }
+
+    // A start key cut by the range keeps only its characters after the range.
+    const int32_t cut = pos - walkPos;
+    last.StartKlen = uint16_t(std::max<int32_t>(0, int32_t(last.StartKlen) - cut));
+
+    last1 = Paragraphs->getParPointers(p1);
+    Stop->SetLocation(last1, p1, stopOff, pos, stopIndex, -1);
+    if (pos < Paragraphs->fTextLen && (Apply || last.IsActive())) Stop->AddDyn(last);
+}
+
+}  // namespace kesto

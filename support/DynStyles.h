@@ -1,0 +1,51 @@
+// Laying and clearing dynamic attributes over ranges of text, and the small record
+// predicates the start-stop parser and keyword application share.
+#pragma once
+
+#include <cstdint>
+
+#include "support/Records.h"
+
+namespace kesto {
+
+class TParagraphsList;
+class TKestoNavigator;
+
+// Deepest nesting level of a level record: a start or an occurrence that would need one
+// more is not laid.
+inline constexpr int32_t ksMaxDynLevel = 15;
+
+// Key index of start-stop entry i (stored as i - 32768) and back.
+inline constexpr int16_t ksSSKeyIndex(int32_t i) { return static_cast<int16_t>(i - 32768); }
+inline constexpr int32_t ksSSEntryOf(int16_t KeyIndex) { return KeyIndex & 0x7FFF; }
+
+// An attribute set by the application: active with no level (level -1 or not a level
+// record). The engine never looks inside one and never removes its codes.
+inline bool IsAppAttribute(const DynInfoRec& Rec) { return Rec.IsActive() && DynToLevel(Rec) < 0; }
+
+// Same parse state: bits 6 and 7 agree and, for an active record, Level and Context are
+// equal and so are KeyIndex[0..Level] (style, colours and cursor are not compared).
+bool SameParseState(const DynInfoRec& A, const DynInfoRec& B);
+
+// A list colour (clNone = none) as a dynamic-attribute colour (-1 = none).
+inline int32_t ksDynColor(int32_t ListColor) { return ListColor == 0x1FFFFFFF ? -1 : ListColor; }
+
+// The record in force just before code Index of Par (its start attribute for Index 0).
+inline const DynInfoRec& ksRecordBefore(const ParInfo& Par, int32_t Index) {
+    return Index > 0 ? Par.ParExtra()->DynCodes[size_t(Index - 1)] : *GetStartDynAttrib(Par);
+}
+// Code Index opens or ends an application attribute: the engine must keep it.
+bool ksIsProtectedCode(const ParInfo& Par, int32_t Index);
+// Index of the first code of Par at or after Offset / after Offset.
+int32_t ksFirstCodeAtOrAfter(const ParInfo& Par, int32_t Offset);
+int32_t ksFirstCodeAfter(const ParInfo& Par, int32_t Offset);
+
+// Lays Dyn over Start .. Stop (Apply true) or clears the attributes there (Apply false);
+// Start and Stop in either order. The attribute in force at the range's end before the call
+// is restored there; the paragraphs after the first get one shared start attribute. With
+// MarkModified the store's modification window is widened over the range. On return Start
+// stands right of the laid code and Stop at the range's end.
+void SetDynStyleP(TParagraphsList* Paragraphs, TKestoNavigator* Start, TKestoNavigator* Stop, const DynInfoRec& Dyn,
+                  bool Apply, bool MarkModified);
+
+}  // namespace kesto

@@ -1,0 +1,325 @@
+#include "support/KeywordApply.h"
+
+#include <algorithm>
+#include <array>
+#include <climits>
+
+#include "support/DynStyles.h"
+#include "support/Highlighter.h"
+#include "support/KeywordList.h"
+#include "support/Navigator.h"
+#include "support/ParagraphsList.h"
+#include "support/StartStopParser.h"
+
+namespace kesto {
+
+namespace {
+// Occurrences are laid in batches, so that a paragraph's codes are shifted once per batch.
+constexpr size_t BatchSize = 16;
+}  // namespace
+
+bool ksOpenToKeywords(const DynInfoRec& Rec, bool ResetKeywords) {
+    if (!Rec.IsActive() || Rec.Context == 0) return true;
+    if (!ResetKeywords) return false;
+    const int lvl = DynToLevel(Rec);
+    return lvl >= 0 && Rec.KeyIndex[std::min(lvl, 15)] >= 0;
+}
+
+// ---------------------------------------------------------------------------------------
+// TksKeywordMatcher
+
+bool TksKeywordMatcher::Describes(TKeywordList* List) const {
+    const int n = List->GetCount();
+    if (n != int(fKeys.size())) return false;
+    for (int k = 0; k < n; ++k) {
+        const TKeyInfoLen* e = List->KeyInfoLen(k);
+        const KeyRec& r = fKeys[size_t(k)];
+        const bool laid = e->BasicPart.ContextNumber != 0 && e->KeyLen > 0;
+        if (r.Laid != laid) return false;
+        if (!laid) continue;
+        if (r.Len != e->KeyLen || r.Options != e->BasicPart.Options.Bits() || r.Pattern != e->KeywordTrans) return false;
+    }
+    return true;
+}
+
+void TksKeywordMatcher::Build(TKeywordList* List) {
+    const int n = List->GetCount();
+    fKeys.assign(size_t(n), KeyRec{});
+    fCase.Clear();
+    fNoCase.Clear();
+    for (int k = 0; k < n; ++k) {
+        const TKeyInfoLen* e = List->KeyInfoLen(k);
+        KeyRec& r = fKeys[size_t(k)];
+        // Keywords with context 0 are never laid here, and an empty keyword never matches.
+        r.Laid = e->BasicPart.ContextNumber != 0 && e->KeyLen > 0;
+        if (!r.Laid) continue;
+        r.Pattern = e->KeywordTrans;
+        r.Len = int32_t(r.Pattern.size());
+        r.Options = e->BasicPart.Options.Bits();
+        if (r.Len == 0) {
+            r.Laid = false;
+            continue;
+        }
+        if (e->BasicPart.Options.Contains(woMatchCase))
+            fCase.Add(r.Pattern, k);
+        else
+            fNoCase.Add(r.Pattern, k);
+    }
+    fCase.Build();
+    fNoCase.Build();
+}
+
+void TksKeywordMatcher::Search(const TksKeywordWindow& W, std::vector<TksKeywordMatch>& Out) {
+    const int32_t m = W.M;
+    if (m <= 0) return;
+    fCandidates.clear();
+    auto collect = [this](int32_t Id, int32_t Start, int32_t) {
+        fCandidates.push_back((uint64_t(uint32_t(Id)) << 32) | uint32_t(Start));
+    };
+    PCChar win = W.ParText + W.W0;
+    fCase.Scan(win, m, W.Blocked, collect);
+    if (!fNoCase.Empty()) fNoCase.Scan(W.Up ? W.Up : win, m, W.Blocked, collect);
+    if (fCandidates.empty()) return;
+    std::sort(fCandidates.begin(), fCandidates.end());
+
+    fClaimed.assign(size_t(m), 0);
+    const TksCharSet& dels = *W.Delimiters;
+    size_t i = 0;
+    while (i < fCandidates.size()) {
+        const int32_t k = int32_t(fCandidates[i] >> 32);
+        const KeyRec& key = fKeys[size_t(k)];
+        const int32_t n = key.Len;
+        const bool whole = TWordOptions::FromBits(key.Options).Contains(woWholeWordsOnly);
+        // Without ResetKeywords only occurrences ending at or after F are looked for; the
+        // window is cut so that an occurrence starts at or before L.
+        int32_t cur = (!W.ResetKeywords && W.F - W.W0 > n) ? W.F - W.W0 - n : 0;
+        const int32_t lim = std::min(W.L - W.W0 + n, m);
+        for (; i < fCandidates.size() && int32_t(fCandidates[i] >> 32) == k; ++i) {
+            const int32_t p = int32_t(uint32_t(fCandidates[i]));
+            if (p < cur || p + n > lim) continue;
+            bool free = true;
+            for (int32_t t = p; t < p + n && free; ++t) free = fClaimed[size_t(t)] == 0;
+            if (!free) continue;
+            if (whole) {
+                const int32_t a = W.W0 + p;
+                const bool leftOk = a == 0 || dels[ksChar(W.ParText[a - 1])];
+                const bool rightOk = a + n >= W.ParLen || dels[ksChar(W.ParText[a + n])];
+                if (!leftOk || !rightOk) {
+                    cur = p + n;
+                    continue;
+                }
+            }
+            std::fill(fClaimed.begin() + p, fClaimed.begin() + p + n, uint8_t(1));
+            Out.push_back(TksKeywordMatch{k, W.W0 + p, n});
+            cur = p + n;
+        }
+    }
+}
+
+TksKeywordMatcher& kssKeywordMatcher(TKeywordList* List) {
+    struct Slot {
+        TKeywordList* List = nullptr;
+        uint64_t Used = 0;
+        std::unique_ptr<TksKeywordMatcher> Matcher;
+    };
+    static std::array<Slot, 8> slots;
+    static uint64_t clock = 0;
+    ++clock;
+    Slot* victim = &slots[0];
+    for (Slot& s : slots) {
+        if (s.List == List && s.Matcher) {
+            s.Used = clock;
+            if (!s.Matcher->Describes(List)) s.Matcher->Build(List);
+            return *s.Matcher;
+        }
+        if (s.Used < victim->Used) victim = &s;
+    }
+    if (!victim->Matcher) victim->Matcher = std::make_unique<TksKeywordMatcher>();
+    victim->List = List;
+    victim->Used = clock;
+    victim->Matcher->Build(List);
+    return *victim->Matcher;
+}
+
+// ---------------------------------------------------------------------------------------
+// TksKeywordPass
+
+namespace {
+
+class TLocalNav {
+public:
+    explicit TLocalNav(TKestoMemoBase* Memo) : fNav(nullptr) { fNav.SetKMemo(Memo); }
+    ~TLocalNav() { fNav.SetKMemo(nullptr); }
+    TKestoNavigator* get() { return &fNav; }
+    TKestoNavigator* operator->() { return &fNav; }
+
+private:
+    TKestoNavigator fNav;
+};
+
+void Place(TKestoNavigator* N, TParagraphsList* L, int32_t ParNb, int32_t Off, int32_t DynNb) {
+    pParInfo p = L->getParPointers(ParNb);
+    N->SetLocation(p, ParNb, Off, p->StartOffset + Off, DynNb, -1);
+}
+
+DynInfoRec* CodeBefore(TParagraphsList* L, int32_t ParNb, int32_t Index) {
+    pParInfo p = L->getParPointers(ParNb);
+    if (Index > 0) return &p->ParExtra()->DynCodes[size_t(Index - 1)];
+    for (int32_t i = ParNb - 1; i >= 0; --i) {
+        p = L->ParAt(i);
+        const int32_t n = GetDynCount(*p);
+        if (n > 0) return &p->ParExtra()->DynCodes[size_t(n - 1)];
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+TksKeywordPass::TksKeywordPass(TKestoMemoBase* Memo)
+    : fMemo(Memo), fHost(kssHighlightHost(Memo)), fList(fHost->Keywords()) {}
+
+void TksKeywordPass::ApplyToParagraph(int32_t ParNb) {
+    TParagraphsList* L = fMemo->IParList();
+    pParInfo p = L->getParPointers(ParNb);
+    const int32_t len = GetParLength(*p);
+    TLocalNav s(fMemo), e(fMemo);
+    Place(s.get(), L, ParNb, 0, 0);
+    Place(e.get(), L, ParNb, len, ksFirstCodeAfter(*p, len));
+    Run(s.get(), e.get());
+}
+
+void TksKeywordPass::Run(TKestoNavigator* Start, TKestoNavigator* Stop) {
+    if (TKestoHighlighter* hl = fHost->Highlighter()) hl->ApplyKeywordsList(Start, Stop, fList ? fList->GetCount() : 0);
+    if (!fMemo->ApplyKeyWords() || !fList || fList->GetCount() == 0) return;
+    if (!fMatcher) fMatcher = &kssKeywordMatcher(fList);
+    if (Stop->Pos() < Start->Pos()) return;
+
+    TParagraphsList* L = fMemo->IParList();
+    const int32_t startPar = Start->ParNumber();
+    const int32_t stopPar = Stop->ParNumber();
+    const int32_t lk = fList->LongestKeyword();
+    const bool reset = fList->ResetKeywords();
+    const bool needUp = !fList->GlobalWordOptions().Contains(woMatchCase);
+    int32_t firstLaid = INT32_MAX;
+    const int32_t startOff0 = std::min(Start->ParOffset(), GetParLength(*Start->Par()));
+    const int32_t stopOff0 = std::min(Stop->ParOffset(), GetParLength(*Stop->Par()));
+    const int32_t stopDyn0 = Stop->DynNb();
+
+    for (int32_t pn = startPar; pn <= stopPar; ++pn) {
+        pParInfo par = L->getParPointers(pn);
+        const int32_t len = GetParLength(*par);
+        const int32_t cnt = GetDynCount(*par);
+        if (pn == startPar) {
+            const int32_t j = ksFirstCodeAfter(*par, startOff0);
+            const DynInfoRec& rec = ksRecordBefore(*par, j);
+            if (!ksOpenToKeywords(rec, reset) && (j >= cnt || (startPar == stopPar && j == stopDyn0))) continue;
+        }
+        const int32_t w0 = pn == startPar ? std::max(0, startOff0 - lk - 1) : 0;
+        const int32_t f = pn == startPar ? startOff0 : 0;
+        const int32_t l = pn == stopPar ? stopOff0 : len;
+        const int32_t w1 = pn == stopPar ? std::min(l + lk, len) : len;
+        const int32_t m = w1 - w0;
+        if (m <= 0) continue;
+
+        // Masking: characters under records closed to keywords, and the boundaries of
+        // application attributes, which no occurrence may cross.
+        fBlocked.assign(size_t(m), 0);
+        {
+            int32_t j = ksFirstCodeAfter(*par, w0);
+            bool open = ksOpenToKeywords(ksRecordBefore(*par, j), reset);
+            for (int32_t t = 0; t < m; ++t) {
+                bool boundary = false;
+                while (j < cnt && par->ParExtra()->DynCodes[size_t(j)].DynOffset <= w0 + t) {
+                    boundary = boundary || ksIsProtectedCode(*par, j);
+                    open = ksOpenToKeywords(par->ParExtra()->DynCodes[size_t(j)], reset);
+                    ++j;
+                }
+                fBlocked[size_t(t)] = open ? (boundary && t > 0 ? 2 : 0) : 1;
+            }
+        }
+        TksKeywordWindow win;
+        win.ParText = par->ParText;
+        win.ParLen = len;
+        win.W0 = w0;
+        win.M = m;
+        win.F = f;
+        win.L = l;
+        win.Up = needUp ? fHost->GetUpText(par, pn, w0, m) : nullptr;
+        win.Blocked = fBlocked.data();
+        win.ResetKeywords = reset;
+        win.Delimiters = &fMemo->Delimiters();
+        fMatches.clear();
+        fMatcher->Search(win, fMatches);
+        for (size_t from = 0; from < fMatches.size(); from += BatchSize)
+            LayBatch(pn, from, std::min(fMatches.size(), from + BatchSize), Start, Stop, firstLaid);
+    }
+    // Start covers the first change and never passes it.
+    if (firstLaid < Start->Pos()) Start->SetPos(firstLaid);
+}
+
+void TksKeywordPass::LayBatch(int32_t ParNb, size_t From, size_t To, TKestoNavigator* Start, TKestoNavigator* Stop,
+                              int32_t& FirstLaid) {
+    TParagraphsList* L = fMemo->IParList();
+    TLocalNav A(fMemo), B(fMemo);
+    int32_t batchFirst = INT32_MAX;
+    for (size_t q = From; q < To; ++q) {
+        const TksKeywordMatch& mt = fMatches[q];
+        pParInfo par = L->getParPointers(ParNb);
+        Place(A.get(), L, ParNb, mt.Offset, ksFirstCodeAfter(*par, mt.Offset));
+        const DynInfoRec in = *A->pDynAttr();
+        const int32_t c = DynToLevel(in);
+        if (c >= ksMaxDynLevel) continue;  // no room for one more level
+        // Laying removes the codes at the occurrence's end but the last; keep application
+        // codes standing there among others.
+        const int32_t endOff = mt.Offset + mt.Length;
+        const int32_t e0 = ksFirstCodeAtOrAfter(*par, endOff), e1 = ksFirstCodeAfter(*par, endOff);
+        if (e1 - e0 > 1) {
+            bool prot = false;
+            for (int32_t k = e0; k < e1; ++k) prot = prot || ksIsProtectedCode(*par, k);
+            if (prot) continue;
+        }
+        if (c >= 0) {
+            if (DynInfoRec* b = CodeBefore(L, ParNb, A->DynNb())) b->StopKLen = 0;
+        }
+        const TKeywordInfo info = fList->getKeyInfo(mt.Key);
+        DynInfoRec r = in;
+        r.DynStyle = uint8_t((info.Style.Bits() & 0x3F) | ksDynLevelRecord);
+        r.Level = int8_t(c + 1);
+        r.CollpsLevel = 0;
+        r.CollpsState = {};
+        r.Backgnd = ksDynColor(info.Backgnd);
+        r.Foregnd = ksDynColor(info.Foregnd);
+        r.Context = info.ContextNumber;
+        r.Cursor = info.Cursor;
+        for (int32_t lv = c + 2; lv < 16; ++lv) r.KeyIndex[lv] = 0;
+        r.KeyIndex[c + 1] = int16_t(mt.Key);
+        r.StartKlen = uint16_t(mt.Length);
+        r.StopKLen = uint16_t(mt.Length);
+        Place(B.get(), L, ParNb, endOff, e0);
+        const int32_t aPos = A->Pos();
+        SetDynStyleP(L, A.get(), B.get(), r, true, false);
+        batchFirst = std::min(batchFirst, aPos);
+        if (Stop->Pos() < B->Pos()) {
+            Stop->Assign(B.get());
+            Stop->RightOfDyn();
+        }
+    }
+    if (batchFirst != INT32_MAX) {
+        FirstLaid = std::min(FirstLaid, batchFirst);
+        InvalidateNavs(fMemo->INavigators(), batchFirst, ParNb);
+        // The caller's navigators index codes of this paragraph too.
+        pParInfo par = L->getParPointers(ParNb);
+        for (TKestoNavigator* n : {Start, Stop}) {
+            if (n->ParNumber() != ParNb) continue;
+            const int32_t o = std::min(n->ParOffset(), GetParLength(*par));
+            Place(n, L, ParNb, o, ksFirstCodeAfter(*par, o));
+        }
+    }
+}
+
+void ApplyKeywordsListP(TKestoNavigator* Start, TKestoNavigator* Stop) {
+    TksKeywordPass pass(Start->KMemo());
+    pass.Run(Start, Stop);
+}
+
+}  // namespace kesto

@@ -1,0 +1,105 @@
+// Keyword application: finds the control's keywords between two navigators and marks each
+// occurrence with a dynamic attribute, only where the zone in force is open to keywords.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "support/KeywordAutomaton.h"
+#include "support/MemoBase.h"
+#include "support/Records.h"
+
+namespace kesto {
+
+class TKestoNavigator;
+class TKeywordList;
+class IksHighlightHost;
+
+// One occurrence found in a paragraph: keyword index, offset in the paragraph, length.
+struct TksKeywordMatch {
+    int32_t Key;
+    int32_t Offset;
+    int32_t Length;
+    friend bool operator==(const TksKeywordMatch&, const TksKeywordMatch&) = default;
+};
+
+// One search window of a paragraph (characters W0 .. W0 + M - 1).
+struct TksKeywordWindow {
+    PCChar ParText = nullptr;  // the paragraph's real characters
+    int32_t ParLen = 0;
+    int32_t W0 = 0;
+    int32_t M = 0;
+    int32_t F = 0;  // only occurrences ending at or after F are looked for (without ResetKeywords)
+    int32_t L = 0;  // occurrences must start at or before L
+    PCChar Up = nullptr;  // upper-cased window (M units), or null when every keyword matches case
+    // Per window index: 0 open, 1 closed to keywords, 2 open but an attribute boundary stands
+    // just before it that no occurrence may cross. Null: all open.
+    const uint8_t* Blocked = nullptr;
+    bool ResetKeywords = false;
+    const TksCharSet* Delimiters = nullptr;
+};
+
+// The keywords of one list compiled into two automata (match-case keywords over the text,
+// the others over the upper-cased text). The result of Search equals a left-to-right
+// plain search per keyword in list order, where each accepted occurrence claims its
+// characters so that no later keyword or occurrence can use them, and a candidate
+// rejected by the whole-word test resumes the search one keyword length further on.
+class TksKeywordMatcher {
+public:
+    // Whether the compiled keywords still describe List (same keywords, lengths, options
+    // and laid-or-not states).
+    bool Describes(TKeywordList* List) const;
+    void Build(TKeywordList* List);
+    // Appends the occurrences of Window to Out, keyword by keyword, each left to right.
+    void Search(const TksKeywordWindow& Window, std::vector<TksKeywordMatch>& Out);
+
+private:
+    struct KeyRec {
+        String Pattern;
+        int32_t Len = 0;
+        uint8_t Options = 0;
+        bool Laid = false;  // ContextNumber not 0 and KeyLen > 0
+    };
+    std::vector<KeyRec> fKeys;
+    TKeywordAutomaton fCase;
+    TKeywordAutomaton fNoCase;
+    std::vector<uint64_t> fCandidates;  // key << 32 | window index
+    std::vector<uint8_t> fClaimed;
+};
+
+// The matcher for a list, rebuilt only when the list changed. Module-wide and not
+// reentrant, like the rest of the engine.
+TksKeywordMatcher& kssKeywordMatcher(TKeywordList* List);
+
+// Keyword application over ranges of one control; prepares the list's matcher once.
+class TksKeywordPass {
+public:
+    explicit TksKeywordPass(TKestoMemoBase* Memo);
+    // The highlighter's turn, then the control's keywords between Start and Stop. Start
+    // never moves past the first position changed (it moves back to it when an occurrence
+    // was laid before it); Stop ends at or after the end of every occurrence laid.
+    void Run(TKestoNavigator* Start, TKestoNavigator* Stop);
+    // Run over the whole of paragraph ParNb.
+    void ApplyToParagraph(int32_t ParNb);
+
+private:
+    void LayBatch(int32_t ParNb, size_t From, size_t To, TKestoNavigator* Start, TKestoNavigator* Stop,
+                  int32_t& FirstLaid);
+
+    TKestoMemoBase* fMemo;
+    IksHighlightHost* fHost;
+    TKeywordList* fList;
+    TksKeywordMatcher* fMatcher = nullptr;
+    std::vector<TksKeywordMatch> fMatches;
+    std::vector<uint8_t> fBlocked;
+};
+
+// Keyword application between two navigators of one control (Start <= Stop).
+void ApplyKeywordsListP(TKestoNavigator* Start, TKestoNavigator* Stop);
+
+// A record is open to keywords when it is not active, has context 0, or (with
+// ResetKeywords) marks a keyword occurrence.
+bool ksOpenToKeywords(const DynInfoRec& Rec, bool ResetKeywords);
+
+}  // namespace kesto

@@ -1,0 +1,107 @@
+#include "support/KeywordAutomaton.h"
+
+#include <algorithm>
+#include <deque>
+
+namespace kesto {
+
+namespace {
+// Above this many table cells the automaton keeps the sparse trie and follows failure links,
+// so that huge lists over wide alphabets stay within memory.
+constexpr size_t MaxDenseCells = size_t{1} << 22;
+}  // namespace
+
+void TKeywordAutomaton::Clear() {
+    fEdges.assign(1, {});
+    fDepth.assign(1, 0);
+    fIds.assign(1, {});
+    fFail.clear();
+    fDict.clear();
+    fClassOf.clear();
+    fDelta.clear();
+    fClassCount = 1;
+    fPatternCount = 0;
+    fBuilt = false;
+}
+
+int32_t TKeywordAutomaton::Goto(int32_t State, Char C) const {
+    const auto& e = fEdges[State];
+    auto it = std::lower_bound(e.begin(), e.end(), C, [](const Edge& a, Char c) { return a.Ch < c; });
+    return (it != e.end() && it->Ch == C) ? it->To : -1;
+}
+
+void TKeywordAutomaton::Add(StringView Pattern, int32_t Id) {
+    if (Pattern.empty()) return;
+    if (fEdges.empty()) Clear();
+    int32_t s = 0;
+    for (Char c : Pattern) {
+        auto& e = fEdges[s];
+        auto it = std::lower_bound(e.begin(), e.end(), c, [](const Edge& a, Char ch) { return a.Ch < ch; });
+        if (it != e.end() && it->Ch == c) {
+            s = it->To;
+            continue;
+        }
+        const int32_t t = static_cast<int32_t>(fDepth.size());
+        const int32_t depth = fDepth[s] + 1;
+        e.insert(it, Edge{c, t});  // may reallocate fEdges[s] only, not the outer vector
+        fEdges.emplace_back();
+        fDepth.push_back(depth);
+        fIds.emplace_back();
+        s = t;
+    }
+    fIds[s].push_back(Id);
+    ++fPatternCount;
+    fBuilt = false;
+}
+
+void TKeywordAutomaton::Build() {
+    if (fEdges.empty()) Clear();
+    const size_t n = fDepth.size();
+    fFail.assign(n, 0);
+    fDict.assign(n, -1);
+
+    // Character classes: every character of a pattern gets its own class.
+    fClassOf.assign(65536, 0);
+    fClassCount = 1;
+    for (const auto& edges : fEdges)
+        for (const Edge& e : edges)
+            if (fClassOf[e.Ch] == 0) fClassOf[e.Ch] = static_cast<uint16_t>(fClassCount++);
+
+    const bool dense = n * static_cast<size_t>(fClassCount) <= MaxDenseCells;
+    fDelta.clear();
+    if (dense) fDelta.assign(n * fClassCount, 0);
+
+    // Breadth-first: failure links, dictionary links and (dense form) the full transition table.
+    std::deque<int32_t> queue;
+    for (const Edge& e : fEdges[0]) {
+        fFail[e.To] = 0;
+        if (dense) fDelta[fClassOf[e.Ch]] = e.To;
+        queue.push_back(e.To);
+    }
+    while (!queue.empty()) {
+        const int32_t s = queue.front();
+        queue.pop_front();
+        const int32_t f = fFail[s];
+        fDict[s] = !fIds[f].empty() ? f : fDict[f];
+        if (dense) {
+            // Start from the failure state's row, then overwrite with our own edges.
+            std::copy_n(fDelta.begin() + static_cast<ptrdiff_t>(f) * fClassCount, fClassCount,
+                        fDelta.begin() + static_cast<ptrdiff_t>(s) * fClassCount);
+        }
+        for (const Edge& e : fEdges[s]) {
+            int32_t g = f;
+            int32_t t;
+            for (;;) {
+                t = Goto(g, e.Ch);
+                if (t >= 0 || g == 0) break;
+                g = fFail[g];
+            }
+            fFail[e.To] = (t >= 0 && t != e.To) ? t : 0;
+            if (dense) fDelta[static_cast<size_t>(s) * fClassCount + fClassOf[e.Ch]] = e.To;
+            queue.push_back(e.To);
+        }
+    }
+    fBuilt = true;
+}
+
+}  // namespace kesto

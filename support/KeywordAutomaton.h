@@ -1,0 +1,85 @@
+// A multi-pattern matcher over UTF-16 text (Aho-Corasick): one pass over a window finds
+// every occurrence of every pattern, so the cost of keyword application does not grow
+// with the number of keywords.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/rtl/Types.h"
+
+namespace kesto {
+
+class TKeywordAutomaton {
+public:
+    TKeywordAutomaton() = default;
+
+    // Forgets every pattern.
+    void Clear();
+    // Adds a pattern with a caller-chosen id. An empty pattern is ignored: it never matches.
+    void Add(StringView Pattern, int32_t Id);
+    // Builds the matching tables; needed after the last Add and before Scan.
+    void Build();
+
+    bool Empty() const { return fPatternCount == 0; }
+    int32_t PatternCount() const { return fPatternCount; }
+    int32_t StateCount() const { return static_cast<int32_t>(fDepth.size()); }
+
+    // Reports every occurrence in Text[0 .. Len) as OnMatch(Id, Start, Length), in the order
+    // of their end index (and, for one end, longest pattern first, equal patterns in the
+    // order they were added). Blocked (may be null) marks positions: 1 = never part of an
+    // occurrence, 2 = no occurrence crosses the boundary just before this position.
+    template <typename F>
+    void Scan(const Char* Text, int32_t Len, const uint8_t* Blocked, F&& OnMatch) const;
+
+private:
+    int32_t Next(int32_t State, Char C) const;
+    int32_t Goto(int32_t State, Char C) const;  // trie edge or -1 (sparse form)
+
+    // Trie built by Add: per state, its sorted edges (character, target).
+    struct Edge {
+        Char Ch;
+        int32_t To;
+    };
+    std::vector<std::vector<Edge>> fEdges;
+    std::vector<int32_t> fDepth;
+    std::vector<std::vector<int32_t>> fIds;  // ids of patterns ending exactly here
+    // Built by Build.
+    std::vector<int32_t> fFail;
+    std::vector<int32_t> fDict;  // nearest proper suffix state that ends patterns, or -1
+    std::vector<uint16_t> fClassOf;  // character -> class, 0 = in no pattern
+    int32_t fClassCount = 1;
+    std::vector<int32_t> fDelta;  // dense transitions [state * fClassCount + class]; empty = sparse
+    int32_t fPatternCount = 0;
+    bool fBuilt = false;
+};
+
+inline int32_t TKeywordAutomaton::Next(int32_t State, Char C) const {
+    if (!fDelta.empty()) return fDelta[static_cast<size_t>(State) * fClassCount + fClassOf[C]];
+    for (;;) {
+        int32_t t = Goto(State, C);
+        if (t >= 0) return t;
+        if (State == 0) return 0;
+        State = fFail[State];
+    }
+}
+
+template <typename F>
+void TKeywordAutomaton::Scan(const Char* Text, int32_t Len, const uint8_t* Blocked, F&& OnMatch) const {
+    if (fPatternCount == 0 || !fBuilt || Len <= 0) return;
+    int32_t s = 0;
+    for (int32_t i = 0; i < Len; ++i) {
+        if (Blocked && Blocked[i]) {
+            s = 0;
+            if (Blocked[i] == 1) continue;
+        }
+        s = Next(s, Text[i]);
+        if (s == 0) continue;
+        for (int32_t t = fIds[s].empty() ? fDict[s] : s; t > 0; t = fDict[t]) {
+            const int32_t n = fDepth[t];
+            for (int32_t id : fIds[t]) OnMatch(id, i - n + 1, n);
+        }
+    }
+}
+
+}  // namespace kesto

@@ -1,0 +1,558 @@
+#include "support/StartStopParser.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "support/DynStyles.h"
+#include "support/Highlighter.h"
+#include "support/KeywordApply.h"
+#include "support/Navigator.h"
+#include "support/ParagraphsList.h"
+#include "support/StartStopKeyList.h"
+
+namespace kesto {
+
+IksHighlightHost* kssHighlightHost(TKestoMemoBase* Memo) {
+    auto* host = dynamic_cast<IksHighlightHost*>(Memo);
+    if (!host) throw Exception(String(ksInternalErrorMsg));
+    return host;
+}
+
+TksUpdateLock::TksUpdateLock(IksHighlightHost* Host) : fHost(Host) { fHost->BeginUpdate(); }
+TksUpdateLock::~TksUpdateLock() { fHost->EndUpdate(); }
+
+void kssCheckDelimiters(TStartStopKeyList* List, const TksCharSet& Delimiters) {
+    if (!List) return;
+    for (int32_t i = 0; i < List->Count(); ++i) {
+        pStartStopInfo e = List->Items(i);
+        const bool whole = e->Attributes.Options.Contains(woWholeWordsOnly);
+        const Char* s = e->StartKey.get();
+        const Char* t = e->StopKey.get();
+        e->StartLeftCheck = whole && e->StartLen > 0 && !Delimiters[ksChar(s[0])];
+        e->StartRightCheck = whole && e->StartLen > 0 && !Delimiters[ksChar(s[e->StartLen - 1])];
+        e->StopLeftCheck = whole && e->StopLen > 0 && !Delimiters[ksChar(t[0])];
+        e->StopRightCheck = whole && e->StopLen > 0 && !Delimiters[ksChar(t[e->StopLen - 1])];
+    }
+    List->SetDelChecked(true);
+}
+
+namespace {
+
+// A navigator bound to a control for the duration of one call, never registered with it.
+class TLocalNav {
+public:
+    explicit TLocalNav(TKestoMemoBase* Memo) : fNav(nullptr) { fNav.SetKMemo(Memo); }
+    ~TLocalNav() { fNav.SetKMemo(nullptr); }
+    TKestoNavigator* operator->() { return &fNav; }
+    TKestoNavigator* get() { return &fNav; }
+
+private:
+    TKestoNavigator fNav;
+};
+
+struct TParseCtx {
+    TKestoMemoBase* Memo;
+    IksHighlightHost* Host;
+    TParagraphsList* Pars;
+    TStartStopKeyList* List;
+    TKestoHighlighter* HL;
+    int32_t SSBase;
+};
+
+TParseCtx MakeCtx(TKestoNavigator* Nav) {
+    TParseCtx x;
+    x.Memo = Nav->KMemo();
+    x.Host = kssHighlightHost(x.Memo);
+    x.Pars = x.Memo->IParList();
+    x.List = x.Host->StartStopKeys();
+    x.HL = x.Host->Highlighter();
+    x.SSBase = x.List ? x.List->Count() : 0;
+    return x;
+}
+
+void Place(TKestoNavigator* N, TParagraphsList* L, int32_t ParNb, int32_t Off, int32_t DynNb) {
+    pParInfo p = L->getParPointers(ParNb);
+    N->SetLocation(p, ParNb, Off, p->StartOffset + Off, DynNb, -1);
+}
+
+// Offset clamped to the paragraph (a navigator on the LF of a break counts as its end).
+int32_t OffsetIn(TKestoNavigator* N, const ParInfo& Par) { return std::min(N->ParOffset(), GetParLength(Par)); }
+
+// Where a section of the control's list may open: outside any attribute, or in a keyword
+// occurrence (or a section of no list). Never inside an application attribute.
+bool StartAllowed(const DynInfoRec& r) {
+    if (!r.IsActive()) return true;
+    const int lvl = DynToLevel(r);
+    if (lvl < 0) return false;
+    return r.KeyIndex[std::min(lvl, 15)] >= -1;
+}
+
+bool SameChars(PCChar a, PCChar b, int32_t n) { return std::equal(a, a + n, b); }
+
+// A code opening or ending an application attribute stands strictly inside From .. To.
+bool StraddlesProtected(const ParInfo& Par, int32_t From, int32_t To) {
+    if (!Par.HasExtra()) return false;
+    const auto& codes = Par.ParExtra()->DynCodes;
+    for (int32_t j = ksFirstCodeAfter(Par, From); j < int32_t(codes.size()) && codes[size_t(j)].DynOffset < To; ++j)
+        if (ksIsProtectedCode(Par, j)) return true;
+    return false;
+}
+
+// Removes codes From .. To-1 of Par except those that open or end application attributes;
+// returns how many of them lay before index Before.
+int32_t RemoveUnprotected(ParInfo& Par, int32_t From, int32_t To, int32_t Before) {
+    if (!Par.HasExtra() || To <= From) return 0;
+    auto& codes = Par.ParExtra()->DynCodes;
+    std::vector<char> keep(size_t(To - From));
+    for (int32_t j = From; j < To; ++j) keep[size_t(j - From)] = ksIsProtectedCode(Par, j) ? 1 : 0;
+    int32_t removedBefore = 0;
+    for (int32_t j = To - 1; j >= From; --j) {
+        if (keep[size_t(j - From)]) continue;
+        if (j < Before) ++removedBefore;
+        codes.erase(codes.begin() + j);
+    }
+    return removedBefore;
+}
+
+// The nearest code before code index Index of paragraph ParNb, in it or an earlier
+// paragraph; null when there is none. Never a start attribute.
+DynInfoRec* CodeBefore(TParagraphsList* L, int32_t ParNb, int32_t Index) {
+    pParInfo p = L->getParPointers(ParNb);
+    if (Index > 0) return &p->ParExtra()->DynCodes[size_t(Index - 1)];
+    for (int32_t i = ParNb - 1; i >= 0; --i) {
+        p = L->ParAt(i);
+        const int32_t n = GetDynCount(*p);
+        if (n > 0) return &p->ParExtra()->DynCodes[size_t(n - 1)];
+    }
+    return nullptr;
+}
+
+// Walking back from code index Index of ParNb: the first record in force whose level is
+// below Level (the attribute outside a section of that level).
+DynInfoRec OutsideRecord(TParagraphsList* L, int32_t ParNb, int32_t Index, int32_t Level) {
+    int32_t pn = ParNb;
+    pParInfo p = L->getParPointers(pn);
+    int32_t j = Index;
+    for (;;) {
+        const DynInfoRec& rec = ksRecordBefore(*p, j);
+        if (DynToLevel(rec) <= Level - 1 || (j == 0 && pn == 0)) return rec;
+        if (j > 0) {
+            --j;
+            continue;
+        }
+        --pn;
+        p = L->ParAt(pn);
+        j = GetDynCount(*p);
+    }
+}
+
+void ClearAbove(DynInfoRec& r, int32_t Level) {
+    for (int32_t l = Level + 1; l < 16; ++l) r.KeyIndex[l] = 0;
+}
+
+void CheckDelimitersIfNeeded(const TParseCtx& x) {
+    if (x.List && !x.List->DelChecked()) kssCheckDelimiters(x.List, x.Memo->Delimiters());
+}
+
+bool OwnFindStart(const TParseCtx& x, TKestoNavigator* Start, TKestoNavigator* Stop) {
+    CheckDelimitersIfNeeded(x);
+    const int32_t parNb = Start->ParNumber();
+    pParInfo par = Start->Par();
+    const int32_t len = GetParLength(*par);
+    const int32_t sOff = OffsetIn(Start, *par);
+    const int32_t eOff = std::max(sOff, OffsetIn(Stop, *par));
+    const int32_t ls = x.List->LongestStartKey();
+    const int32_t before = std::min(sOff, ls + 1);
+    const int32_t after = std::min(len - eOff, ls + 1);
+    const int32_t w = sOff - before;
+    const int32_t n = eOff - sOff + before + after;
+    if (n <= 0) return false;
+    const int32_t winEnd = w + n;
+    PCChar text = par->ParText;
+    PCChar up = nullptr;
+    const TksCharSet& dels = x.Memo->Delimiters();
+    const int32_t entries = x.List->Count();
+    const int32_t cnt = GetDynCount(*par);
+
+    int32_t j = ksFirstCodeAfter(*par, w);
+    for (int32_t o = w; o <= eOff;) {
+        while (j < cnt && par->ParExtra()->DynCodes[size_t(j)].DynOffset <= o) ++j;
+        const DynInfoRec& rec = ksRecordBefore(*par, j);
+        if (!StartAllowed(rec)) {
+            if (j < cnt) {
+                o = par->ParExtra()->DynCodes[size_t(j)].DynOffset;
+                continue;
+            }
+            break;
+        }
+        const int32_t c = DynToLevel(rec);
+        if (c < ksMaxDynLevel) {
+            for (int32_t i = 0; i < entries; ++i) {
+                pStartStopInfo e = x.List->Items(i);
+                const int32_t sl = e->StartLen;
+                if (sl <= 0) continue;  // an empty start key never matches
+                const int32_t rc = e->StartRightCheck ? 1 : 0;
+                if (o + sl + rc <= sOff || o + sl > winEnd) continue;
+                PCChar key = e->StartKey.get();
+                if (e->Attributes.Options.Contains(woMatchCase)) {
+                    if (!SameChars(text + o, key, sl)) continue;
+                } else {
+                    if (!up) up = x.Host->GetUpText(par, parNb, w, n);
+                    if (!SameChars(up + (o - w), key, sl)) continue;
+                }
+                if (e->StartLeftCheck && o > 0 && !dels[ksChar(text[o - 1])]) continue;
+                if (e->StartRightCheck && o + sl < len && !dels[ksChar(text[o + sl])]) continue;
+                if (StraddlesProtected(*par, o, o + sl)) continue;
+
+                // Open the section of entry i at o.
+                DynInfoRec open = rec;
+                if (c >= 0) {
+                    if (DynInfoRec* b = CodeBefore(x.Pars, parNb, ksFirstCodeAfter(*par, o))) b->StopKLen = 0;
+                }
+                RemoveUnprotected(*par, ksFirstCodeAfter(*par, o), ksFirstCodeAfter(*par, o + sl), 0);
+                open.DynStyle = uint8_t((e->Attributes.Style.Bits() & 0x3F) | ksDynLevelRecord);
+                open.Level = int8_t(c + 1);
+                open.CollpsLevel = 0;
+                open.CollpsState = {};
+                open.Backgnd = ksDynColor(e->Attributes.Backgnd);
+                open.Foregnd = ksDynColor(e->Attributes.Foregnd);
+                open.Context = e->Attributes.ContextNumber;
+                open.Cursor = e->Attributes.Cursor;
+                ClearAbove(open, c + 1);
+                open.KeyIndex[c + 1] = ksSSKeyIndex(i);
+                open.StartKlen = uint16_t(e->StartCheckLen + rc);
+                open.StopKLen = uint16_t(std::max<int32_t>(0, e->StopLen));
+                open.DynOffset = o;
+
+                SetParExtras(*par);
+                auto& codes = par->ParExtra()->DynCodes;
+                const int32_t at = ksFirstCodeAtOrAfter(*par, o);
+                const int32_t past = ksFirstCodeAfter(*par, o);
+                bool protectedAt = false;
+                for (int32_t k = at; k < past; ++k) protectedAt = protectedAt || ksIsProtectedCode(*par, k);
+                if (at < past && !protectedAt)
+                    codes[size_t(at)] = open;
+                else
+                    codes.insert(codes.begin() + past, open);
+
+                Place(Stop, x.Pars, parNb, o + sl, ksFirstCodeAfter(*par, o + sl));
+                Place(Start, x.Pars, parNb, sOff, ksFirstCodeAfter(*par, sOff));
+                return true;
+            }
+        }
+        ++o;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool FindStart(TKestoNavigator* Start, TKestoNavigator* Stop) {
+    const TParseCtx x = MakeCtx(Start);
+    Start->RightOfDyn();
+    if (DynToLevel(*Start->pDynAttr()) >= ksMaxDynLevel) return false;
+    if (x.Memo->ApplyStartStopKeys() && x.List && x.List->Count() > 0 && OwnFindStart(x, Start, Stop)) return true;
+    return x.HL ? x.HL->FindStart(Start, Stop, x.SSBase) : false;
+}
+
+bool FindStop(TKestoNavigator* Start, TKestoNavigator* Stop) {
+    const TParseCtx x = MakeCtx(Start);
+    const DynInfoRec r = Start->DynAttr();
+    const int32_t c = DynToLevel(r);
+    if (c < 0) return false;
+    const int16_t v = r.KeyIndex[std::min(c, 15)];
+    if (v >= 0 || !x.List || ksSSEntryOf(v) >= x.List->Count())
+        return x.HL ? x.HL->FindStop(Start, Stop, x.SSBase) : false;
+    CheckDelimitersIfNeeded(x);
+
+    const int32_t k = ksSSEntryOf(v);
+    pStartStopInfo e = x.List->Items(k);
+    const int32_t stopLen = std::max<int32_t>(0, e->StopLen);
+    const int32_t parNb = Start->ParNumber();
+    pParInfo par = Start->Par();
+    const int32_t len = GetParLength(*par);
+    const int32_t sOff = OffsetIn(Start, *par);
+    const int32_t eOff = std::max(sOff, OffsetIn(Stop, *par));
+    const int32_t startDyn = std::min(Start->DynNb(), GetDynCount(*par));
+    PCChar text = par->ParText;
+    const TksCharSet& dels = x.Memo->Delimiters();
+
+    // A stop key may begin before Start, but never overlaps the start key of its section.
+    int32_t qmin = std::max(0, sOff - stopLen);
+    if (startDyn > 0) qmin = std::max(qmin, par->ParExtra()->DynCodes[size_t(startDyn - 1)].DynOffset + e->StartLen);
+    const int32_t qmax = std::min(eOff, len - stopLen);
+
+    int32_t q = -1;
+    if (stopLen > 0 && qmin <= qmax) {  // an empty stop key never matches
+        PCChar key = e->StopKey.get();
+        PCChar up = nullptr;
+        const bool mc = e->Attributes.Options.Contains(woMatchCase);
+        if (!mc) up = x.Host->GetUpText(par, parNb, qmin, qmax - qmin + stopLen);
+        for (int32_t t = qmin; t <= qmax; ++t) {
+            if (!SameChars(mc ? text + t : up + (t - qmin), key, stopLen)) continue;
+            if (e->StopLeftCheck && t > 0 && !dels[ksChar(text[t - 1])]) continue;
+            if (e->StopRightCheck && t + stopLen < len && !dels[ksChar(text[t + stopLen])]) continue;
+            if (StraddlesProtected(*par, t, t + stopLen)) continue;
+            q = t;
+            break;
+        }
+    }
+
+    int32_t stopAt;
+    int32_t startDynNow = startDyn;
+    if (q < 0) {
+        if (!(e->ssOptions.Contains(ssoParStop) && eOff == len)) return false;
+        stopAt = len;
+    } else {
+        stopAt = q + stopLen;
+        startDynNow -= RemoveUnprotected(*par, ksFirstCodeAtOrAfter(*par, q), ksFirstCodeAfter(*par, stopAt), startDyn);
+    }
+    if (DynInfoRec* b = CodeBefore(x.Pars, parNb, startDynNow))
+        b->StopKLen = uint16_t(stopLen + (e->StopLeftCheck ? 1 : 0));
+
+    int32_t h = -1;
+    for (int32_t t = k + 1; t < x.List->Count(); ++t)
+        if (x.List->Items(t)->Previous == k) {
+            h = t;
+            break;
+        }
+    DynInfoRec close;
+    if (h < 0) {
+        close = OutsideRecord(x.Pars, parNb, startDynNow, r.Level);
+    } else {
+        pStartStopInfo he = x.List->Items(h);
+        close = r;
+        ClearAbove(close, c);
+        close.KeyIndex[c] = ksSSKeyIndex(h);
+        close.DynStyle = uint8_t((he->Attributes.Style.Bits() & 0x3F) | ksDynLevelRecord);
+        close.CollpsLevel = 0;
+        close.CollpsState = {};
+        close.Cursor = he->Attributes.Cursor;
+        close.Backgnd = ksDynColor(he->Attributes.Backgnd);
+        close.Foregnd = ksDynColor(he->Attributes.Foregnd);
+        close.Context = he->Attributes.ContextNumber;
+        close.StopKLen = uint16_t(std::max<int32_t>(0, he->StopLen));
+    }
+    close.StartKlen = 0;
+    close.DynOffset = stopAt;
+    SetParExtras(*par);
+    auto& codes = par->ParExtra()->DynCodes;
+    // Before any code still standing there (an application attribute beginning right
+    // after the stop key keeps its place in force).
+    const int32_t at = ksFirstCodeAtOrAfter(*par, stopAt);
+    codes.insert(codes.begin() + at, close);
+    Place(Stop, x.Pars, parNb, stopAt, at + 1);
+    Place(Start, x.Pars, parNb, sOff, startDynNow);
+    return true;
+}
+
+void ApplyStartStopKeyListP(TKestoNavigator* Start, TKestoNavigator* Stop, DynInfoRec& FinalDyn) {
+    const TParseCtx x = MakeCtx(Start);
+    TParagraphsList* L = x.Pars;
+    CheckDelimitersIfNeeded(x);
+    if (Stop->Pos() < Start->Pos()) Stop->SetPos(Start->Pos());
+    const int32_t firstPos = Start->Pos();
+    int32_t p0 = Start->ParNumber();
+    int32_t p1 = Stop->ParNumber();
+    bool changed = false;
+    TLocalNav A(x.Memo), B(x.Memo), C(x.Memo);
+    const int32_t parCount = L->Count();
+
+    auto atParEnd = [&](TKestoNavigator* N) { return N->ParOffset() >= GetParLength(*N->Par()); };
+    auto toParEnd = [&](TKestoNavigator* N, int32_t ParNb) {
+        pParInfo p = L->getParPointers(ParNb);
+        const int32_t len = GetParLength(*p);
+        Place(N, L, ParNb, len, ksFirstCodeAfter(*p, len));
+    };
+    auto inForceAt = [&](TKestoNavigator* N) -> const DynInfoRec& {
+        pParInfo p = N->Par();
+        return ksRecordBefore(*p, std::min(N->DynNb(), GetDynCount(*p)));
+    };
+    // The start attribute of paragraph ParNb + 1 becomes the record in force at N.
+    auto carryInto = [&](int32_t ParNb, TKestoNavigator* N) {
+        pParInfo next = L->getParPointers(ParNb + 1);
+        pParInfo p = N->Par();
+        const int32_t dn = std::min(N->DynNb(), GetDynCount(*p));
+        if (dn > 0)
+            SetStartDynAttrib(*next, &p->ParExtra()->DynCodes[size_t(dn - 1)], true);
+        else
+            SetStartDynAttrib(*next, GetStartDynAttrib(*p), false);
+    };
+
+    for (;;) {
+        // Pass over p0 .. p1.
+        if (p1 + 1 < parCount && atParEnd(Stop)) FinalDyn = *GetStartDynAttrib(*L->getParPointers(p1 + 1));
+        A->Assign(Start);
+        for (int32_t i = p0; i <= p1; ++i) {
+            if (i > p0) Place(A.get(), L, i, 0, 0);
+            if (i == p1) {
+                B->Assign(Stop);
+                const int32_t before = B->DynNb();
+                B->RightOfDyn();
+                if (B->DynNb() > before && !atParEnd(Stop)) {
+                    FinalDyn = B->Par()->ParExtra()->DynCodes[size_t(B->DynNb() - 1)];
+                }
+            } else {
+                toParEnd(B.get(), i);
+            }
+
+            int stall = 0;
+            bool found;
+            do {
+                found = false;
+                pParInfo par = L->getParPointers(i);
+                // 1. Step over application attributes.
+                while (A->Pos() < B->Pos() && IsAppAttribute(inForceAt(A.get()))) {
+                    const int32_t dn = A->DynNb();
+                    const int32_t bOff = B->ParOffset();
+                    if (dn < GetDynCount(*par) && par->ParExtra()->DynCodes[size_t(dn)].DynOffset <= bOff) {
+                        const int32_t o = par->ParExtra()->DynCodes[size_t(dn)].DynOffset;
+                        Place(A.get(), L, i, o, ksFirstCodeAfter(*par, o));
+                    } else {
+                        A->Assign(B.get());
+                    }
+                }
+                // 2. Remove the codes between A and B, up to the first one that opens an
+                // application attribute (C stops there). Collapsed ranges are expanded first.
+                C->Assign(B.get());
+                {
+                    const int32_t from = std::min(A->DynNb(), GetDynCount(*par));
+                    const int32_t bOff = B->ParOffset();
+                    auto scanEnd = [&](bool& AtApp) {
+                        pParInfo pp = L->getParPointers(i);
+                        const int32_t cnt = GetDynCount(*pp);
+                        int32_t j = from;
+                        AtApp = false;
+                        while (j < cnt && pp->ParExtra()->DynCodes[size_t(j)].DynOffset <= bOff) {
+                            if (IsAppAttribute(pp->ParExtra()->DynCodes[size_t(j)])) {
+                                AtApp = true;
+                                break;
+                            }
+                            ++j;
+                        }
+                        return j;
+                    };
+                    bool atApp = false;
+                    int32_t to = scanEnd(atApp);
+                    for (int32_t k = from; k < to; ++k) {
+                        const DynInfoRec& d = L->getParPointers(i)->ParExtra()->DynCodes[size_t(k)];
+                        if (d.IsActive() && d.CollpsState.Contains(ksdCollapsed)) {
+                            TLocalNav E(x.Memo);
+                            Place(E.get(), L, i, d.DynOffset, k);
+                            x.Host->ExpandDynCode(E.get());
+                        }
+                    }
+                    to = scanEnd(atApp);
+                    par = L->getParPointers(i);
+                    if (to > from) {
+                        auto& codes = par->ParExtra()->DynCodes;
+                        codes.erase(codes.begin() + from, codes.begin() + to);
+                        changed = true;
+                    }
+                    // Positions that index codes of this paragraph are placed again.
+                    Place(A.get(), L, i, A->ParOffset(), from);
+                    Place(B.get(), L, i, bOff, ksFirstCodeAfter(*par, bOff));
+                    if (atApp) {
+                        const int32_t o = par->ParExtra()->DynCodes[size_t(from)].DynOffset;
+                        Place(C.get(), L, i, o, from);
+                    } else {
+                        C->Assign(B.get());
+                    }
+                }
+                // 3. Close the section in force, then look for the next start.
+                const int32_t aPos = A->Pos();
+                if (FindStop(A.get(), C.get())) {
+                    changed = true;
+                    found = true;
+                }
+                if (FindStart(A.get(), C.get())) {
+                    changed = true;
+                    found = true;
+                }
+                // 4. Go on after what was found.
+                A->Assign(C.get());
+                A->RightOfDyn();
+                // 5. A key reached past B.
+                if (C->Pos() > B->Pos()) {
+                    toParEnd(B.get(), i);
+                    if (i >= p1 && i + 1 < parCount) FinalDyn = *GetStartDynAttrib(*L->getParPointers(i + 1));
+                } else {
+                    pParInfo bp = L->getParPointers(i);
+                    const int32_t bo = B->ParOffset();
+                    Place(B.get(), L, i, bo, ksFirstCodeAfter(*bp, bo));
+                }
+                // A highlighter that reports a find without moving on must not hold the loop.
+                if (found && A->Pos() <= aPos) {
+                    if (++stall > 2) break;
+                } else {
+                    stall = 0;
+                }
+            } while (A->Pos() < B->Pos() || found);
+
+            L->getParPointers(i)->ParState.Include(kspSSDone);
+            if (i < p1) carryInto(i, A.get());
+        }
+
+        L->fLastStartStopParsed = p1;
+        B->RightOfDyn();
+        Stop->Assign(B.get());
+        if (SameParseState(inForceAt(B.get()), FinalDyn)) break;
+        if (atParEnd(B.get())) {
+            if (p1 + 1 < parCount) {
+                pParInfo next = L->getParPointers(p1 + 1);
+                next->ParState.Exclude(kspFormatted);
+                next->ParState.Exclude(kspSSDone);
+                next->ParState.Exclude(kspKeywDone);
+                carryInto(p1, B.get());
+                L->fUpdateStopPar = std::max(L->fUpdateStopPar, p1 + 1);
+                if (L->fModStopPar >= 0) L->fModStopPar = std::max(L->fModStopPar, p1 + 1);
+            }
+            break;
+        }
+        // The range ended inside a paragraph whose state now differs: parse the rest of it.
+        Start->Assign(B.get());
+        toParEnd(Stop, p1);
+        p0 = p1;
+    }
+
+    if (changed) {
+        L->fNoCompleteFormat = false;
+        InvalidateNavs(x.Memo->INavigators(), firstPos, Stop->ParNumber());
+    }
+}
+
+void kssParseStartStopNow(TKestoMemoBase* Memo, int32_t ParNb, DynInfoRec& FinalDyn) {
+    IksHighlightHost* host = kssHighlightHost(Memo);
+    TksUpdateLock lock(host);
+    TParagraphsList* L = Memo->IParList();
+    ParNb = std::min(ParNb, L->Count() - 1);
+    if (ParNb <= L->fLastStartStopParsed) return;
+    TLocalNav s(Memo), e(Memo);
+    for (int32_t i = std::max(0, L->fLastStartStopParsed + 1); i <= ParNb; ++i) {
+        pParInfo p = L->getParPointers(i);
+        if (p->ParState.Contains(kspSSDone)) continue;
+        const int32_t len = GetParLength(*p);
+        Place(s.get(), L, i, 0, 0);
+        Place(e.get(), L, i, len, ksFirstCodeAfter(*p, len));
+        ApplyStartStopKeyListP(s.get(), e.get(), FinalDyn);
+    }
+    L->fLastStartStopParsed = std::max(L->fLastStartStopParsed, ParNb);
+}
+
+void kssDoDynParse(TKestoMemoBase* Memo, int32_t StartPar, int32_t StopPar, bool SectionsOnly, DynInfoRec& FinalDyn) {
+    IksHighlightHost* host = kssHighlightHost(Memo);
+    TksUpdateLock lock(host);
+    TParagraphsList* L = Memo->IParList();
+    StopPar = std::min(StopPar, L->Count() - 1);
+    kssParseStartStopNow(Memo, StopPar, FinalDyn);
+    if (SectionsOnly) return;
+    TksKeywordPass pass(Memo);
+    for (int32_t i = std::max({StartPar, L->fUpdateStartPar, 0}); i <= StopPar; ++i) {
+        pParInfo p = L->getParPointers(i);
+        if (p->ParState.Contains(kspKeywDone)) continue;
+        pass.ApplyToParagraph(i);
+        L->getParPointers(i)->ParState.Include(kspKeywDone);
+    }
+}
+
+}  // namespace kesto
