@@ -1,5 +1,6 @@
 #include "platform/rtl/Filer.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -353,11 +354,73 @@ void TWriter::WriteDescendent(TComponent* ARoot, TComponent* AAncestor) {
 
 // ---- TReader ----
 
-TReader::TReader(TStream* Stream) : TFiler(Stream) {}
+TReader::TReader(TStream* Stream) : TFiler(Stream), fBuf(4096), fBufOrigin(Stream->Position()) {}
 
-TReader::~TReader() = default;
+TReader::~TReader() {
+    try {
+        FlushBuffer();
+    } catch (...) {
+        // Only the stream's position was at stake, and nobody can be told here.
+    }
+}
 
-void TReader::ReadBytes(void* Data, size_t Count) { fStream->ReadBuffer(Data, static_cast<int64_t>(Count)); }
+void TReader::FlushBuffer() {
+    if (fBufEnd == 0) return;
+    int64_t pos = Position();
+    fStream->SetPosition(pos);
+    fBufOrigin = pos;
+    fBufPos = fBufEnd = 0;
+}
+
+void TReader::SetPosition(int64_t Value) {
+    if (Value >= fBufOrigin && Value <= fBufOrigin + static_cast<int64_t>(fBufEnd)) {
+        fBufPos = static_cast<size_t>(Value - fBufOrigin);
+        return;
+    }
+    fStream->SetPosition(Value);
+    fBufOrigin = Value;
+    fBufPos = fBufEnd = 0;
+}
+
+bool TReader::Fill() {
+    fBufOrigin += static_cast<int64_t>(fBufEnd);
+    fBufPos = fBufEnd = 0;
+    int64_t n = fStream->Read(fBuf.data(), static_cast<int64_t>(fBuf.size()));
+    fBufEnd = n > 0 ? static_cast<size_t>(n) : 0;
+    return fBufEnd > 0;
+}
+
+uint8_t TReader::PeekByte() {
+    if (fBufPos == fBufEnd && !Fill()) throw EReadError(rtlmsg::ReadError);
+    return fBuf[fBufPos];
+}
+
+void TReader::ReadBytes(void* Data, size_t Count) {
+    auto* out = static_cast<uint8_t*>(Data);
+    while (Count > 0) {
+        if (fBufPos == fBufEnd) {
+            if (Count >= fBuf.size()) {
+                // Large blocks go straight to their destination.
+                fBufOrigin += static_cast<int64_t>(fBufEnd);
+                fBufPos = fBufEnd = 0;
+                fStream->ReadBuffer(out, static_cast<int64_t>(Count));
+                fBufOrigin += static_cast<int64_t>(Count);
+                return;
+            }
+            if (!Fill()) throw EReadError(rtlmsg::ReadError);
+        }
+        size_t n = std::min(Count, fBufEnd - fBufPos);
+        std::memcpy(out, fBuf.data() + fBufPos, n);
+        fBufPos += n;
+        out += n;
+        Count -= n;
+    }
+}
+
+void TReader::Skip(int64_t Count) {
+    if (Count > fStream->Size() - Position()) throw EReadError(rtlmsg::ReadError);
+    SetPosition(Position() + Count);
+}
 
 template <typename T>
 T TReader::ReadLE() {
@@ -369,17 +432,12 @@ T TReader::ReadLE() {
 uint32_t TReader::ReadLength() {
     uint32_t n = ReadLE<uint32_t>();
     // A length beyond the data is corrupt: refuse it before allocating.
-    int64_t left = fStream->Size() - fStream->Position();
+    int64_t left = fStream->Size() - Position();
     if (static_cast<int64_t>(n) > left) throw EReadError(rtlmsg::ReadError);
     return n;
 }
 
-TValueType TReader::NextValue() {
-    uint8_t b;
-    ReadBytes(&b, 1);
-    fStream->Seek(-1, soCurrent);
-    return static_cast<TValueType>(b);
-}
+TValueType TReader::NextValue() { return static_cast<TValueType>(PeekByte()); }
 
 TValueType TReader::ReadValue() {
     uint8_t b;
@@ -433,10 +491,10 @@ String TReader::ReadStr() { return ReadShortUtf8(); }
 int32_t TReader::ReadInteger() {
     TValueType kind = NextValue();
     if (!IsIntegerKind(kind)) PropValueError();
-    int64_t pos = fStream->Position();
+    int64_t pos = Position();
     int64_t v = ReadInt64();
     if (v < INT32_MIN || v > INT32_MAX) {
-        fStream->SetPosition(pos);
+        SetPosition(pos);
         PropValueError();
     }
     return static_cast<int32_t>(v);
@@ -462,18 +520,18 @@ bool TReader::ReadBoolean() {
 Char TReader::ReadChar() {
     TValueType kind = NextValue();
     if (IsIntegerKind(kind)) {
-        int64_t pos = fStream->Position();
+        int64_t pos = Position();
         int64_t v = ReadInt64();
         if (v < 0 || v > 0xFFFF) {
-            fStream->SetPosition(pos);
+            SetPosition(pos);
             PropValueError();
         }
         return static_cast<Char>(v);
     }
-    int64_t pos = fStream->Position();
+    int64_t pos = Position();
     String s = ReadString();
     if (s.size() != 1) {
-        fStream->SetPosition(pos);
+        SetPosition(pos);
         PropValueError();
     }
     return s[0];
@@ -540,10 +598,7 @@ void TReader::SkipValue() { SkipValueDepth(0); }
 
 void TReader::SkipValueDepth(int Depth) {
     if (Depth > MaxNesting) throw EReadError(rtlmsg::ReadError);
-    auto skip = [&](int64_t n) {
-        if (n > fStream->Size() - fStream->Position()) throw EReadError(rtlmsg::ReadError);
-        fStream->Seek(n, soCurrent);
-    };
+    auto skip = [&](int64_t n) { Skip(n); };
     TValueType kind = NextValue();
     if (kind > vaDouble) PropValueError();
     ReadValue();
@@ -663,17 +718,17 @@ void TReader::ReadPropValue(TPersistent* Instance, const TPropInfo& Prop) {
         case tkEnumeration: {
             int64_t v;
             if (IsIntegerKind(NextValue())) {
-                int64_t pos = fStream->Position();
+                int64_t pos = Position();
                 v = ReadInt64();
                 if (v < 0 || (!Prop.Names.empty() && v >= static_cast<int64_t>(Prop.Names.size()))) {
-                    fStream->SetPosition(pos);
+                    SetPosition(pos);
                     PropValueError();
                 }
             } else {
-                int64_t pos = fStream->Position();
+                int64_t pos = Position();
                 v = Prop.IndexOfName(ReadIdent());
                 if (v < 0) {
-                    fStream->SetPosition(pos);
+                    SetPosition(pos);
                     PropValueError();
                 }
             }
@@ -688,10 +743,10 @@ void TReader::ReadPropValue(TPersistent* Instance, const TPropInfo& Prop) {
                 return;
             }
             if (NextValue() != vaIdent) PropValueError();
-            int64_t pos = fStream->Position();
+            int64_t pos = Position();
             int64_t v;
             if (!IdentNameToColor(ReadIdent(), v)) {
-                fStream->SetPosition(pos);
+                SetPosition(pos);
                 PropValueError();
             }
             Prop.SetOrd(Instance, v);
@@ -722,13 +777,11 @@ void TReader::ReadComponentData(TComponent* Component) {
 }
 
 TComponent* TReader::ReadComponent(TComponent* Component) {
-    uint8_t first;
-    ReadBytes(&first, 1);
+    uint8_t first = PeekByte();
     if ((first & 0xF0) == 0xF0) {
         // Filer flags (inherited, child position, inline); a position follows when flagged.
+        Skip(1);
         if (first & 0x02) ReadInteger();
-    } else {
-        fStream->Seek(-1, soCurrent);
     }
     String className = ReadStr();
     String name = ReadStr();

@@ -136,10 +136,18 @@ private:
     String fPropPath;
 };
 
+// Reads through a buffer of its own, so the stream's position runs ahead while the reader
+// works; Position() is where reading stands, and the stream is put back there when the
+// reader is destroyed or FlushBuffer is called.
 class TReader : public TFiler {
 public:
     explicit TReader(TStream* Stream);
     ~TReader() override;
+
+    int64_t Position() const { return fBufOrigin + static_cast<int64_t>(fBufPos); }
+    void SetPosition(int64_t Value);
+    // Drops the buffer and moves the stream to Position().
+    void FlushBuffer();
 
     void DefineProperty(const String& Name, TReaderProc ReadData, TWriterProc WriteData, bool HasData) override;
     void DefineBinaryProperty(const String& Name, TStreamProc ReadData, TStreamProc WriteData,
@@ -191,6 +199,9 @@ public:
 
 private:
     void ReadBytes(void* Data, size_t Count);
+    uint8_t PeekByte();
+    bool Fill();
+    void Skip(int64_t Count);
     template <typename T>
     T ReadLE();
     uint32_t ReadLength();
@@ -211,6 +222,10 @@ private:
     bool fPropHandled = false;
     std::vector<Fixup> fFixups;
     std::vector<TComponent*> fLoaded;
+    std::vector<uint8_t> fBuf;
+    size_t fBufPos = 0;
+    size_t fBufEnd = 0;
+    int64_t fBufOrigin = 0;  // stream position of fBuf[0]; the stream stands at its end
 };
 
 }  // namespace kesto

@@ -98,8 +98,11 @@ TThread::~TThread() {
         fThread.detach();
         return;
     }
-    // Virtual functions of the derived class are gone here: set the flag directly.
-    fTerminated = true;
+    {
+        // Virtual functions of the derived class are gone here: set the flag directly.
+        std::lock_guard<std::mutex> lock(fMutex);
+        fTerminated = true;
+    }
     WaitForExit();
     fThread.join();
 }
@@ -140,12 +143,13 @@ void TThread::Run() {
         std::lock_guard<std::mutex> lock(fMutex);
         if (!fFatalException) fFatalException = std::current_exception();
     }
-    if (fFreeOnTerminate) {
-        delete this;
-        return;
-    }
     {
-        std::lock_guard<std::mutex> lock(fMutex);
+        std::unique_lock<std::mutex> lock(fMutex);
+        if (fFreeOnTerminate) {
+            lock.unlock();
+            delete this;
+            return;
+        }
         fExited = true;
     }
     fExitCond.notify_all();
@@ -171,6 +175,16 @@ void TThread::Terminate() {
 bool TThread::Terminated() const {
     std::lock_guard<std::mutex> lock(fMutex);
     return fTerminated;
+}
+
+bool TThread::FreeOnTerminate() const {
+    std::lock_guard<std::mutex> lock(fMutex);
+    return fFreeOnTerminate;
+}
+
+void TThread::SetFreeOnTerminate(bool Value) {
+    std::lock_guard<std::mutex> lock(fMutex);
+    fFreeOnTerminate = Value;
 }
 
 bool TThread::Finished() const {

@@ -67,8 +67,10 @@ public:
     // and for a thread waiting for itself.
     uint32_t WaitFor();
 
-    bool FreeOnTerminate() const { return fFreeOnTerminate; }
-    void SetFreeOnTerminate(bool Value) { fFreeOnTerminate = Value; }
+    // May be set while the thread runs (as a thread is released to end on its own), but
+    // only before it has ended: a thread that already ended is deleted by its owner.
+    bool FreeOnTerminate() const;
+    void SetFreeOnTerminate(bool Value);
     bool Finished() const;
     bool Started() const;
     TThreadID ThreadID() const;

@@ -271,7 +271,7 @@ TEST(Reader, EveryIntegerKind) {
         auto s = StreamOf(c.Data);
         TReader r(s.get());
         EXPECT_EQ(r.ReadInteger(), c.Expected);
-        EXPECT_EQ(s->Position(), s->Size());
+        EXPECT_EQ(r.Position(), s->Size());
     }
     // A 64-bit value beyond 32 bits is no Integer; the value stays unread.
     auto s = StreamOf(Bytes({vaInt64, 0, 0, 0, 0, 1, 0, 0, 0}));
@@ -298,7 +298,7 @@ TEST(Reader, EveryStringKind) {
         auto s = StreamOf(c.Data);
         TReader r(s.get());
         EXPECT_EQ(r.ReadString(), c.Expected);
-        EXPECT_EQ(s->Position(), s->Size());
+        EXPECT_EQ(r.Position(), s->Size());
     }
 }
 
@@ -307,7 +307,7 @@ TEST(Reader, NextValuePeeksWithoutConsuming) {
     TReader r(s.get());
     EXPECT_EQ(r.NextValue(), vaList);
     EXPECT_EQ(r.NextValue(), vaList);
-    EXPECT_EQ(s->Position(), 0);
+    EXPECT_EQ(r.Position(), 0);
     r.ReadListBegin();
     EXPECT_FALSE(r.EndOfList());
     EXPECT_EQ(r.NextValue(), vaInt8);
@@ -316,6 +316,26 @@ TEST(Reader, NextValuePeeksWithoutConsuming) {
     EXPECT_TRUE(r.EndOfList());
     r.ReadListEnd();
     EXPECT_THROW(r.NextValue(), EReadError);  // end of the stream
+}
+
+TEST(Reader, StreamStandsAfterTheLastValueRead) {
+    std::vector<uint8_t> data = Concat({Bytes({0xAA, vaInt8, 7}), Bytes({vaString}), Short("next")});
+    data.resize(10000, 0);  // more than the reader buffers at once
+    auto s = StreamOf(data);
+    s->SetPosition(1);
+    {
+        TReader r(s.get());
+        EXPECT_EQ(r.ReadInteger(), 7);
+    }
+    EXPECT_EQ(s->Position(), 3);
+    TReader r(s.get());
+    EXPECT_EQ(r.ReadString(), u"next");
+    r.SetPosition(1);
+    EXPECT_EQ(r.ReadInteger(), 7);
+    r.SetPosition(9000);
+    EXPECT_EQ(r.NextValue(), vaNull);
+    r.FlushBuffer();
+    EXPECT_EQ(s->Position(), 9000);
 }
 
 TEST(Reader, WrongKindRaisesAndLeavesTheValue) {
