@@ -15,13 +15,16 @@ constexpr size_t kTextUnits = 8 * 1024 * 1024;
 const String& SampleText(bool Ascii) {
     static const String ascii = [] {
         String s;
-        const String line = u"    if (value > limit) { counter += step; } // adjust the counter\r\n";
+        const String line =
+            u"    if (value > limit) { counter += step; } // adjust the counter\r\n";
         while (s.size() < kTextUnits) s += line;
         return s;
     }();
     static const String mixed = [] {
         String s;
-        const String line = u"    caf\u00e9 = \u00bbna\u00efve\u00ab \u20ac 12,50; // r\u00e9sum\u00e9 \u2013 fin\r\n";
+        const String line =
+            u"    caf\u00e9 = \u00bbna\u00efve\u00ab \u20ac 12,50; // r\u00e9sum\u00e9 \u2013 "
+            u"fin\r\n";
         while (s.size() < kTextUnits) s += line;
         return s;
     }();
@@ -30,11 +33,16 @@ const String& SampleText(bool Ascii) {
 
 TEncoding* EncodingOf(int Which) {
     switch (Which) {
-        case 0: return TEncoding::UTF8();
-        case 1: return TEncoding::Unicode();
-        case 2: return TEncoding::BigEndianUnicode();
-        case 3: return TEncoding::Default();
-        default: return TEncoding::ASCII();
+        case 0:
+            return TEncoding::UTF8();
+        case 1:
+            return TEncoding::Unicode();
+        case 2:
+            return TEncoding::BigEndianUnicode();
+        case 3:
+            return TEncoding::Default();
+        default:
+            return TEncoding::ASCII();
     }
 }
 
@@ -63,7 +71,8 @@ void BM_Decode(benchmark::State& State) {
 void BM_IconvMultiByte(benchmark::State& State) {
     auto enc = TEncoding::GetEncoding(932);
     String text;
-    while (text.size() < kTextUnits / 8) text += u"\u65e5\u672c\u8a9e\u306e\u6587\u7ae0 text 123\r\n";
+    while (text.size() < kTextUnits / 8)
+        text += u"\u65e5\u672c\u8a9e\u306e\u6587\u7ae0 text 123\r\n";
     const std::vector<uint8_t> bytes = enc->GetBytes(text);
     for (auto _ : State) {
         String out = enc->GetString(bytes);

@@ -16,9 +16,15 @@ namespace {
 constexpr Char kReplacement = 0xFFFD;
 constexpr bool kLittleEndianHost = std::endian::native == std::endian::little;
 
-inline bool IsLead(Char c) { return c >= 0xD800 && c <= 0xDBFF; }
-inline bool IsTrail(Char c) { return c >= 0xDC00 && c <= 0xDFFF; }
-inline bool IsSurrogate(Char c) { return (c & 0xF800) == 0xD800; }
+inline bool IsLead(Char c) {
+    return c >= 0xD800 && c <= 0xDBFF;
+}
+inline bool IsTrail(Char c) {
+    return c >= 0xDC00 && c <= 0xDFFF;
+}
+inline bool IsSurrogate(Char c) {
+    return (c & 0xF800) == 0xD800;
+}
 
 [[noreturn]] void InvalidCodePage(const String& Name) {
     throw EEncodingError(FormatMsg(u"Invalid code page (%s)", {Name}));
@@ -29,8 +35,10 @@ inline bool IsSurrogate(Char c) { return (c & 0xF800) == 0xD800; }
 std::string NormalizeName(const String& Name) {
     std::string out;
     for (Char c : Name) {
-        if (c >= u'a' && c <= u'z') out.push_back(static_cast<char>(c - 32));
-        else if ((c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9')) out.push_back(static_cast<char>(c));
+        if (c >= u'a' && c <= u'z')
+            out.push_back(static_cast<char>(c - 32));
+        else if ((c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9'))
+            out.push_back(static_cast<char>(c));
     }
     return out;
 }
@@ -43,19 +51,20 @@ struct TCodePageName {
 // Windows code-page numbers of the common iconv code pages. The first entry of a number is
 // the name used to open it.
 constexpr TCodePageName kCodePages[] = {
-    {1250, "CP1250"}, {1251, "CP1251"}, {1252, "CP1252"}, {1253, "CP1253"}, {1254, "CP1254"},
-    {1255, "CP1255"}, {1256, "CP1256"}, {1257, "CP1257"}, {1258, "CP1258"},
-    {28591, "ISO-8859-1"}, {28592, "ISO-8859-2"}, {28593, "ISO-8859-3"}, {28594, "ISO-8859-4"},
-    {28595, "ISO-8859-5"}, {28596, "ISO-8859-6"}, {28597, "ISO-8859-7"}, {28598, "ISO-8859-8"},
-    {28599, "ISO-8859-9"}, {28600, "ISO-8859-10"}, {28603, "ISO-8859-13"}, {28604, "ISO-8859-14"},
-    {28605, "ISO-8859-15"}, {28606, "ISO-8859-16"},
-    {437, "CP437"}, {737, "CP737"}, {775, "CP775"}, {850, "CP850"}, {852, "CP852"}, {855, "CP855"},
-    {857, "CP857"}, {860, "CP860"}, {861, "CP861"}, {862, "CP862"}, {863, "CP863"}, {864, "CP864"},
-    {865, "CP865"}, {866, "CP866"}, {869, "CP869"}, {874, "CP874"},
-    {932, "CP932"}, {932, "SHIFT_JIS"}, {932, "SJIS"}, {936, "CP936"}, {936, "GBK"},
-    {949, "CP949"}, {950, "CP950"}, {950, "BIG5"}, {20866, "KOI8-R"}, {21866, "KOI8-U"},
-    {10000, "MACINTOSH"}, {20932, "EUC-JP"}, {51949, "EUC-KR"}, {54936, "GB18030"},
-    {50220, "ISO-2022-JP"}, {12000, "UTF-32LE"}, {12001, "UTF-32BE"},
+    {1250, "CP1250"},       {1251, "CP1251"},       {1252, "CP1252"},       {1253, "CP1253"},
+    {1254, "CP1254"},       {1255, "CP1255"},       {1256, "CP1256"},       {1257, "CP1257"},
+    {1258, "CP1258"},       {28591, "ISO-8859-1"},  {28592, "ISO-8859-2"},  {28593, "ISO-8859-3"},
+    {28594, "ISO-8859-4"},  {28595, "ISO-8859-5"},  {28596, "ISO-8859-6"},  {28597, "ISO-8859-7"},
+    {28598, "ISO-8859-8"},  {28599, "ISO-8859-9"},  {28600, "ISO-8859-10"}, {28603, "ISO-8859-13"},
+    {28604, "ISO-8859-14"}, {28605, "ISO-8859-15"}, {28606, "ISO-8859-16"}, {437, "CP437"},
+    {737, "CP737"},         {775, "CP775"},         {850, "CP850"},         {852, "CP852"},
+    {855, "CP855"},         {857, "CP857"},         {860, "CP860"},         {861, "CP861"},
+    {862, "CP862"},         {863, "CP863"},         {864, "CP864"},         {865, "CP865"},
+    {866, "CP866"},         {869, "CP869"},         {874, "CP874"},         {932, "CP932"},
+    {932, "SHIFT_JIS"},     {932, "SJIS"},          {936, "CP936"},         {936, "GBK"},
+    {949, "CP949"},         {950, "CP950"},         {950, "BIG5"},          {20866, "KOI8-R"},
+    {21866, "KOI8-U"},      {10000, "MACINTOSH"},   {51932, "EUC-JP"},      {51949, "EUC-KR"},
+    {54936, "GB18030"},     {50220, "ISO-2022-JP"}, {12000, "UTF-32LE"},    {12001, "UTF-32BE"},
     {1252, "WINDOWS-1252"}, {1250, "WINDOWS-1250"}, {1251, "WINDOWS-1251"}, {1253, "WINDOWS-1253"},
     {1254, "WINDOWS-1254"}, {1255, "WINDOWS-1255"}, {1256, "WINDOWS-1256"}, {1257, "WINDOWS-1257"},
     {1258, "WINDOWS-1258"}, {28591, "LATIN1"},
@@ -71,7 +80,7 @@ int CodePageOfName(const std::string& Normalized) {
 // UTF-8
 
 class TUTF8Encoding final : public TEncoding {
-public:
+  public:
     void Encode(StringView Text, std::vector<uint8_t>& Out) const override {
         const Char* s = Text.data();
         const size_t n = Text.size();
@@ -79,12 +88,15 @@ public:
         size_t bytes = 0;
         for (size_t i = 0; i < n; ++i) {
             Char c = s[i];
-            if (c < 0x80) bytes += 1;
-            else if (c < 0x800) bytes += 2;
+            if (c < 0x80)
+                bytes += 1;
+            else if (c < 0x800)
+                bytes += 2;
             else if (IsLead(c) && i + 1 < n && IsTrail(s[i + 1])) {
                 bytes += 4;
                 ++i;
-            } else bytes += 3;  // a lone surrogate is written as U+FFFD
+            } else
+                bytes += 3;  // a lone surrogate is written as U+FFFD
         }
         size_t base = Out.size();
         Out.resize(base + bytes);
@@ -141,7 +153,9 @@ public:
                 ++i;
                 continue;
             }
-            auto in = [&](size_t k, uint8_t lo, uint8_t hi) { return k < n && p[k] >= lo && p[k] <= hi; };
+            auto in = [&](size_t k, uint8_t lo, uint8_t hi) {
+                return k < n && p[k] >= lo && p[k] <= hi;
+            };
             if (b >= 0xC2 && b <= 0xDF) {
                 if (in(i + 1, 0x80, 0xBF)) {
                     *o++ = static_cast<Char>(((b & 0x1Fu) << 6) | (p[i + 1] & 0x3Fu));
@@ -159,7 +173,8 @@ public:
                     *o++ = kReplacement;
                     i += 2;
                 } else {
-                    *o++ = static_cast<Char>(((b & 0x0Fu) << 12) | ((p[i + 1] & 0x3Fu) << 6) | (p[i + 2] & 0x3Fu));
+                    *o++ = static_cast<Char>(((b & 0x0Fu) << 12) | ((p[i + 1] & 0x3Fu) << 6) |
+                                             (p[i + 2] & 0x3Fu));
                     i += 3;
                 }
             } else if (b >= 0xF0 && b <= 0xF4) {
@@ -174,8 +189,8 @@ public:
                     *o++ = kReplacement;
                     i += 3;
                 } else {
-                    uint32_t cp = ((b & 0x07u) << 18) | ((p[i + 1] & 0x3Fu) << 12) | ((p[i + 2] & 0x3Fu) << 6) |
-                                  (p[i + 3] & 0x3Fu);
+                    uint32_t cp = ((b & 0x07u) << 18) | ((p[i + 1] & 0x3Fu) << 12) |
+                                  ((p[i + 2] & 0x3Fu) << 6) | (p[i + 3] & 0x3Fu);
                     cp -= 0x10000;
                     *o++ = static_cast<Char>(0xD800 + (cp >> 10));
                     *o++ = static_cast<Char>(0xDC00 + (cp & 0x3FF));
@@ -200,7 +215,7 @@ public:
 // UTF-16
 
 class TUnicodeEncoding final : public TEncoding {
-public:
+  public:
     explicit TUnicodeEncoding(bool BigEndian) : fBigEndian(BigEndian) {}
 
     void Encode(StringView Text, std::vector<uint8_t>& Out) const override {
@@ -233,15 +248,18 @@ public:
         Out.resize(base + units + (n & 1));
         Char* o = Out.data() + base;
         if (fBigEndian == kLittleEndianHost) {
-            for (size_t i = 0; i < units; ++i) o[i] = static_cast<Char>((p[2 * i] << 8) | p[2 * i + 1]);
+            for (size_t i = 0; i < units; ++i)
+                o[i] = static_cast<Char>((p[2 * i] << 8) | p[2 * i + 1]);
         } else {
             std::memcpy(o, p, units * 2);
         }
         for (size_t i = 0; i < units; ++i) {
             Char c = o[i];
             if (IsSurrogate(c)) {
-                if (IsLead(c) && i + 1 < units && IsTrail(o[i + 1])) ++i;
-                else o[i] = kReplacement;
+                if (IsLead(c) && i + 1 < units && IsTrail(o[i + 1]))
+                    ++i;
+                else
+                    o[i] = kReplacement;
             }
         }
         if (n & 1) o[units] = kReplacement;  // a byte cut off at the end
@@ -253,9 +271,11 @@ public:
     int CodePage() const override { return fBigEndian ? 1201 : 1200; }
     String EncodingName() const override { return fBigEndian ? u"UTF-16BE" : u"UTF-16LE"; }
     bool IsSingleByte() const override { return false; }
-    std::unique_ptr<TEncoding> Clone() const override { return std::make_unique<TUnicodeEncoding>(fBigEndian); }
+    std::unique_ptr<TEncoding> Clone() const override {
+        return std::make_unique<TUnicodeEncoding>(fBigEndian);
+    }
 
-private:
+  private:
     static void Put(uint8_t* o, Char c, bool swap) {
         if (swap) {
             o[0] = static_cast<uint8_t>(c >> 8);
@@ -271,18 +291,19 @@ private:
 // 8-bit code pages: a byte-to-character table and its inverse.
 
 struct TSingleByteTables {
-    Char ToChar[256];  // U+FFFD for a byte the code page leaves undefined
+    Char ToChar[256];         // U+FFFD for a byte the code page leaves undefined
     int16_t FromChar[65536];  // the byte of a character, -1 when the code page lacks it
 
     void Finish() {
         std::fill(std::begin(FromChar), std::end(FromChar), int16_t(-1));
         for (int b = 255; b >= 0; --b)
-            if (ToChar[b] != kReplacement) FromChar[ToChar[b]] = static_cast<int16_t>(b);  // lowest byte wins
+            if (ToChar[b] != kReplacement)
+                FromChar[ToChar[b]] = static_cast<int16_t>(b);  // lowest byte wins
     }
 };
 
 class TSingleByteEncoding final : public TEncoding {
-public:
+  public:
     TSingleByteEncoding(String Name, int CodePage, std::shared_ptr<const TSingleByteTables> Tables)
         : fName(std::move(Name)), fCodePage(CodePage), fTables(std::move(Tables)) {}
 
@@ -324,7 +345,7 @@ public:
         return std::make_unique<TSingleByteEncoding>(fName, fCodePage, fTables);
     }
 
-private:
+  private:
     String fName;
     int fCodePage;
     std::shared_ptr<const TSingleByteTables> fTables;
@@ -344,12 +365,13 @@ std::shared_ptr<const TSingleByteTables> AsciiTables() {
 // stand for the C1 controls of the same number, so any byte survives a round trip.
 std::shared_ptr<const TSingleByteTables> Windows1252Tables() {
     static const std::shared_ptr<const TSingleByteTables> tables = [] {
-        static constexpr Char k80[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-                                         0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-                                         0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-                                         0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+        static constexpr Char k80[32] = {
+            0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+            0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+            0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
         auto t = std::make_shared<TSingleByteTables>();
-        for (int b = 0; b < 256; ++b) t->ToChar[b] = (b >= 0x80 && b < 0xA0) ? k80[b - 0x80] : static_cast<Char>(b);
+        for (int b = 0; b < 256; ++b)
+            t->ToChar[b] = (b >= 0x80 && b < 0xA0) ? k80[b - 0x80] : static_cast<Char>(b);
         t->Finish();
         return t;
     }();
@@ -359,10 +381,12 @@ std::shared_ptr<const TSingleByteTables> Windows1252Tables() {
 // ---------------------------------------------------------------------------------------
 // iconv
 
-const char* NativeUtf16() { return kLittleEndianHost ? "UTF-16LE" : "UTF-16BE"; }
+const char* NativeUtf16() {
+    return kLittleEndianHost ? "UTF-16LE" : "UTF-16BE";
+}
 
 class TIconv {
-public:
+  public:
     TIconv(const char* To, const char* From) : fCd(::iconv_open(To, From)) {}
     ~TIconv() {
         if (Ok()) ::iconv_close(fCd);
@@ -372,7 +396,7 @@ public:
     bool Ok() const { return fCd != reinterpret_cast<iconv_t>(-1); }
     iconv_t Get() const { return fCd; }
 
-private:
+  private:
     iconv_t fCd;
 };
 
@@ -410,7 +434,7 @@ std::shared_ptr<const TSingleByteTables> IconvSingleByteTables(const std::string
 }
 
 class TIconvEncoding final : public TEncoding {
-public:
+  public:
     TIconvEncoding(String Name, std::string Native, int CodePage)
         : fName(std::move(Name)), fNative(std::move(Native)), fCodePage(CodePage) {}
 
@@ -496,7 +520,7 @@ public:
         return std::make_unique<TIconvEncoding>(fName, fNative, fCodePage);
     }
 
-private:
+  private:
     String fName;
     std::string fNative;
     int fCodePage;
@@ -505,7 +529,8 @@ private:
 std::unique_ptr<TEncoding> MakeEncoding(const String& Name) {
     std::string norm = NormalizeName(Name);
     if (norm == "UTF8") return std::make_unique<TUTF8Encoding>();
-    if (norm == "UTF16LE" || norm == "UTF16" || norm == "UNICODE") return std::make_unique<TUnicodeEncoding>(false);
+    if (norm == "UTF16LE" || norm == "UTF16" || norm == "UNICODE")
+        return std::make_unique<TUnicodeEncoding>(false);
     if (norm == "UTF16BE" || norm == "UNICODEFFFE") return std::make_unique<TUnicodeEncoding>(true);
     if (norm == "ASCII" || norm == "USASCII")
         return std::make_unique<TSingleByteEncoding>(u"US-ASCII", 20127, AsciiTables());
@@ -518,7 +543,8 @@ std::unique_ptr<TEncoding> MakeEncoding(const String& Name) {
         if (!to.Ok() || !from.Ok()) InvalidCodePage(Name);
     }
     int cp = CodePageOfName(norm);
-    if (auto tables = IconvSingleByteTables(native)) return std::make_unique<TSingleByteEncoding>(Name, cp, tables);
+    if (auto tables = IconvSingleByteTables(native))
+        return std::make_unique<TSingleByteEncoding>(Name, cp, tables);
     return std::make_unique<TIconvEncoding>(Name, native, cp);
 }
 
@@ -532,7 +558,8 @@ struct TDefaultState {
     String Name = u"CP1252";
 
     TDefaultState() {
-        All.push_back(std::make_unique<TSingleByteEncoding>(u"windows-1252", 1252, Windows1252Tables()));
+        All.push_back(
+            std::make_unique<TSingleByteEncoding>(u"windows-1252", 1252, Windows1252Tables()));
         Current.store(All.back().get());
     }
 };
@@ -550,7 +577,9 @@ std::vector<uint8_t> TEncoding::GetBytes(StringView Text) const {
     return out;
 }
 
-String TEncoding::GetString(const std::vector<uint8_t>& Bytes) const { return GetString(Bytes.data(), Bytes.size()); }
+String TEncoding::GetString(const std::vector<uint8_t>& Bytes) const {
+    return GetString(Bytes.data(), Bytes.size());
+}
 
 String TEncoding::GetString(const uint8_t* Bytes, size_t Count) const {
     String out;
@@ -578,11 +607,14 @@ TEncoding* TEncoding::ASCII() {
     return &instance;
 }
 
-TEncoding* TEncoding::Default() { return DefaultState().Current.load(std::memory_order_acquire); }
+TEncoding* TEncoding::Default() {
+    return DefaultState().Current.load(std::memory_order_acquire);
+}
 
 bool TEncoding::IsStandardEncoding(const TEncoding* Encoding) {
     if (!Encoding) return false;
-    if (Encoding == UTF8() || Encoding == Unicode() || Encoding == BigEndianUnicode() || Encoding == ASCII())
+    if (Encoding == UTF8() || Encoding == Unicode() || Encoding == BigEndianUnicode() ||
+        Encoding == ASCII())
         return true;
     auto& st = DefaultState();
     std::lock_guard<std::mutex> g(st.Lock);
@@ -593,11 +625,16 @@ bool TEncoding::IsStandardEncoding(const TEncoding* Encoding) {
 
 std::unique_ptr<TEncoding> TEncoding::GetEncoding(int CodePage) {
     switch (CodePage) {
-        case 65001: return MakeEncoding(u"UTF-8");
-        case 1200: return MakeEncoding(u"UTF-16LE");
-        case 1201: return MakeEncoding(u"UTF-16BE");
-        case 20127: return MakeEncoding(u"US-ASCII");
-        default: break;
+        case 65001:
+            return MakeEncoding(u"UTF-8");
+        case 1200:
+            return MakeEncoding(u"UTF-16LE");
+        case 1201:
+            return MakeEncoding(u"UTF-16BE");
+        case 20127:
+            return MakeEncoding(u"US-ASCII");
+        default:
+            break;
     }
     if (CodePage <= 0) InvalidCodePage(IntToStr(CodePage));
     for (const auto& e : kCodePages)
@@ -612,12 +649,15 @@ std::unique_ptr<TEncoding> TEncoding::GetEncoding(int CodePage) {
     }
 }
 
-std::unique_ptr<TEncoding> TEncoding::GetEncoding(const String& Name) { return MakeEncoding(Name); }
+std::unique_ptr<TEncoding> TEncoding::GetEncoding(const String& Name) {
+    return MakeEncoding(Name);
+}
 
 size_t TEncoding::GetBufferEncoding(const uint8_t* Buffer, size_t Count, TEncoding*& Encoding,
                                     TEncoding* DefaultEncoding) {
     auto starts = [&](const std::vector<uint8_t>& mark) {
-        return !mark.empty() && Count >= mark.size() && std::memcmp(Buffer, mark.data(), mark.size()) == 0;
+        return !mark.empty() && Count >= mark.size() &&
+               std::memcmp(Buffer, mark.data(), mark.size()) == 0;
     };
     if (Encoding) {
         std::vector<uint8_t> mark = Encoding->GetPreamble();
@@ -680,11 +720,13 @@ bool IsValidUtf8(const uint8_t* p, size_t n) {
             if (!in(i + 1, 0x80, 0xBF)) return false;
             i += 2;
         } else if (b >= 0xE0 && b <= 0xEF) {
-            if (!in(i + 1, b == 0xE0 ? 0xA0 : 0x80, b == 0xED ? 0x9F : 0xBF) || !in(i + 2, 0x80, 0xBF)) return false;
+            if (!in(i + 1, b == 0xE0 ? 0xA0 : 0x80, b == 0xED ? 0x9F : 0xBF) ||
+                !in(i + 2, 0x80, 0xBF))
+                return false;
             i += 3;
         } else if (b >= 0xF0 && b <= 0xF4) {
-            if (!in(i + 1, b == 0xF0 ? 0x90 : 0x80, b == 0xF4 ? 0x8F : 0xBF) || !in(i + 2, 0x80, 0xBF) ||
-                !in(i + 3, 0x80, 0xBF))
+            if (!in(i + 1, b == 0xF0 ? 0x90 : 0x80, b == 0xF4 ? 0x8F : 0xBF) ||
+                !in(i + 2, 0x80, 0xBF) || !in(i + 3, 0x80, 0xBF))
                 return false;
             i += 4;
         } else {
@@ -697,7 +739,9 @@ bool IsValidUtf8(const uint8_t* p, size_t n) {
 // ---------------------------------------------------------------------------------------
 // TStringStream
 
-TStringStream::TStringStream() { SetEncoding(nullptr); }
+TStringStream::TStringStream() {
+    SetEncoding(nullptr);
+}
 
 TStringStream::TStringStream(const String& Text, TEncoding* Encoding) {
     SetEncoding(Encoding);
@@ -721,7 +765,9 @@ void TStringStream::SetEncoding(TEncoding* Encoding) {
     }
 }
 
-String TStringStream::DataString() { return fEncoding->GetString(Bytes()); }
+String TStringStream::DataString() {
+    return fEncoding->GetString(Bytes());
+}
 
 String TStringStream::ReadString(int64_t Count) {
     int64_t left = Size() - Position();

@@ -14,7 +14,7 @@ namespace kesto {
 // The shared instances (UTF8(), Unicode(), ...) live as long as the program; an encoding
 // made by GetEncoding belongs to the caller.
 class TEncoding : public TObject {
-public:
+  public:
     ~TEncoding() override = default;
 
     // Appends the converted form to Out. The hot paths: no virtual call per character.
@@ -76,7 +76,7 @@ bool IsValidUtf8(const uint8_t* Bytes, size_t Count);
 
 // A memory stream seen as text in one encoding (UTF-8 when none is given).
 class TStringStream : public TMemoryStream {
-public:
+  public:
     TStringStream();
     explicit TStringStream(const String& Text, TEncoding* Encoding = nullptr);
     explicit TStringStream(const std::vector<uint8_t>& Bytes, TEncoding* Encoding = nullptr);
@@ -91,7 +91,7 @@ public:
     // Encodes Text and writes it at the position.
     void WriteString(const String& Text);
 
-private:
+  private:
     void SetEncoding(TEncoding* Encoding);
     TEncoding* fEncoding = nullptr;
     std::unique_ptr<TEncoding> fOwnedEncoding;

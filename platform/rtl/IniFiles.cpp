@@ -32,7 +32,8 @@ struct TMemIniFile::TSection {
             if (fLines[i].IsEntry() && fLines[i].Name() == Ident) return static_cast<int>(i);
         String key = Trim(Ident);
         for (size_t i = 0; i < fLines.size(); ++i)
-            if (fLines[i].IsEntry() && SameText(Trim(fLines[i].Name()), key)) return static_cast<int>(i);
+            if (fLines[i].IsEntry() && SameText(Trim(fLines[i].Name()), key))
+                return static_cast<int>(i);
         return -1;
     }
 
@@ -91,7 +92,8 @@ void TMemIniFile::LoadValues() {
     TEncoding* enc = fEncoding;
     size_t mark = TEncoding::GetBufferEncoding(bytes, enc, TEncoding::UTF8());
     fWriteBOM = mark > 0;
-    if (!fEncoding && mark == 0 && !IsValidUtf8(bytes.data(), bytes.size())) enc = TEncoding::Default();
+    if (!fEncoding && mark == 0 && !IsValidUtf8(bytes.data(), bytes.size()))
+        enc = TEncoding::Default();
     String text = enc->GetString(bytes.data() + mark, bytes.size() - mark);
 
     std::vector<String> lines;
@@ -159,7 +161,8 @@ TMemIniFile::TSection& TMemIniFile::AddSection(StringView Section) {
     for (auto it = fSections.rbegin(); it != fSections.rend() && !before; ++it)
         if (!(*it)->fErased) before = &(*it)->fLines;
     if (before) {
-        if (!before->empty() && !Trim(before->back().fText).empty()) before->push_back(TLine::Make(String()));
+        if (!before->empty() && !Trim(before->back().fText).empty())
+            before->push_back(TLine::Make(String()));
     } else if (!fLeading.empty() && !Trim(fLeading.back()).empty()) {
         fLeading.emplace_back();
     }
@@ -190,7 +193,8 @@ void TMemIniFile::WriteString(StringView Section, StringView Ident, const String
             fModified = true;
             return;
         }
-    s.fLines.insert(s.fLines.begin() + static_cast<std::ptrdiff_t>(s.InsertPoint()), std::move(line));
+    s.fLines.insert(s.fLines.begin() + static_cast<std::ptrdiff_t>(s.InsertPoint()),
+                    std::move(line));
     fModified = true;
 }
 
@@ -279,12 +283,15 @@ void TMemIniFile::WriteSectionValues(StringView Section, TStrings* Strings) {
     }
     s.fLines = std::move(kept);
     if (at == String::npos) at = s.InsertPoint();
-    s.fLines.insert(s.fLines.begin() + static_cast<std::ptrdiff_t>(at), std::make_move_iterator(entries.begin()),
+    s.fLines.insert(s.fLines.begin() + static_cast<std::ptrdiff_t>(at),
+                    std::make_move_iterator(entries.begin()),
                     std::make_move_iterator(entries.end()));
     fModified = true;
 }
 
-bool TMemIniFile::SectionExists(StringView Section) const { return FindSection(Section) != nullptr; }
+bool TMemIniFile::SectionExists(StringView Section) const {
+    return FindSection(Section) != nullptr;
+}
 
 bool TMemIniFile::ValueExists(StringView Section, StringView Ident) const {
     const TSection* s = FindSection(Section);

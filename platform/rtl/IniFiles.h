@@ -22,7 +22,7 @@ class TEncoding;
 // the entry with exactly that name, or appends a new one, so names differing only in case
 // stay distinct. Duplicates read from a file are kept; WriteSectionValues writes them.
 class TMemIniFile : public TObject {
-public:
+  public:
     // Reads FileName when it exists (UTF-8 with or without a mark, else the 8-bit default
     // code page; a given Encoding is used as it is).
     explicit TMemIniFile(const String& FileName, TEncoding* Encoding = nullptr);
@@ -66,7 +66,7 @@ public:
     TEncoding* Encoding() const { return fEncoding; }
     bool Modified() const { return fModified; }
 
-private:
+  private:
     struct TLine;
     struct TSection;
     void LoadValues();

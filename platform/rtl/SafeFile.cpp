@@ -16,12 +16,13 @@ namespace kesto {
 namespace {
 
 [[noreturn]] void CreateError(const String& FileName, int Err) {
-    throw EFCreateError(FormatMsg(u"Cannot create file \"%s\". %s", {FileName, Utf8ToString(std::strerror(Err))}));
+    throw EFCreateError(
+        FormatMsg(u"Cannot create file \"%s\". %s", {FileName, Utf8ToString(std::strerror(Err))}));
 }
 
 // The temporary file, written through its descriptor.
 class TTempFileStream : public TStream {
-public:
+  public:
     explicit TTempFileStream(int Handle) : fHandle(Handle) {}
 
     int64_t Read(void* Buffer, int64_t Count) override {
@@ -55,10 +56,11 @@ public:
     }
 
     void SetSize(int64_t NewSize) override {
-        if (::ftruncate(fHandle, static_cast<off_t>(NewSize)) != 0) throw EStreamError(u"Cannot set the file size");
+        if (::ftruncate(fHandle, static_cast<off_t>(NewSize)) != 0)
+            throw EStreamError(u"Cannot set the file size");
     }
 
-private:
+  private:
     int fHandle;
 };
 
@@ -84,7 +86,8 @@ void SafeSaveToFile(const String& FileName, const std::function<void(TStream* St
     if (exists && S_ISDIR(old.st_mode)) CreateError(FileName, EISDIR);
 
     size_t slash = target.rfind('/');
-    std::string dir = slash == std::string::npos ? std::string(".") : target.substr(0, slash == 0 ? 1 : slash);
+    std::string dir =
+        slash == std::string::npos ? std::string(".") : target.substr(0, slash == 0 ? 1 : slash);
     std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
 
     // A hidden name beside the target, so the rename stays inside one file system. O_EXCL
@@ -106,14 +109,17 @@ void SafeSaveToFile(const String& FileName, const std::function<void(TStream* St
         if (exists) {
             // The new file takes the place of the old one, so it takes its owner and mode
             // too; without the right to change the owner, the mode still follows.
-            if (::fchown(fd, old.st_uid, old.st_gid) != 0) { /* keep our own ownership */ }
-            if (::fchmod(fd, old.st_mode & 07777) != 0) { /* the umask's mode stays */ }
+            if (::fchown(fd, old.st_uid, old.st_gid) != 0) { /* keep our own ownership */
+            }
+            if (::fchmod(fd, old.st_mode & 07777) != 0) { /* the umask's mode stays */
+            }
         }
         {
             TTempFileStream stream(fd);
             Write(&stream);
         }
-        if (::fsync(fd) != 0 && errno != EINVAL && errno != EROFS) throw EWriteError(rtlmsg::WriteError);
+        if (::fsync(fd) != 0 && errno != EINVAL && errno != EROFS)
+            throw EWriteError(rtlmsg::WriteError);
         int closed = ::close(fd);
         fd = -1;
         if (closed != 0) throw EWriteError(rtlmsg::WriteError);

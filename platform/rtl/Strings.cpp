@@ -67,7 +67,9 @@ std::vector<uint8_t> ReadRest(TStream* Stream) {
 TStrings::TStrings() = default;
 TStrings::~TStrings() = default;
 
-TObject* TStrings::GetObject(int) const { return nullptr; }
+TObject* TStrings::GetObject(int) const {
+    return nullptr;
+}
 
 void TStrings::Put(int Index, const String& S) {
     BeginUpdate();
@@ -121,7 +123,9 @@ void TStrings::SetTextStr(const String& Value) {
     EndUpdate();
 }
 
-int TStrings::CompareStrings(StringView S1, StringView S2) const { return CompareUpper(S1, S2); }
+int TStrings::CompareStrings(StringView S1, StringView S2) const {
+    return CompareUpper(S1, S2);
+}
 
 int TStrings::Add(const String& S) {
     int index = GetCount();
@@ -228,8 +232,10 @@ void TStrings::SetValues(StringView Name, const String& Value) {
     int i = IndexOfName(Name);
     if (!Value.empty()) {
         String line = String(Name) + fNameValueSeparator + Value;
-        if (i < 0) Add(line);
-        else Put(i, line);
+        if (i < 0)
+            Add(line);
+        else
+            Put(i, line);
     } else if (i >= 0) {
         Delete(i);
     }
@@ -323,10 +329,18 @@ void TStrings::SplitDelimited(const String& Value, Char Delim, Char Quote) {
     EndUpdate();
 }
 
-String TStrings::DelimitedText() const { return JoinDelimited(fDelimiter, fQuoteChar); }
-void TStrings::SetDelimitedText(const String& Value) { SplitDelimited(Value, fDelimiter, fQuoteChar); }
-String TStrings::CommaText() const { return JoinDelimited(u',', u'"'); }
-void TStrings::SetCommaText(const String& Value) { SplitDelimited(Value, u',', u'"'); }
+String TStrings::DelimitedText() const {
+    return JoinDelimited(fDelimiter, fQuoteChar);
+}
+void TStrings::SetDelimitedText(const String& Value) {
+    SplitDelimited(Value, fDelimiter, fQuoteChar);
+}
+String TStrings::CommaText() const {
+    return JoinDelimited(u',', u'"');
+}
+void TStrings::SetCommaText(const String& Value) {
+    SplitDelimited(Value, u',', u'"');
+}
 
 void TStrings::BeginUpdate() {
     if (fUpdateCount == 0) SetUpdateState(true);
@@ -365,7 +379,9 @@ void TStrings::AssignTo(TPersistent* Dest) {
     TPersistent::AssignTo(Dest);
 }
 
-void TStrings::LoadFromStream(TStream* Stream) { LoadFromStream(Stream, nullptr); }
+void TStrings::LoadFromStream(TStream* Stream) {
+    LoadFromStream(Stream, nullptr);
+}
 
 void TStrings::LoadFromStream(TStream* Stream, TEncoding* Encoding) {
     BeginUpdate();
@@ -384,14 +400,18 @@ void TStrings::LoadFromStream(TStream* Stream, TEncoding* Encoding) {
     EndUpdate();
 }
 
-void TStrings::LoadFromFile(const String& FileName) { LoadFromFile(FileName, nullptr); }
+void TStrings::LoadFromFile(const String& FileName) {
+    LoadFromFile(FileName, nullptr);
+}
 
 void TStrings::LoadFromFile(const String& FileName, TEncoding* Encoding) {
     TFileStream stream(FileName, fmOpenRead | fmShareDenyWrite);
     LoadFromStream(&stream, Encoding);
 }
 
-void TStrings::SaveToStream(TStream* Stream) { SaveToStream(Stream, fEncoding); }
+void TStrings::SaveToStream(TStream* Stream) {
+    SaveToStream(Stream, fEncoding);
+}
 
 void TStrings::SaveToStream(TStream* Stream, TEncoding* Encoding) {
     if (!Encoding) Encoding = DefaultEncoding();
@@ -401,13 +421,17 @@ void TStrings::SaveToStream(TStream* Stream, TEncoding* Encoding) {
     if (!bytes.empty()) Stream->WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
 }
 
-void TStrings::SaveToFile(const String& FileName) { SaveToFile(FileName, fEncoding); }
+void TStrings::SaveToFile(const String& FileName) {
+    SaveToFile(FileName, fEncoding);
+}
 
 void TStrings::SaveToFile(const String& FileName, TEncoding* Encoding) {
     SafeSaveToFile(FileName, [&](TStream* Stream) { SaveToStream(Stream, Encoding); });
 }
 
-TEncoding* TStrings::DefaultEncoding() const { return fDefaultEncoding ? fDefaultEncoding : TEncoding::Default(); }
+TEncoding* TStrings::DefaultEncoding() const {
+    return fDefaultEncoding ? fDefaultEncoding : TEncoding::Default();
+}
 
 void TStrings::SetDefaultEncoding(TEncoding* Value) {
     if (Value && !TEncoding::IsStandardEncoding(Value)) {
@@ -476,7 +500,9 @@ void TStringList::PutObject(int Index, TObject* AObject) {
     Changed();
 }
 
-void TStringList::Insert(int Index, const String& S) { InsertObject(Index, S, nullptr); }
+void TStringList::Insert(int Index, const String& S) {
+    InsertObject(Index, S, nullptr);
+}
 
 void TStringList::InsertObject(int Index, const String& S, TObject* AObject) {
     if (fSorted) throw EStringListError(rtlmsg::SortedListError);
@@ -510,8 +536,10 @@ void TStringList::Clear() {
 }
 
 void TStringList::SetUpdateState(bool Updating) {
-    if (Updating) Changing();
-    else Changed();
+    if (Updating)
+        Changing();
+    else
+        Changed();
 }
 
 String TStringList::GetTextStr() const {
@@ -536,17 +564,21 @@ void TStringList::SetTextStr(const String& Value) {
     BeginUpdate();
     try {
         Clear();
-        ForEachLine(Value, [this](StringView Line) { fList.push_back(TStringItem{String(Line), nullptr}); });
+        ForEachLine(Value, [this](StringView Line) {
+            fList.push_back(TStringItem{String(Line), nullptr});
+        });
         if (fSorted && fList.size() > 1) {
             // Sorting once is what adding each line in order would give, without the
             // quadratic cost of inserting into the middle.
-            std::stable_sort(fList.begin(), fList.end(), [this](const TStringItem& A, const TStringItem& B) {
-                return CompareStrings(A.fString, B.fString) < 0;
-            });
+            std::stable_sort(fList.begin(), fList.end(),
+                             [this](const TStringItem& A, const TStringItem& B) {
+                                 return CompareStrings(A.fString, B.fString) < 0;
+                             });
             if (fDuplicates == dupIgnore) {
-                auto end = std::unique(fList.begin(), fList.end(), [this](const TStringItem& A, const TStringItem& B) {
-                    return CompareStrings(A.fString, B.fString) == 0;
-                });
+                auto end = std::unique(fList.begin(), fList.end(),
+                                       [this](const TStringItem& A, const TStringItem& B) {
+                                           return CompareStrings(A.fString, B.fString) == 0;
+                                       });
                 fList.erase(end, fList.end());
             }
         }
@@ -562,7 +594,9 @@ int TStringList::CompareStrings(StringView S1, StringView S2) const {
     return CompareUpper(S1, S2);
 }
 
-int TStringList::Add(const String& S) { return AddObject(S, nullptr); }
+int TStringList::Add(const String& S) {
+    return AddObject(S, nullptr);
+}
 
 int TStringList::AddObject(const String& S, TObject* AObject) {
     int index = GetCount();
@@ -570,7 +604,9 @@ int TStringList::AddObject(const String& S, TObject* AObject) {
         if (fDuplicates == dupIgnore) return index;
         if (fDuplicates == dupError) throw EStringListError(rtlmsg::DuplicateString);
         // dupAccept: after the equal items, so equal strings keep their order of arrival.
-        while (index < GetCount() && CompareStrings(fList[static_cast<size_t>(index)].fString, S) == 0) ++index;
+        while (index < GetCount() &&
+               CompareStrings(fList[static_cast<size_t>(index)].fString, S) == 0)
+            ++index;
     }
     InsertItem(index, S, AObject);
     return index;
@@ -594,8 +630,10 @@ bool TStringList::Find(StringView S, int& Index) const {
     int lo = 0, hi = GetCount();
     while (lo < hi) {
         int mid = lo + (hi - lo) / 2;
-        if (CompareStrings(fList[static_cast<size_t>(mid)].fString, S) < 0) lo = mid + 1;
-        else hi = mid;
+        if (CompareStrings(fList[static_cast<size_t>(mid)].fString, S) < 0)
+            lo = mid + 1;
+        else
+            hi = mid;
     }
     Index = lo;
     return lo < GetCount() && CompareStrings(fList[static_cast<size_t>(lo)].fString, S) == 0;
@@ -621,7 +659,8 @@ void TStringList::SortBy(const TStringListSortCompare& Compare) {
     std::vector<int> order(fList.size());
     std::iota(order.begin(), order.end(), 0);
     try {
-        std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return Compare(this, a, b) < 0; });
+        std::stable_sort(order.begin(), order.end(),
+                         [&](int a, int b) { return Compare(this, a, b) < 0; });
     } catch (...) {
         Changed();
         throw;

@@ -18,7 +18,7 @@ class TFiler;
 // it. A derived class that overrides one overload of LoadFromStream, SaveToStream,
 // LoadFromFile or SaveToFile should bring the others in with a using-declaration.
 class TStrings : public TPersistent {
-public:
+  public:
     TStrings();
     ~TStrings() override;
 
@@ -125,13 +125,13 @@ public:
     TEncoding* DefaultEncoding() const;
     void SetDefaultEncoding(TEncoding* Value);
 
-protected:
+  protected:
     void AssignTo(TPersistent* Dest) override;
     // Keeps Value (a copy when it is not a shared instance) as Encoding().
     void SetEncoding(TEncoding* Value);
     [[noreturn]] void Error(const char16_t* Msg, int Data) const;
 
-private:
+  private:
     String JoinDelimited(Char Delim, Char Quote) const;
     void SplitDelimited(const String& Value, Char Delim, Char Quote);
 
@@ -156,7 +156,7 @@ using TStringListSortCompare = std::function<int(TStringList* List, int Index1, 
 // Strings with objects in a vector. Index errors raise EStringListError
 // "List index out of bounds (<index>)".
 class TStringList : public TStrings {
-public:
+  public:
     explicit TStringList(bool OwnsObjects = false);
     ~TStringList() override;
 
@@ -203,11 +203,11 @@ public:
     TNotifyEvent OnChange;
     TNotifyEvent OnChanging;
 
-protected:
+  protected:
     virtual void Changed();
     virtual void Changing();
 
-private:
+  private:
     struct TStringItem {
         String fString;
         TObject* fObject = nullptr;

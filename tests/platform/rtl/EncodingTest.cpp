@@ -15,7 +15,9 @@ Bytes B(std::initializer_list<int> List) {
     return out;
 }
 
-Bytes FromStr(const std::string& S) { return Bytes(S.begin(), S.end()); }
+Bytes FromStr(const std::string& S) {
+    return Bytes(S.begin(), S.end());
+}
 
 std::string Hex(const Bytes& Data) {
     std::string out;
@@ -50,10 +52,12 @@ TEST(Encoding, BytesOfEachStandardEncoding) {
     };
     const String smile = u"A\u00e9\U0001F600";
     const Case cases[] = {
-        {TEncoding::UTF8(), smile, B({0x41, 0xC3, 0xA9, 0xF0, 0x9F, 0x98, 0x80}), B({0xEF, 0xBB, 0xBF}), 65001, false},
-        {TEncoding::Unicode(), smile, B({0x41, 0, 0xE9, 0, 0x3D, 0xD8, 0x00, 0xDE}), B({0xFF, 0xFE}), 1200, false},
-        {TEncoding::BigEndianUnicode(), smile, B({0, 0x41, 0, 0xE9, 0xD8, 0x3D, 0xDE, 0x00}), B({0xFE, 0xFF}), 1201,
-         false},
+        {TEncoding::UTF8(), smile, B({0x41, 0xC3, 0xA9, 0xF0, 0x9F, 0x98, 0x80}),
+         B({0xEF, 0xBB, 0xBF}), 65001, false},
+        {TEncoding::Unicode(), smile, B({0x41, 0, 0xE9, 0, 0x3D, 0xD8, 0x00, 0xDE}),
+         B({0xFF, 0xFE}), 1200, false},
+        {TEncoding::BigEndianUnicode(), smile, B({0, 0x41, 0, 0xE9, 0xD8, 0x3D, 0xDE, 0x00}),
+         B({0xFE, 0xFF}), 1201, false},
         // Characters the target lacks become one '?' each (a surrogate pair is one character).
         {TEncoding::ASCII(), smile, B({0x41, '?', '?'}), B({}), 20127, true},
         {TEncoding::Default(), smile, B({0x41, 0xE9, '?'}), B({}), 1252, true},
@@ -81,16 +85,20 @@ TEST(Encoding, InvalidUtf8DecodesToReplacementCharacters) {
     // One U+FFFD per maximal ill-formed subpart.
     const Case cases[] = {
         {"\x80", u"\uFFFD"},
-        {"a\xBF" "b", u"a\uFFFDb"},
-        {"\xC0\xAF", u"\uFFFD\uFFFD"},            // overlong '/'
+        {"a\xBF"
+         "b",
+         u"a\uFFFDb"},
+        {"\xC0\xAF", u"\uFFFD\uFFFD"},  // overlong '/'
         {"\xC1\xBF", u"\uFFFD\uFFFD"},
-        {"\xE0\x80\xAF", u"\uFFFD\uFFFD\uFFFD"},  // overlong three-byte form
-        {"\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},  // an encoded surrogate
+        {"\xE0\x80\xAF", u"\uFFFD\uFFFD\uFFFD"},            // overlong three-byte form
+        {"\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},            // an encoded surrogate
         {"\xF4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD"},  // beyond U+10FFFF
         {"\xF5\x80", u"\uFFFD\uFFFD"},
         {"\xFF\xFE", u"\uFFFD\uFFFD"},
-        {"\xE2\x82", u"\uFFFD"},               // cut off at the end
-        {"\xE2\x82" "x", u"\uFFFDx"},          // cut off by an ASCII byte
+        {"\xE2\x82", u"\uFFFD"},  // cut off at the end
+        {"\xE2\x82"
+         "x",
+         u"\uFFFDx"},  // cut off by an ASCII byte
         {"\xF0\x9F\x98", u"\uFFFD"},
         {"\xF0\x9F\x98\x80", u"\U0001F600"},
         {"\xEF\xBF\xBF", u"\uFFFF"},
@@ -124,9 +132,10 @@ TEST(Encoding, Windows1252HighControlRangeBothWays) {
         int Byte;
         Char Ch;
     };
-    const Case cases[] = {{0x80, 0x20AC}, {0x81, 0x0081}, {0x82, 0x201A}, {0x8A, 0x0160}, {0x8D, 0x008D},
-                          {0x8F, 0x008F}, {0x90, 0x0090}, {0x91, 0x2018}, {0x99, 0x2122}, {0x9D, 0x009D},
-                          {0x9F, 0x0178}, {0xA0, 0x00A0}, {0xFF, 0x00FF}, {0x7F, 0x007F}};
+    const Case cases[] = {{0x80, 0x20AC}, {0x81, 0x0081}, {0x82, 0x201A}, {0x8A, 0x0160},
+                          {0x8D, 0x008D}, {0x8F, 0x008F}, {0x90, 0x0090}, {0x91, 0x2018},
+                          {0x99, 0x2122}, {0x9D, 0x009D}, {0x9F, 0x0178}, {0xA0, 0x00A0},
+                          {0xFF, 0x00FF}, {0x7F, 0x007F}};
     for (TEncoding* e : {enc, TEncoding::Default()}) {
         for (const Case& c : cases) {
             EXPECT_EQ(e->GetString(B({c.Byte})), String(1, c.Ch)) << c.Byte;
@@ -157,7 +166,8 @@ TEST(Encoding, IconvCodePages) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(StringToUtf8(c.Name));
-        std::unique_ptr<TEncoding> both[] = {TEncoding::GetEncoding(c.CodePage), TEncoding::GetEncoding(String(c.Name))};
+        std::unique_ptr<TEncoding> both[] = {TEncoding::GetEncoding(c.CodePage),
+                                             TEncoding::GetEncoding(String(c.Name))};
         for (auto& e : both) {
             EXPECT_EQ(e->GetString(c.Data), c.Text);
             EXPECT_EQ(e->GetBytes(c.Text), c.Data);
@@ -298,7 +308,8 @@ TEST_P(StringListEncodingRoundTrip, SaveAndLoad) {
     Bytes mark = e.E->GetPreamble();
     bool marked = bom && e.HasMark;
     ASSERT_GE(stream.Bytes().size(), mark.size());
-    EXPECT_EQ(std::equal(mark.begin(), mark.end(), stream.Bytes().begin()) && !mark.empty(), marked);
+    EXPECT_EQ(std::equal(mark.begin(), mark.end(), stream.Bytes().begin()) && !mark.empty(),
+              marked);
 
     // With a mark the encoding is detected; without one the encoding is given.
     TStringList in;

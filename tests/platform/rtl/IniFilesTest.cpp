@@ -18,7 +18,7 @@ std::vector<String> Items(const TStrings& S) {
 }
 
 class IniFiles : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         fDir = fs::path(KESTO_TEST_OUTPUT_DIR) / "inifiles" / info->name();
@@ -65,12 +65,15 @@ TEST_F(IniFiles, KeywordSectionRoundTripKeepsEverythingElse) {
     {
         TMemIniFile ini(fFile);
         ini.ReadSectionValues(u"Keywords", &values);
-        EXPECT_EQ(Items(values), std::vector<String>({u"begin=2,1,1,0,536870911,255,0,0,", u"Begin=0,0,0,0,0,0,0,0,",
-                                                      u"begin=1,1,1,0,0,0,0,0,", u"==2,0,0,0,0,0,0,0,",
-                                                      u";=3,0,0,0,0,0,0,0,", u" padded =4,0,0,0,0,0,0,0,"}));
+        EXPECT_EQ(
+            Items(values),
+            std::vector<String>({u"begin=2,1,1,0,536870911,255,0,0,", u"Begin=0,0,0,0,0,0,0,0,",
+                                 u"begin=1,1,1,0,0,0,0,0,", u"==2,0,0,0,0,0,0,0,",
+                                 u";=3,0,0,0,0,0,0,0,", u" padded =4,0,0,0,0,0,0,0,"}));
         TStringList names;
         ini.ReadSection(u"keywords", &names);
-        EXPECT_EQ(Items(names), std::vector<String>({u"begin", u"Begin", u"begin", u"", u";", u" padded "}));
+        EXPECT_EQ(Items(names),
+                  std::vector<String>({u"begin", u"Begin", u"begin", u"", u";", u" padded "}));
         EXPECT_EQ(ini.ReadString(u"Other", u"url", u""), u"http://host/?a=b&c=d");
 
         // The editor's save: erase the section, write each line's name and value, flush.
@@ -168,7 +171,8 @@ TEST_F(IniFiles, EncodingsOfTheFile) {
         {"\xEF\xBB\xBF[S]\nk=caf\xC3\xA9\n", u"caf\u00e9", "\xEF\xBB\xBF[S]\nk=caf\xC3\xA9\nz=1\n"},
         // Not UTF-8: the 8-bit code page; written back as UTF-8.
         {"[S]\nk=caf\xE9\x80\n", u"caf\u00e9\u20AC", "[S]\nk=caf\xC3\xA9\xE2\x82\xAC\nz=1\n"},
-        {std::string("\xFF\xFE[\0S\0]\0\n\0k\0=\0\xE9\0\n\0", 18), u"\u00e9", "\xEF\xBB\xBF[S]\nk=\xC3\xA9\nz=1\n"},
+        {std::string("\xFF\xFE[\0S\0]\0\n\0k\0=\0\xE9\0\n\0", 18), u"\u00e9",
+         "\xEF\xBB\xBF[S]\nk=\xC3\xA9\nz=1\n"},
     };
     for (const Case& c : cases) {
         WriteAll(c.File);

@@ -17,7 +17,7 @@ namespace {
 // A minimal view over a vector, as the control's views and keyword lists are: it records
 // the update-state calls it receives.
 class TVectorStrings : public TStrings {
-public:
+  public:
     std::vector<String> Items;
     std::vector<TObject*> Objs;
     std::vector<bool> UpdateCalls;
@@ -42,11 +42,11 @@ public:
 };
 
 class TCounted : public TObject {
-public:
+  public:
     explicit TCounted(int& Alive) : fAlive(Alive) { ++fAlive; }
     ~TCounted() override { --fAlive; }
 
-private:
+  private:
     int& fAlive;
 };
 
@@ -58,7 +58,7 @@ std::vector<String> Items(const TStrings& S) {
 
 // A stream that accepts only the first few bytes.
 class TShortStream : public TMemoryStream {
-public:
+  public:
     explicit TShortStream(int64_t Room) : fRoom(Room) {}
     int64_t Write(const void* Buffer, int64_t Count) override {
         int64_t n = std::min(Count, fRoom);
@@ -66,12 +66,12 @@ public:
         return n > 0 ? TMemoryStream::Write(Buffer, n) : 0;
     }
 
-private:
+  private:
     int64_t fRoom;
 };
 
 class StringsFiles : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         fDir = fs::path(KESTO_TEST_OUTPUT_DIR) / "strings" / info->name();
@@ -92,7 +92,9 @@ protected:
         std::ofstream f(StringToUtf8(P), std::ios::binary);
         f << Data;
     }
-    size_t EntryCount() const { return static_cast<size_t>(std::distance(fs::directory_iterator(fDir), {})); }
+    size_t EntryCount() const {
+        return static_cast<size_t>(std::distance(fs::directory_iterator(fDir), {}));
+    }
 
     fs::path fDir;
 };
@@ -488,14 +490,18 @@ TEST(Strings, CallerEncodingMayGoAway) {
 
 TEST_F(StringsFiles, FileRoundTripKeepsEncodingAndMark) {
     String p = Path("utf8.txt");
-    WriteAll(p, "\xEF\xBB\xBF" "caf\xC3\xA9\r\nline");
+    WriteAll(p,
+             "\xEF\xBB\xBF"
+             "caf\xC3\xA9\r\nline");
     TStringList l;
     l.LoadFromFile(p);
     EXPECT_EQ(l.Encoding(), TEncoding::UTF8());
     EXPECT_EQ(Items(l), std::vector<String>({u"caf\u00e9", u"line"}));
     l.Add(u"more");
     l.SaveToFile(p);
-    EXPECT_EQ(ReadAll(p), "\xEF\xBB\xBF" "caf\xC3\xA9\r\nline\r\nmore\r\n");
+    EXPECT_EQ(ReadAll(p),
+              "\xEF\xBB\xBF"
+              "caf\xC3\xA9\r\nline\r\nmore\r\n");
     l.SetWriteBOM(false);
     l.SaveToFile(p, TEncoding::BigEndianUnicode());
     EXPECT_EQ(ReadAll(p).substr(0, 4), std::string("\0c\0a", 4));
@@ -520,7 +526,7 @@ TEST_F(StringsFiles, FailedSaveLeavesTheOldFile) {
 
     // The list's own save fails in the middle of the encoding step.
     class TBadStrings : public TVectorStrings {
-    public:
+      public:
         String GetTextStr() const override { throw EConvertError(u"no text"); }
     } bad;
     EXPECT_THROW(bad.SaveToFile(p), EConvertError);
