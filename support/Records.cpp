@@ -1,0 +1,530 @@
+// Record functions of the text store, TDynArray2, TLinesList and the text buffers.
+#include "support/Records.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <new>
+
+#include "support/ParagraphsList.h"
+
+namespace kesto {
+
+DynInfoRec ksDefaultDynInfo;
+
+void RaiseTextTooLong() { throw ETextTooLong(ksTextTooLongMsg); }
+void RaiseListIndexError() { throw ERangeError(rtlmsg::RangeError); }
+
+bool DynInfoRec::operator==(const DynInfoRec& o) const {
+    if (DynOffset != o.DynOffset || DynStyle != o.DynStyle || Level != o.Level || CollpsLevel != o.CollpsLevel ||
+        !(CollpsState == o.CollpsState) || Backgnd != o.Backgnd || Foregnd != o.Foregnd || Context != o.Context ||
+        Cursor != o.Cursor || StartKlen != o.StartKlen || StopKLen != o.StopKLen)
+        return false;
+    for (int i = 0; i < 16; ++i)
+        if (KeyIndex[i] != o.KeyIndex[i]) return false;
+    return true;
+}
+
+void ParInfo::SetParExtraAddress(pParExtraInfo P) {
+    uintptr_t a = reinterpret_cast<uintptr_t>(P);
+    uint64_t v = uint64_t(a) >> 4;
+    // 48 bits of a 16-byte aligned address cover 2^52 bytes; user-space heap addresses on
+    // the supported machines stay far below that. Refuse anything that would not round-trip.
+    if ((a & 0xF) != 0 || (v >> 48) != 0) throw EOutOfResources("Extended paragraph record out of addressable range");
+    ExtraBits = uint16_t(v & 0xFFFF);
+    ParLength = uint16_t((v >> 16) & 0xFFFF);
+    LineWidth = uint16_t((v >> 32) & 0xFFFF);
+}
+
+// ---------------------------------------------------------------------------------------
+// Text buffers: a 32-bit capacity stored in front of the characters.
+
+namespace {
+constexpr size_t kBufHeader = sizeof(int32_t);
+}
+
+PChar ksStrAlloc(int32_t Size) {
+    if (Size < 1) return nullptr;
+    auto* raw = static_cast<uint8_t*>(::operator new(kBufHeader + size_t(Size) * sizeof(Char)));
+    std::memcpy(raw, &Size, sizeof(int32_t));
+    return reinterpret_cast<PChar>(raw + kBufHeader);
+}
+
+void ksStrFree(PChar P) {
+    if (P) ::operator delete(reinterpret_cast<uint8_t*>(P) - kBufHeader);
+}
+
+int32_t ksStrBufSize(PCChar P) {
+    if (!P) return 0;
+    int32_t n;
+    std::memcpy(&n, reinterpret_cast<const uint8_t*>(P) - kBufHeader, sizeof(int32_t));
+    return n;
+}
+
+int32_t ksGrownBufSize(int64_t Len) {
+    if (Len < 0) Len = 0;
+    int64_t n = Len + Len / 64 + 1;
+    if (n > std::numeric_limits<int32_t>::max()) RaiseTextTooLong();
+    return int32_t(n);
+}
+
+// ---------------------------------------------------------------------------------------
+// TDynArray2
+
+TDynArray2::TDynArray2() = default;
+
+TDynArray2::~TDynArray2() {
+    for (uint8_t* b : fList) delete[] b;
+}
+
+void TDynArray2::SetElementSizes(int16_t Size, int16_t AlignStep) {
+    if (Size <= 0 || Size > BlockBytes || AlignStep <= 0) throw EInvalidArgument("Invalid record size");
+    fElementSize = Size;
+    int32_t space = (int32_t(Size) + AlignStep - 1) / AlignStep * AlignStep;
+    fElementSpace = int16_t(space);
+    fElementsPerBuffer = int16_t(BlockBytes / space);
+}
+
+void* TDynArray2::GetPointer(int32_t i) const {
+    if (i < 0 || i >= fCount) RaiseListIndexError();
+    return Slot(i);
+}
+
+void TDynArray2::SetCapacity(int32_t n) {
+    if (n < fCount) n = fCount;  // records in use are never dropped
+    if (n < 0) n = 0;
+    size_t blocks = size_t((n - 1) / fElementsPerBuffer) + 1;  // truncating: n = 0 keeps one block
+    while (fList.size() > blocks) {
+        delete[] fList.back();
+        fList.pop_back();
+    }
+    fList.reserve(blocks);
+    while (fList.size() < blocks) fList.push_back(new uint8_t[BlockBytes]);
+    fCapacity = int32_t(blocks) * fElementsPerBuffer;
+}
+
+void TDynArray2::SetCount(int32_t n) {
+    if (n < 0) n = 0;
+    if (n == fCount) return;
+    if (n > fCapacity) SetCapacity(n);
+    if (n > fCount) ZeroRecords(fCount, n);
+    fCount = n;
+}
+
+int32_t TDynArray2::Add(const void* Item) {
+    SetCount(fCount + 1);
+    std::memcpy(Slot(fCount - 1), Item, size_t(fElementSize));
+    return fCount - 1;
+}
+
+void TDynArray2::ZeroRecords(int32_t From, int32_t To) {
+    while (From < To) {
+        int32_t inBlock = fElementsPerBuffer - From % fElementsPerBuffer;
+        int32_t n = To - From < inBlock ? To - From : inBlock;
+        std::memset(Slot(From), 0, size_t(n) * size_t(fElementSpace));
+        From += n;
+    }
+}
+
+void TDynArray2::MoveRecords(int32_t Dst, int32_t Src, int32_t Count) {
+    if (Count <= 0 || Dst == Src) return;
+    const int32_t per = fElementsPerBuffer;
+    const size_t space = size_t(fElementSpace);
+    if (Dst < Src) {
+        // Forward, in runs that stay inside one block at both ends.
+        int32_t done = 0;
+        while (done < Count) {
+            int32_t s = Src + done, d = Dst + done;
+            int32_t run = Count - done;
+            run = std::min(run, per - s % per);
+            run = std::min(run, per - d % per);
+            std::memmove(Slot(d), Slot(s), size_t(run) * space);
+            done += run;
+        }
+    } else {
+        // Backward from the end.
+        int32_t left = Count;
+        while (left > 0) {
+            int32_t sEnd = Src + left, dEnd = Dst + left;  // exclusive ends
+            int32_t run = left;
+            int32_t sOff = (sEnd - 1) % per + 1, dOff = (dEnd - 1) % per + 1;
+            run = std::min(run, sOff);
+            run = std::min(run, dOff);
+            std::memmove(Slot(dEnd - run), Slot(sEnd - run), size_t(run) * space);
+            left -= run;
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Paragraph records
+
+void SetParExtras(ParInfo& Par) {
+    if (Par.HasExtra()) return;
+    auto* x = new ParExtraInfo;
+    x->ParLength = Par.ParLength;
+    x->FirstLine.Start = 0;
+    x->FirstLine.Stop = Par.ParLength;
+    x->FirstLine.LineWidth = Par.LineWidth;
+    x->FirstLine.TotalWidth = Par.LineWidth;
+    x->FirstLine.JustifyStart = Par.ParLength;
+    x->StartBlockCount = Par.BlockState.Contains(ksbStartBlock) ? 1 : 0;
+    x->StopBlockCount = Par.BlockState.Contains(ksbEndBlock) ? 1 : 0;
+    try {
+        Par.SetParExtraAddress(x);
+    } catch (...) {
+        delete x;
+        throw;
+    }
+    Par.ParState.Include(kspHasExtra);
+}
+
+void ReleaseParInfo(ParInfo& Par) {
+    if (Par.ParState.Contains(kspOwnTextBuffer)) ksStrFree(Par.ParText);
+    Par.ParText = nullptr;
+    if (Par.HasExtra()) {
+        pParExtraInfo x = Par.ParExtra();
+        RemoveRef(x->StartDynAttrib);
+        delete x;
+    }
+    Par.ParState = TParStates();
+    Par.BlockState = TBlockStates();
+    Par.ExtraBits = 0;
+    Par.ParLength = 0;
+    Par.LineWidth = 0;
+}
+
+void SetParLength(ParInfo& Par, int32_t n) {
+    if (!Par.HasExtra() && n >= 0 && n < 0xFFFF) {
+        Par.ParLength = uint16_t(n);
+        return;
+    }
+    SetParExtras(Par);
+    Par.ParExtra()->ParLength = n;
+}
+
+void SetDynCount(ParInfo& Par, int32_t n) {
+    if (!Par.HasExtra()) {
+        if (n <= 0) return;
+        SetParExtras(Par);
+    }
+    Par.ParExtra()->DynCodes.resize(size_t(n < 0 ? 0 : n));
+}
+
+std::span<DynInfoRec> GetDynArray(const ParInfo& Par) {
+    if (!Par.HasExtra()) return {};
+    return std::span<DynInfoRec>(Par.ParExtra()->DynCodes);
+}
+
+void SetParDyns(ParInfo& Par, TDynInfoArray Dyns) {
+    if (!Par.HasExtra()) {
+        if (Dyns.empty()) return;
+        SetParExtras(Par);
+    }
+    Par.ParExtra()->DynCodes = std::move(Dyns);
+}
+
+void RemoveRef(pDynInfoRec Rec) {
+    if (!Rec || Rec == &ksDefaultDynInfo) return;
+    if (Rec->DynOffset <= 1)
+        delete Rec;
+    else
+        --Rec->DynOffset;
+}
+
+pDynInfoRec NewSharedDynAttrib(const DynInfoRec& Source) {
+    auto* r = new DynInfoRec(Source);
+    r->DynOffset = 0;
+    return r;
+}
+
+void SetStartDynAttrib(ParInfo& Par, pDynInfoRec Rec, bool Copy) {
+    if (!Rec) Rec = &ksDefaultDynInfo;
+    if (Rec->IsActive() && Rec != &ksDefaultDynInfo) {
+        SetParExtras(Par);
+        pParExtraInfo x = Par.ParExtra();
+        pDynInfoRec old = x->StartDynAttrib;
+        if (Copy) {
+            auto* r = new DynInfoRec(*Rec);
+            r->DynOffset = 1;
+            x->StartDynAttrib = r;
+        } else {
+            ++Rec->DynOffset;
+            x->StartDynAttrib = Rec;
+        }
+        RemoveRef(old);
+    } else if (Par.HasExtra()) {
+        pParExtraInfo x = Par.ParExtra();
+        pDynInfoRec old = x->StartDynAttrib;
+        x->StartDynAttrib = &ksDefaultDynInfo;
+        RemoveRef(old);
+    }
+}
+
+LineInfo GetFirstLine(const ParInfo& Par) {
+    if (Par.HasExtra()) return Par.ParExtra()->FirstLine;
+    LineInfo l;
+    l.Start = 0;
+    l.Stop = Par.ParLength;
+    l.LineWidth = Par.LineWidth;
+    l.TotalWidth = Par.LineWidth;
+    l.TotalColumns = Par.ParLength;
+    l.Spaces = 0;
+    l.JustifyStart = Par.ParLength;
+    return l;
+}
+
+void SetFirstLine(ParInfo& Par, const LineInfo& Line) {
+    if (!Par.HasExtra() && Line.Stop == int32_t(Par.ParLength) && Line.LineWidth >= 0 && Line.LineWidth <= 0xFFFF &&
+        Line.JustifyStart >= int32_t(Par.ParLength) && Line.StartAttrib.Empty()) {
+        Par.LineWidth = uint16_t(Line.LineWidth);
+        return;
+    }
+    SetParExtras(Par);
+    Par.ParExtra()->FirstLine = Line;
+}
+
+void SetStartAttrib(ParInfo& Par, TKestoFontStyles s) {
+    if (!Par.HasExtra() && s.Empty()) return;
+    SetParExtras(Par);
+    Par.ParExtra()->FirstLine.StartAttrib = s;
+}
+
+int32_t kssGetParForegnd(const ParInfo& Par) { return Par.HasExtra() ? Par.ParExtra()->Foregnd : -1; }
+int32_t kssGetParBackgnd(const ParInfo& Par) { return Par.HasExtra() ? Par.ParExtra()->Backgnd : -1; }
+
+void kssSetParForegnd(ParInfo& Par, int32_t c) {
+    if (!Par.HasExtra() && (c == -1 || c == ksColorNone)) return;
+    SetParExtras(Par);
+    Par.ParExtra()->Foregnd = c;
+}
+
+void kssSetParBackgnd(ParInfo& Par, int32_t c) {
+    if (!Par.HasExtra() && (c == -1 || c == ksColorNone)) return;
+    SetParExtras(Par);
+    Par.ParExtra()->Backgnd = c;
+}
+
+TObject* GetParObject(const ParInfo& Par) { return Par.HasExtra() ? Par.ParExtra()->pObject : nullptr; }
+
+void SetParObject(ParInfo& Par, TObject* Obj) {
+    if (!Par.HasExtra() && !Obj) return;
+    SetParExtras(Par);
+    Par.ParExtra()->pObject = Obj;
+}
+
+// ---------------------------------------------------------------------------------------
+// Block levels
+
+void SetParLevel(ParInfo& Par, int32_t Level) {
+    if (Level < 0) Level = 0;
+    if (Level > 31) Level = 31;
+    Par.BlockState = TBlockStates::FromBits(uint8_t((Par.BlockState.Bits() & ~ksbLevelMask) | uint8_t(Level)));
+}
+
+bool kssGetParCollapsed(const ParInfo& Par, int32_t Level) {
+    if (Level == 1) return Par.BlockState.Contains(ksbCollapsed);
+    if (Level >= 2 && Level <= 33) return Par.HasExtra() && ((Par.ParExtra()->BlocksCollapsed >> (Level - 2)) & 1u) != 0;
+    return false;
+}
+
+void SetParCollapsed(ParInfo& Par, int32_t Level, bool Collapsed) {
+    if (Level <= 0) return;
+    if (Level == 1) {
+        if (Collapsed)
+            Par.BlockState.Include(ksbCollapsed);
+        else
+            Par.BlockState.Exclude(ksbCollapsed);
+        return;
+    }
+    SetParExtras(Par);
+    if (Level > 33) return;
+    uint32_t bit = 1u << (Level - 2);
+    pParExtraInfo x = Par.ParExtra();
+    if (Collapsed)
+        x->BlocksCollapsed |= bit;
+    else
+        x->BlocksCollapsed &= ~bit;
+}
+
+bool ParCollapsedUpTo(const ParInfo& Par, int32_t Level) {
+    for (int32_t l = 1; l <= Level; ++l)
+        if (kssGetParCollapsed(Par, l)) return true;
+    return false;
+}
+
+int32_t kssGetParBlockStartLevel(const ParInfo& Par) {
+    int32_t lv = GetParLevel(Par);
+    if (!Par.BlockState.Contains(ksbStartBlock)) return lv;
+    if (lv == 1) return 0;
+    int32_t n = Par.HasExtra() ? Par.ParExtra()->StartBlockCount : 0;
+    return lv - n;
+}
+
+int32_t kssGetParBlockEndLevel(const ParInfo& Par) {
+    int32_t lv = GetParLevel(Par);
+    if (!Par.BlockState.Contains(ksbEndBlock)) return lv;
+    if (lv == 1) return 0;
+    int32_t n = Par.HasExtra() ? Par.ParExtra()->StopBlockCount : 0;
+    return lv - n;
+}
+
+void SetParBlockStartLevel(ParInfo& Par, int32_t K) {
+    int32_t lv = GetParLevel(Par);
+    if (K < lv) {
+        Par.BlockState.Include(ksbStartBlock);
+        // Only level 1 is expressed by the flag alone; deeper counts need the extended form.
+        if (lv > 1) SetParExtras(Par);
+        if (Par.HasExtra()) Par.ParExtra()->StartBlockCount = uint8_t(lv - K);
+    } else {
+        Par.BlockState.Exclude(ksbStartBlock);
+        if (Par.HasExtra()) Par.ParExtra()->StartBlockCount = 0;
+    }
+}
+
+void SetParBlockEndLevel(ParInfo& Par, int32_t K) {
+    int32_t lv = GetParLevel(Par);
+    if (K < lv) {
+        Par.BlockState.Include(ksbEndBlock);
+        if (lv > 1) SetParExtras(Par);
+        if (Par.HasExtra()) Par.ParExtra()->StopBlockCount = uint8_t(lv - K);
+    } else {
+        Par.BlockState.Exclude(ksbEndBlock);
+        if (Par.HasExtra()) Par.ParExtra()->StopBlockCount = 0;
+    }
+}
+
+void kssGetParLevels(const ParInfo& Par, const LineInfo& Line, int32_t& StartLevel, int32_t& EndLevel,
+                     int32_t& BarLevel, bool& Collapsed) {
+    int32_t lv = GetParLevel(Par);
+    if (lv > 0) {
+        BarLevel = lv;
+        StartLevel = kssGetParBlockStartLevel(Par);
+        EndLevel = kssGetParBlockEndLevel(Par);
+        Collapsed = false;
+        for (int32_t l = 1; l <= lv; ++l) {
+            if (kssGetParCollapsed(Par, l)) {
+                BarLevel = l;
+                Collapsed = true;
+                if (l < EndLevel) EndLevel = l;
+                break;
+            }
+        }
+        return;
+    }
+    std::span<DynInfoRec> codes = GetDynArray(Par);
+    int32_t n = int32_t(codes.size());
+    int32_t k = int32_t(Line.StartDynNb);
+    if (k > n) k = n;  // line records may lag behind the codes
+    if (k == 0)
+        BarLevel = DynToCollapseLevel(*GetStartDynAttrib(Par));
+    else
+        BarLevel = DynToCollapseLevel(codes[size_t(k - 1)]);
+    StartLevel = EndLevel = BarLevel;
+    Collapsed = false;
+    for (int32_t i = k; i < n && codes[size_t(i)].DynOffset <= Line.Stop; ++i) {
+        const DynInfoRec& c = codes[size_t(i)];
+        EndLevel = DynToCollapseLevel(c);
+        if (EndLevel > BarLevel) {
+            BarLevel = EndLevel;
+            if (c.CollpsState.Contains(ksdCollapsed)) {
+                Collapsed = true;
+                break;
+            }
+        }
+    }
+    if (StartLevel >= EndLevel) BarLevel = StartLevel;
+}
+
+// ---------------------------------------------------------------------------------------
+// Text of a paragraph
+
+void MakeOwnTextBuffer(TParagraphsList* List, int32_t ParNb, pParInfo Par) {
+    if (!Par) Par = List->getParPointers(ParNb);
+    if (Par->ParState.Contains(kspOwnTextBuffer)) return;
+    int32_t len = GetParLength(*Par);
+    if (len >= 1) {
+        if (int64_t(len) + 1 > std::numeric_limits<int32_t>::max()) RaiseTextTooLong();
+        PChar b = ksStrAlloc(len + 1);
+        std::memcpy(b, Par->ParText, size_t(len) * sizeof(Char));
+        b[len] = 0;  // a shared load buffer need not hold a NUL after each paragraph
+        Par->ParText = b;
+    } else {
+        Par->ParText = nullptr;
+    }
+    Par->ParState.Include(kspOwnTextBuffer);
+}
+
+String StripCodes(StringView S) {
+    String r;
+    r.reserve(S.size());
+    for (Char c : S)
+        if (!IsStyleCode(c)) r.push_back(c);
+    return r;
+}
+
+PChar ksStrScan(PChar P, Char Ch) {
+    return const_cast<PChar>(ksStrScan(static_cast<PCChar>(P), Ch));
+}
+
+PCChar ksStrScan(PCChar P, Char Ch) {
+    if (!P || Ch == 0) return nullptr;
+    for (; *P; ++P)
+        if (*P == Ch) return P;
+    return nullptr;
+}
+
+void ksCharUpper(PChar P) { CharUpperZ(P); }
+
+void ksRect16(TRect& R) {
+    auto clamp = [](int32_t v) { return v < -32768 ? -32768 : (v > 32767 ? 32767 : v); };
+    R.Left = clamp(R.Left);
+    R.Right = clamp(R.Right);
+}
+
+// ---------------------------------------------------------------------------------------
+// TLinesList
+
+int32_t TLinesList::Count() const { return LLPar ? GetLineCount(*LLPar) : 0; }
+
+void TLinesList::SetCount(int32_t n) {
+    if (!LLPar) RaiseListIndexError();
+    if (n <= 0) n = 1;
+    if (!LLPar->HasExtra() && n == 1) return;
+    SetParExtras(*LLPar);
+    LLPar->ParExtra()->Lines.resize(size_t(n - 1));
+}
+
+pLineInfo TLinesList::GetLinesPointer(int32_t i) {
+    if (!LLPar || i < 0 || i >= Count()) RaiseListIndexError();
+    if (i >= 1) return &LLPar->ParExtra()->Lines[size_t(i - 1)];
+    if (LLPar->HasExtra()) return &LLPar->ParExtra()->FirstLine;
+    fFirstLine.Start = 0;
+    fFirstLine.Stop = LLPar->ParLength;
+    fFirstLine.LineWidth = LLPar->LineWidth;
+    fFirstLine.TotalWidth = LLPar->LineWidth;
+    fFirstLine.Spaces = 0;
+    fFirstLine.JustifyStart = LLPar->ParLength;
+    fFirstLine.StartAttrib = TKestoFontStyles();
+    fFirstLine.StartDynNb = 0;
+    return &fFirstLine;
+}
+
+LineInfo TLinesList::GetItem(int32_t i) { return *GetLinesPointer(i); }
+
+void TLinesList::SetItem(int32_t i, const LineInfo& Line) {
+    if (i == 0 && LLPar && !LLPar->HasExtra()) {
+        SetFirstLine(*LLPar, Line);
+        return;
+    }
+    *GetLinesPointer(i) = Line;
+}
+
+int32_t TLinesList::Add(const LineInfo& Line) {
+    int32_t n = Count() + 1;
+    SetCount(n);
+    SetItem(n - 1, Line);
+    return n - 1;
+}
+
+}  // namespace kesto
