@@ -40,7 +40,8 @@ class TStrings : public TPersistent {
     // Replaces the items by the lines of Value, split at CR LF, LF or CR; a final break
     // does not make an empty last item.
     virtual void SetTextStr(const String& Value);
-    // Default: CompareText (ASCII case-insensitive), as IndexOf and IndexOfName use.
+    // Default: case-insensitive by simple upper-casing of each code unit (as IndexOf and
+    // IndexOfName use); TStringList compares exactly when CaseSensitive is set.
     virtual int CompareStrings(StringView S1, StringView S2) const;
 
     // --- items ----------------------------------------------------------------------
