@@ -69,9 +69,8 @@ int32_t TksIniValues::Next() {
     size_t Start = std::min(fPos, fText.size());
     size_t Comma = fText.find(u',', Start);
     size_t End = Comma == StringView::npos ? fText.size() : Comma;
-    int32_t v = StrToInt(fText.substr(Start, End - Start));
     fPos = Comma == StringView::npos ? fText.size() : Comma + 1;
-    return v;
+    return StrToInt(fText.substr(Start, End - Start));
 }
 
 void ksAppendIniValue(String& Line, int64_t Value) {

@@ -105,7 +105,7 @@ class TksIniValues {
 public:
     explicit TksIniValues(StringView Values) : fText(Values) {}
     // The field up to the next "," or the end, through StrToInt (EConvertError for an
-    // empty or malformed field); steps over the ",".
+    // empty or malformed field); the field and its "," count as read either way.
     int32_t Next();
     // The text not read yet (empty after the last comma of a well-formed line).
     StringView Rest() const { return fText.substr(fPos); }

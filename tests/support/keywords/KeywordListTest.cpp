@@ -694,3 +694,52 @@ TEST(KeywordListStream, StringsPropertyIsStoredOnlyWithEntries) {
     Reader.ReadProperty(&Back);
     ExpectSameEntries(List, Back, Fields::All);
 }
+
+// ---------------------------------------------------------------------------------------
+// The hooks a derived list uses to read further values of a text-form line
+
+namespace {
+
+class ScopedKeywords : public TKeywordList {
+protected:
+    int AddIniEntry(const String& Key, TksIniValues& Values) override {
+        int i = TKeywordList::AddIniEntry(Key, Values);
+        if (!Values.Rest().empty()) {
+            KeyInfoLen(i)->Scope = Values.Next();
+            KeyInfoLen(i)->Priority = Values.Next();
+        }
+        return i;
+    }
+};
+
+}  // namespace
+
+TEST(KeywordListText, ValuesReaderAndDerivedLoader) {
+    TksIniValues Values(u"1,-2,$10,,x");
+    EXPECT_EQ(Values.Next(), 1);
+    EXPECT_EQ(Values.Next(), -2);
+    EXPECT_EQ(Values.Rest(), u"$10,,x");
+    EXPECT_EQ(Values.Next(), 16);
+    EXPECT_THROW(Values.Next(), EConvertError);  // empty field
+    EXPECT_EQ(Values.Rest(), u"x");
+    EXPECT_THROW(Values.Next(), EConvertError);
+    EXPECT_EQ(Values.Rest(), u"");
+    EXPECT_THROW(Values.Next(), EConvertError);  // nothing left
+
+    ScopedKeywords List;
+    TStringList Lines;
+    Lines.Add(u"six=0,0,1,0,0,0,");
+    Lines.Add(u"eight=0,0,1,0,0,0,3,-4,");
+    List.LoadFromIniStrings(&Lines);
+    ASSERT_EQ(List.GetCount(), 2);
+    EXPECT_EQ(List.KeyInfoLen(0)->Scope, 0);
+    EXPECT_EQ(List.KeyInfoLen(1)->Scope, 3);
+    EXPECT_EQ(List.KeyInfoLen(1)->Priority, -4);
+    // The inherited saver writes Scope and Priority, so the derived list keeps them.
+    TStringList Saved;
+    List.SaveToIniStrings(&Saved);
+    EXPECT_EQ(Saved.Strings(1), u"eight=0,0,1,0,0,0,3,-4,");
+    ScopedKeywords Back;
+    Back.LoadFromIniStrings(&Saved);
+    ExpectSameEntries(List, Back, Fields::All);
+}

@@ -650,3 +650,46 @@ TEST(StartStopKeyListStream, KeysPropertyIsStoredOnlyWithPairs) {
     Reader.ReadProperty(&Back);
     ExpectSamePairs(L, Back);
 }
+
+// ---------------------------------------------------------------------------------------
+// The hook a derived list uses to read further values of a text-form line
+
+namespace {
+
+class ScopedPairs : public TStartStopKeyList {
+protected:
+    int AddIniEntry(const String& StartKey, const String& StopKey, TksIniValues& Values) override {
+        TksIniValues Ahead = Values;  // with more values, the seventh is the whole ssOptions byte
+        for (int k = 0; k < 6; ++k) Ahead.Next();
+        int32_t c = Ahead.Next();
+        bool Whole = !Ahead.Rest().empty();
+        int i = TStartStopKeyList::AddIniEntry(StartKey, StopKey, Values);
+        if (Whole) {
+            StartStopInfo& e = *Items(i);
+            e.Scope = Values.Next();
+            e.Priority = Values.Next();
+            e.ssOptions = TssOptions::FromBits(static_cast<uint8_t>(c));
+        }
+        return i;
+    }
+};
+
+}  // namespace
+
+TEST(StartStopKeyListText, DerivedLoaderReadsFurtherValues) {
+    ScopedPairs L;
+    TStringList Lines;
+    Lines.Add(u"a|b=0,0,1,0,0,0,1,");
+    Lines.Add(u"c|d=0,0,1,0,0,0,6,5,6,");
+    L.LoadFromIniStrings(&Lines);
+    ASSERT_EQ(L.Count(), 2);
+    EXPECT_EQ(L.Items(0)->Scope, 0);
+    EXPECT_EQ(L.Items(0)->ssOptions, TssOptions{ssoParStop});
+    EXPECT_EQ(L.Items(1)->Scope, 5);
+    EXPECT_EQ(L.Items(1)->Priority, 6);
+    EXPECT_EQ(L.Items(1)->ssOptions, (TssOptions{ssoDelStop, ssoCollapsible}));
+    // The inherited saver writes every field but Extra.
+    TStringList Saved;
+    L.SaveToIniStrings(&Saved);
+    EXPECT_EQ(Saved.Strings(1), u"c|d=0,0,1,0,0,0,6,5,6,");
+}
