@@ -772,7 +772,28 @@ void TReader::ReadComponentData(TComponent* Component) {
     while (!EndOfList()) ReadProperty(Component);
     ReadListEnd();
     // Children: components owned by the root, found by name or created by class name.
-    while (!EndOfList()) ReadComponent(nullptr);
+    while (!EndOfList()) {
+        if (fIgnoreChildren) SkipComponent(0);
+        else ReadComponent(nullptr);
+    }
+    ReadListEnd();
+}
+
+void TReader::SkipComponent(int Depth) {
+    if (Depth > MaxNesting) throw EReadError(rtlmsg::ReadError);
+    uint8_t first = PeekByte();
+    if ((first & 0xF0) == 0xF0) {
+        Skip(1);
+        if (first & 0x02) ReadInteger();
+    }
+    ReadStr();
+    ReadStr();
+    while (!EndOfList()) {
+        ReadStr();
+        SkipValue();
+    }
+    ReadListEnd();
+    while (!EndOfList()) SkipComponent(Depth + 1);
     ReadListEnd();
 }
 

@@ -67,6 +67,7 @@ public:
     // When set while writing, properties equal to the ancestor's are not written.
     TPersistent* Ancestor() const { return fAncestor; }
     void SetAncestor(TPersistent* Value) { fAncestor = Value; }
+    // When reading: child components in the stream are skipped.
     bool IgnoreChildren() const { return fIgnoreChildren; }
     void SetIgnoreChildren(bool Value) { fIgnoreChildren = Value; }
 
@@ -211,6 +212,7 @@ private:
     void ReadPropValue(TPersistent* Instance, const TPropInfo& Prop);
     [[noreturn]] void PropValueError();
     void ReadComponentData(TComponent* Component);
+    void SkipComponent(int Depth);
     void ResolveFixups();
 
     struct Fixup {

@@ -657,8 +657,44 @@ TEST(ComponentStreaming, BadValuesRaiseAndKeepWhatWasRead) {
             EXPECT_EQ(e.Message(), c.Message);
         }
         EXPECT_EQ(target.Caption(), u"kept");
+        // Loaded still runs, so the component leaves the loading state consistent.
+        EXPECT_EQ(target.LoadedCount, 1);
         EXPECT_FALSE(target.ComponentState().Contains(csLoading));
     }
+}
+
+TEST(ComponentStreaming, ChildComponentsFoundByNameOrCreated) {
+    auto streamWithChildren = [] {
+        return StreamOf(Concat({Bytes({'T', 'P', 'F', '0'}), Short("TTestComp"), Short("Form1"), Short("TabSize"),
+                                Bytes({vaInt8, 1, vaNull}),
+                                // children
+                                Short("TTestComp"), Short("Edit1"), Short("TabSize"), Bytes({vaInt8, 3, vaNull, vaNull}),
+                                Short("TTestComp"), Short("New1"), Short("Buddy"), Bytes({vaIdent}), Short("Edit1"),
+                                Bytes({vaNull, vaNull}), Bytes({vaNull})}));
+    };
+    TTestComp root(nullptr);
+    auto* edit = new TTestComp(&root);
+    edit->SetName(u"Edit1");
+    auto s = streamWithChildren();
+    s->ReadComponent(&root);
+    EXPECT_EQ(root.TabSize(), 1);
+    EXPECT_EQ(edit->TabSize(), 3);
+    ASSERT_EQ(root.ComponentCount(), 2);
+    auto* made = dynamic_cast<TTestComp*>(root.FindComponent(u"New1"));
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->Buddy(), edit);
+    EXPECT_EQ(made->LoadedCount, 1);
+    EXPECT_EQ(edit->LoadedCount, 1);
+    EXPECT_EQ(root.LoadedCount, 1);
+
+    TTestComp root2(nullptr);
+    auto s2 = streamWithChildren();
+    TReader r(s2.get());
+    r.SetIgnoreChildren(true);
+    r.ReadRootComponent(&root2);
+    EXPECT_EQ(root2.TabSize(), 1);
+    EXPECT_EQ(root2.ComponentCount(), 0);
+    EXPECT_EQ(r.Position(), s2->Size());
 }
 
 TEST(ComponentStreaming, SignatureAndUnknownClass) {
