@@ -25,9 +25,11 @@ struct SyncState {
     TThreadID Main = std::this_thread::get_id();
 };
 
+// Never destroyed: static objects of other units (the application object) and threads
+// still running at exit may reach it after static destruction has begun.
 SyncState& Sync() {
-    static SyncState state;
-    return state;
+    static SyncState* state = new SyncState;
+    return *state;
 }
 
 // The thread that runs static initialisation is the main thread until told otherwise.

@@ -14,9 +14,10 @@ struct ColorIdents {
     TIdentToInt FromIdent;
 };
 
+// Never destroyed, so that static objects of other units may use it at any time.
 ColorIdents& Colors() {
-    static ColorIdents c;
-    return c;
+    static ColorIdents* c = new ColorIdents;
+    return *c;
 }
 
 TPropInfo Require(TPersistent* Instance, StringView Name) {
