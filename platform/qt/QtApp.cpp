@@ -43,3 +43,7 @@ bool IsGuiThread() {
 }
 
 }  // namespace kesto::qt
+
+// Under the leak checker: fontconfig keeps pattern caches for the life of the process that
+// it no longer points to; they are neither ours nor growing, so they are not reported.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
