@@ -798,6 +798,12 @@ void TReader::SkipComponent(int Depth) {
 }
 
 TComponent* TReader::ReadComponent(TComponent* Component) {
+    if (fComponentDepth >= MaxNesting) throw EReadError(rtlmsg::ReadError);
+    struct DepthGuard {
+        int& Depth;
+        explicit DepthGuard(int& D) : Depth(D) { ++Depth; }
+        ~DepthGuard() { --Depth; }
+    } depth(fComponentDepth);
     uint8_t first = PeekByte();
     if ((first & 0xF0) == 0xF0) {
         // Filer flags (inherited, child position, inline); a position follows when flagged.

@@ -224,6 +224,7 @@ private:
     bool fPropHandled = false;
     std::vector<Fixup> fFixups;
     std::vector<TComponent*> fLoaded;
+    int fComponentDepth = 0;
     std::vector<uint8_t> fBuf;
     size_t fBufPos = 0;
     size_t fBufEnd = 0;

@@ -429,6 +429,18 @@ TEST(Reader, DeepNestingIsRefused) {
     auto s = StreamOf(data);
     TReader r(s.get());
     EXPECT_THROW(r.SkipValue(), EReadError);
+
+    // Children inside children, as deep as the data goes.
+    std::vector<uint8_t> nested = Bytes({'T', 'P', 'F', '0'});
+    std::vector<uint8_t> level = Concat({Short("TTestComp"), Short(""), Bytes({vaNull})});
+    for (int i = 0; i < 5000; ++i) nested.insert(nested.end(), level.begin(), level.end());
+    for (bool ignore : {false, true}) {
+        auto c = StreamOf(nested);
+        TTestComp root(nullptr);
+        TReader reader(c.get());
+        reader.SetIgnoreChildren(ignore);
+        EXPECT_THROW(reader.ReadRootComponent(&root), EReadError);
+    }
 }
 
 // ---- strings list through DefineProperties ----
