@@ -598,7 +598,6 @@ void TReader::SkipValue() { SkipValueDepth(0); }
 
 void TReader::SkipValueDepth(int Depth) {
     if (Depth > MaxNesting) throw EReadError(rtlmsg::ReadError);
-    auto skip = [&](int64_t n) { Skip(n); };
     TValueType kind = NextValue();
     if (kind > vaDouble) PropValueError();
     ReadValue();
@@ -611,21 +610,21 @@ void TReader::SkipValueDepth(int Depth) {
             while (!EndOfList()) SkipValueDepth(Depth + 1);
             ReadListEnd();
             return;
-        case vaInt8: skip(1); return;
-        case vaInt16: skip(2); return;
+        case vaInt8: Skip(1); return;
+        case vaInt16: Skip(2); return;
         case vaInt32:
-        case vaSingle: skip(4); return;
-        case vaExtended: skip(10); return;
+        case vaSingle: Skip(4); return;
+        case vaExtended: Skip(10); return;
         case vaInt64:
         case vaDouble:
         case vaCurrency:
-        case vaDate: skip(8); return;
+        case vaDate: Skip(8); return;
         case vaString:
-        case vaIdent: skip(ReadLE<uint8_t>()); return;
+        case vaIdent: Skip(ReadLE<uint8_t>()); return;
         case vaLString:
         case vaBinary:
-        case vaUTF8String: skip(ReadLE<uint32_t>()); return;
-        case vaWString: skip(int64_t{ReadLE<uint32_t>()} * 2); return;
+        case vaUTF8String: Skip(ReadLE<uint32_t>()); return;
+        case vaWString: Skip(int64_t{ReadLE<uint32_t>()} * 2); return;
         case vaSet:
             while (!ReadShortUtf8().empty()) {
             }

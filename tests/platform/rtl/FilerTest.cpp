@@ -302,6 +302,21 @@ TEST(Reader, EveryStringKind) {
     }
 }
 
+TEST(Reader, IdentsAndChars) {
+    auto s = StreamOf(Concat({Bytes({vaIdent}), Short("alTop"), Bytes({vaFalse, vaTrue, vaNil, vaNull}),
+                              Bytes({vaInt16, 0xAC, 0x20, vaString, 1, 'q', vaWString, 1, 0, 0, 0, 0xB7, 0}),
+                              Bytes({vaString, 2, 'a', 'b', vaInt32, 0, 0, 1, 0})}));
+    TReader r(s.get());
+    for (const char16_t* expected : {u"alTop", u"False", u"True", u"nil", u"Null"}) EXPECT_EQ(r.ReadIdent(), expected);
+    EXPECT_EQ(r.ReadChar(), u'\u20ac');
+    EXPECT_EQ(r.ReadChar(), u'q');
+    EXPECT_EQ(r.ReadChar(), u'\u00b7');
+    EXPECT_THROW(r.ReadChar(), EReadError);  // two characters: left in place
+    EXPECT_EQ(r.ReadString(), u"ab");
+    EXPECT_THROW(r.ReadChar(), EReadError);  // beyond a code unit
+    EXPECT_EQ(r.ReadInteger(), 0x10000);
+}
+
 TEST(Reader, NextValuePeeksWithoutConsuming) {
     auto s = StreamOf(Bytes({vaList, vaInt8, 5, vaNull}));
     TReader r(s.get());
