@@ -533,9 +533,15 @@ bool TCanvas::ExtTextOut(int32_t X, int32_t Y, uint32_t Options, const TRect* R,
     const QRect cell(left, baseline - tm.tmAscent, width, tm.tmHeight);
     if (fBkMode == OPAQUE && width > 0) p->fillRect(cell, back);
 
-    // Nothing to draw when the text lies outside the clip (long lines scrolled away).
-    const QRect visible = p->hasClipping() ? p->clipBoundingRect().toAlignedRect() : QRect();
-    const bool skip = p->hasClipping() && !visible.intersects(cell.adjusted(-tm.tmMaxCharWidth, 0, tm.tmMaxCharWidth, 0));
+    // Only glyphs that can reach the visible area are drawn (long lines scrolled sideways).
+    QRect visible(-(1 << 28), -(1 << 28), 1 << 29, 1 << 29);
+    if (p->hasClipping())
+        visible = p->clipBoundingRect().toAlignedRect();
+    else if (d.BaseTransform.isIdentity())
+        visible = TCanvasAccess::DeviceBounds(this).translated(-fViewportOrg.X, -fViewportOrg.Y);
+    const int32_t reach = std::max(tm.tmMaxCharWidth, tm.tmHeight);
+    const int32_t visLeft = visible.left() - reach, visRight = visible.right() + reach;
+    const bool skip = !visible.intersects(cell.adjusted(-reach, 0, reach, 0));
     if (!skip && Count > 0) {
         const QColor fore = ToQColor(fFont->Color());
         p->setPen(fore);
@@ -554,7 +560,8 @@ bool TCanvas::ExtTextOut(int32_t X, int32_t Y, uint32_t Options, const TRect* R,
         };
         for (int32_t i = 0; i < Count; ++i) {
             const Char c = Text[i];
-            const qreal gx = left + xs[i];
+            const int32_t gx = left + xs[i];
+            if (gx < visLeft || gx > visRight) continue;
             if (IsHigh(c) && i + 1 < Count && IsLow(Text[i + 1])) {
                 flush();
                 p->drawText(QPointF(gx, baseline), QString(reinterpret_cast<const QChar*>(Text + i), 2));
@@ -622,6 +629,7 @@ int32_t TCanvas::DrawText(StringView Text, TRect& R, uint32_t Format) {
         lines.push_back(std::move(l));
     };
     TLine cur;
+    int32_t curWidth = 0;  // of cur.Text, kept as characters are added
     const int32_t limit = R.Right - R.Left;
     size_t lastBreak = String::npos;  // in cur.Text: index just after a space
     for (size_t i = 0; i < Text.size(); ++i) {
@@ -630,6 +638,7 @@ int32_t TCanvas::DrawText(StringView Text, TRect& R, uint32_t Format) {
             if (c == u'\r' && i + 1 < Text.size() && Text[i + 1] == u'\n') ++i;
             addLine(std::move(cur));
             cur = TLine{};
+            curWidth = 0;
             lastBreak = String::npos;
             continue;
         }
@@ -645,23 +654,22 @@ int32_t TCanvas::DrawText(StringView Text, TRect& R, uint32_t Format) {
             c = u'&';
         }
         cur.Text += c;
+        curWidth = c == u'\t' && (Format & DT_EXPANDTABS) ? (curWidth / tabWidth + 1) * tabWidth : curWidth + f->Advance(c);
         if (c == u' ') lastBreak = cur.Text.size();
-        if (wrap && c != u' ' && widthOf(cur.Text) > limit && cur.Text.size() > 1) {
+        if (wrap && c != u' ' && curWidth > limit && cur.Text.size() > 1) {
+            // Break after the last blank, or before this character when the word fills the line.
+            const size_t cut = lastBreak != String::npos ? lastBreak : cur.Text.size() - 1;
             TLine next;
-            if (lastBreak != String::npos) {
-                next.Text = cur.Text.substr(lastBreak);
-                cur.Text.resize(lastBreak);
-                while (!cur.Text.empty() && cur.Text.back() == u' ') cur.Text.pop_back();
-            } else {
-                next.Text = cur.Text.substr(cur.Text.size() - 1);
-                cur.Text.pop_back();
-            }
-            if (cur.Mark >= static_cast<int32_t>(cur.Text.size())) {
-                next.Mark = cur.Mark - static_cast<int32_t>(lastBreak != String::npos ? lastBreak : cur.Text.size());
+            next.Text = cur.Text.substr(cut);
+            cur.Text.resize(cut);
+            if (cur.Mark >= static_cast<int32_t>(cut)) {
+                next.Mark = cur.Mark - static_cast<int32_t>(cut);
                 cur.Mark = -1;
             }
+            while (!cur.Text.empty() && cur.Text.back() == u' ') cur.Text.pop_back();
             addLine(std::move(cur));
             cur = std::move(next);
+            curWidth = widthOf(cur.Text);
             lastBreak = String::npos;
         }
     }

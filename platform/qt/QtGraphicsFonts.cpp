@@ -57,15 +57,36 @@ struct TFontKey {
     int32_t Height;
     int32_t Ppi;
     uint8_t Style, Pitch, Quality;
-    bool operator==(const TFontKey&) const = default;
 };
+// Looking up by a view of the name: a font switch costs no allocation.
+struct TFontKeyView {
+    StringView Name;
+    int32_t Height;
+    int32_t Ppi;
+    uint8_t Style, Pitch, Quality;
+};
+TFontKeyView View(const TFontKey& K) { return TFontKeyView{K.Name, K.Height, K.Ppi, K.Style, K.Pitch, K.Quality}; }
+const TFontKeyView& View(const TFontKeyView& K) { return K; }
+
 struct TFontKeyHash {
-    size_t operator()(const TFontKey& k) const noexcept {
-        size_t h = std::hash<String>()(k.Name);
-        h ^= (static_cast<size_t>(static_cast<uint32_t>(k.Height)) * 0x9E3779B97F4A7C15ull) ^ (k.Ppi << 8) ^
-             (static_cast<size_t>(k.Style) << 1) ^ (static_cast<size_t>(k.Pitch) << 5) ^
-             (static_cast<size_t>(k.Quality) << 9);
+    using is_transparent = void;
+    template <typename K>
+    size_t operator()(const K& Key) const noexcept {
+        const TFontKeyView k = View(Key);
+        size_t h = std::hash<StringView>()(k.Name);
+        h ^= (static_cast<size_t>(static_cast<uint32_t>(k.Height)) * 0x9E3779B97F4A7C15ull) ^
+             (static_cast<size_t>(k.Ppi) << 8) ^ (static_cast<size_t>(k.Style) << 1) ^
+             (static_cast<size_t>(k.Pitch) << 5) ^ (static_cast<size_t>(k.Quality) << 9);
         return h;
+    }
+};
+struct TFontKeyEqual {
+    using is_transparent = void;
+    template <typename A, typename B>
+    bool operator()(const A& X, const B& Y) const noexcept {
+        const TFontKeyView a = View(X), b = View(Y);
+        return a.Height == b.Height && a.Ppi == b.Ppi && a.Style == b.Style && a.Pitch == b.Pitch &&
+               a.Quality == b.Quality && a.Name == b.Name;
     }
 };
 
@@ -154,9 +175,9 @@ int32_t TFontEntry::AstralAdvance(char32_t CodePoint) {
 
 TFontEntry* FindFontEntry(const TFont* Font) {
     static std::mutex lock;
-    static std::unordered_map<TFontKey, std::unique_ptr<TFontEntry>, TFontKeyHash> cache;
-    TFontKey key{Font->Name(), Font->Height(), Font->Height() == 0 ? Font->PixelsPerInch() : 0,
-                 Font->Style().Bits(), Font->Pitch(), Font->Quality()};
+    static std::unordered_map<TFontKey, std::unique_ptr<TFontEntry>, TFontKeyHash, TFontKeyEqual> cache;
+    const TFontKeyView key{Font->Name(), Font->Height(), Font->Height() == 0 ? Font->PixelsPerInch() : 0,
+                           Font->Style().Bits(), Font->Pitch(), Font->Quality()};
     std::lock_guard<std::mutex> guard(lock);
     auto it = cache.find(key);
     if (it != cache.end()) return it->second.get();
@@ -166,7 +187,8 @@ TFontEntry* FindFontEntry(const TFont* Font) {
     f.setPixelSize(em);
     auto entry = std::make_unique<TFontEntry>(f, em);
     TFontEntry* result = entry.get();
-    cache.emplace(std::move(key), std::move(entry));
+    cache.emplace(TFontKey{String(key.Name), key.Height, key.Ppi, key.Style, key.Pitch, key.Quality},
+                  std::move(entry));
     return result;
 }
 

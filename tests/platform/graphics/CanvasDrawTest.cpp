@@ -299,6 +299,26 @@ TEST_F(CanvasDraw, AdvanceArrayPlacesEachCharacter) {
     EXPECT_EQ(DarkCount(20, 38, 20, 45), 0);
 }
 
+TEST_F(CanvasDraw, LongRunsScrolledFarLeftDrawTheirVisibleEnd) {
+    String text;
+    for (int i = 0; i < 400; ++i) text += u"Scrolled text ";
+    const int w = C->TextWidth(text);
+    ASSERT_GT(w, 20000);
+    C->SetTextAlign(TA_BASELINE | TA_UPDATECP);
+    C->MoveTo(300 - w, 40);
+    C->ExtTextOut(0, 0, 0, nullptr, text.data(), static_cast<int>(text.size()));
+    EXPECT_EQ(C->PenPos().X, 300);
+    // The same tail drawn on its own lands on the same pixels.
+    const String tail = text.substr(text.size() - 56);
+    TBitmap ref;
+    test::MakeWhite(ref, 420, 80);
+    ref.Canvas()->Font()->Assign(C->Font());
+    ref.Canvas()->Brush()->SetStyle(bsClear);
+    ref.Canvas()->SetTextAlign(TA_BASELINE);
+    ref.Canvas()->TextOut(300 - C->TextWidth(tail), 40, tail);
+    EXPECT_EQ(ref.ScanPixels(), fBmp.ScanPixels());
+}
+
 // A picture of the cases above for a person to look at; it is not compared.
 TEST_F(CanvasDraw, WritesAPictureOfTheCases) {
     test::MakeWhite(fBmp, 420, 150);

@@ -159,6 +159,11 @@ TEST_F(CanvasState, DrawTextWrapsAlignsAndMeasures) {
     EXPECT_EQ(C->DrawText(text, r, DT_WORDBREAK | DT_CALCRECT), r.Bottom);
     EXPECT_GT(r.Bottom / tm.tmHeight, 1);  // wrapped onto several lines
     EXPECT_EQ(r.Bottom % tm.tmHeight, 0);
+    EXPECT_EQ(r.Right, 60);  // every line fits
+    // A word longer than the line is cut between characters.
+    TRect narrow{0, 0, C->TextWidth(u"abc"), 0};
+    C->DrawText(u"abcdefghi", narrow, DT_WORDBREAK | DT_CALCRECT);
+    EXPECT_EQ(narrow.Bottom, 3 * tm.tmHeight);
     TRect single{0, 0, 10, 0};
     C->DrawText(u"a&&b", single, DT_CALCRECT | DT_SINGLELINE);
     EXPECT_EQ(single.Right, C->TextWidth(u"a&b"));

@@ -147,5 +147,25 @@ TEST(FontFaces, DefaultNamesResolveToMetricCompatibleFaces) {
     EXPECT_EQ(mono.TextWidth(u"i"), 12);  // 0.6 em
 }
 
+TEST(FontFaces, AdvancesAreTheFacesDesignWidths) {
+    // At an em of 1000 pixels the advances are the faces' published widths per 1000 em,
+    // unrounded by hinting: the same on every run and every machine with these faces.
+    struct TCase {
+        const char16_t* Name;
+        std::vector<int> Widths;  // space, a, i, m, W, 0, .
+    } cases[] = {{u"Arial", {278, 556, 222, 833, 944, 556, 278}},
+                 {u"Times New Roman", {250, 444, 278, 778, 944, 500, 250}},
+                 {u"Courier New", {600, 600, 600, 600, 600, 600, 600}}};
+    const String chars = u" aimW0.";
+    for (const auto& c : cases) {
+        TCanvas canvas;
+        canvas.Font()->SetName(c.Name);
+        canvas.Font()->SetHeight(-1000);
+        std::vector<int> widths;
+        for (Char ch : chars) widths.push_back(canvas.CharWidth(ch));
+        EXPECT_EQ(widths, c.Widths) << StringToUtf8(c.Name);
+    }
+}
+
 }  // namespace
 }  // namespace kesto
