@@ -93,6 +93,18 @@ int32_t LineLeft(const TKestoMemoBase* M, const LineInfo& L) {
     return M->LeftMargin() + Free / 2;
 }
 
+// The last paragraph in Lo..Hi whose StartOffset <= Pos (Lo's start must be <= Pos).
+int32_t LastParStartingAtOrBefore(const TParagraphsList* S, int32_t Lo, int32_t Hi, int32_t Pos) {
+    while (Lo < Hi) {
+        const int32_t Mid = Lo + (Hi - Lo + 1) / 2;
+        if (S->ParAt(Mid)->StartOffset <= Pos)
+            Lo = Mid;
+        else
+            Hi = Mid - 1;
+    }
+    return Lo;
+}
+
 // The module's scratch navigators.
 struct ScratchNavs {
     TKestoNavigator* Navs[kssScratchNavCount];
@@ -210,11 +222,37 @@ void TKestoNavigator::LocatePos() {
     int64_t g = T == 0 ? 0 : int64_t(n - 2) * fPos / T;
     g = std::clamp<int64_t>(g, 0, n - 1);
     pParInfo P = S->ParAt(int32_t(g));
+    // A short walk finds the paragraph when lengths are even; on uneven texts the guess can
+    // be far off, and a binary search over the (increasing) start offsets takes over.
+    int Steps = 0;
     if (fPos < P->StartOffset) {
-        while (g > 0 && fPos < P->StartOffset) P = S->ParAt(int32_t(--g));
+        while (g > 0 && fPos < P->StartOffset && ++Steps <= 8) P = S->ParAt(int32_t(--g));
+        if (fPos < P->StartOffset) {
+            // Gallop back until a paragraph starts at or before the position.
+            int64_t Hi = g - 1, Step = 16;
+            int64_t Lo = std::max<int64_t>(g - Step, 0);
+            while (Lo > 0 && fPos < S->ParAt(int32_t(Lo))->StartOffset) {
+                Hi = Lo - 1;
+                Step *= 2;
+                Lo = std::max<int64_t>(Lo - Step, 0);
+            }
+            g = LastParStartingAtOrBefore(S, int32_t(Lo), int32_t(Hi), fPos);
+        }
     } else {
-        while (g < n - 1 && P->StartOffset + GetParLength(*P) + 1 < fPos) P = S->ParAt(int32_t(++g));
+        while (g < n - 1 && P->StartOffset + GetParLength(*P) + 1 < fPos && ++Steps <= 8) P = S->ParAt(int32_t(++g));
+        if (P->StartOffset + GetParLength(*P) + 1 < fPos) {
+            // Gallop forward until a paragraph starts after the position.
+            int64_t Lo = g, Step = 16;
+            int64_t Hi = std::min<int64_t>(g + Step, n - 1);
+            while (Hi < n - 1 && S->ParAt(int32_t(Hi))->StartOffset <= fPos) {
+                Lo = Hi;
+                Step *= 2;
+                Hi = std::min<int64_t>(Hi + Step, n - 1);
+            }
+            g = LastParStartingAtOrBefore(S, int32_t(Lo), int32_t(Hi), fPos);
+        }
     }
+    P = S->ParAt(int32_t(g));
     fPar = P;
     fParNb = int32_t(g);
     fOffset = fPos - P->StartOffset;

@@ -1,6 +1,7 @@
 // Lifetime, registration, locating, offsets, lines, words and text copies of the navigator.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "tests/support/navigator/TestMemo.h"
@@ -130,6 +131,28 @@ TEST_F(NavigatorTest, LocatingOutsideTheTextFails) {
     EXPECT_THROW(Nav->ParNumber(), ERangeError);
     Nav->SetPos(-1);
     EXPECT_THROW(Nav->ParNumber(), ERangeError);
+}
+
+// A guess from the average paragraph length is far off here, in both directions.
+TEST_F(NavigatorTest, LocatingOnVeryUnevenTextsFindsEveryParagraph) {
+    std::vector<String> Pars;
+    Pars.push_back(String(20000, u'a'));
+    for (int i = 0; i < 3000; ++i) Pars.push_back(i % 97 == 0 ? String(size_t(i), u'b') : String());
+    Pars.push_back(String(30000, u'c'));
+    Memo.SetParagraphs(Pars);
+    std::vector<int32_t> Start;
+    int32_t Off = 0;
+    for (const String& P : Pars) {
+        Start.push_back(Off);
+        Off += int32_t(P.size()) + 2;
+    }
+    for (int32_t Pos = 0; Pos <= Memo.CharCount(); Pos += (Pos > 20000 && Pos < 200000) ? 1 : 37) {
+        Nav->Invalidate();
+        Nav->SetPos(Pos);
+        const int32_t p = int32_t(std::upper_bound(Start.begin(), Start.end(), Pos) - Start.begin()) - 1;
+        ASSERT_EQ(Nav->ParNumber(), p) << Pos;
+        ASSERT_EQ(Nav->ParOffset(), Pos - Start[size_t(p)]) << Pos;
+    }
 }
 
 TEST_F(NavigatorTest, SetPosBackwardInTheSameParagraphDropsDynNbAndLineButKeepsTheParagraph) {
