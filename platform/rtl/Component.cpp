@@ -1,5 +1,7 @@
 #include "platform/rtl/Component.h"
 
+#include "platform/rtl/TypInfo.h"
+
 #include <cxxabi.h>
 
 #include <algorithm>
@@ -141,6 +143,11 @@ void TComponent::Destroying() {
     if (fComponentState.Contains(csDestroying)) return;
     fComponentState.Include(csDestroying);
     for (TComponent* c : fComponents) c->Destroying();
+}
+
+void TComponent::GetPublishedProperties(TPropList& List) {
+    TPersistent::GetPublishedProperties(List);
+    List.AddInt64(u"Tag", &TComponent::Tag, &TComponent::SetTag, 0);
 }
 
 void TComponent::Loaded() { fComponentState.Exclude(csLoading); }

@@ -106,6 +106,8 @@ public:
     virtual void Notification(TComponent* AComponent, TOperation Operation);
 
     TPersistent* GetOwner() override { return fOwner; }
+    // Publishes Tag; the name travels in the component header of a stream.
+    void GetPublishedProperties(TPropList& List) override;
 
 private:
     void Insert(TComponent* AComponent);

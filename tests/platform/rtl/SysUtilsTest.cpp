@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/rtl/Component.h"
+#include "platform/rtl/Streams.h"
 #include "platform/rtl/SysUtils.h"
 
 using namespace kesto;
@@ -102,4 +103,17 @@ TEST(ComponentModel, ListPackAndRangeErrors) {
     } catch (const EListError& e) {
         EXPECT_EQ(e.Message(), u"List index out of bounds (-1)");
     }
+}
+
+TEST(ComponentModel, TagAndNameTravelThroughAComponentStream) {
+    TComponent original(nullptr);
+    original.SetName(u"Source");
+    original.SetTag(-7);
+    TMemoryStream stream;
+    stream.WriteComponent(&original);
+    stream.SetPosition(0);
+    TComponent copy(nullptr);
+    stream.ReadComponent(&copy);
+    EXPECT_EQ(copy.Tag(), -7);
+    EXPECT_EQ(copy.Name(), u"Source");
 }
