@@ -255,17 +255,14 @@ void TCanvas::Rectangle(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2) {
     if (fBrush->Style() != bsClear) p->fillRect(r, MakeBrush(fBrush.get(), bc));
     if (pen) {
         const int w = std::max(1, fPen->Width());
-        if (w == 1 || fPen->Style() != psInsideFrame) {
-            p->setPen(MakePen(fPen.get(), pc));
-            p->setBrush(Qt::NoBrush);
-            if (w == 1)
-                p->drawRect(QRectF(r.left() + 0.5, r.top() + 0.5, r.width() - 1, r.height() - 1));
-            else
-                p->drawRect(QRectF(r).adjusted(w / 2.0, w / 2.0, -w / 2.0, -w / 2.0));
-        } else {
-            p->setPen(MakePen(fPen.get(), pc));
+        p->setPen(MakePen(fPen.get(), pc));
+        p->setBrush(Qt::NoBrush);
+        if (w == 1)
+            p->drawRect(QRectF(r.left() + 0.5, r.top() + 0.5, r.width() - 1, r.height() - 1));
+        else if (fPen->Style() == psInsideFrame)
             p->drawRect(QRectF(r).adjusted(w / 2.0, w / 2.0, -w / 2.0, -w / 2.0));
-        }
+        else  // a wide pen is centred on the outline
+            p->drawRect(QRectF(r.left() + 0.5, r.top() + 0.5, r.width() - 1, r.height() - 1));
     }
     p->setCompositionMode(QPainter::CompositionMode_SourceOver);
 }
@@ -773,6 +770,11 @@ void TCanvas::StretchDraw(const TRect& R, TGraphic* Graphic) {
 
 TRect TCanvas::ClipRect() {
     QRect bounds = TCanvasAccess::DeviceBounds(this);
+    // Inside a paint event only the area to be painted is open.
+    if (fImpl->Painter && fImpl->Painter->paintEngine()) {
+        const QRegion system = fImpl->Painter->paintEngine()->systemClip();
+        if (!system.isEmpty()) bounds = bounds.intersected(system.boundingRect());
+    }
     if (fImpl->HasClip) bounds = bounds.intersected(fImpl->Clip.boundingRect());
     if (bounds.isEmpty()) return TRect{};
     return TRect{bounds.left() - fViewportOrg.X, bounds.top() - fViewportOrg.Y, bounds.right() + 1 - fViewportOrg.X,

@@ -2,9 +2,15 @@
 // rectangles, and the drawing attributes' own rules.
 #include <gtest/gtest.h>
 
+#include <QFileInfo>
+#include <QImage>
+#include <QPainter>
+#include <QPdfWriter>
 #include <thread>
 
 #include "GraphicsTestSupport.h"
+#include "platform/qt/QtApp.h"
+#include "platform/qt/QtGraphicsInterop.h"
 #include "platform/rtl/TypInfo.h"
 
 namespace kesto {
@@ -241,6 +247,67 @@ TEST(DrawingAttributes, PublishedProperties) {
     String ident;
     EXPECT_TRUE(ColorToIdentName(clWindow, ident));  // streaming knows the colour names
     EXPECT_EQ(StringToUtf8(ident), "clWindow");
+}
+
+}  // namespace
+}  // namespace kesto
+
+namespace kesto {
+namespace {
+
+TEST(CanvasDevices, PaintsOnImagesAndPdfPagesThroughInterop) {
+    qt::EnsureApplication();
+    QImage image(60, 30, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    TCanvas c;
+    qt::BeginCanvasPaint(&c, &image);
+    EXPECT_TRUE(c.HandleAllocated());
+    EXPECT_EQ(c.ClipRect(), (TRect{0, 0, 60, 30}));
+    c.Brush()->SetColor(clBlue);
+    c.FillRect(TRect{0, 0, 10, 10});
+    c.InvertRect(TRect{5, 5, 15, 15});
+    qt::EndCanvasPaint(&c);
+    EXPECT_FALSE(c.HandleAllocated());
+    EXPECT_EQ(image.pixel(2, 2), qRgb(0, 0, 255));
+    EXPECT_EQ(image.pixel(7, 7), qRgb(255, 255, 0));
+    EXPECT_EQ(image.pixel(12, 12), qRgb(0, 0, 0));
+
+    // A caller's painter (a print job's) keeps its own state after the canvas is done.
+    QImage other(20, 20, QImage::Format_RGB32);
+    other.fill(Qt::white);
+    QPainter painter(&other);
+    painter.setPen(Qt::red);
+    qt::AttachCanvasPainter(&c, &painter);
+    c.SetViewportOrg(5, 5);
+    c.Pen()->SetColor(clLime);
+    c.MoveTo(0, 0);
+    c.LineTo(5, 0);
+    qt::EndCanvasPaint(&c);
+    EXPECT_EQ(painter.pen().color(), QColor(Qt::red));
+    EXPECT_TRUE(painter.transform().isIdentity());
+    painter.end();
+    EXPECT_EQ(other.pixel(5, 5), qRgb(0, 255, 0));
+
+    // A PDF page: no raster operations there, so inversions and modes degrade, never fail.
+    const QString path = QString::fromStdString(test::OutputDir() + "/graphics_page.pdf");
+    {
+        QPdfWriter pdf(path);
+        pdf.setResolution(300);
+        TCanvas page;
+        qt::BeginCanvasPaint(&page, &pdf);
+        EXPECT_EQ(page.GetDeviceCaps(LOGPIXELSY), 300);
+        page.Font()->SetPixelsPerInch(300);
+        page.Font()->SetSize(12);
+        page.SetTextAlign(TA_BASELINE | TA_UPDATECP);
+        page.MoveTo(300, 300);
+        page.ExtTextOut(0, 0, 0, nullptr, u"Printed text", 12);
+        EXPECT_EQ(page.PenPos().X, 300 + page.TextWidth(u"Printed text"));
+        page.Pen()->SetMode(pmNotXor);
+        page.LineTo(900, 300);
+        page.InvertRect(TRect{0, 0, 100, 100});
+        qt::EndCanvasPaint(&page);
+    }
+    EXPECT_GT(QFileInfo(path).size(), 500);
 }
 
 }  // namespace
