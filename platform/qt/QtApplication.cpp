@@ -1,0 +1,161 @@
+// Application, Screen and Mouse on Qt.
+#include <QAbstractEventDispatcher>
+#include <QApplication>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QStyleHints>
+#include <QThread>
+#include <QToolTip>
+
+#include "platform/controls/Application.h"
+#include "platform/controls/Controls.h"
+#include "platform/qt/QtApp.h"
+#include "platform/qt/QtGraphicsInterop.h"
+#include "platform/qt/QtHost.h"
+#include "platform/rtl/Threads.h"
+
+namespace kesto {
+
+namespace {
+
+TApplication gApplication(nullptr);
+TScreen gScreen(nullptr);
+TMouse gMouse;
+
+QString ToQString(const String& S) {
+    return QString(reinterpret_cast<const QChar*>(S.data()), static_cast<qsizetype>(S.size()));
+}
+
+}  // namespace
+
+TApplication* const Application = &gApplication;
+TScreen* const Screen = &gScreen;
+TMouse* const Mouse = &gMouse;
+
+// ---- TApplication ----------------------------------------------------------------------------
+
+TApplication::TApplication(TComponent* AOwner) : TComponent(AOwner) {}
+
+TApplication::~TApplication() {
+    // The toolkit may be gone by now; only drop the hook that points at us.
+    if (fInitialized) SetWakeMainThread(nullptr);
+}
+
+void TApplication::Initialize() {
+    QApplication* App = qt::EnsureApplication();
+    if (fInitialized) return;
+    fInitialized = true;
+    if (qt::IsGuiThread()) SetMainThread();
+    // A worker's synchronize request wakes the event loop, which then serves it.
+    SetWakeMainThread([App] {
+        QMetaObject::invokeMethod(
+            App,
+            [] {
+                if (IsMainThread()) CheckSynchronize();
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void TApplication::ProcessMessages() {
+    Initialize();
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    if (IsMainThread()) CheckSynchronize();
+    qt::RethrowPendingException();
+}
+
+void TApplication::HandleMessage() {
+    Initialize();
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    if (IsMainThread()) CheckSynchronize();
+    if (OnIdle && !fTerminated) OnIdle(this);
+    qt::RethrowPendingException();
+}
+
+void TApplication::Run() {
+    Initialize();
+    while (!fTerminated) HandleMessage();
+}
+
+void TApplication::Terminate() {
+    fTerminated = true;
+    if (qt::ApplicationExists())
+        if (auto* D = QAbstractEventDispatcher::instance(qApp->thread())) D->wakeUp();
+}
+
+String TApplication::Title() const {
+    if (!qt::ApplicationExists()) return String();
+    const QString T = QGuiApplication::applicationDisplayName();
+    return String(reinterpret_cast<const Char*>(T.utf16()), T.size());
+}
+
+void TApplication::SetTitle(const String& Value) {
+    const_cast<TApplication*>(this)->Initialize();
+    QGuiApplication::setApplicationDisplayName(ToQString(Value));
+}
+
+TWinControl* TApplication::ActiveControl() const { return FindControl(GetFocus()); }
+
+void TApplication::CancelHint() {
+    if (qt::ApplicationExists()) QToolTip::hideText();
+}
+
+// ---- TScreen ---------------------------------------------------------------------------------------
+
+TScreen::TScreen(TComponent* AOwner) : TComponent(AOwner) {}
+
+void TScreen::SetCursor(TCursor Value) {
+    if (Value == fCursor) return;
+    Application->Initialize();
+    const TCursor Old = fCursor;
+    fCursor = Value;
+    // One override level of our own, changed in place while it lasts.
+    if (Value == crDefault) {
+        QGuiApplication::restoreOverrideCursor();
+    } else if (Old == crDefault) {
+        QGuiApplication::setOverrideCursor(qt::ToQCursor(Value));
+    } else {
+        QGuiApplication::changeOverrideCursor(qt::ToQCursor(Value));
+    }
+}
+
+int32_t TScreen::PixelsPerInch() const {
+    Application->Initialize();
+    QScreen* S = QGuiApplication::primaryScreen();
+    return S ? static_cast<int32_t>(S->logicalDotsPerInch() + 0.5) : 96;
+}
+
+int32_t TScreen::Width() const {
+    Application->Initialize();
+    QScreen* S = QGuiApplication::primaryScreen();
+    return S ? S->geometry().width() : 0;
+}
+
+int32_t TScreen::Height() const {
+    Application->Initialize();
+    QScreen* S = QGuiApplication::primaryScreen();
+    return S ? S->geometry().height() : 0;
+}
+
+TWinControl* TScreen::ActiveControl() const { return FindControl(GetFocus()); }
+
+// ---- TMouse -----------------------------------------------------------------------------------------
+
+TPoint TMouse::CursorPos() const {
+    Application->Initialize();
+    const QPoint P = QCursor::pos();
+    return TPoint{P.x(), P.y()};
+}
+
+void TMouse::SetCursorPos(TPoint P) {
+    Application->Initialize();
+    QCursor::setPos(P.X, P.Y);
+}
+
+int32_t TMouse::WheelScrollLines() const { return static_cast<int32_t>(GetWheelScrollLines()); }
+
+TWinControl* TMouse::Capture() const { return FindControl(GetCapture()); }
+
+}  // namespace kesto

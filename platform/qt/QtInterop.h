@@ -1,0 +1,27 @@
+// For applications built on Qt: the widget of a windowed control, to put it into a
+// layout, and a Qt widget as the parent of a control.
+#pragma once
+
+#include "platform/controls/Controls.h"
+
+class QWidget;
+
+namespace kesto::qt {
+
+// The outer widget of the control's window (frame, scroll bars and client area),
+// creating the window if needed. Put this one into layouts; resizing it resizes the
+// control.
+QWidget* ControlWidget(TWinControl* Control);
+// The client-area widget: it receives the keyboard, mouse and paint events and is the
+// one that takes the focus.
+QWidget* ClientWidget(TWinControl* Control);
+// The window of a widget that is a control's window or client area (null otherwise).
+HWND WidgetHandle(QWidget* Widget);
+
+// Makes Widget the parent window of Control (which must have no parent control); the
+// control's window is created inside it on first need. Null detaches it.
+void SetParentWidget(TWinControl* Control, QWidget* Widget);
+// A window handle standing for Widget, usable as a parent window.
+HWND ParentHandleOf(QWidget* Widget);
+
+}  // namespace kesto::qt
