@@ -132,17 +132,31 @@ QPainter* TCanvasAccess::Painter(TCanvas* Canvas) {
     return d.Painter;
 }
 
-QRect TCanvasAccess::DeviceBounds(TCanvas* Canvas) {
+QSize TCanvasAccess::DeviceSize(TCanvas* Canvas) {
     TCanvas::Impl& d = *Canvas->fImpl;
     switch (d.Target) {
-        case TCanvas::Impl::ttBitmap: return d.Image ? QRect(0, 0, d.Image->width(), d.Image->height()) : QRect();
-        case TCanvas::Impl::ttDevice: return d.Device ? QRect(0, 0, d.Device->width(), d.Device->height()) : QRect();
+        case TCanvas::Impl::ttBitmap: return d.Image ? d.Image->size() : QSize();
+        case TCanvas::Impl::ttDevice: return d.Device ? QSize(d.Device->width(), d.Device->height()) : QSize();
         case TCanvas::Impl::ttPainter:
-            if (d.Painter && d.Painter->device())
-                return QRect(0, 0, d.Painter->device()->width(), d.Painter->device()->height());
-            return QRect();
-        default: return QRect(0, 0, Canvas->fCaps.HorzRes, Canvas->fCaps.VertRes);
+            if (d.Painter && d.Painter->device()) return QSize(d.Painter->device()->width(), d.Painter->device()->height());
+            return QSize();
+        default: return QSize(Canvas->fCaps.HorzRes, Canvas->fCaps.VertRes);
     }
+}
+
+QRect TCanvasAccess::DeviceBounds(TCanvas* Canvas) {
+    TCanvas::Impl& d = *Canvas->fImpl;
+    QRect r(QPoint(0, 0), DeviceSize(Canvas));
+    // Inside a paint event only the area to be painted is open.
+    if (d.Painter && d.Painter->paintEngine()) {
+        const QRegion system = d.Painter->paintEngine()->systemClip();
+        if (!system.isEmpty()) r = r.intersected(system.boundingRect());
+    }
+    if (d.Target == TCanvas::Impl::ttPainter) {
+        if (!d.BaseTransform.isIdentity()) r = d.BaseTransform.inverted().mapRect(r);
+        if (d.BaseHasClip) r = r.intersected(d.BaseClip.boundingRect());
+    }
+    return r;
 }
 
 void TCanvasAccess::ApplyPainterState(TCanvas* Canvas) {
@@ -154,11 +168,26 @@ void TCanvasAccess::ApplyPainterState(TCanvas* Canvas) {
     t.translate(o.X, o.Y);
     p->setTransform(t);
     if (d.HasClip)
-        p->setClipRegion(d.Clip.translated(-o.X, -o.Y));
+        p->setClipRegion((d.BaseHasClip ? d.Clip.intersected(d.BaseClip) : d.Clip).translated(-o.X, -o.Y));
+    else if (d.BaseHasClip)
+        p->setClipRegion(d.BaseClip.translated(-o.X, -o.Y));
     else
         p->setClipping(false);
     p->setRenderHint(QPainter::Antialiasing, false);
     p->setRenderHint(QPainter::SmoothPixmapTransform, false);
+}
+
+void TCanvasAccess::ResetDeviceState(TCanvas* Canvas) {
+    TCanvas::Impl& d = *Canvas->fImpl;
+    d.HasClip = false;
+    d.Clip = QRegion();
+    d.JustExtra = d.JustRem = d.JustCount = d.JustAcc = 0;
+    d.Saved.clear();
+    Canvas->fViewportOrg = TPoint{};
+    Canvas->fPenPos = TPoint{};
+    Canvas->fTextAlign = TA_LEFT | TA_TOP;
+    Canvas->fBkMode = Canvas->fBrush->Style() == bsClear ? TRANSPARENT : OPAQUE;
+    d.BrushStamp = Canvas->fBrush->ChangeStamp();
 }
 
 // ---- construction ----
@@ -531,11 +560,8 @@ bool TCanvas::ExtTextOut(int32_t X, int32_t Y, uint32_t Options, const TRect* R,
     if (fBkMode == OPAQUE && width > 0) p->fillRect(cell, back);
 
     // Only glyphs that can reach the visible area are drawn (long lines scrolled sideways).
-    QRect visible(-(1 << 28), -(1 << 28), 1 << 29, 1 << 29);
-    if (p->hasClipping())
-        visible = p->clipBoundingRect().toAlignedRect();
-    else if (d.BaseTransform.isIdentity())
-        visible = TCanvasAccess::DeviceBounds(this).translated(-fViewportOrg.X, -fViewportOrg.Y);
+    const QRect visible = p->hasClipping() ? p->clipBoundingRect().toAlignedRect()
+                                           : TCanvasAccess::DeviceBounds(this).translated(-fViewportOrg.X, -fViewportOrg.Y);
     const int32_t reach = std::max(tm.tmMaxCharWidth, tm.tmHeight);
     const int32_t visLeft = visible.left() - reach, visRight = visible.right() + reach;
     const bool skip = !visible.intersects(cell.adjusted(-reach, 0, reach, 0));
@@ -770,11 +796,6 @@ void TCanvas::StretchDraw(const TRect& R, TGraphic* Graphic) {
 
 TRect TCanvas::ClipRect() {
     QRect bounds = TCanvasAccess::DeviceBounds(this);
-    // Inside a paint event only the area to be painted is open.
-    if (fImpl->Painter && fImpl->Painter->paintEngine()) {
-        const QRegion system = fImpl->Painter->paintEngine()->systemClip();
-        if (!system.isEmpty()) bounds = bounds.intersected(system.boundingRect());
-    }
     if (fImpl->HasClip) bounds = bounds.intersected(fImpl->Clip.boundingRect());
     if (bounds.isEmpty()) return TRect{};
     return TRect{bounds.left() - fViewportOrg.X, bounds.top() - fViewportOrg.Y, bounds.right() + 1 - fViewportOrg.X,
@@ -902,7 +923,7 @@ bool TCanvas::RestoreDC(int32_t Level) {
 }
 
 int32_t TCanvas::GetDeviceCaps(int32_t Index) {
-    const QRect b = TCanvasAccess::DeviceBounds(this);
+    const QSize b = TCanvasAccess::DeviceSize(this);
     const int32_t w = fCaps.HorzRes ? fCaps.HorzRes : b.width();
     const int32_t h = fCaps.VertRes ? fCaps.VertRes : b.height();
     switch (Index) {
@@ -957,6 +978,7 @@ void BeginCanvasPaint(TCanvas* Canvas, QPaintDevice* Device) {
     }
     d.Painter = d.OwnPainter.get();
     d.BaseTransform = QTransform();
+    TCanvasAccess::ResetDeviceState(Canvas);
     TDeviceCaps caps = Canvas->DeviceCaps();
     caps.LogPixelsX = Device->logicalDpiX();
     caps.LogPixelsY = Device->logicalDpiY();
@@ -972,6 +994,9 @@ void AttachCanvasPainter(TCanvas* Canvas, QPainter* Painter) {
     d.Painter = Painter;
     Painter->save();
     d.BaseTransform = Painter->transform();
+    d.BaseHasClip = Painter->hasClipping();
+    d.BaseClip = d.BaseHasClip ? Painter->clipRegion() : QRegion();
+    TCanvasAccess::ResetDeviceState(Canvas);
     TCanvasAccess::ApplyPainterState(Canvas);
 }
 
@@ -988,6 +1013,9 @@ void EndCanvasPaint(TCanvas* Canvas) {
     d.Painter = nullptr;
     d.Device = nullptr;
     d.Target = TCanvas::Impl::ttNone;
+    d.BaseTransform = QTransform();
+    d.BaseHasClip = false;
+    d.BaseClip = QRegion();
 }
 
 QPainter* CanvasPainter(TCanvas* Canvas) { return TCanvasAccess::Painter(Canvas); }

@@ -21,6 +21,8 @@ struct TCanvas::Impl {
     QPainter* Painter = nullptr;        // the active painter, if any
     std::unique_ptr<QPainter> OwnPainter;
     QTransform BaseTransform;           // ttPainter: the caller's transform
+    bool BaseHasClip = false;           // ttPainter: the caller's clip, kept under ours
+    QRegion BaseClip;
 
     bool HasClip = false;
     QRegion Clip;                       // in device coordinates
@@ -59,8 +61,12 @@ struct TCanvasAccess {
     static void AttachBitmap(TCanvas* Canvas, QImage* Image);
     static void SetOrigin(TCanvas* Canvas, TPoint P) { Canvas->fViewportOrg = P; }
     static QPainter* Painter(TCanvas* Canvas);  // begins a bitmap's painter if needed; null without target
-    static QRect DeviceBounds(TCanvas* Canvas);
+    static QSize DeviceSize(TCanvas* Canvas);    // the target's size in pixels
+    static QRect DeviceBounds(TCanvas* Canvas);  // what may be drawn, in the canvas's device space
     static void ApplyPainterState(TCanvas* Canvas);
+    // A new paint target is a new device context: clip, origin, alignment, background mode,
+    // position, justification and saved states start afresh; font, pen and brush stay.
+    static void ResetDeviceState(TCanvas* Canvas);
 };
 
 }  // namespace kesto

@@ -288,6 +288,34 @@ TEST(CanvasDevices, PaintsOnImagesAndPdfPagesThroughInterop) {
     painter.end();
     EXPECT_EQ(other.pixel(5, 5), qRgb(0, 255, 0));
 
+    // The caller's origin and clip stay in force under the canvas's own.
+    QImage clipped(40, 40, QImage::Format_RGB32);
+    clipped.fill(Qt::white);
+    QPainter outer(&clipped);
+    outer.translate(10, 10);
+    outer.setClipRect(QRect(0, 0, 5, 5));
+    c.SetTextAlign(TA_BASELINE);
+    qt::AttachCanvasPainter(&c, &outer);
+    // A new paint target starts a fresh device state: origin, clip, alignment.
+    EXPECT_EQ(c.ViewportOrg(), (TPoint{0, 0}));
+    EXPECT_EQ(c.TextAlign(), TA_LEFT | TA_TOP);
+    EXPECT_EQ(c.ClipRect(), (TRect{0, 0, 5, 5}));
+    c.SelectClipRect(nullptr);
+    c.Brush()->SetColor(clRed);
+    c.FillRect(TRect{0, 0, 40, 40});
+    const TRect inner{2, 2, 30, 30};
+    c.SelectClipRect(&inner);
+    EXPECT_EQ(c.ClipRect(), (TRect{2, 2, 5, 5}));
+    c.Brush()->SetColor(clBlue);
+    c.FillRect(TRect{0, 0, 40, 40});
+    qt::EndCanvasPaint(&c);
+    EXPECT_TRUE(outer.hasClipping());
+    outer.end();
+    EXPECT_EQ(clipped.pixel(10, 10), qRgb(255, 0, 0));
+    EXPECT_EQ(clipped.pixel(13, 13), qRgb(0, 0, 255));
+    EXPECT_EQ(clipped.pixel(15, 15), qRgb(255, 255, 255));
+    EXPECT_EQ(clipped.pixel(9, 9), qRgb(255, 255, 255));
+
     // A PDF page: no raster operations there, so inversions and modes degrade, never fail.
     const QString path = QString::fromStdString(test::OutputDir() + "/graphics_page.pdf");
     {
