@@ -14,7 +14,7 @@ TksCharSet ksCharSet(StringView Chars) {
 }
 
 TKestoMemoBase::TKestoMemoBase(TComponent* AOwner)
-    : TComponent(AOwner), fParagraphs(std::make_unique<TParagraphsList>()) {
+    : TCustomControl(AOwner), fParagraphs(std::make_unique<TParagraphsList>()) {
     // The control keeps at least one paragraph at all times.
     ParInfo Empty;
     Empty.ParState = {kspOwnTextBuffer};
@@ -46,6 +46,38 @@ void TKestoMemoBase::InvalidateNavigators(int32_t Pos) {
         auto* Nav = static_cast<TKestoNavigator*>(Item);
         Nav->Invalidate();
         Nav->SetPos(Pos);
+    }
+}
+
+void TKestoMemoBase::AdjustNavigators(const TKestoNavigator* Start, const TKestoNavigator* Stop, int32_t OldStart,
+                                      int32_t OldStop, int32_t OldStopPar, int32_t LengthChange, int32_t ParChange) {
+    // A snapshot, because freeing a navigator (and whatever its OnFree does) changes the list.
+    const std::vector<void*> Navs = fNavigators.List();
+    for (void* Item : Navs) {
+        auto* Nav = static_cast<TKestoNavigator*>(Item);
+        if (!Nav || Nav == Start || Nav == Stop || fNavigators.IndexOf(Nav) < 0) continue;
+        const int32_t Pos = Nav->Pos();
+        if (Pos < OldStart) continue;  // records before the change do not move
+        if (Pos > OldStop) {
+            const int32_t NewPos = Pos + LengthChange;
+            if (!Nav->IsLocated()) {
+                Nav->SetPos(NewPos);
+                continue;
+            }
+            const int32_t OldParNb = Nav->CachedParNb();
+            const int32_t ParNb = OldParNb + ParChange;
+            pParInfo P = fParagraphs->getParPointers(ParNb);
+            if (OldParNb == OldStopPar)
+                Nav->SetLocation(P, ParNb, NewPos - P->StartOffset, NewPos, -1, -1);
+            else
+                Nav->SetLocation(P, ParNb, Nav->CachedOffset(), NewPos, Nav->CachedDynNb(), Nav->CachedParLine());
+            continue;
+        }
+        const bool Free = Nav->FreeOnDelete() && (Nav->AdjustRight() ? Pos < OldStop : Pos > OldStart);
+        if (Free)
+            delete Nav;
+        else
+            Nav->Assign(Nav->AdjustRight() ? Stop : Start);
     }
 }
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "platform/controls/Controls.h"
 #include "platform/rtl/Component.h"
 #include "platform/rtl/Set.h"
 #include "platform/rtl/Types.h"
@@ -74,7 +75,8 @@ public:
     virtual int32_t TextExtent(PCChar Text, int32_t Len) = 0;
 };
 
-class TKestoMemoBase : public TComponent {
+// A windowed control; without a parent it has no window, and everything here works so.
+class TKestoMemoBase : public TCustomControl {
 public:
     explicit TKestoMemoBase(TComponent* AOwner);
     ~TKestoMemoBase() override;
@@ -86,6 +88,15 @@ public:
     const TList* INavigators() const { return &fNavigators; }
     // Invalidates every registered navigator and puts it at Pos (after the store was rebuilt).
     void InvalidateNavigators(int32_t Pos = 0);
+    // Keeps the registered navigators in their place after the store replaced the old range
+    // OldStart..OldStop (OldStop in paragraph OldStopPar) by a text LengthChange positions and
+    // ParChange paragraphs longer; Start and Stop bounded the change and now stand at the
+    // start and the end of the new text, and are not touched. A navigator before the range
+    // stays; one after it moves with its text; one inside goes to the start of the new text,
+    // or with AdjustRight to its end, unless FreeOnDelete frees it (with AdjustRight when it
+    // stood before OldStop, without when it stood after OldStart).
+    void AdjustNavigators(const TKestoNavigator* Start, const TKestoNavigator* Stop, int32_t OldStart,
+                          int32_t OldStop, int32_t OldStopPar, int32_t LengthChange, int32_t ParChange);
 
     // Text length in positions (two per paragraph break).
     int32_t CharCount() const;
