@@ -326,6 +326,15 @@ inline bool LineTo(HDC DC, int32_t X, int32_t Y) {
     DC->LineTo(X, Y);
     return true;
 }
+inline bool Polyline(HDC DC, const TPoint* Points, int32_t Count) {
+    DC->Polyline(Points, Count);
+    return true;
+}
+inline bool PatBlt(HDC DC, int32_t X, int32_t Y, int32_t W, int32_t H, TCopyMode Rop) {
+    DC->PatBlt(TRect{X, Y, X + W, Y + H}, Rop);
+    return true;
+}
+inline int32_t SetBkMode(HDC DC, int32_t Mode) { return DC->SetBkMode(Mode); }
 inline int32_t SetROP2(HDC DC, int32_t Mode) { return DC->SetROP2(Mode); }
 inline int32_t GetDeviceCaps(HDC DC, int32_t Index) { return DC->GetDeviceCaps(Index); }
 inline bool BitBlt(HDC Dest, int32_t X, int32_t Y, int32_t W, int32_t H, HDC Src, int32_t SX, int32_t SY,

@@ -258,6 +258,51 @@ TEST_F(CanvasDraw, RasterModesOfLinesAndRectangles) {
     EXPECT_EQ(fBmp.Pixel(58, 39), clWhite);
 }
 
+TEST_F(CanvasDraw, ShapesFramesAndTextInRectangles) {
+    C->Brush()->SetColor(clNavy);
+    C->FrameRect(TRect{10, 10, 20, 20});
+    EXPECT_EQ(fBmp.Pixel(10, 10), clNavy);
+    EXPECT_EQ(fBmp.Pixel(19, 19), clNavy);
+    EXPECT_EQ(fBmp.Pixel(15, 19), clNavy);
+    EXPECT_EQ(fBmp.Pixel(15, 15), clWhite);
+    EXPECT_EQ(fBmp.Pixel(20, 15), clWhite);
+    C->Brush()->SetColor(clLime);
+    C->Pen()->SetColor(clBlack);
+    C->Ellipse(30, 10, 50, 30);
+    EXPECT_EQ(fBmp.Pixel(40, 20), clLime);
+    EXPECT_EQ(fBmp.Pixel(31, 11), clWhite);  // outside the ellipse
+    EXPECT_EQ(fBmp.Pixel(40, 10), clBlack);  // its outline
+    const TPoint zig[] = {{60, 10}, {70, 20}, {80, 10}};
+    C->MoveTo(1, 2);
+    Polyline(C, zig, 3);
+    EXPECT_EQ(C->PenPos(), (TPoint{1, 2}));  // a polyline leaves the position alone
+    EXPECT_EQ(fBmp.Pixel(65, 15), clBlack);
+    EXPECT_EQ(fBmp.Pixel(75, 15), clBlack);
+    const TPoint triangle[] = {{90, 10}, {110, 10}, {100, 30}};
+    C->Brush()->SetColor(clRed);
+    C->Polygon(triangle, 3);
+    EXPECT_EQ(fBmp.Pixel(100, 15), clRed);
+    EXPECT_EQ(fBmp.Pixel(91, 28), clWhite);
+    // TextRect: opaque inside the rectangle, nothing outside it.
+    C->Brush()->SetColor(clYellow);
+    C->SetTextAlign(TA_TOP);
+    C->TextRect(TRect{130, 10, 160, 40}, 120, 12, u"MMMMMMMM");
+    EXPECT_EQ(fBmp.Pixel(131, 38), clYellow);
+    EXPECT_EQ(DarkCount(112, 130, 0, 80), 0);
+    EXPECT_EQ(DarkCount(160, 420, 0, 80), 0);
+    EXPECT_GT(DarkCount(130, 160, 10, 40), 10);
+    // Drawing a picture, stretched.
+    TBitmap pic;
+    test::MakeWhite(pic, 2, 2);
+    pic.SetPixel(0, 0, clRed);
+    C->StretchDraw(TRect{200, 10, 220, 30}, &pic);
+    EXPECT_EQ(fBmp.Pixel(209, 19), clRed);
+    EXPECT_EQ(fBmp.Pixel(210, 20), clWhite);
+    C->Draw(230, 10, &pic);
+    EXPECT_EQ(fBmp.Pixel(230, 10), clRed);
+    EXPECT_EQ(fBmp.Pixel(231, 10), clWhite);
+}
+
 TEST_F(CanvasDraw, AlignmentReferencePoints) {
     TTextMetric tm;
     C->GetTextMetrics(tm);
@@ -272,7 +317,6 @@ TEST_F(CanvasDraw, AlignmentReferencePoints) {
         {TA_LEFT | TA_BASELINE, 100, 30 - tm.tmAscent},
         {TA_LEFT | TA_BOTTOM, 100, 30 - tm.tmHeight},
     };
-    C->Brush()->SetColor(clRed);
     for (const auto& c : cases) {
         test::MakeWhite(fBmp, 420, 80);
         C->Brush()->SetColor(clRed);
