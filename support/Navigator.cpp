@@ -138,12 +138,14 @@ TKestoNavigator::TKestoNavigator(TComponent* AKestoMemo) {
         auto* M = dynamic_cast<TKestoMemoBase*>(AKestoMemo);
         if (!M) throw EKestoMemoError(String(ksNotAKestoMemoMsg));
         fKMemo = M;
+        fRegistry = M;
         M->INavigators()->Add(this);
     }
 }
 
 TKestoNavigator::~TKestoNavigator() {
-    if (fKMemo) fKMemo->INavigators()->Remove(this);
+    // The list it registered in, even if internal code rebound it to another control.
+    if (fRegistry) fRegistry->INavigators()->Remove(this);
     fNavLines.reset();
     if (OnFree) OnFree(this);
 }
@@ -455,8 +457,12 @@ void TKestoNavigator::setVisibleLineNumber(int32_t Value) {
     }
     const int32_t VLC = std::max(S->fVisibleLineCount, 1);
     if (Value > VLC - 1) Value = VLC - 1;
-    const int32_t d = std::min(getVisibleLineNumber(), VLC - 1);
-    const int32_t p = fParNb;
+    // The current line only improves the guess; a stale position outside the text is none.
+    int32_t d = 0, p = 0;
+    if (fPar || (fPos >= 0 && int64_t(fPos) <= int64_t(S->fTextLen) + 1)) {
+        d = std::min(getVisibleLineNumber(), VLC - 1);
+        p = fParNb;
+    }
     int64_t g = p + int64_t(n - p) * (Value - d) / (VLC - d);
     g = std::clamp<int64_t>(g, 0, n - 1);
     while (g < n - 1 && S->ParAt(int32_t(g))->StartLine <= Value) ++g;

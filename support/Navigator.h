@@ -179,6 +179,7 @@ private:
 
     bool fAdjustRight = false;
     TKestoMemoBase* fKMemo = nullptr;
+    TKestoMemoBase* fRegistry = nullptr;  // the control whose list holds this navigator
     int32_t fPos = 0;
     pParInfo fPar = nullptr;
     int32_t fParNb = -1;

@@ -72,6 +72,28 @@ TEST(NavigatorLifetime, ControlFreesItsNavigatorsAndTheirOnFreeRuns) {
     EXPECT_EQ(Freed, 2);
 }
 
+TEST(NavigatorLifetime, ARegisteredNavigatorLeavesTheListItJoinedEvenWhenRebound) {
+    TTestMemo A, B;
+    auto* N = new TKestoNavigator(&A);
+    const int InA = A.INavigators()->Count(), InB = B.INavigators()->Count();
+    N->SetKMemo(&B);  // internal code walking another control for a while
+    EXPECT_EQ(A.INavigators()->Count(), InA);
+    EXPECT_EQ(B.INavigators()->Count(), InB);
+    delete N;
+    EXPECT_EQ(A.INavigators()->Count(), InA - 1);
+    EXPECT_EQ(B.INavigators()->Count(), InB);
+}
+
+TEST_F(NavigatorTest, LineMovesFromAStalePositionStillWork) {
+    Memo.SetParagraphs({u"abc", u"def", u"ghi"});
+    Nav->SetPos(500);  // left behind by a text that was longer
+    Nav->setVisibleLineNumber(1);
+    EXPECT_EQ(Nav->Pos(), 5);
+    Nav->SetPos(500);
+    Nav->SetLineNb(2);
+    EXPECT_EQ(Nav->Pos(), 10);
+}
+
 TEST_F(NavigatorTest, AssignCopiesLocationButNotSettings) {
     Memo.SetParagraphs({u"abc", u"defgh", u"ij"});
     Nav->SetPos(7);
