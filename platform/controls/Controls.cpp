@@ -660,13 +660,14 @@ void TWinControl::SetBounds(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_t
     if (ALeft == Left() && ATop == Top() && AWidth == Width() && AHeight == Height()) return;
     UpdateBoundsRect(TRect{ALeft, ATop, ALeft + AWidth, ATop + AHeight});
     if (fHandle) {
-        // The window answers with WM_SIZE when the client size changed, which realigns.
+        // The window answers with WM_SIZE when the client size changed, which realigns
+        // and calls Resize.
         MoveWindow(fHandle, ALeft, ATop, AWidth, AHeight, true);
     } else {
         AlignControls(nullptr, nullptr);
+        Resize();
     }
     if (Parent() && Align() != alNone) Parent()->AlignControls(this, nullptr);
-    Resize();
 }
 
 bool TWinControl::Showing() const {
@@ -939,10 +940,8 @@ void TWinControl::WMKillFocus(TMessage& Message) {
 }
 
 void TWinControl::WMSize(TMessage& Message) {
-    if (fHandle) {
-        // The window changed size by itself (layout, user, scroll bars): take its bounds.
-        AlignControls(nullptr, nullptr);
-    }
+    // The client area changed (bounds, layout, scroll bars): the children follow.
+    if (fHandle) AlignControls(nullptr, nullptr);
     DefaultHandler(Message);
     Resize();
 }
@@ -956,9 +955,7 @@ void TWinControl::WMSetCursor(TMessage& Message) {
         // The screen's override cursor wins (the back end shows it above everything);
         // otherwise the cursor of the control under the mouse.
         TCursor C = crDefault;
-        TPoint P;
-        GetCursorPos(P);
-        P = ScreenToClient(P);
+        const TPoint P = ScreenToClient(GetMessagePos());
         TControl* Child = ControlAtPos(P);
         if (Child && !dynamic_cast<TWinControl*>(Child)) C = Child->Cursor();
         if (C == crDefault) C = Cursor();

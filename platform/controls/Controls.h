@@ -341,7 +341,8 @@ protected:
     // inherited version first; the window exists afterwards.
     virtual void CreateHandle();
     virtual void CreateWnd();
-    // Destroys the window (children's windows first).
+    // Destroys the window (children's windows first). C++ runs no override from a base
+    // destructor, so a class that overrides it calls DestroyHandle() in its own destructor.
     virtual void DestroyWindowHandle();
     virtual void DestroyWnd();
 

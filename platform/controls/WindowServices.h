@@ -156,6 +156,8 @@ bool DestroyCursor(HCURSOR Cursor);
 // answering WM_SETCURSOR.
 HCURSOR SetCursor(HCURSOR Cursor);
 bool GetCursorPos(TPoint& P);
+// The screen position of the mouse at the last mouse message a window received.
+TPoint GetMessagePos();
 
 // ---- Input method -------------------------------------------------------------------------
 

@@ -37,10 +37,9 @@ TMouse* const Mouse = &gMouse;
 
 TApplication::TApplication(TComponent* AOwner) : TComponent(AOwner) {}
 
-TApplication::~TApplication() {
-    // The toolkit may be gone by now; only drop the hook that points at us.
-    if (fInitialized) SetWakeMainThread(nullptr);
-}
+// The wake hook stays installed: it refers only to the Qt application, which lives until
+// the process ends, and the run-time library may already be gone when we are.
+TApplication::~TApplication() = default;
 
 void TApplication::Initialize() {
     QApplication* App = qt::EnsureApplication();

@@ -461,6 +461,7 @@ bool QtHost::SendSetCursor(uint32_t MouseMsg) {
 }
 
 void QtHost::MouseButton(QMouseEvent* E, bool Press) {
+    gMessagePos = E->globalPosition().toPoint();
     NoteKeyboardState(E->modifiers());
     NoteMouseButtons(E->buttons());
     ButtonMessages M;
@@ -490,6 +491,7 @@ void QtHost::MouseButton(QMouseEvent* E, bool Press) {
 }
 
 void QtHost::MouseMove(QMouseEvent* E) {
+    gMessagePos = E->globalPosition().toPoint();
     NoteKeyboardState(E->modifiers());
     NoteMouseButtons(E->buttons());
     const QPoint P = E->position().toPoint();
@@ -508,6 +510,7 @@ void QtHost::MouseMove(QMouseEvent* E) {
 }
 
 void QtHost::Wheel(QWheelEvent* E) {
+    gMessagePos = E->globalPosition().toPoint();
     NoteKeyboardState(E->modifiers());
     NoteMouseButtons(E->buttons());
     const uint16_t Keys = MouseKeys(E->buttons(), E->modifiers());

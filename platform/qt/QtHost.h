@@ -208,6 +208,7 @@ void CaretWindowGone(QtHost* Host);
 void NoteFocus(QtHost* Host, bool In);
 void CaptureWindowGone(QtHost* Host);
 extern QtHost* gCursorHost;  // the window under the mouse
+extern QPoint gMessagePos;   // screen position of the last mouse message
 
 // The event type of posted messages, and posting one.
 int PostedMessageEventType();

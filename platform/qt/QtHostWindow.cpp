@@ -641,6 +641,12 @@ bool GetCursorPos(TPoint& P) {
     return true;
 }
 
+namespace qt {
+QPoint gMessagePos;
+}
+
+TPoint GetMessagePos() { return TPoint{qt::gMessagePos.x(), qt::gMessagePos.y()}; }
+
 // ---- Input method -------------------------------------------------------------------------------
 
 String ImmGetCompositionString(HWND Wnd, LPARAM Which) {

@@ -311,12 +311,15 @@ TEST(ApplicationLoop, SynchronizeRequestsAreServedByTheEventLoop) {
     Application->Initialize();
     const auto Main = std::this_thread::get_id();
     std::thread::id RanOn;
-    std::atomic<bool> Done{false};
+    bool Ran = false;  // written on the main thread only
     std::thread Worker([&] {
-        TThread::Synchronize(nullptr, [&] { RanOn = std::this_thread::get_id(); });
-        Done = true;
+        TThread::Synchronize(nullptr, [&] {
+            RanOn = std::this_thread::get_id();
+            Ran = true;
+        });
     });
-    while (!Done) Application->HandleMessage();
+    // HandleMessage sleeps until an event comes: the request itself must wake it.
+    while (!Ran) Application->HandleMessage();
     Worker.join();
     EXPECT_EQ(RanOn, Main);
 }
