@@ -1,0 +1,544 @@
+// TKestoMemo: the editing control. It owns the paragraph store, its own keyword and
+// start-stop lists, the undo history and the navigators; every text change goes through
+// SetSelTextBuf and is finished by the change pipeline (EndModifications), which formats
+// what is visible, repaints and reports the change to the listeners and the events.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "memo/UndoRecords.h"
+#include "platform/controls/Controls.h"
+#include "platform/controls/Messages.h"
+#include "platform/graphics/Bitmap.h"
+#include "platform/graphics/Canvas.h"
+#include "platform/graphics/GraphicsObjects.h"
+#include "platform/rtl/Component.h"
+#include "platform/rtl/Encoding.h"
+#include "platform/rtl/Streams.h"
+#include "support/Highlighter.h"
+#include "support/KeywordList.h"
+#include "support/MemoBase.h"
+#include "support/Navigator.h"
+#include "support/ParagraphsList.h"
+#include "support/Records.h"
+#include "support/StartStopKeyList.h"
+
+namespace kesto {
+
+class TksCanvasMeasure;
+class TksFormatThread;
+class TPopupMenu;
+class TMenuItem;
+class IksCollapseHandler;
+
+// Library version text (the read-only Version property).
+inline constexpr const char16_t* ksMemoVersion = u"3.0.0";
+
+// Messages of the self-test; each is followed directly by the version text.
+namespace memomsg {
+inline constexpr const char16_t* Error1 = u"Error 1 in ";
+inline constexpr const char16_t* Error2 = u"Error 2 in ";
+inline constexpr const char16_t* Error3 = u"Error 3 in ";
+inline constexpr const char16_t* Error4 = u"Error 4 in ";
+inline constexpr const char16_t* Error5 = u"Error 5 in ";
+inline constexpr const char16_t* Error6 = u"Error 6 in ";
+inline constexpr const char16_t* Error601 = u"Error 6.01 in ";
+inline constexpr const char16_t* Error7 = u"Error 7 in ";
+}  // namespace memomsg
+
+enum TksNonPrintChar : uint8_t { ksNPSpace, ksNPTab, ksNPReturn };
+using TksNonPrintChars = Set<TksNonPrintChar, uint8_t>;
+
+enum TKestoLineBreak : uint8_t { kbCRLF, kbLFCR, kbCR, kbLF };
+
+enum TMouseScrollType : uint8_t { msNoScroll, msUp, msDown, msLeft, msRight };
+
+enum TScrollStyle : uint8_t { ssNone, ssHorizontal, ssVertical, ssBoth };
+
+// A listener that sets WinMsg.Result to this value during kseMessage swallows the message.
+inline constexpr LRESULT ksSuppressMessage = 127;
+
+using TParseEvent = std::function<void(TObject* Sender, int32_t StartOffset, int32_t StopOffset)>;
+using TContextEvent = std::function<void(TObject* Sender, int32_t Context, int32_t StartOffset, int32_t StopOffset)>;
+// The handler may replace the text about to be inserted (it must stay valid for the call).
+using TksBeforeChangeEvent = std::function<void(TObject* Sender, PCChar& Txt)>;
+
+class TKestoMemo : public TKestoMemoBase, public IksHighlightHost {
+public:
+    explicit TKestoMemo(TComponent* AOwner);
+    ~TKestoMemo() override;
+
+    // ---- Component life ------------------------------------------------------------------
+    void Loaded() override;
+    void GetPublishedProperties(TPropList& List) override;
+    void DefineProperties(TFiler* Filer) override;
+    // Releases the format thread and waits for it to end.
+    void Finalize();
+
+    // ---- Listeners and the change pipeline --------------------------------------------------
+    TksNotifyList* NotifyList() const { return fNotifyList.get(); }
+    TksNotifyList* MsgList() const { return fMsgList.get(); }
+    void BeginUpdate() override;
+    void EndUpdate() override;
+    int32_t LockedCount() const { return fLockedCount; }
+    // The second phase of a change: formats what is visible, leaves the rest to the
+    // deferred formatter, repaints, reports the change.
+    void EndModifications();
+    virtual void Change();
+    void DoSelMove();
+    // Notifies every listener of List (null: nothing).
+    void DoNotify(TksNotifyList* List, TksEvents Events);
+    void ParseStartStopNow(int32_t ParNb);
+    void DoDynParse(int32_t StartPar, int32_t StopPar, bool SectionsOnly);
+    void ReApplyKeywords() override;
+    void ReApplyKeys() { ReApplyKeywords(); }
+    // The structural self-test; raises EKestoMemoError with "Error 1 in " ... and the version.
+    void CheckIntegrity();
+    void WndProc(TMessage& Message) override;
+    // The message being handled, readable and writable by message listeners.
+    TMessage WinMsg{};
+    int32_t LastContext = 0;
+
+    // ---- Highlighting host ----------------------------------------------------------------
+    TKeywordList* Keywords() override { return fKeywords.get(); }
+    void SetKeywords(TKeywordList* Value);
+    TStartStopKeyList* StartStopKeys() override { return fStartStopKeys.get(); }
+    void SetStartStopKeys(TStartStopKeyList* Value);
+    TKestoHighlighter* Highlighter() override { return fHighlighter; }
+    void SetHighlighter(TKestoHighlighter* Value) override;
+    void ExpandDynCode(TKestoNavigator* At) override;
+
+    // ---- Text ----------------------------------------------------------------------------
+    String Text() const;
+    void SetText(const String& Value) { SetTextBuf(Value.c_str()); }
+    void SetTextBuf(PCChar t);
+    // Copy at most BufSize - 1 characters and a terminator; nothing for a null buffer or
+    // BufSize < 1 (then 0 is returned).
+    int32_t GetTextBuf(PChar Buffer, int32_t BufSize) const;
+    int32_t GetTextLen() const { return CharCount(); }
+    int32_t GetSelTextBuf(PChar Buffer, int32_t BufSize);
+    String GetTextPart(int32_t Start, int32_t Stop) const;
+    // A new zero-terminated buffer (free it with ksStrFree), or null when Stop < Start.
+    PChar GetTextPartBuf(int32_t Start, int32_t Stop) const;
+    void Clear();
+    virtual void LoadFromStream(TStream* Stream, bool Ascii);
+    virtual void SaveToStream(TStream* Stream, bool Ascii);
+    bool Modified() const { return fModified; }
+    void SetModified(bool Value) { fModified = Value; }
+    int32_t LoadStreamSize() const { return fLoadStreamSize; }
+    TEncoding* Encoding() const { return fEncoding; }
+    void SetEncoding(TEncoding* Value) { fEncoding = Value; }
+
+    // ---- Selection -------------------------------------------------------------------------
+    int32_t SelStart() const;
+    void SetSelStart(int32_t Value);
+    int32_t SelLength() const { return fSelLen; }
+    void SetSelLength(int32_t Value);
+    String SelText();
+    void SetSelText(const String& Value);
+    void SelectAll();
+    void ClearSelection() { SetSelText(String()); }
+    int32_t SelPar() const;
+    void SetSelPar(int32_t Value);
+    int32_t SelLine() const;
+    void SetSelLine(int32_t Value);
+    int32_t SelCol() const;
+    void SetSelCol(int32_t Value);
+    TKestoFontStyles SelStyle();
+    int32_t SelContext() const;
+    void MoveCp(int32_t Position);
+    TKestoNavigator* CurrentPosNav() const { return fcp; }
+    TKestoNavigator* SelStartNav() const { return fSelStart; }
+    TKestoNavigator* SelStopNav() const { return fSelStop; }
+    TKestoNavigator* DisplayStartNav() const { return fDisplayTop; }
+    TKestoNavigator* MouseNav() const { return fMouseNav; }
+    String CurrentWord() const;
+    const String& ExtraCols() const { return fExtraCols; }
+    bool ColumnBlockSelection() const { return fBlockSelection; }
+    TRect ColumnBlockXY() const;
+    bool DraggingSelection() const { return fDragging; }
+    bool MouseIsDown() const { return fMouseDown; }
+    int32_t CaretX() const { return fCaretX; }
+    int32_t CaretY() const { return fCaretY; }
+    TRect EditRect() { return ClientRect(); }
+    int32_t FirstVisibleLine() const;
+    bool FormatCompleted() const;
+
+    // ---- Indexed properties -------------------------------------------------------------------
+    Char getChar(int32_t Offset) const;
+    Char Chars(int32_t Offset) const { return getChar(Offset); }
+    String getLineString(int32_t Line) const;
+    String LinesArray(int32_t Line) const { return getLineString(Line); }
+    PChar getLinesBuf(int32_t Line) const;
+    PChar getParsBuf(int32_t Par) const;
+    void setParsBuf(int32_t Par, PCChar Text);
+    int32_t GetParFromOffset(int32_t Offset) const;
+    int32_t PargrphNumber(int32_t Offset) const { return GetParFromOffset(Offset); }
+    int32_t getParsOffset(int32_t Par) const;
+    int32_t PargrphOffset(int32_t Par) const { return getParsOffset(Par); }
+    String getParString(int32_t Par) const;
+    void setParString(int32_t Par, const String& Value) { setParsBuf(Par, Value.c_str()); }
+    String ParsArray(int32_t Par) const { return getParString(Par); }
+    void SetParsArray(int32_t Par, const String& Value) { setParString(Par, Value); }
+    PChar getParBuffers(int32_t Par) const;
+    TColor getParBackgnd(int32_t Par) const;
+    void setParBackgnd(int32_t Par, TColor Value);
+    TColor getParForegnd(int32_t Par) const;
+    void setParForegnd(int32_t Par, TColor Value);
+    bool getParWrapable(int32_t Par) const;
+    void setParWrapable(int32_t Par, bool Value);
+    TUndoRecord getUndoList(int32_t Index) const { return fUndo.Item(Index); }
+
+    // ---- Undo history (applying it comes with the undo commands) --------------------------------
+    TksUndoHistory* UndoHistory() { return &fUndo; }
+    int32_t UndoCount() const { return fUndo.Count(); }
+    int32_t UndoLevel() const { return fUndo.Level(); }
+    bool UndoBreak() const { return fUndo.Break(); }
+    void SetUndoBreak(bool Value) { fUndo.SetBreak(Value); }
+    int32_t UndoMaxLevel() const { return fUndo.MaxLevel(); }
+    void SetUndoMaxLevel(int32_t Value) { fUndo.SetMaxLevel(Value); }
+    int32_t UndoMaxSpace() const { return fUndo.MaxSpace(); }
+    void SetUndoMaxSpace(int32_t Value) { fUndo.SetMaxSpace(Value); }
+    void ClearUndo() { fUndo.Clear(); }
+
+    // ---- Properties ----------------------------------------------------------------------------
+    void SetAlignment(TAlignment Value) override;
+    void SetBorderStyle(TBorderStyle Value);
+    bool HideSelection() const { return fHideSelection; }
+    void SetHideSelection(bool Value);
+    TStrings* Lines() const { return fLines.get(); }
+    void SetLines(TStrings* Value);
+    TStrings* Paragraphs() const { return fPars.get(); }
+    TScrollStyle ScrollBars() const;
+    void SetScrollBars(TScrollStyle Value);
+    bool WantTabs() const { return fWantTabs; }
+    void SetWantTabs(bool Value) { fWantTabs = Value; }
+    void SetWordWrap(bool Value) override;
+    TFont* AltFont() const { return fAltFont.get(); }
+    void SetAltFont(TFont* Value);
+    void SetApplyKeyWords(bool Value) override;
+    void SetApplyStartStopKeys(bool Value) override;
+    TPicture* BackgroundBmp() const { return fBackground.get(); }
+    void SetBackgroundBmp(TPicture* Value);
+    int32_t CaretWidth() const { return fCaretWidth; }
+    void SetCaretWidth(int32_t Value);
+    TComponent* CollapseHandler() const { return fCollpsComp; }
+    void SetCollapseHandler(TComponent* Value);
+    void SetColumnWrap(int32_t Value) override;
+    bool DisplayOnly() const { return fDisplayOnly; }
+    void SetDisplayOnly(bool Value);
+    bool EnableHotKeys() const { return fEnableHotKeys; }
+    void SetEnableHotKeys(bool Value) { fEnableHotKeys = Value; }
+    TPen* EndOfTextMark() const { return fEndOfTextPen.get(); }
+    void SetEndOfTextMark(TPen* Value) { fEndOfTextPen->Assign(Value); }
+    TColor HighlightBackgnd() const { return fHBColor; }
+    void SetHighlightBackgnd(TColor Value);
+    TColor HighlightColor() const { return fHTColor; }
+    void SetHighlightColor(TColor Value);
+    void SetJustified(bool Value) override;
+    void SetLeftMargin(int32_t Value) override;
+    void SetRightMargin(int32_t Value) override;
+    TKestoLineBreak LineBreak() const { return fLineBreak; }
+    void SetLineBreak(TKestoLineBreak Value) { fLineBreak = Value; }
+    // 0 at design time with the automatic height (so forms store 0).
+    int32_t LineHeight() const;
+    void SetLineHeight(int32_t Value);
+    bool AutoLineHeight() const { return fAutoLineHeight; }
+    int32_t MouseWheelFactor() const { return fMouseWheelFact; }
+    void SetMouseWheelFactor(int32_t Value) { fMouseWheelFact = Value; }
+    Char NullReplacement() const { return fNull; }
+    void SetNullReplacement(Char Value) { fNull = Value; }
+    void SetOptions(TKestoMemoOptions Value) override;
+    bool Overwrite() const { return fOverWrite; }
+    void SetOverwrite(bool Value);
+    bool PassOverCodes() const { return fPassOver; }
+    void SetPassOverCodes(bool Value) { fPassOver = Value; }
+    bool ReadOnly() const { return fReadOnly; }
+    void SetReadOnly(bool Value) { fReadOnly = Value; }
+    TPen* RightLinePen() const { return fRightLinePen.get(); }
+    void SetRightLinePen(TPen* Value) { fRightLinePen->Assign(Value); }
+    int32_t RightLinePos() const { return fRightLinePos; }
+    void SetRightLinePos(int32_t Value);
+    int32_t ScrollTime() const { return fScrollTime; }
+    void SetScrollTime(int32_t Value) { fScrollTime = Value; }
+    TColor SelBackColor() const { return fSelBackColor; }
+    void SetSelBackColor(TColor Value);
+    TColor SelTextColor() const { return fSelTextColor; }
+    void SetSelTextColor(TColor Value);
+    void SetDelimiters(const TksCharSet& Value) override;
+    // Delimiters as 8-bit characters in ascending order (one UTF-16 unit each).
+    String Separators() const;
+    void SetSeparators(const String& Value);
+    bool ShowEndParSelected() const { return fShowEndParSelected; }
+    void SetShowEndParSelected(bool Value);
+    TksNonPrintChars ShowNonPrintChars() const { return fShowNonPrintChars; }
+    void SetShowNonPrintChars(TksNonPrintChars Value);
+    TPen* SpecUnderline() const { return fSpecUnderlinePen.get(); }
+    void SetSpecUnderline(TPen* Value) { fSpecUnderlinePen->Assign(Value); }
+    void SetStaticFormat(bool Value) override;
+    bool StripStrayCtrlCodes() const { return fStripStrayCtrlCodes; }
+    void SetStripStrayCtrlCodes(bool Value) { fStripStrayCtrlCodes = Value; }
+    void SetTabStops(int32_t Value) override;
+    TksUpperCase UpperCaseType() const { return fUpperCaseType; }
+    void SetUpperCaseType(TksUpperCase Value);
+    void SetUpdateMode(TksUpdateMode Value) override;
+    String Version() const { return ksMemoVersion; }
+    void SetVersion(const String&) {}
+    void SetWordWrapChars(const String& Value) override;
+    void SetLeftOrigin(int32_t Value) override;
+    void SetTopOrigin(int32_t Value) override;
+    void SetFirstVisibleLine(int32_t Value);
+
+    // ---- Measuring ----------------------------------------------------------------------------
+    IksTextMeasure* MeasureCanvas() override;
+    TKestoFontStyles ControlFontStyle() const override;
+    int32_t TextClientWidth() const override;
+    // An outside canvas for formatting and drawing (printing); null: the control canvas.
+    TCanvas* OutsideCanvas() const { return fCanvas; }
+    void SetOutsideCanvas(TCanvas* Value, int32_t Width);
+    // The window is ready: the control has a window and its line bitmap.
+    bool WindowReady() const { return fLineBmp != nullptr; }
+
+    // ---- Events ---------------------------------------------------------------------------------
+    TNotifyEvent OnChange;
+    TNotifyEvent OnStyleChange;
+    TNotifyEvent OnSelMove;
+    TNotifyEvent OnHScroll;
+    TNotifyEvent OnVScroll;
+    TNotifyEvent OnProgress;
+    TParseEvent OnParse;
+    TContextEvent OnContext;
+    TksBeforeChangeEvent OnBeforeChange;
+    TMouseEvent OnAfterMouseDown;
+    TNotifyEvent OnInternalPopup;
+
+    // ---- Editing operations and inline styles -------------------------------------------------
+    // (Editing.cpp and its siblings; this block and its protected counterpart grow with them.)
+    // Replaces the selection (or column block) by t; null or empty deletes.
+    virtual void SetSelTextBuf(PCChar t);
+    void InsertBlock(const String& Block);
+    void SetBold();
+    void SetItalic();
+    void SetUnderline();
+    void SetHighlight();
+    void SetAltFont();
+    void SetSelAttrib(Char Code);
+    void SetDynStyle(int32_t Start, int32_t Stop, TKestoFontStyles Style, bool ContentDependant, int32_t Context,
+                     TCursor Cursor, TColor Backgnd, TColor Foregnd, bool Collapsible);
+    void SetDynStyle(TKestoNavigator* Start, TKestoNavigator* Stop, TKestoFontStyles Style, bool ContentDependant,
+                     int32_t Context, TCursor Cursor, TColor Backgnd, TColor Foregnd, bool Collapsible);
+    void ClearStyle(int32_t Pos);
+    void ClearStyleRange(int32_t FromRange, int32_t ToRange);
+    String DynText(int32_t Start, int32_t Stop);
+    void SetDynText(int32_t Start, int32_t Stop, const String& DText);
+    virtual void SetupFont(TFont* AFont, TKestoFontStyles Style);
+    // The upper-case cache of keyword matching.
+    PCChar GetUpText(ParInfo* Par, int32_t ParNb, int32_t Start, int32_t Len) override;
+
+protected:
+    // ---- Editing operations and inline styles (continued) ---------------------------------------
+    void KeyPress(Char& Key) override;
+    String SmartTabText();
+    void PrepareKeepBlock(TKestoNavigator*& Nav1, TKestoNavigator*& Nav2, TPoint& Cols);
+    void EndKeepBlock(TKestoNavigator* Nav1, TKestoNavigator* Nav2, TPoint Cols);
+    // Removes pairs of equal style codes with only codes between them, in paragraphs
+    // FromPar .. ToPar.
+    void StripStrayCodes(int32_t FromPar, int32_t ToPar);
+
+    // ---- Window ----------------------------------------------------------------------------------
+    void CreateHandle() override;
+    void DestroyWindowHandle() override;
+    void CreateParams(TCreateParams& Params) override;
+    void Notification(TComponent* AComponent, TOperation Operation) override;
+    void WMGetText(TMessage& Message) override;
+    void WMGetTextLength(TMessage& Message) override;
+    void WMSetText(TMessage& Message) override;
+    void CMFontChanged(TMessage& Message) override;
+
+    // ---- Internals shared by the parts of the control --------------------------------------------
+    // Raises the lock by one for a scope without running the pipeline at its end.
+    class TLockRaise {
+    public:
+        explicit TLockRaise(TKestoMemo* M) : fM(M) { ++fM->fLockedCount; }
+        ~TLockRaise() { --fM->fLockedCount; }
+        TLockRaise(const TLockRaise&) = delete;
+        TLockRaise& operator=(const TLockRaise&) = delete;
+
+    private:
+        TKestoMemo* fM;
+    };
+    // BeginUpdate for a scope. The normal end runs EndUpdate; when an exception leaves the
+    // scope the lock only goes back down, so the depth is as it was and the exception
+    // reaches the caller (the pending change completes with the next one).
+    class TUpdateGuard {
+    public:
+        explicit TUpdateGuard(TKestoMemo* M);
+        ~TUpdateGuard() noexcept(false);
+        TUpdateGuard(const TUpdateGuard&) = delete;
+        TUpdateGuard& operator=(const TUpdateGuard&) = delete;
+
+    private:
+        TKestoMemo* fM;
+        int fExceptions;
+    };
+
+    // Selects Start .. Stop with the caret at Stop's side as SelLength sets it.
+    void SelectRange(int32_t Start, int32_t Stop);
+    // Updates the caret when the window is ready, then reports caret and style moves.
+    void UpdateCaret();
+    void ReportCaretMove();
+    void InvalidateLines(int32_t FromLine, int32_t ToLine);
+    void InvalidateSelection();
+    // The deferred formatter: everything pending now.
+    void Reformat();
+    void FormatPendingNow();
+    void SignalFormatThread();
+    void ReleaseFormatThread(bool Wait);
+    void RecomputeFontFields();
+    // Changes the store in place after ksoDiscardTrailingSpaces was switched on: trailing
+    // blanks of every paragraph go; everything else stays.
+    void TrimTrailingBlanksInPlace();
+    // Re-reads the start styles of every paragraph after StaticFormat changed.
+    void RereadStartStyles();
+    void CleanUpStore();
+    void ClearUpCache();
+    bool Reading() const { return ComponentState().Contains(csReading); }
+    bool Loading() const { return ComponentState().Contains(csLoading); }
+    bool Designing() const { return ComponentState().Contains(csDesigning); }
+    void BackgroundChanged(TObject* Sender);
+    void PenChanged(TObject* Sender);
+    void AltFontChanged(TObject* Sender);
+    // The text of paragraph Par as a view (inline codes included).
+    StringView ParView(int32_t Par) const;
+    void RefreshAll();
+
+    // ---- Fields (declaration order of the control's data model) -----------------------------------
+    std::unique_ptr<TStrings> fPars;
+    std::unique_ptr<TStrings> fLines;
+    bool fHScrollBar = false;
+    bool fVScrollBar = true;
+    TksUpperCase fUpperCaseType = ksuAscii;
+    int32_t fSelLen = 0;
+    TKestoNavigator* fcp = nullptr;
+    TKestoNavigator* fDisplayTop = nullptr;
+    TKestoNavigator* fMouseNav = nullptr;
+    bool fAutoLineHeight = true;
+    bool fModified = false;
+    bool fReadOnly = false;
+    bool fWantTabs = true;
+    bool fHideSelection = true;
+    bool fShowEndParSelected = true;
+    bool fEnableHotKeys = true;
+    bool fPassOver = true;
+    bool fDisplayOnly = false;
+    std::unique_ptr<TFont> fAltFont;
+    TColor fHTColor = clRed;
+    TColor fHBColor = clWindow;
+    int32_t fCaretWidth = 1;
+    std::unique_ptr<TKeywordList> fKeywords;
+    std::unique_ptr<TStartStopKeyList> fStartStopKeys;
+    bool fStripStrayCtrlCodes = true;
+    std::unique_ptr<TPen> fEndOfTextPen;
+    int32_t fScrollTime = 300;
+    std::unique_ptr<TPen> fRightLinePen;
+    int32_t fRightLinePos = 0;
+    std::unique_ptr<TPen> fSpecUnderlinePen;
+    bool fOverWrite = false;
+    bool fFixedBMPBackground = false;
+    TksUndoHistory fUndo;
+    Char fNull = 0;
+    TKestoHighlighter* fHighlighter = nullptr;
+    TKestoLineBreak fLineBreak = kbCRLF;
+    int32_t fMouseWheelFact = -1;
+    std::unique_ptr<TPicture> fBackground;
+    TColor fSelBackColor = clHighlight;
+    TColor fSelTextColor = clHighlightText;
+    TKestoNavigator* fSelStart = nullptr;
+    TKestoNavigator* fSelStop = nullptr;
+    TksNonPrintChars fShowNonPrintChars;
+    IksCollapseHandler* fCollpsHandler = nullptr;
+    TComponent* fCollpsComp = nullptr;
+    TPopupMenu* fInternalPopup = nullptr;
+    std::vector<TMenuItem*> fInternalPopupItems;
+    TEncoding* fEncoding = nullptr;
+    int32_t fLineDescent = 0;
+    int32_t fWavyLinePos = 0;
+    int32_t fWavyLineAmplitude = 0;
+    TKestoNavigator* fIndependantCpNav = nullptr;
+    uint32_t fLastScrollTime = 0;
+    bool fInternalScroll = false;
+    int32_t fDisplayLines = 1;
+    bool fFocused = false;
+    TKestoNavigator* ftmpnav1 = nullptr;
+    TKestoNavigator* ftmpnav2 = nullptr;
+    TKestoNavigator* fformnav1 = nullptr;
+    TKestoNavigator* fformnav2 = nullptr;
+    int32_t fMouseDownPos = 0;
+    int32_t fMouseWheelAcc = 0;
+    bool fDragging = false;
+    bool fDraggingOutside = false;
+    bool fMouseDown = false;
+    bool fDblClick = false;
+    bool fMouseInContext = false;
+    bool fMouseInSel = false;
+    TMouseScrollType fMouseScroll = msNoScroll;
+    int32_t fScrollRate = 0;
+    int32_t fStartLineSelection = -1;
+    bool fBlockSelection = false;
+    int32_t fBlockStartCol = 0;
+    int32_t fBlockStopCol = 0;
+    bool fBlockOperation = false;
+    TCursor fCursor = 0;
+    TKestoFontStyles fsStyle;
+    int32_t fsPos = 0;
+    String fsExtraCols;
+    bool fsSelLenDirty = false;
+    bool fsPosDirty = false;
+    int32_t fSelMoveUpdateCount = 0;
+    int32_t fCaretX = 0;
+    int32_t fCaretY = 0;
+    bool fNoCheckFormat = false;
+    bool fInSetScroll = false;
+    int32_t fVScrollfact = 1;
+    int32_t fHScrollFact = 1;
+    bool fAutoCaretWidth = false;
+    std::unique_ptr<TBitmap> fLineBmp;
+    int32_t fLineWidth = 0;
+    bool fReceivedKeyUp = false;
+    bool fNoPaint = false;
+    bool fInStripCodes = false;
+    std::unique_ptr<TLinesList> fTmpLines;
+    TCanvas* fCanvas = nullptr;
+    int32_t fW = 0;
+    uint32_t fLastProgress = 0;
+    int32_t fLoadStreamSize = 0;
+    bool fLoadingContent = false;
+    bool fSavingContent = false;
+    int32_t fRunningSpaceWidth = 0;
+    int32_t fSpaceKern = 0;
+    String fExtraCols;
+    int32_t fXCaretRunningPos = INT32_MIN;
+    bool fInUndo = false;
+    int32_t fLockedCount = 0;
+    DynInfoRec fOldFinalDyn;
+    TksFormatThread* fFormatThread = nullptr;
+    int32_t fWndProcLevel = 0;
+    bool fInComposition = false;
+    String fUpText;
+    int32_t fUpParNb = -1;
+    int32_t fUpOffset = 0;
+    int32_t fUpLength = 0;
+    std::unique_ptr<TksNotifyList> fMsgList;
+    std::unique_ptr<TksNotifyList> fNotifyList;
+
+private:
+    std::unique_ptr<TksCanvasMeasure> fMeasure;
+    std::unique_ptr<TksCanvasMeasure> fOutsideMeasure;
+    // Shared with WndProc frames, so that a frame can tell that the control was destroyed
+    // under it without touching the freed object.
+    std::shared_ptr<bool> fAlive;
+};
+
+}  // namespace kesto
