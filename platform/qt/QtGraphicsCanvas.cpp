@@ -569,6 +569,8 @@ bool TCanvas::ExtTextOut(int32_t X, int32_t Y, uint32_t Options, const TRect* R,
         const QColor fore = ToQColor(fFont->Color());
         p->setPen(fore);
         p->setFont(f->Font());
+        const TFontQuality q = fFont->Quality();
+        p->setRenderHint(QPainter::TextAntialiasing, q != fqNonAntialiased && q != fqDraft);
         QList<quint32> glyphs;
         QList<QPointF> positions;
         auto flush = [&] {

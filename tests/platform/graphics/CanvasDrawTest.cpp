@@ -2,6 +2,8 @@
 // clipped output, inversion, dashed lines and raster modes, checked on positions and pixels.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "GraphicsTestSupport.h"
 
 namespace kesto {
@@ -331,6 +333,21 @@ TEST_F(CanvasDraw, AlignmentReferencePoints) {
     C->MoveTo(200, 30);
     C->ExtTextOut(0, 0, 0, nullptr, u"Ab", 2);
     EXPECT_EQ(C->PenPos().X, 200 - w);
+}
+
+TEST_F(CanvasDraw, NonAntialiasedQualityDrawsOnlyFullPixels) {
+    auto colours = [&] {
+        std::set<TColor> seen;
+        for (TColor c : fBmp.ScanPixels()) seen.insert(c & 0xFFFFFF);
+        return seen.size();
+    };
+    C->Font()->SetHeight(-24);
+    C->TextOut(5, 5, u"Smooth edges");
+    EXPECT_GT(colours(), 2u);
+    test::MakeWhite(fBmp, 420, 80);
+    C->Font()->SetQuality(fqNonAntialiased);
+    C->TextOut(5, 5, u"Hard edges");
+    EXPECT_EQ(colours(), 2u);
 }
 
 TEST_F(CanvasDraw, AdvanceArrayPlacesEachCharacter) {
