@@ -133,15 +133,26 @@ protected:
         ASSERT_GT(Text.size(), 10000u) << "no licence text found under /usr/share/common-licenses";
         M = std::make_unique<Model>(Text, Columns);
         Memo.SetTextCRLF(Text);
+        const unsigned Seed = std::random_device{}();
+        Rng.seed(Seed);
+        RecordProperty("seed", int(Seed));
+        std::printf("navigator model seed %u\n", Seed);
+        // Dynamic codes in a third of the paragraphs.
+        CodeOffsets.resize(size_t(M->ParCount()));
+        for (int32_t p = 0; p < M->ParCount(); ++p) {
+            if (Rng() % 3 != 0) continue;
+            for (int n = 1 + int(Rng() % 3); n > 0; --n)
+                CodeOffsets[size_t(p)].push_back(int32_t(Rng() % uint32_t(M->ParLen(p) + 1)));
+            std::sort(CodeOffsets[size_t(p)].begin(), CodeOffsets[size_t(p)].end());
+            std::vector<DynInfoRec> C;
+            for (int32_t o : CodeOffsets[size_t(p)]) C.push_back(Code(o, ksDynActive, p));
+            Memo.SetCodes(p, C);
+        }
         Memo.WrapAll(Columns);
         Memo.SetWordWrap(true);
         ASSERT_EQ(Memo.CharCount(), M->Size());
         ASSERT_EQ(Memo.ParagraphCount(), M->ParCount());
         ASSERT_EQ(Memo.LineCount(), int32_t(M->LineStart.size()));
-        const unsigned Seed = std::random_device{}();
-        Rng.seed(Seed);
-        RecordProperty("seed", int(Seed));
-        std::printf("navigator model seed %u\n", Seed);
     }
     int32_t RandomPos() { return std::uniform_int_distribution<int32_t>(0, M->Size())(Rng); }
 
@@ -158,10 +169,16 @@ protected:
         ASSERT_EQ(N.TrueLineNumber(), Line) << Pos;
         ASSERT_EQ(N.VisibleLineNumber(), Line) << Pos;
         ASSERT_EQ(N.Col(), Pos - M->LineStart[size_t(Line)]) << Pos;
+        // Codes standing exactly at the navigator are not yet in force.
+        const auto& Offs = CodeOffsets[size_t(p)];
+        const int32_t k = int32_t(std::lower_bound(Offs.begin(), Offs.end(), Pos - M->ParStart[size_t(p)]) - Offs.begin());
+        ASSERT_EQ(N.DynNb(), k) << Pos;
+        ASSERT_EQ(N.pDynAttr(), k == 0 ? &ksDefaultDynInfo : &GetDynArray(*N.Par())[size_t(k - 1)]) << Pos;
     }
 
     TTestMemo Memo;
     std::unique_ptr<Model> M;
+    std::vector<std::vector<int32_t>> CodeOffsets;  // per paragraph
     std::mt19937 Rng;
 };
 
@@ -177,6 +194,7 @@ TEST_F(NavigatorModel, RandomMovesByPositionParagraphOffsetAndLine) {
                 break;
             case 1: {  // a short step forward, through the incremental caches
                 N->ParLine();
+                N->DynNb();
                 Expected = std::min(M->Size(), N->Pos() + std::uniform_int_distribution<int32_t>(0, 30)(Rng));
                 N->SetPos(Expected);
                 break;
