@@ -223,18 +223,24 @@ void TksKeywordPass::Run(TKestoNavigator* Start, TKestoNavigator* Stop) {
 
         // Masking: characters under records closed to keywords, and the boundaries of
         // application attributes, which no occurrence may cross.
-        fBlocked.assign(size_t(m), 0);
+        bool anyBlocked = false;
         {
             int32_t j = ksFirstCodeAfter(*par, w0);
             bool open = ksOpenToKeywords(ksRecordBefore(*par, j), reset);
-            for (int32_t t = 0; t < m; ++t) {
-                bool boundary = false;
-                while (j < cnt && par->ParExtra()->DynCodes[size_t(j)].DynOffset <= w0 + t) {
-                    boundary = boundary || ksIsProtectedCode(*par, j);
-                    open = ksOpenToKeywords(par->ParExtra()->DynCodes[size_t(j)], reset);
-                    ++j;
+            if (j >= cnt && open) {
+                // Nothing in force here closes any character: no mask is needed.
+            } else {
+                fBlocked.assign(size_t(m), 0);
+                anyBlocked = true;
+                for (int32_t t = 0; t < m; ++t) {
+                    bool boundary = false;
+                    while (j < cnt && par->ParExtra()->DynCodes[size_t(j)].DynOffset <= w0 + t) {
+                        boundary = boundary || ksIsProtectedCode(*par, j);
+                        open = ksOpenToKeywords(par->ParExtra()->DynCodes[size_t(j)], reset);
+                        ++j;
+                    }
+                    fBlocked[size_t(t)] = open ? (boundary && t > 0 ? 2 : 0) : 1;
                 }
-                fBlocked[size_t(t)] = open ? (boundary && t > 0 ? 2 : 0) : 1;
             }
         }
         TksKeywordWindow win;
@@ -245,7 +251,7 @@ void TksKeywordPass::Run(TKestoNavigator* Start, TKestoNavigator* Stop) {
         win.F = f;
         win.L = l;
         win.Up = needUp ? fHost->GetUpText(par, pn, w0, m) : nullptr;
-        win.Blocked = fBlocked.data();
+        win.Blocked = anyBlocked ? fBlocked.data() : nullptr;
         win.ResetKeywords = reset;
         win.Delimiters = &fMemo->Delimiters();
         fMatches.clear();

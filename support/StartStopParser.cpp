@@ -1,6 +1,7 @@
 #include "support/StartStopParser.h"
 
 #include <algorithm>
+#include <bitset>
 #include <vector>
 
 #include "support/DynStyles.h"
@@ -87,7 +88,12 @@ bool StartAllowed(const DynInfoRec& r) {
     return r.KeyIndex[std::min(lvl, 15)] >= -1;
 }
 
-bool SameChars(PCChar a, PCChar b, int32_t n) { return std::equal(a, a + n, b); }
+// Keys are short: a plain loop beats a library call per candidate.
+inline bool SameChars(PCChar a, PCChar b, int32_t n) {
+    for (int32_t i = 0; i < n; ++i)
+        if (a[i] != b[i]) return false;
+    return true;
+}
 
 // A code opening or ending an application attribute stands strictly inside From .. To.
 bool StraddlesProtected(const ParInfo& Par, int32_t From, int32_t To) {
@@ -173,12 +179,32 @@ bool OwnFindStart(const TParseCtx& x, TKestoNavigator* Start, TKestoNavigator* S
     const TksCharSet& dels = x.Memo->Delimiters();
     const int32_t entries = x.List->Count();
     const int32_t cnt = GetDynCount(*par);
+    // The entries are reached by index once per call, not per candidate position.
+    static std::vector<pStartStopInfo> items;
+    items.resize(size_t(entries));
+    // First characters of the keys (8-bit through ksChar), so that most positions are
+    // passed with one test.
+    std::bitset<256> firstMc, firstUp;
+    for (int32_t i = 0; i < entries; ++i) {
+        pStartStopInfo e = x.List->Items(i);
+        items[size_t(i)] = e;
+        if (e->StartLen <= 0) continue;
+        (e->Attributes.Options.Contains(woMatchCase) ? firstMc : firstUp).set(ksChar(e->StartKey[0]));
+    }
+    if (firstUp.any()) up = x.Host->GetUpText(par, parNb, w, n);
 
     int32_t j = ksFirstCodeAfter(*par, w);
+    // The record in force changes only where a code stands: its tests are made once per code.
+    const DynInfoRec* recp = &ksRecordBefore(*par, j);
+    bool allowed = StartAllowed(*recp);
     for (int32_t o = w; o <= eOff;) {
-        while (j < cnt && par->ParExtra()->DynCodes[size_t(j)].DynOffset <= o) ++j;
-        const DynInfoRec& rec = ksRecordBefore(*par, j);
-        if (!StartAllowed(rec)) {
+        if (j < cnt && par->ParExtra()->DynCodes[size_t(j)].DynOffset <= o) {
+            while (j < cnt && par->ParExtra()->DynCodes[size_t(j)].DynOffset <= o) ++j;
+            recp = &ksRecordBefore(*par, j);
+            allowed = StartAllowed(*recp);
+        }
+        const DynInfoRec& rec = *recp;
+        if (!allowed) {
             if (j < cnt) {
                 o = par->ParExtra()->DynCodes[size_t(j)].DynOffset;
                 continue;
@@ -186,19 +212,19 @@ bool OwnFindStart(const TParseCtx& x, TKestoNavigator* Start, TKestoNavigator* S
             break;
         }
         const int32_t c = DynToLevel(rec);
-        if (c < ksMaxDynLevel) {
+        if (c < ksMaxDynLevel && o < len && (firstMc[ksChar(text[o])] || (up && firstUp[ksChar(up[o - w])]))) {
             for (int32_t i = 0; i < entries; ++i) {
-                pStartStopInfo e = x.List->Items(i);
+                pStartStopInfo e = items[size_t(i)];
                 const int32_t sl = e->StartLen;
                 if (sl <= 0) continue;  // an empty start key never matches
                 const int32_t rc = e->StartRightCheck ? 1 : 0;
                 if (o + sl + rc <= sOff || o + sl > winEnd) continue;
                 PCChar key = e->StartKey.get();
                 if (e->Attributes.Options.Contains(woMatchCase)) {
-                    if (!SameChars(text + o, key, sl)) continue;
+                    if (text[o] != key[0] || !SameChars(text + o, key, sl)) continue;
                 } else {
                     if (!up) up = x.Host->GetUpText(par, parNb, w, n);
-                    if (!SameChars(up + (o - w), key, sl)) continue;
+                    if (up[o - w] != key[0] || !SameChars(up + (o - w), key, sl)) continue;
                 }
                 if (e->StartLeftCheck && o > 0 && !dels[ksChar(text[o - 1])]) continue;
                 if (e->StartRightCheck && o + sl < len && !dels[ksChar(text[o + sl])]) continue;
@@ -247,16 +273,16 @@ bool OwnFindStart(const TParseCtx& x, TKestoNavigator* Start, TKestoNavigator* S
 
 }  // namespace
 
-bool FindStart(TKestoNavigator* Start, TKestoNavigator* Stop) {
-    const TParseCtx x = MakeCtx(Start);
+namespace {
+
+bool FindStartIn(const TParseCtx& x, TKestoNavigator* Start, TKestoNavigator* Stop) {
     Start->RightOfDyn();
     if (DynToLevel(*Start->pDynAttr()) >= ksMaxDynLevel) return false;
     if (x.Memo->ApplyStartStopKeys() && x.List && x.List->Count() > 0 && OwnFindStart(x, Start, Stop)) return true;
     return x.HL ? x.HL->FindStart(Start, Stop, x.SSBase) : false;
 }
 
-bool FindStop(TKestoNavigator* Start, TKestoNavigator* Stop) {
-    const TParseCtx x = MakeCtx(Start);
+bool FindStopIn(const TParseCtx& x, TKestoNavigator* Start, TKestoNavigator* Stop) {
     const DynInfoRec r = Start->DynAttr();
     const int32_t c = DynToLevel(r);
     if (c < 0) return false;
@@ -289,7 +315,8 @@ bool FindStop(TKestoNavigator* Start, TKestoNavigator* Stop) {
         const bool mc = e->Attributes.Options.Contains(woMatchCase);
         if (!mc) up = x.Host->GetUpText(par, parNb, qmin, qmax - qmin + stopLen);
         for (int32_t t = qmin; t <= qmax; ++t) {
-            if (!SameChars(mc ? text + t : up + (t - qmin), key, stopLen)) continue;
+            PCChar at = mc ? text + t : up + (t - qmin);
+            if (at[0] != key[0] || !SameChars(at, key, stopLen)) continue;
             if (e->StopLeftCheck && t > 0 && !dels[ksChar(text[t - 1])]) continue;
             if (e->StopRightCheck && t + stopLen < len && !dels[ksChar(text[t + stopLen])]) continue;
             if (StraddlesProtected(*par, t, t + stopLen)) continue;
@@ -345,6 +372,12 @@ bool FindStop(TKestoNavigator* Start, TKestoNavigator* Stop) {
     Place(Start, x.Pars, parNb, sOff, startDynNow);
     return true;
 }
+
+}  // namespace
+
+bool FindStart(TKestoNavigator* Start, TKestoNavigator* Stop) { return FindStartIn(MakeCtx(Start), Start, Stop); }
+
+bool FindStop(TKestoNavigator* Start, TKestoNavigator* Stop) { return FindStopIn(MakeCtx(Start), Start, Stop); }
 
 void ApplyStartStopKeyListP(TKestoNavigator* Start, TKestoNavigator* Stop, DynInfoRec& FinalDyn) {
     const TParseCtx x = MakeCtx(Start);
@@ -461,11 +494,11 @@ void ApplyStartStopKeyListP(TKestoNavigator* Start, TKestoNavigator* Stop, DynIn
                 }
                 // 3. Close the section in force, then look for the next start.
                 const int32_t aPos = A->Pos();
-                if (FindStop(A.get(), C.get())) {
+                if (FindStopIn(x, A.get(), C.get())) {
                     changed = true;
                     found = true;
                 }
-                if (FindStart(A.get(), C.get())) {
+                if (FindStartIn(x, A.get(), C.get())) {
                     changed = true;
                     found = true;
                 }

@@ -1,0 +1,188 @@
+// Highlighting throughput: start-stop parsing and keyword application of real C++ text
+// with a C-like rule set, from scratch, and the engine's cost of one edit that opens a
+// comment at the top of a long text (only the first paragraph is parsed at once).
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "support/DynStyles.h"
+#include "support/Highlighter.h"
+#include "support/KeywordApply.h"
+#include "support/KeywordList.h"
+#include "support/MemoBase.h"
+#include "support/Navigator.h"
+#include "support/ParagraphsList.h"
+#include "support/StartStopKeyList.h"
+#include "support/StartStopParser.h"
+
+using namespace kesto;
+
+namespace {
+
+class TBenchMemo : public TKestoMemoBase, public IksHighlightHost {
+public:
+    TBenchMemo() : TKestoMemoBase(nullptr) {
+        SetDelimiters(ksCharSet(u" \t!\"#%&'()*+,-./:;<=>?@[\\]^`{|}~"));
+        fNav1 = new TKestoNavigator(this);
+        fNav2 = new TKestoNavigator(this);
+        static const char16_t* words[] = {
+            u"alignas", u"alignof", u"asm", u"auto", u"bool", u"break", u"case", u"catch", u"char", u"char8_t",
+            u"char16_t", u"char32_t", u"class", u"concept", u"const", u"consteval", u"constexpr", u"constinit",
+            u"const_cast", u"continue", u"co_await", u"co_return", u"co_yield", u"decltype", u"default", u"delete",
+            u"do", u"double", u"dynamic_cast", u"else", u"enum", u"explicit", u"export", u"extern", u"false",
+            u"float", u"for", u"friend", u"goto", u"if", u"inline", u"int", u"long", u"mutable", u"namespace",
+            u"new", u"noexcept", u"nullptr", u"operator", u"private", u"protected", u"public", u"register",
+            u"reinterpret_cast", u"requires", u"return", u"short", u"signed", u"sizeof", u"static",
+            u"static_assert", u"static_cast", u"struct", u"switch", u"template", u"this", u"thread_local",
+            u"throw", u"true", u"try", u"typedef", u"typeid", u"typename", u"union", u"unsigned", u"using",
+            u"virtual", u"void", u"volatile", u"wchar_t", u"while", u"and", u"or", u"not", u"xor", u"bitand",
+            u"bitor", u"compl", u"and_eq", u"or_eq", u"xor_eq", u"not_eq", u"override", u"final", u"import",
+            u"module", u"size_t", u"std", u"#include", u"#define", u"#if", u"#ifdef", u"#ifndef", u"#endif",
+            u"#else", u"#pragma"};
+        fKeys.BeginUpdate();
+        for (const char16_t* w : words) fKeys.AddKeyWord(w, {woMatchCase, woWholeWordsOnly}, {kfsBold}, 100, 0, -1, 0x800000);
+        fKeys.EndUpdate();
+        fSS.AddStartStopKey(u"//", u"", {woMatchCase}, {kfsItalic}, 1, 0, -1, 0x008000, true);
+        fSS.AddStartStopKey(u"/*", u"*/", {woMatchCase}, {kfsItalic}, 2, 0, -1, 0x008000, false);
+        fSS.AddStartStopKey(u"\"", u"\"", {woMatchCase}, {}, 3, 0, -1, 0x000080, true);
+        fSS.AddStartStopKey(u"'", u"'", {woMatchCase}, {}, 4, 0, -1, 0x000080, true);
+    }
+    TKeywordList* Keywords() override { return &fKeys; }
+    TStartStopKeyList* StartStopKeys() override { return &fSS; }
+    TKestoHighlighter* Highlighter() override { return nullptr; }
+    void SetHighlighter(TKestoHighlighter*) override {}
+    void ReApplyKeywords() override {
+        TParagraphsList* L = IParList();
+        for (int32_t i = 0; i < L->Count(); ++i) {
+            pParInfo p = L->ParAt(i);
+            p->ParState -= TParStates{kspFormatted, kspSSDone, kspKeywDone};
+            if (p->HasExtra()) {
+                p->ParExtra()->DynCodes.clear();
+                SetStartDynAttrib(*p, nullptr, false);
+            }
+        }
+        InvalidateNavigators(0);
+        L->fLastStartStopParsed = -1;
+    }
+    void BeginUpdate() override { ++fLock; }
+    void EndUpdate() override {
+        if (fLock > 0) --fLock;
+    }
+    void ExpandDynCode(TKestoNavigator*) override {}
+    PCChar GetUpText(ParInfo* Par, int32_t ParNb, int32_t Start, int32_t Len) override {
+        if (!Par) Par = IParList()->getParPointers(ParNb);
+        fUp = ksUpperCaseCopy(StringView(Par->ParText + Start, size_t(Len)), ksuAscii);
+        return fUp.c_str();
+    }
+    void Replace(int32_t Pos, int32_t Len, const String& T) {
+        fNav1->SetPos(Pos);
+        fNav2->SetPos(Pos + Len);
+        int32_t lc = 0, lines = 0;
+        bool removed = false;
+        IParList()->InsertBuf(T.c_str(), fNav1, fNav2, false, false, lc, lines, removed);
+    }
+    void ParseAll() {
+        DynInfoRec fin;
+        kssDoDynParse(this, 0, ParagraphCount() - 1, false, fin);
+    }
+    // Re-parses paragraph ParNb as the edit path does: sections with the lazy carry-forward,
+    // then its keywords.
+    void ReparseParagraph(int32_t ParNb) {
+        pParInfo p = IParList()->getParPointers(ParNb);
+        TKestoNavigator s(nullptr), e(nullptr);
+        s.SetKMemo(this);
+        e.SetKMemo(this);
+        s.SetPos(p->StartOffset);
+        e.SetPos(p->StartOffset + GetParLength(*p));
+        DynInfoRec fin;
+        ApplyStartStopKeyListP(&s, &e, fin);
+        s.SetPos(p->StartOffset);
+        e.SetPos(p->StartOffset + GetParLength(*p));
+        ApplyKeywordsListP(&s, &e);
+        s.SetKMemo(nullptr);
+        e.SetKMemo(nullptr);
+    }
+
+private:
+    TKeywordList fKeys;
+    TStartStopKeyList fSS;
+    TKestoNavigator* fNav1;
+    TKestoNavigator* fNav2;
+    int fLock = 0;
+    String fUp;
+};
+
+// Real C++ text from the compiler's headers, repeated up to Bytes characters.
+const String& CppText(size_t Bytes) {
+    static String text;
+    if (text.size() >= Bytes) return text;
+    std::string all;
+    for (const char* f : {"bits/stl_vector.h", "bits/basic_string.h", "bits/stl_algo.h", "bits/shared_ptr_base.h",
+                          "bits/regex_compiler.tcc", "bits/locale_facets.tcc", "bits/stl_tree.h", "bits/hashtable.h",
+                          "bits/chrono.h", "bits/ranges_base.h", "bits/stl_algobase.h", "bits/unique_ptr.h"}) {
+        std::ifstream in(std::string("/usr/include/c++/12/") + f, std::ios::binary);
+        std::stringstream ss;
+        ss << in.rdbuf();
+        all += ss.str();
+    }
+    if (all.empty()) all = "int main() { return 0; } // nothing found\n";
+    String one = Utf8ToString(all);
+    text.clear();
+    while (text.size() < Bytes) text += one;
+    text.resize(Bytes);
+    return text;
+}
+
+void BM_HighlightFromScratch(benchmark::State& state) {
+    const String& text = CppText(size_t(10) << 20);
+    TBenchMemo m;
+    m.Replace(0, 0, text);
+    for (auto _ : state) {
+        state.PauseTiming();
+        m.ReApplyKeywords();
+        state.ResumeTiming();
+        m.ParseAll();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+    state.counters["paragraphs"] = m.ParagraphCount();
+}
+BENCHMARK(BM_HighlightFromScratch)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// Typing "/*" at the top of a parsed 100,000-paragraph text, and removing it again: the
+// engine parses the first paragraph at once and leaves the rest to be parsed on need.
+void BM_EditOpensCommentAtTop(benchmark::State& state) {
+    const String& all = CppText(size_t(10) << 20);
+    String text;
+    size_t breaks = 0, i = 0;
+    for (; i < all.size() && breaks < 100000; ++i) {
+        if (all[i] == u'\n') ++breaks;
+    }
+    text.assign(all, 0, i - 1);
+    TBenchMemo m;
+    m.Replace(0, 0, text);
+    m.ParseAll();
+    int64_t lazy = 0;
+    for (auto _ : state) {
+        m.Replace(0, 0, u"/*");  // the store's own cost is not the engine's: not timed
+        auto t0 = std::chrono::steady_clock::now();
+        m.ReparseParagraph(0);
+        auto t1 = std::chrono::steady_clock::now();
+        lazy += m.IParList()->getParPointers(1)->ParState.Contains(kspSSDone) ? 0 : 1;
+        m.Replace(0, 2, u"");
+        auto t2 = std::chrono::steady_clock::now();
+        m.ReparseParagraph(0);
+        auto t3 = std::chrono::steady_clock::now();
+        state.SetIterationTime(std::chrono::duration<double>((t1 - t0) + (t3 - t2)).count() / 2);
+    }
+    state.counters["paragraphs"] = m.ParagraphCount();
+    state.counters["next_left_unparsed"] = double(lazy) / double(state.iterations());
+}
+BENCHMARK(BM_EditOpensCommentAtTop)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
