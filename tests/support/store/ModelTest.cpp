@@ -2,6 +2,7 @@
 // The seed is printed; set KESTO_STORE_SEED to replay a run and KESTO_STORE_STEPS to change
 // its length.
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 #include <random>
 
@@ -10,11 +11,7 @@
 namespace kesto::storetest {
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr int kDefaultSteps = 20000;
-#else
 constexpr int kDefaultSteps = 120000;
-#endif
 
 struct ModelCode {
     int32_t Pos;
@@ -176,6 +173,7 @@ protected:
         Store().fTrueLineCount = Store().fVisibleLineCount = 1;
         Memo->InvalidateNavigators(0);
         M = Model();
+        if (Chance(40)) LoadShared();
         Static = Chance(50);
         CheckPolicy = Rand(3);
         Store().SetStaticFormat(Static);
@@ -190,6 +188,85 @@ protected:
         LastSSP = -1;
         UpdStart = Store().fUpdateStartPar;
         UpdStop = Store().fUpdateStopPar;
+    }
+
+    // A text laid out as loading lays it: one shared buffer, records pointing into it.
+    void LoadShared() {
+        TParagraphsList& s = Store();
+        const int32_t pars = 1 + Rand(40);
+        std::vector<String> texts;
+        int32_t total = 0;
+        for (int32_t i = 0; i < pars; ++i) {
+            String t;
+            int32_t n = Rand(12);
+            for (int32_t c = 0; c < n; ++c) t += Chance(15) ? u' ' : Char(u'a' + Rand(26));
+            total += n + 1;
+            texts.push_back(t);
+        }
+        PChar buf = ksStrAlloc(total);
+        s.fBufferList.push_back(TBufferRecord{buf, 0, total});
+        s.SetCount(0);
+        PChar q = buf;
+        int32_t pos = 0;
+        for (int32_t i = 0; i < pars; ++i) {
+            const String& t = texts[size_t(i)];
+            std::memcpy(q, t.data(), t.size() * sizeof(Char));
+            q[t.size()] = 0;
+            ParInfo p;
+            p.ParText = t.empty() ? nullptr : q;
+            p.StartOffset = pos;
+            p.StartLine = i;
+            SetParLength(p, int32_t(t.size()));
+            s.Add(&p);
+            q += t.size() + 1;
+            pos += int32_t(t.size()) + 2;
+            if (i > 0) M.Text += u"\r\n";
+            M.Text += t;
+        }
+        s.fTextLen = pos - 2;
+        s.fTrueLineCount = s.fVisibleLineCount = pars;
+        Memo->InvalidateNavigators(0);
+    }
+
+    // A new static block over paragraphs that all lie directly in the same block (or in
+    // none), as the application makes them.
+    void MakeRandomBlock() {
+        TParagraphsList& s = Store();
+        if (s.Count() < 2) return;
+        int32_t a = Rand(s.Count() - 1);
+        int32_t b = a + 1 + Rand(std::min(6, s.Count() - a - 1));
+        const int32_t L = GetParLevel(*Par(a));
+        if (L >= 31) return;
+        for (int32_t i = a; i <= b; ++i) {
+            if (GetParLevel(*Par(i)) != L) return;
+            if (i > a && kssGetParBlockStartLevel(*Par(i)) != L) return;
+            if (i < b && kssGetParBlockEndLevel(*Par(i)) != L) return;
+        }
+        const int32_t endB = kssGetParBlockEndLevel(*Par(b));
+        const int32_t startA = kssGetParBlockStartLevel(*Par(a));
+        for (int32_t i = a; i <= b; ++i) {
+            pParInfo p = Par(i);
+            SetParLevel(*p, L + 1);
+            if (L + 1 > 1) SetParExtras(*p);
+            SetParBlockStartLevel(*p, i == a ? startA : L + 1);
+            SetParBlockEndLevel(*p, i == b ? endB : L + 1);
+        }
+    }
+
+    // Block levels nest: each paragraph starts at the level the one before it ends at.
+    std::string CheckLevels() {
+        TParagraphsList& s = Store();
+        int32_t before = 0;
+        for (int32_t i = 0; i < s.Count(); ++i) {
+            const ParInfo& p = *s.ParAt(i);
+            int32_t lv = GetParLevel(p), st = kssGetParBlockStartLevel(p), en = kssGetParBlockEndLevel(p);
+            if (st != before) return "paragraph " + std::to_string(i) + " starts at level " + std::to_string(st) + " after " + std::to_string(before);
+            if (st > lv || en > lv) return "paragraph " + std::to_string(i) + ": levels above its own";
+            if (lv > 1 && !p.HasExtra()) return "paragraph " + std::to_string(i) + ": deep level in a compact record";
+            before = en;
+        }
+        if (before != 0) return "the text ends inside a block";
+        return {};
     }
 
     // Part of the control's job after a replacement: every registered navigator other than
@@ -332,6 +409,8 @@ protected:
             e = CheckStyleChain(s);
             if (!e.empty()) return e;
         }
+        e = CheckLevels();
+        if (!e.empty()) return e;
         std::vector<ModelCode> codes;
         for (int32_t i = 0; i < s.Count(); ++i)
             for (const DynInfoRec& c : GetDynArray(*s.ParAt(i))) codes.push_back({s.ParAt(i)->StartOffset + c.DynOffset, c.Context});
@@ -384,6 +463,13 @@ protected:
         const int32_t P1 = before.ParOf(ex.A), P2 = before.ParOf(ex.B);
         bool wasExtended = Par(P1)->HasExtra();
         const int32_t startLineP1 = Par(P1)->StartLine;
+        // The paragraph after the range continues at a lower level when the range ends blocks.
+        bool nextLevelChanges = false;
+        if (P2 > P1 || ex.Breaks > 0) {
+            int32_t K = std::min(GetParLevel(*Par(P1)), kssGetParBlockEndLevel(*Par(P2)));
+            for (int32_t i = P1; i <= P2; ++i) K = std::min(K, GetParLevel(*Par(i)));
+            nextLevelChanges = K < kssGetParBlockEndLevel(*Par(P2)) && P2 + 1 < oldCount;
+        }
         const int32_t lastLine = Par(oldCount - 1)->StartLine + GetLineCount(*Par(oldCount - 1));
         int32_t lineEarly = 0, lineLate = 0;  // line of the start: earlier / later at a wrap point
         {
@@ -451,7 +537,7 @@ protected:
         if (ModStop < P2) ModStop = P2;
         if (LastSSP >= P1) LastSSP = P1 - 1;
         if (several) {
-            ModStop += parChange;
+            ModStop += parChange + (nextLevelChanges ? 1 : 0);
             if (P1 < UpdStart) UpdStart = P2 < UpdStart ? UpdStart + parChange : P1;
             if (P1 < UpdStop && P2 < UpdStop)
                 UpdStop += parChange;
@@ -480,7 +566,10 @@ protected:
     void RunOther() {
         TParagraphsList& s = Store();
         int r = Rand(100);
-        if (r < 35) {
+        if (r < 8) {
+            Step = "make block";
+            MakeRandomBlock();
+        } else if (r < 35) {
             Step = "add code";
             AddRandomCode();
         } else if (r < 60) {

@@ -472,25 +472,76 @@ TEST_F(ParagraphsListTest, BlockLevelsOfSplitParagraphs) {
 }
 
 TEST_F(ParagraphsListTest, HiddenParagraphAfterTheRangeBecomesVisible) {
-    // A collapsed level-1 block 1..2 followed by paragraph 3, hidden by a block that the
-    // change ends: deleting the block's end makes the paragraph after it continue at level 0.
-    SetText(u"p0\r\np1\r\np2\r\np3");
-    SetParLevel(*Par(0), 1);
-    SetParBlockStartLevel(*Par(0), 0);
-    SetParLevel(*Par(1), 1);
-    SetParBlockEndLevel(*Par(1), 0);
-    // Paragraph 2 is hidden (as if by a block that ended in paragraph 1).
+    // p1..p3 is a collapsed level-1 block: p1 shows, p2 and p3 are hidden.
+    SetText(u"p0\r\np1\r\np2\r\np3\r\np4");
+    for (int i = 1; i <= 3; ++i) {
+        SetParLevel(*Par(i), 1);
+        SetParCollapsed(*Par(i), 1, true);
+    }
+    SetParBlockStartLevel(*Par(1), 0);
+    SetParBlockEndLevel(*Par(3), 0);
     Par(2)->ParState.Include(kspHidden);
-    SetParLevel(*Par(2), 1);
-    SetParBlockStartLevel(*Par(2), 0);
-    Par(2)->StartLine = 2;
-    Par(3)->StartLine = 2;
+    Par(3)->ParState.Include(kspHidden);
+    Par(2)->StartLine = Par(3)->StartLine = Par(4)->StartLine = 2;
     Store().fVisibleLineCount = 3;
     ASSERT_EQ(CheckStore(Store()), "");
-    // Replace from inside paragraph 0 to inside paragraph 1 (the block's end).
-    Put(1, Par(1)->StartOffset + 1, u"");
-    EXPECT_EQ(Store().Count(), 3);
+    Store().ResetMods();
+    // Joining p0 with the block's head: the block now begins at p2, which shows.
+    Replace r = Put(1, Par(1)->StartOffset + 1, u"");
+    EXPECT_EQ(Text(), u"p1\r\np2\r\np3\r\np4");
+    EXPECT_EQ(GetParLevel(*Par(0)), 0);
     EXPECT_EQ(kssGetParBlockEndLevel(*Par(0)), 0);
+    EXPECT_FALSE(Par(1)->ParState.Contains(kspHidden));
+    EXPECT_EQ(kssGetParBlockStartLevel(*Par(1)), 0);
+    EXPECT_TRUE(Par(2)->ParState.Contains(kspHidden));
+    EXPECT_EQ(Store().fModStopPar, 1);
+    EXPECT_EQ(Store().fVisibleLineCount, 3);
+    EXPECT_EQ(Store().fModLinesOffset, 0);  // one visible line gone, one shown
+    EXPECT_EQ(r.LinesChange, -1);
+    EXPECT_EQ(CheckStore(Store()), "");
+}
+
+TEST_F(ParagraphsListTest, SplittingInsideACollapsedBlockHidesTheNewParagraphs) {
+    SetText(u"p0\r\np1\r\np2");
+    for (int i = 0; i <= 2; ++i) {
+        SetParLevel(*Par(i), 1);
+        SetParCollapsed(*Par(i), 1, true);
+    }
+    SetParBlockStartLevel(*Par(0), 0);
+    SetParBlockEndLevel(*Par(2), 0);
+    Par(1)->ParState.Include(kspHidden);
+    Par(2)->ParState.Include(kspHidden);
+    Par(1)->StartLine = Par(2)->StartLine = 1;
+    Store().fVisibleLineCount = 1;
+    ASSERT_EQ(CheckStore(Store()), "");
+    Put(Par(1)->StartOffset + 1, Par(1)->StartOffset + 1, u"\r\n\r\n");
+    ASSERT_EQ(Store().Count(), 5);
+    for (int i = 1; i <= 3; ++i) {
+        EXPECT_TRUE(Par(i)->ParState.Contains(kspHidden)) << i;
+        EXPECT_TRUE(kssGetParCollapsed(*Par(i), 1)) << i;
+    }
+    EXPECT_EQ(Store().fVisibleLineCount, 1);
+    EXPECT_EQ(CheckStore(Store()), "");
+    // In the visible head the collapsed flags of the blocks starting there are cleared.
+    Put(1, 1, u"\r\n");
+    EXPECT_FALSE(kssGetParCollapsed(*Par(0), 1));
+    EXPECT_FALSE(Par(1)->ParState.Contains(kspHidden));
+    EXPECT_EQ(CheckStore(Store()), "");
+}
+
+TEST_F(ParagraphsListTest, StaleDynamicNumberIsClamped) {
+    SetText(u"abcd");
+    AddCode(0, 2, 1);
+    Nav1->SetPos(2);
+    Nav1->RightOfDyn();
+    ASSERT_EQ(Nav1->DynNb(), 1);
+    SetDynCount(*Par(0), 0);  // codes removed behind the navigator's back
+    Nav2->SetPos(3);
+    int32_t lc = 0, lines = 0;
+    bool rd = false;
+    Store().InsertBuf(u"\r\n", Nav1, Nav2, false, false, lc, lines, rd);
+    EXPECT_EQ(Text(), u"ab\r\nd");
+    EXPECT_FALSE(rd);
     EXPECT_EQ(CheckStore(Store()), "");
 }
 
