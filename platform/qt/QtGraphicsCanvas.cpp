@@ -410,8 +410,8 @@ void TCanvas::SetPixels(int32_t X, int32_t Y, TColor Color) {
 
 // ---- text ----
 
-static qt::TFontEntry* CanvasFont(TCanvas* C, TCanvas::Impl& D, TFont* F) {
-    (void)C;
+// The realised font of the canvas, looked up again only after the font changed.
+static qt::TFontEntry* CanvasFont(TCanvas::Impl& D, TFont* F) {
     if (!D.Font || D.FontStamp != F->ChangeStamp()) {
         D.Font = qt::FindFontEntry(F);
         D.FontStamp = F->ChangeStamp();
@@ -447,7 +447,7 @@ bool TCanvas::SetTextJustification(int32_t BreakExtra, int32_t BreakCount) {
 
 bool TCanvas::GetTextExtentPoint32(const Char* Text, int32_t Count, TSize& Size) {
     if (Count < 0 || (!Text && Count > 0)) return false;
-    qt::TFontEntry* f = CanvasFont(this, *fImpl, fFont.get());
+    qt::TFontEntry* f = CanvasFont(*fImpl, fFont.get());
     Size.cx = Count ? f->Width(Text, Count) : 0;
     Size.cy = f->Metric().tmHeight;
     return true;
@@ -455,27 +455,27 @@ bool TCanvas::GetTextExtentPoint32(const Char* Text, int32_t Count, TSize& Size)
 
 bool TCanvas::GetCharWidth32(uint32_t First, uint32_t Last, int32_t* Widths) {
     if (!Widths || Last < First || Last > 0x10FFFF) return false;
-    qt::TFontEntry* f = CanvasFont(this, *fImpl, fFont.get());
+    qt::TFontEntry* f = CanvasFont(*fImpl, fFont.get());
     for (uint32_t c = First; c <= Last; ++c)
         *Widths++ = c <= 0xFFFF ? f->Advance(static_cast<Char>(c)) : f->AstralAdvance(c);
     return true;
 }
 
 bool TCanvas::GetTextMetrics(TTextMetric& Metric) {
-    Metric = CanvasFont(this, *fImpl, fFont.get())->Metric();
+    Metric = CanvasFont(*fImpl, fFont.get())->Metric();
     Metric.tmCharSet = fFont->Charset();
     Metric.tmDigitizedAspectX = fCaps.LogPixelsX;
     Metric.tmDigitizedAspectY = fCaps.LogPixelsY;
     return true;
 }
 
-int32_t TCanvas::CharWidth(Char C) { return CanvasFont(this, *fImpl, fFont.get())->Advance(C); }
+int32_t TCanvas::CharWidth(Char C) { return CanvasFont(*fImpl, fFont.get())->Advance(C); }
 
 int32_t TCanvas::TextWidth(StringView Text) {
-    return CanvasFont(this, *fImpl, fFont.get())->Width(Text.data(), static_cast<int32_t>(Text.size()));
+    return CanvasFont(*fImpl, fFont.get())->Width(Text.data(), static_cast<int32_t>(Text.size()));
 }
 
-int32_t TCanvas::TextHeight(StringView) { return CanvasFont(this, *fImpl, fFont.get())->Metric().tmHeight; }
+int32_t TCanvas::TextHeight(StringView) { return CanvasFont(*fImpl, fFont.get())->Metric().tmHeight; }
 
 TSize TCanvas::TextExtent(StringView Text) {
     TSize s;
@@ -492,7 +492,7 @@ bool TCanvas::ExtTextOut(int32_t X, int32_t Y, uint32_t Options, const TRect* R,
         d.BrushStamp = fBrush->ChangeStamp();
         fBkMode = fBrush->Style() == bsClear ? TRANSPARENT : OPAQUE;
     }
-    qt::TFontEntry* f = CanvasFont(this, d, fFont.get());
+    qt::TFontEntry* f = CanvasFont(d, fFont.get());
     const TTextMetric& tm = f->Metric();
 
     // Advances: the font's (with justification over break characters) or the caller's.
@@ -630,7 +630,7 @@ void TCanvas::TextRect(const TRect& R, int32_t X, int32_t Y, const String& Text)
 }
 
 int32_t TCanvas::DrawText(StringView Text, TRect& R, uint32_t Format) {
-    qt::TFontEntry* f = CanvasFont(this, *fImpl, fFont.get());
+    qt::TFontEntry* f = CanvasFont(*fImpl, fFont.get());
     const int32_t lineHeight = f->Metric().tmHeight;
     const bool prefix = !(Format & DT_NOPREFIX);
     const bool single = (Format & DT_SINGLELINE) != 0;

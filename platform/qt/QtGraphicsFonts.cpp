@@ -1,7 +1,6 @@
 #include "platform/qt/QtGraphicsFonts.h"
 
 #include <QFontInfo>
-#include <QVarLengthArray>
 #include <cmath>
 #include <mutex>
 

@@ -16,11 +16,13 @@ class QPaintDevice;
 namespace kesto::qt {
 
 // Makes Canvas draw on Device (a widget inside its paint event, a printer, a QImage)
-// until EndCanvasPaint: a painter is opened on it. Device pixels per inch come from the
-// device unless Caps are set afterwards.
+// until EndCanvasPaint: a painter is opened on it. Like a new device context, the canvas
+// starts without clip, origin, justification or saved states, at TA_LEFT | TA_TOP; font,
+// pen and brush stay. Pixels per inch come from the device unless caps are set afterwards.
 void BeginCanvasPaint(TCanvas* Canvas, QPaintDevice* Device);
 // Makes Canvas draw through an active painter owned by the caller (a print job's painter
-// across pages). The painter's state is saved and restored at EndCanvasPaint.
+// across pages), starting afresh as above. The caller's transform and clip stay in force
+// under the canvas's own; the painter's state is saved and restored at EndCanvasPaint.
 void AttachCanvasPainter(TCanvas* Canvas, QPainter* Painter);
 void EndCanvasPaint(TCanvas* Canvas);
 // The painter the canvas draws with, with the canvas's clip and origin applied; null
