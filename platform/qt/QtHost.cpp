@@ -3,6 +3,8 @@
 #include "platform/qt/QtHost.h"
 
 #include <QApplication>
+#include <QBackingStore>
+#include <QPaintEngine>
 #include <QDialog>
 #include <QGuiApplication>
 #include <QInputMethodEvent>
@@ -299,16 +301,42 @@ void QtHost::BarReleased(int32_t B, bool SliderWasDown) {
 // ---- Painting -----------------------------------------------------------------------------
 
 void QtHost::PaintEvent(const QRect& Rect, const QRegion& Region) {
-    Invalid -= Region;
+    // Rendering into another device (a grab): everything is painted, our pixels untouched.
+    bool Offline = true;
+    {
+        QPainter Probe(Client);
+        QBackingStore* Store = Client->backingStore();
+        Offline = !Probe.paintEngine() || !Store || Probe.paintEngine()->paintDevice() != Store->paintDevice();
+    }
+    const QRect Want = CaretRect(this);
+    if (!Offline) {
+        const bool CaretOnly = CaretPending && !Region.intersects(Invalid) &&
+                               (Region - QRegion(CaretDrawn) - QRegion(Want)).isEmpty();
+        CaretPending = false;
+        if (CaretOnly) {
+            QPainter P(Client);
+            P.setCompositionMode(QPainter::CompositionMode_Difference);
+            if (!CaretDrawn.isEmpty()) P.fillRect(CaretDrawn, Qt::white);  // inverting again restores
+            CaretDrawn = QRect();
+            if (!Want.isEmpty() && !Composing) {
+                P.fillRect(Want, Qt::white);
+                CaretDrawn = Want;
+            }
+            return;
+        }
+        Invalid -= Region;
+    }
     InPaint = true;
     PaintRect = Rect;
     Send(WM_PAINT, 0, 0);
     EndPaint();  // in case the control did not close what it opened
     InPaint = false;
     if (!Control) return;
+    if (!Offline && Region.intersects(CaretDrawn)) CaretDrawn = QRect();  // painted over
     QPainter P(Client);
     P.setClipRegion(Region);
     DrawOverlay(P);
+    if (!Offline && !Want.isEmpty() && !Composing && Region.intersects(Want)) CaretDrawn = Want;
 }
 
 HDC QtHost::BeginPaint(TPaintStruct& Paint) {

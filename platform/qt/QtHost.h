@@ -133,6 +133,11 @@ public:
 
     std::map<uintptr_t, int> Timers;  // IDEvent -> Qt timer id
 
+    // Where the caret's inversion sits in the window's pixels now (empty: nowhere). The
+    // caret blinks and moves by inverting again, without asking the control to paint.
+    QRect CaretDrawn;
+    bool CaretPending = false;
+
     HCURSOR CursorDuringSetCursor = nullptr;
     bool InSetCursor = false;
 

@@ -43,7 +43,10 @@ CaretState gCaret;
 QRect RawCaretRect() { return QRect(gCaret.Pos, QSize(std::max(gCaret.Width, 1), std::max(gCaret.Height, 1))); }
 
 void RepaintCaret() {
-    if (gCaret.Owner && gCaret.Owner->Client) gCaret.Owner->Client->update(RawCaretRect());
+    QtHost* H = gCaret.Owner;
+    if (!H || !H->Client) return;
+    H->CaretPending = true;
+    H->Client->update(QRegion(RawCaretRect()) + QRegion(H->CaretDrawn));
 }
 
 void RestartBlink() {
@@ -343,10 +346,11 @@ int32_t ScrollWindowEx(HWND Wnd, int32_t Dx, int32_t Dy, const TRect* Scroll, co
     if (Area.isEmpty() || (Dx == 0 && Dy == 0)) return NULLREGION;
     // The caret is hidden while the pixels move (it would move with them), and comes back
     // where the control puts it.
-    const bool CaretHere = gCaret.Owner == H && !qt::CaretRect(H).isEmpty();
+    const bool CaretHere = !H->CaretDrawn.isEmpty();
     if (CaretHere && !H->InPaint) {
         gCaret.Suppressed = true;
-        H->Client->repaint(RawCaretRect());
+        H->CaretPending = true;
+        H->Client->repaint(H->CaretDrawn);
     }
     H->Client->scroll(Dx, Dy, Area);
     // Pending invalid areas move with the pixels, as the platform moves them.
@@ -357,7 +361,7 @@ int32_t ScrollWindowEx(HWND Wnd, int32_t Dx, int32_t Dy, const TRect* Scroll, co
     QRegion Uncovered = QRegion(Area) - QRegion(Area.translated(Dx, Dy));
     H->Invalid += Uncovered;
     if (Update) *Update = FromQRect(Uncovered.boundingRect());
-    if (CaretHere) {
+    if (gCaret.Suppressed) {
         gCaret.Suppressed = false;
         RepaintCaret();
     }
@@ -393,7 +397,10 @@ bool InvalidateRect(HWND Wnd, const TRect* Rect, bool Erase) {
     if (Erase) H->EraseNeeded = true;
     if (R.isEmpty()) return true;
     H->Invalid += R;
-    H->Client->update(R);
+    // A paint that touches the caret repaints all of it, so that its inversion is
+    // either wholly painted over or wholly kept.
+    const QRegion Caret = QRegion(H->CaretDrawn) + QRegion(qt::CaretRect(H));
+    H->Client->update(R.intersects(Caret.boundingRect()) ? QRegion(R) + Caret : QRegion(R));
     return true;
 }
 
@@ -463,8 +470,12 @@ bool CreateCaret(HWND Wnd, int32_t Width, int32_t Height) {
 
 bool DestroyCaret() {
     if (!gCaret.Owner) return false;
-    RepaintCaret();
+    QtHost* H = gCaret.Owner;
     gCaret.Owner = nullptr;
+    if (!H->CaretDrawn.isEmpty()) {
+        H->CaretPending = true;
+        H->Client->update(H->CaretDrawn);
+    }
     gCaret.HideCount = 1;
     if (gCaret.Blink) gCaret.Blink->stop();
     return true;
@@ -589,17 +600,17 @@ bool KillTimer(HWND Wnd, uintptr_t IDEvent) {
 // ---- Cursors ---------------------------------------------------------------------------------------
 
 HCURSOR LoadCursor(TCursor Cursor) {
-    static std::map<TCursor, TCursorHandle*> Shared;
+    static std::map<TCursor, std::unique_ptr<TCursorHandle>> Shared;
     qt::EnsureApplication();
-    TCursorHandle*& H = Shared[Cursor];
+    std::unique_ptr<TCursorHandle>& H = Shared[Cursor];
     const bool Fresh = H == nullptr;
     if (Fresh) {
-        H = new TCursorHandle;
+        H = std::make_unique<TCursorHandle>();
         H->Shared = true;
     }
     // Registered pictures may change; the handle stays, its picture follows.
     if (Fresh || Cursor > 0) H->Cursor = qt::ToQCursor(Cursor);
-    return H;
+    return H.get();
 }
 
 HCURSOR CreateCursorFromImage(const TCursorImage& Image) {

@@ -1,5 +1,6 @@
 // Scroll bars, WndProc interception, posted messages, timers, painting and the caret.
 #include <QImage>
+#include <QScreen>
 #include <QPointer>
 #include <QKeyEvent>
 #include <QScrollBar>
@@ -302,6 +303,50 @@ TEST(Painting, CanvasPaintsAndCaretIsDrawnInverted) {
     EXPECT_EQ(P, (TPoint{5, 5}));
     EXPECT_TRUE(DestroyCaret());
     EXPECT_EQ(GetCaretWindow(), nullptr);
+    delete C;
+}
+
+TEST(Painting, CaretBlinksAndMovesWithoutRepaintingTheControl) {
+    Application->Initialize();
+    QWidget Top;
+    Top.resize(300, 200);
+    auto* C = new PaintingControl(nullptr);
+    qt::SetParentWidget(C, &Top);
+    C->HandleNeeded();
+    Top.show();
+    Application->ProcessMessages();
+    QWidget* W = qt::ClientWidget(C);
+    // The window's own pixels, as the screen shows them.
+    auto Pixel = [&](int X, int Y) {
+        const QPoint At = W->mapTo(&Top, QPoint(X, Y));
+        return QColor(Top.screen()->grabWindow(Top.winId(), At.x(), At.y(), 1, 1).toImage().pixel(0, 0));
+    };
+    ASSERT_EQ(Pixel(5, 5), QColor(Qt::black));
+    CreateCaret(C->Handle(), 2, 10);
+    SetCaretPos(5, 5);
+    ShowCaret(nullptr);
+    Application->ProcessMessages();
+    EXPECT_EQ(Pixel(5, 5), QColor(Qt::white));
+    const int Paints = C->Count(WM_PAINT);
+    SetCaretPos(40, 20);
+    Application->ProcessMessages();
+    EXPECT_EQ(Pixel(5, 5), QColor(Qt::black));
+    EXPECT_EQ(Pixel(40, 20), QColor(Qt::white));
+    HideCaret(nullptr);
+    Application->ProcessMessages();
+    EXPECT_EQ(Pixel(40, 20), QColor(Qt::black));
+    ShowCaret(nullptr);
+    Application->ProcessMessages();
+    EXPECT_EQ(Pixel(40, 20), QColor(Qt::white));
+    EXPECT_EQ(C->Count(WM_PAINT), Paints);
+    // Painting over the caret keeps it drawn once, not twice.
+    C->Invalidate();
+    Application->ProcessMessages();
+    EXPECT_GT(C->Count(WM_PAINT), Paints);
+    EXPECT_EQ(Pixel(40, 20), QColor(Qt::white));
+    DestroyCaret();
+    Application->ProcessMessages();
+    EXPECT_EQ(Pixel(40, 20), QColor(Qt::black));
     delete C;
 }
 
