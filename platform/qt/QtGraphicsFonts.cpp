@@ -94,9 +94,12 @@ struct TFontKeyEqual {
 TFontEntry::TFontEntry(const QFont& Font, int32_t Em)
     : fFont(Font), fRaw(QRawFont::fromFont(Font)), fMetrics(Font), fEm(Em) {
     TTextMetric& m = fMetric;
-    m.tmAscent = fMetrics.ascent();
-    m.tmDescent = fMetrics.descent();
-    m.tmHeight = m.tmAscent + m.tmDescent;
+    // The cell is rounded as a whole and the descent takes the rest, as the platform does,
+    // so that the cell is never shorter than the face's extent (Qt rounds both parts).
+    const QFontMetricsF exact(Font);
+    m.tmHeight = static_cast<int32_t>(std::lround(exact.ascent() + exact.descent()));
+    m.tmAscent = static_cast<int32_t>(std::lround(exact.ascent()));
+    m.tmDescent = m.tmHeight - m.tmAscent;
     m.tmInternalLeading = std::max(0, m.tmHeight - Em);
     m.tmExternalLeading = std::max(0, fMetrics.leading());
     m.tmAveCharWidth = fMetrics.averageCharWidth();

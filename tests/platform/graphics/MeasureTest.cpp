@@ -1,6 +1,7 @@
 // Text measurement: additive widths over real text, repeatable values, metrics, faces.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <random>
 
 #include "GraphicsTestSupport.h"
@@ -145,6 +146,21 @@ TEST(FontFaces, DefaultNamesResolveToMetricCompatibleFaces) {
     mono.Font()->SetHeight(-20);
     EXPECT_EQ(mono.TextWidth(u"iiii"), mono.TextWidth(u"WWWW"));
     EXPECT_EQ(mono.TextWidth(u"i"), 12);  // 0.6 em
+}
+
+TEST(FontFaces, CellIsRoundedAsAWhole) {
+    // Arial's cell is 1854 + 434 units of 2048 per em: the height is the rounded whole, the
+    // ascent is rounded, and the descent takes the rest.
+    for (int em : {11, 13, 16, 20, 1000}) {
+        TCanvas c;
+        c.Font()->SetName(u"Arial");
+        c.Font()->SetHeight(-em);
+        TTextMetric tm;
+        ASSERT_TRUE(c.GetTextMetrics(tm));
+        EXPECT_EQ(tm.tmHeight, std::lround(2288.0 * em / 2048)) << em;
+        EXPECT_EQ(tm.tmAscent, std::lround(1854.0 * em / 2048)) << em;
+        EXPECT_EQ(tm.tmDescent, tm.tmHeight - tm.tmAscent) << em;
+    }
 }
 
 TEST(FontFaces, AdvancesAreTheFacesDesignWidths) {
