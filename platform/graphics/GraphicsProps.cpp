@@ -37,6 +37,8 @@ void TFont::GetPublishedProperties(TPropList& List) {
                  {u"fqDefault", u"fqDraft", u"fqProof", u"fqNonAntialiased", u"fqAntialiased", u"fqClearType",
                   u"fqClearTypeNatural"},
                  fqDefault);
+    // Size follows from Height, which is stored; Size is listed for editors only.
+    List.AddInteger(u"Size", &TFont::Size, &TFont::SetSize, NoDefault).Stored = [](TPersistent*) { return false; };
     List.AddSet(u"Style", &TFont::Style, &TFont::SetStyle, {u"fsBold", u"fsItalic", u"fsUnderline", u"fsStrikeOut"},
                 TFontStyles{});
 }

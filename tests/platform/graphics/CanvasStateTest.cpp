@@ -238,6 +238,9 @@ TEST(DrawingAttributes, PublishedProperties) {
     EXPECT_EQ(StringToUtf8(f.Name()), "Courier New");
     EXPECT_TRUE(list.Find(u"Height")->IsStoredValue(&f));  // always stored
     EXPECT_FALSE(list.Find(u"Pitch")->IsStoredValue(&f));  // default
+    EXPECT_FALSE(list.Find(u"Size")->IsStoredValue(&f));   // follows Height
+    SetOrdProp(&f, u"Size", 12);
+    EXPECT_EQ(f.Height(), -16);
     TPen p;
     EXPECT_NE(GetPropList(&p).Find(u"Mode"), nullptr);
     SetOrdProp(&p, u"Style", psDot);
