@@ -709,6 +709,13 @@ int32_t TKestoNavigator::GetTextBuf(PChar Buffer, int32_t Len) {
     return Out;
 }
 
+bool TKestoNavigator::GetCollapseLevels(int32_t& StartLevel, int32_t& EndLevel, int32_t& BarLevel) {
+    const int32_t li = GetParLine();
+    bool Collapsed = false;
+    kssGetParLevels(*fPar, ParLineAt(*fPar, li), StartLevel, EndLevel, BarLevel, Collapsed);
+    return Collapsed;
+}
+
 // ---------------------------------------------------------------------------------------
 // Word motion
 

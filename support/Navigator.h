@@ -142,6 +142,10 @@ public:
     void ToEndOfWord(const TksCharSet& Dels);
     void ToStartOfWord(const TksCharSet& Dels);
 
+    // Fold data of the navigator's display line (static block levels, or the collapse levels
+    // of its dynamic codes); true when a collapsed range starts on the line.
+    bool GetCollapseLevels(int32_t& StartLevel, int32_t& EndLevel, int32_t& BarLevel);
+
     // Copies up to Len characters from the navigator into Buffer (which holds Len + 1),
     // each paragraph break as CR LF, and a terminating NUL. Len is clamped to the text left;
     // returns the number of characters copied.

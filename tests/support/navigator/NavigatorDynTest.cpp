@@ -180,6 +180,32 @@ TEST_F(NavigatorDyn, TheAttributeInForceIsFetchedWithinTheCodesThatExist) {
     EXPECT_FALSE(Nav->AdvanceDyn());
 }
 
+TEST_F(NavigatorDyn, CollapseLevelsOfTheNavigatorsLine) {
+    // Dynamic ranges: level 1 from offset 2, level 2 (collapsed) from 5, back to 0 at 8.
+    Memo.SetParagraphs({u"0123456789", u"abc"});
+    DynInfoRec Open1 = Code(2), Open2 = Code(5), Close = Code(8, 0);
+    Open1.CollpsLevel = 1;
+    Open1.CollpsState = {ksdCollapsible};
+    Open2.CollpsLevel = 2;
+    Open2.CollpsState = {ksdCollapsible, ksdCollapsed};
+    Memo.SetCodes(0, {Open1, Open2, Close});
+    Memo.WrapAll(4);  // lines 0-4, 4-8, 8-10
+    int32_t S = -1, E = -1, B = -1;
+    Nav->SetPos(1);
+    EXPECT_FALSE(Nav->GetCollapseLevels(S, E, B));
+    EXPECT_EQ((std::vector<int32_t>{S, E, B}), (std::vector<int32_t>{0, 1, 1}));
+    Nav->SetPos(6);
+    EXPECT_TRUE(Nav->GetCollapseLevels(S, E, B));
+    EXPECT_EQ((std::vector<int32_t>{S, E, B}), (std::vector<int32_t>{1, 2, 2}));
+    // Static blocks: a level-2 paragraph whose level-1 block is collapsed.
+    pParInfo P = &Memo.ParRec(1);
+    SetParLevel(*P, 2);
+    SetParCollapsed(*P, 1, true);
+    Nav->setParNb(1);
+    EXPECT_TRUE(Nav->GetCollapseLevels(S, E, B));
+    EXPECT_EQ(B, 1);
+}
+
 // The code walk as a state machine over (paragraph, codes in force), against random codes.
 TEST(NavigatorDynModel, RandomWalksVisitEveryCodeInOrder) {
     const unsigned Seed = std::random_device{}();
