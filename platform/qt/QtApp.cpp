@@ -35,6 +35,11 @@ QApplication* EnsureApplication() {
     return new QApplication(gArgc, gArgv);
 }
 
+QGuiApplication* EnsureGuiApplication() {
+    if (auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return gui;
+    return EnsureApplication();
+}
+
 bool ApplicationExists() { return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr; }
 
 bool IsGuiThread() {

@@ -2,6 +2,7 @@
 #pragma once
 
 class QApplication;
+class QGuiApplication;
 
 namespace kesto::qt {
 
@@ -10,6 +11,10 @@ namespace kesto::qt {
 // offscreen platform is chosen so that the library works on machines without a display.
 // Raises EInvalidOperation when a non-widget QCoreApplication/QGuiApplication already runs.
 QApplication* EnsureApplication();
+
+// For graphics alone a QGuiApplication is enough: returns the running one (widgets or
+// not), or creates a QApplication as above.
+QGuiApplication* EnsureGuiApplication();
 
 // True when a QApplication exists (created by us or by the host program).
 bool ApplicationExists();

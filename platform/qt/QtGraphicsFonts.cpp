@@ -183,7 +183,7 @@ TFontEntry* FindFontEntry(const TFont* Font) {
     std::lock_guard<std::mutex> guard(lock);
     auto it = cache.find(key);
     if (it != cache.end()) return it->second.get();
-    EnsureApplication();
+    EnsureGuiApplication();
     QFont f = BaseFont(Font);
     const int32_t em = EmPixels(Font, f);
     f.setPixelSize(em);

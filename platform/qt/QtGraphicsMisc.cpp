@@ -44,7 +44,7 @@ void LoadPalette(std::array<COLORREF, COLOR_ENDCOLORS + 1>& V) {
     V[COLOR_INACTIVECAPTIONTEXT] = RGB(0, 0, 0);
     V[COLOR_GRADIENTACTIVECAPTION] = RGB(185, 209, 234);
     V[COLOR_GRADIENTINACTIVECAPTION] = RGB(215, 228, 242);
-    qt::EnsureApplication();
+    qt::EnsureGuiApplication();
     const QPalette p = QGuiApplication::palette();
     auto role = [&](int Index, QPalette::ColorRole Role, QPalette::ColorGroup Group = QPalette::Active) {
         V[static_cast<size_t>(Index)] = FromQRgb(p.color(Group, Role));
