@@ -625,15 +625,24 @@ void TWinControl::SetFocus() {
 
 bool TWinControl::Focused() { return fHandle && GetFocus() == fHandle; }
 
+void TWinControl::UpdateFrameStyles() {
+    if (!fHandle) return;
+    // The frame changes in place, as after a style change with a frame recalculation.
+    TCreateParams P;
+    CreateParams(P);
+    SetWindowStyles(fHandle, P.Style, P.ExStyle);
+}
+
 void TWinControl::SetBorderStyle(TBorderStyle Value) {
     if (fBorderStyle == Value) return;
     fBorderStyle = Value;
-    RecreateWnd();
+    UpdateFrameStyles();
 }
 
 void TWinControl::SetCtl3D(bool Value) {
     if (fCtl3D == Value) return;
     fCtl3D = Value;
+    if (fBorderStyle == bsSingle) UpdateFrameStyles();
     Perform(CM_CTL3DCHANGED, 0, 0);
 }
 
@@ -986,9 +995,7 @@ void TWinControl::WMIMEChar(TMessage& Message) { DefaultHandler(Message); }
 
 void TWinControl::CMShowingChanged(TMessage&) {}
 
-void TWinControl::CMCtl3DChanged(TMessage&) {
-    if (fBorderStyle == bsSingle) RecreateWnd();
-}
+void TWinControl::CMCtl3DChanged(TMessage&) { BroadcastToChildren(CM_PARENTCTL3DCHANGED); }
 
 void TWinControl::CMWantSpecialKey(TMessage& Message) { Message.Result = 0; }
 

@@ -310,8 +310,9 @@ public:
     virtual void SetFocus();  // raises EInvalidOperation when the control cannot take it
     virtual bool Focused();
 
+    // The border is part of the window's frame (not of the client area): bsSingle gives a
+    // sunken edge (WS_EX_CLIENTEDGE) with Ctl3D, a plain line (WS_BORDER) without.
     TBorderStyle BorderStyle() const { return fBorderStyle; }
-    // Re-creates the window, since the border is part of its frame.
     void SetBorderStyle(TBorderStyle Value);
     bool Ctl3D() const { return fCtl3D; }
     void SetCtl3D(bool Value);
@@ -399,6 +400,7 @@ private:
     friend class TControl;
     friend struct TWinControlAccess;  // the back end
     void UpdateShowing();
+    void UpdateFrameStyles();
     void BroadcastToChildren(uint32_t Msg);
     // Routes a mouse message to the graphic child under the mouse (or holding it).
     bool ControlMouseMessage(TMessage& Message);

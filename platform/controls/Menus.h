@@ -1,6 +1,7 @@
 // TMenuItem and TPopupMenu, and the shortcut codes of menu items.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -105,6 +106,12 @@ public:
     // Fires OnPopup, then shows the visible items at the screen point and waits until
     // the menu closes; the chosen item's OnClick runs after the menu has gone.
     virtual void Popup(int32_t X, int32_t Y);
+    // Stands in for the user (tests, scripted runs): when set, Popup shows nothing and
+    // asks the chooser for the item to click (null: the menu is dismissed). Without a
+    // chooser, on platforms without a screen (offscreen, minimal) a shown menu closes as
+    // soon as the events pending when it opened have run, since nobody can pick from it.
+    using TPopupChooser = std::function<TMenuItem*(TPopupMenu* Menu)>;
+    static void SetPopupChooser(TPopupChooser Chooser);
     // Closes a menu that is showing (as if the user pressed Escape); nothing otherwise.
     static void CloseActivePopup();
     // True while a popup menu of this process is showing.

@@ -20,6 +20,7 @@
 #include "platform/controls/Menus.h"
 #include "platform/qt/QtApp.h"
 #include "platform/qt/QtGraphicsInterop.h"
+#include "platform/qt/QtInterop.h"
 
 namespace kesto::qt {
 
@@ -120,7 +121,7 @@ QtHost::QtHost(TWinControl* AControl, const TCreateParams& Params, QWidget* Pare
 QtHost::~QtHost() {
     CaretWindowGone(this);
     CaptureWindowGone(this);
-    NoteFocus(this, false);
+    ForgetFocus(this);
     if (gCursorHost == this) gCursorHost = nullptr;
 }
 
@@ -146,7 +147,7 @@ void QtHost::Destroy() {
     Timers.clear();
     CaretWindowGone(this);
     CaptureWindowGone(this);
-    NoteFocus(this, false);
+    ForgetFocus(this);
     Frame->hide();
     Frame->setParent(nullptr);
     if (DispatchDepth > 0)
@@ -666,14 +667,16 @@ void QtHostClient::leaveEvent(QEvent*) {
 }
 
 void QtHostClient::focusInEvent(QFocusEvent*) {
-    HWND Previous = GetFocus();
+    HWND Previous = PreviousFocus();
     NoteFocus(Host, true);
     Host->Send(WM_SETFOCUS, reinterpret_cast<WPARAM>(Previous == Host->Handle() ? nullptr : Previous), 0);
 }
 
 void QtHostClient::focusOutEvent(QFocusEvent*) {
     NoteFocus(Host, false);
-    Host->Send(WM_KILLFOCUS, 0, 0);
+    // Qt has already chosen the widget that gets the focus.
+    HWND Next = WidgetHandle(QApplication::focusWidget());
+    Host->Send(WM_KILLFOCUS, reinterpret_cast<WPARAM>(Next == Host->Handle() ? nullptr : Next), 0);
 }
 
 void QtHostClient::inputMethodEvent(QInputMethodEvent* E) {

@@ -211,6 +211,8 @@ QRect CaretRect(const QtHost* Host);  // empty when Host does not show the caret
 void CaretWindowGone(QtHost* Host);
 // Focus and capture bookkeeping.
 void NoteFocus(QtHost* Host, bool In);
+void ForgetFocus(QtHost* Host);
+HWND PreviousFocus();  // the window that lost the focus last
 void CaptureWindowGone(QtHost* Host);
 extern QtHost* gCursorHost;  // the window under the mouse
 extern QPoint gMessagePos;   // screen position of the last mouse message

@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <map>
 
+#include "platform/controls/Application.h"
 #include "platform/qt/QtApp.h"
 #include "platform/qt/QtGraphicsInterop.h"
 #include "platform/qt/QtHost.h"
@@ -67,6 +68,7 @@ void RestartBlink() {
 }
 
 QtHost* gFocus = nullptr;
+QtHost* gPreviousFocus = nullptr;
 QtHost* gCapture = nullptr;
 TCursorHandle* gCurrentCursor = nullptr;
 
@@ -97,11 +99,20 @@ void CaretWindowGone(QtHost* Host) {
 }
 
 void NoteFocus(QtHost* Host, bool In) {
-    if (In)
+    if (In) {
         gFocus = Host;
-    else if (gFocus == Host)
-        gFocus = nullptr;
+    } else {
+        if (gFocus == Host) gFocus = nullptr;
+        gPreviousFocus = Host;
+    }
 }
+
+void ForgetFocus(QtHost* Host) {
+    if (gFocus == Host) gFocus = nullptr;
+    if (gPreviousFocus == Host) gPreviousFocus = nullptr;
+}
+
+HWND PreviousFocus() { return gPreviousFocus && gPreviousFocus->Alive() ? gPreviousFocus->Handle() : nullptr; }
 
 void CaptureWindowGone(QtHost* Host) {
     if (gCapture == Host) gCapture = nullptr;
@@ -165,7 +176,7 @@ TWinControl* FindVCLWindow(TPoint ScreenPos) {
 // ---- Windows -----------------------------------------------------------------------------
 
 HWND CreateWindowEx(TWinControl* Control, const TCreateParams& Params) {
-    qt::EnsureApplication();
+    Application->Initialize();
     QWidget* Parent = Params.WndParent ? Params.WndParent->Container.data() : nullptr;
     if (Params.WndParent && !Parent) throw EInvalidOperation(u"Parent window has been destroyed");
     auto* H = new QtHost(Control, Params, Parent);
@@ -227,10 +238,13 @@ bool SetWindowOrder(HWND Wnd, bool ToFront) {
 bool SetWindowStyles(HWND Wnd, uint32_t Style, uint32_t ExStyle) {
     QtHost* H = HostOf(Wnd);
     if (!H) return false;
+    const uint32_t Changed = H->Style ^ Style;
     H->Style = Style;
     H->ExStyle = ExStyle;
-    H->Bar[SB_VERT].Shown = (Style & WS_VSCROLL) != 0;
-    H->Bar[SB_HORZ].Shown = (Style & WS_HSCROLL) != 0;
+    // The bars follow their style bits only when those change; otherwise they keep what
+    // the scroll-bar functions made of them.
+    if (Changed & WS_VSCROLL) H->Bar[SB_VERT].Shown = (Style & WS_VSCROLL) != 0;
+    if (Changed & WS_HSCROLL) H->Bar[SB_HORZ].Shown = (Style & WS_HSCROLL) != 0;
     H->Layout(true);
     H->Frame->update();
     return true;

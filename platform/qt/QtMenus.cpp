@@ -3,7 +3,9 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QMenu>
+#include <QGuiApplication>
 #include <QPointer>
+#include <QTimer>
 
 #include "platform/controls/Application.h"
 #include "platform/controls/Menus.h"
@@ -18,6 +20,7 @@ QString ToQString(const String& S) {
 }
 
 QPointer<QMenu> gActiveMenu;
+TPopupMenu::TPopupChooser gChooser;
 
 // Builds the visible items into Menu; a chosen item is recorded in Chosen.
 void Fill(QMenu* Menu, TMenuItem* Items, TMenuItem*& Chosen) {
@@ -63,6 +66,12 @@ void TPopupMenu::Popup(int32_t X, int32_t Y) {
     fPopupPoint = TPoint{X, Y};
     DoPopup(this);
     TMenuItem* Chosen = nullptr;
+    if (gChooser) {
+        Chosen = gChooser(this);
+        if (OnClose) OnClose(this);
+        if (Chosen && Chosen->Visible()) Chosen->Click();
+        return;
+    }
     QMenu Menu;
     Fill(&Menu, fItems.get(), Chosen);
     if (Menu.actions().isEmpty()) return;
@@ -72,12 +81,17 @@ void TPopupMenu::Popup(int32_t X, int32_t Y) {
     else if (fAlignment == paCenter)
         At.rx() -= Menu.sizeHint().width() / 2;
     gActiveMenu = &Menu;
+    const QString Platform = QGuiApplication::platformName();
+    if (Platform == QLatin1String("offscreen") || Platform == QLatin1String("minimal"))
+        QTimer::singleShot(0, &Menu, [&Menu] { Menu.close(); });
     Menu.exec(At);
     gActiveMenu = nullptr;
     if (OnClose) OnClose(this);
     // As on the platform, the item's command runs once the menu has gone.
     if (Chosen) Chosen->Click();
 }
+
+void TPopupMenu::SetPopupChooser(TPopupChooser Chooser) { gChooser = std::move(Chooser); }
 
 void TPopupMenu::CloseActivePopup() {
     if (gActiveMenu) gActiveMenu->close();

@@ -145,6 +145,38 @@ TEST_F(ControlTree, CanvasMeasuresOutsidePainting) {
     EXPECT_FALSE(C->HandleAllocated());
 }
 
+TEST_F(ControlTree, FocusMessagesNameTheOtherWindow) {
+    auto* A = new TRecorder(nullptr);
+    auto* B = new TRecorder(nullptr);
+    A->SetParent(Control);
+    B->SetParent(Control);
+    B->SetTop(50);
+    A->SetFocus();
+    for (int i = 0; i < 100 && !A->Focused(); ++i) Application->ProcessMessages();
+    ASSERT_TRUE(A->Focused());
+    A->Clear();
+    B->SetFocus();
+    for (int i = 0; i < 100 && !B->Focused(); ++i) Application->ProcessMessages();
+    ASSERT_TRUE(B->Focused());
+    EXPECT_FALSE(A->Focused());
+    ASSERT_EQ(A->Count(WM_KILLFOCUS), 1);
+    ASSERT_EQ(B->Count(WM_SETFOCUS), 1);
+    for (const auto& M : A->Messages) {
+        if (M.Msg == WM_KILLFOCUS) {
+            EXPECT_EQ(M.WParam, reinterpret_cast<WPARAM>(B->Handle()));
+        }
+    }
+    for (const auto& M : B->Messages) {
+        if (M.Msg == WM_SETFOCUS) {
+            EXPECT_EQ(M.WParam, reinterpret_cast<WPARAM>(A->Handle()));
+        }
+    }
+    EXPECT_EQ(Application->ActiveControl(), B);
+    B->SetVisible(false);
+    EXPECT_FALSE(B->CanFocus());
+    EXPECT_THROW(B->SetFocus(), EInvalidOperation);
+}
+
 class TTimerStop : public TRecorder {
 public:
     using TRecorder::TRecorder;

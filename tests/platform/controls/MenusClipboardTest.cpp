@@ -85,11 +85,17 @@ TEST(Menus, PopupShowsVisibleItemsAndClicksAfterClosing) {
     Menu.Popup(10, 10);
     EXPECT_EQ(Shown, (QStringList{"&Copy\tCtrl+C", "&Paste"}));
     EXPECT_EQ(Log, (std::vector<std::string>{"popup", "click &Paste", "closed"}));
-    // Closing without a choice clicks nothing.
+    // Nobody can pick from a menu without a screen: it closes by itself, choosing nothing.
     Log.clear();
-    QTimer::singleShot(0, [] { TPopupMenu::CloseActivePopup(); });
     Menu.Popup(10, 10);
     EXPECT_EQ(Log, (std::vector<std::string>{"popup"}));
+    EXPECT_FALSE(TPopupMenu::PopupShowing());
+    // A chooser stands in for the user.
+    Log.clear();
+    TPopupMenu::SetPopupChooser([](TPopupMenu* M) { return M->Items()->Items(1); });
+    Menu.Popup(0, 0);
+    TPopupMenu::SetPopupChooser(nullptr);
+    EXPECT_EQ(Log, (std::vector<std::string>{"popup", "click &Copy", "closed"}));
 }
 
 class MenuShortCuts : public ControlFixture {};

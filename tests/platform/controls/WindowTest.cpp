@@ -106,12 +106,19 @@ TEST_F(ScrollBars, UserActionsBecomeScrollMessagesAndTheBarWaitsForTheControl) {
 }
 
 TEST_F(ScrollBars, BordersAreNonClient) {
-    Control->SetBorderStyle(bsSingle);  // re-creates the window with a sunken edge
-    Control->Clear();
+    HWND Before = Control->Handle();
+    Control->SetBorderStyle(bsSingle);  // a sunken edge
     EXPECT_EQ(Control->ClientWidth(), 200 - 4 - Extent());
     EXPECT_EQ(Control->ClientHeight(), 100 - 4);
-    Control->SetCtl3D(false);
+    EXPECT_EQ(Control->Count(WM_SIZE), 1);
+    Control->SetCtl3D(false);  // a plain line
     EXPECT_EQ(Control->ClientHeight(), 100 - 2);
+    EXPECT_EQ(Control->Handle(), Before);
+    // Re-creating the window keeps the frame and starts the bars afresh.
+    Control->RecreateWnd();
+    EXPECT_NE(Control->Handle(), nullptr);
+    EXPECT_EQ(Control->ClientHeight(), 100 - 2);
+    EXPECT_TRUE(IsScrollBarVisible(Control->Handle(), SB_VERT));
 }
 
 // ---- WndProc sees everything first -----------------------------------------------------
