@@ -201,7 +201,7 @@ TCanvas::TCanvas()
 }
 
 TCanvas::~TCanvas() {
-    if (fImpl->Target == Impl::ttPainter && fImpl->Painter) fImpl->Painter->restore();
+    if (fImpl->Target == Impl::ttPainter && fImpl->Painter && fImpl->Painter->isActive()) fImpl->Painter->restore();
     if (fImpl->OwnPainter && fImpl->OwnPainter->isActive()) fImpl->OwnPainter->end();
 }
 
