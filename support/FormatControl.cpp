@@ -1,0 +1,368 @@
+#include "support/FormatControl.h"
+
+#include "platform/rtl/SysUtils.h"
+#include "support/FormatThread.h"
+#include "support/Highlighter.h"
+#include "support/Navigator.h"
+#include "support/ParagraphsList.h"
+#include "support/StartStopParser.h"
+
+namespace kesto {
+
+namespace {
+
+// Marks the control busy for one FormatNow or slice; a slice that arrived meanwhile is
+// re-armed at the end.
+class TBusyScope {
+public:
+    TBusyScope(bool& Flag, std::function<void()> After) : fFlag(Flag), fAfter(std::move(After)) { fFlag = true; }
+    ~TBusyScope() {
+        fFlag = false;
+        fAfter();
+    }
+
+private:
+    bool& fFlag;
+    std::function<void()> fAfter;
+};
+
+}  // namespace
+
+TksFormatMemo::TksFormatMemo(TComponent* AOwner) : TKestoMemoBase(AOwner) {}
+
+TksFormatMemo::~TksFormatMemo() { ReleaseFormatThread(false); }
+
+bool TksFormatMemo::Pending() const {
+    const TParagraphsList* L = IParList();
+    return L->fUpdateStartPar < L->Count() && L->fUpdateStartPar <= L->fUpdateStopPar;
+}
+
+void TksFormatMemo::SignalFormatThread() {
+    if (fFormatThread) fFormatThread->FormatEvent()->SetEvent();
+}
+
+void TksFormatMemo::AfterBusy() {
+    if (fSliceRearm) {
+        fSliceRearm = false;
+        SignalFormatThread();
+    }
+}
+
+void TksFormatMemo::ParseStartStopUpTo(int32_t ParNb) {
+    if (!dynamic_cast<IksHighlightHost*>(this)) return;
+    if (ParNb <= IParList()->fLastStartStopParsed) return;
+    DynInfoRec Final;
+    kssParseStartStopNow(this, ParNb, Final);
+}
+
+IksTextMeasure* TksFormatMemo::FormatMeasure(int32_t& Width) {
+    if (fCanvas) {
+        Width = fW;
+        return fOutsideMeasure.get();
+    }
+    Width = WindowExists() ? LineBmpWidth() : TextClientWidth();
+    return MeasureCanvas();
+}
+
+int32_t TksFormatMemo::FormatCompleted() const {
+    const TParagraphsList* L = IParList();
+    if (fLoadingContent) return L->fLoadPosition;
+    if (fSavingContent) return L->fSavePosition;
+    return L->fUpdateStartPar;
+}
+
+// ---------------------------------------------------------------------------------------
+// FormatNow
+
+void TksFormatMemo::FormatNow(int32_t FromPar, int32_t ToPar, bool Force, bool Progress) {
+    TParagraphsList* L = IParList();
+    const bool OnScreen = !(fCanvas && Force);
+    ToPar = std::min(ToPar, L->Count() - 1);
+    if (!Force) FromPar = std::max(FromPar, L->fUpdateStartPar);
+    FromPar = std::max(FromPar, 0);
+    if (ToPar < FromPar) return;
+
+    TBusyScope Busy(fBusy, [this] { AfterBusy(); });
+    const bool Reporting = Progress && bool(OnProgress);
+    const int32_t EntryUpdateStart = L->fUpdateStartPar;
+    fNoPaint = true;
+    int32_t Width = 0;
+    IksTextMeasure* Meas = FormatMeasure(Width);
+    if (!Reporting) ParseStartStopUpTo(ToPar);
+
+    TKestoNavigator* Caret = CaretNav();
+    const int32_t CaretPar = Caret ? Caret->GetParNb() : -1;
+    const int32_t OldMaxWidth = fMaxLineWidth;
+    const bool TrackMax = !WordWrap() || ColumnWrap() > 0;
+    int32_t Running = L->ParAt(FromPar)->StartLine;
+    int32_t Total = 0, Visible = 0;
+    bool Any = false, CaretFormatted = false;
+    // The font is selected again whenever the canvas may not hold the paragraph's start
+    // font: the first paragraph, after a report, after skipped paragraphs, and when the
+    // paragraph does not start in the font the previous one ended in.
+    bool SetFont = true;
+    uint8_t EndFont = 0xFF;
+
+    for (int32_t i = FromPar; i <= ToPar; ++i) {
+        pParInfo p = L->ParAt(i);
+        if (i > FromPar) p->StartLine = Running;
+        int32_t Lines;
+        if (p->ParState.Contains(kspFormatted) && !Force) {
+            Lines = GetLineCount(*p);
+            SetFont = true;
+        } else {
+            if (Reporting) {
+                const uint64_t Now = GetTickCount64();
+                if (Now - fLastProgress > ProgressInterval()) {
+                    fLastProgress = Now;
+                    OnProgress(this);
+                    SetFont = true;
+                }
+                ParseStartStopUpTo(i);
+                p = L->ParAt(i);
+            }
+            if (!SetFont && ksParStartFont(this, *p) != EndFont) SetFont = true;
+            int32_t SL = 0, LL = 0, Change = 0, Count = 0;
+            ReformatParP(this, Meas, SetFont, Width, p, i, SL, LL, true, fSpaceWidthRun, fSpaceKern, Change, Count,
+                         &EndFont);
+            SetFont = false;
+            Any = true;
+            Total += Change;
+            if (!p->ParState.Contains(kspHidden)) Visible += Change;
+            Lines = Count;
+            if (i == CaretPar) {
+                Caret->InvalidateDynAndLine();
+                CaretFormatted = true;
+            }
+        }
+        L->fUpdateStartPar = i + 1;
+        if (!p->ParState.Contains(kspHidden)) Running += Lines;
+    }
+
+    if (Any) {
+        // 5.1 A running line selection after the range moves with it.
+        if (fStartLineSelection >= 0) fStartLineSelection = fStartLineSelection > Running ? fStartLineSelection + Total : -1;
+        // 5.2
+        InvalidateNavs(INavigators(), L->ParAt(FromPar)->StartOffset, ToPar);
+        L->fTrueLineCount += Total;
+        // 5.3
+        if (Visible != 0) {
+            L->fVisibleLineCount += Visible;
+            L->UpdateLines(ToPar + 1, Visible);
+            if (OnScreen) {
+                TKestoNavigator* Top = DisplayTopNav();
+                if (Top && Top->GetParNb() >= FromPar) {
+                    const int32_t LH = std::max(1, LineHeightRT());
+                    const int64_t Origin = int64_t(Top->getVisibleLineNumber()) * LH + fTopOrigin % LH;
+                    const int32_t NewOrigin = int32_t(std::clamp<int64_t>(Origin, 0, INT32_MAX));
+                    if (NewOrigin != fTopOrigin) {
+                        fTopOrigin = NewOrigin;
+                        UpdateVScrollPos();
+                    }
+                }
+                if (TrackMax && fMaxLineNumber >= Running - Visible) fMaxLineNumber += Total;
+                if (UpdateVScrollRange()) {
+                    fNoPaint = false;
+                    return;
+                }
+            }
+        }
+        // 5.4
+        if (OnScreen) {
+            if (CaretFormatted || (Visible != 0 && CaretPar > FromPar)) UpdateCaret();
+            if (TrackMax && fMaxLineWidth != OldMaxWidth) UpdateHScroll();
+        }
+    }
+    fNoPaint = false;
+    // 6. A range elsewhere does not move the background formatter.
+    if (FromPar != EntryUpdateStart) {
+        L->fUpdateStartPar = EntryUpdateStart;
+    } else if (L->fUpdateStartPar > L->fUpdateStopPar || L->fUpdateStartPar >= L->Count()) {
+        L->fUpdateStartPar = L->Count();
+        L->fUpdateStopPar = -1;
+        if (Reporting) OnProgress(this);
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Reformat, FormatText, UpdateMode
+
+void TksFormatMemo::Reformat() {
+    TParagraphsList* L = IParList();
+    fMaxLineWidth = 0;
+    fMaxLineNumber = -1;
+    fStartLineSelection = -1;
+    if (ComponentState().Contains(csLoading)) return;
+    if (WindowExists()) UpdateHScroll();
+    const int32_t Last = L->Count() - 1;
+    if (fLockedCount > 0) {
+        L->MarkUnformatted();
+        L->ExtendMods(0, 0, Last);
+        return;
+    }
+    if (fCanvas || (Designing() && WindowExists())) {
+        FormatNow(0, Last, true, true);
+        return;
+    }
+    if (!WindowExists()) {
+        L->MarkUnformatted();
+        return;
+    }
+    switch (UpdateMode()) {
+        case umImmediate:
+            FormatNow(0, Last, true, true);
+            L->fUpdateStartPar = L->Count();
+            L->fUpdateStopPar = -1;
+            break;
+        case umOnNeed:
+            L->MarkUnformatted();
+            break;
+        case umBackground:
+            L->MarkUnformatted();
+            SignalFormatThread();
+            break;
+    }
+}
+
+void TksFormatMemo::FormatText(TCanvas* Canvas, int32_t Width) {
+    fW = Width;
+    fCanvas = Canvas;
+    fOutsideMeasure.reset(Canvas ? new TksCanvasMeasure(Canvas, ControlFont(), AltFont()) : nullptr);
+    if (Canvas || WindowExists()) {
+        UpdateFontDependantFields();
+        Reformat();
+    }
+}
+
+void TksFormatMemo::SetUpdateMode(TksUpdateMode Value) {
+    if (Value == UpdateMode()) return;
+    ReleaseFormatThread(false);
+    TKestoMemoBase::SetUpdateMode(Value);
+    if (Designing() || !WindowExists()) return;
+    TParagraphsList* L = IParList();
+    if (Value == umImmediate) {
+        FormatNow(L->fUpdateStartPar, L->fUpdateStopPar, false, true);
+    } else if (Value == umBackground) {
+        CreateFormatThread();
+        if (Pending()) SignalFormatThread();
+    }
+}
+
+void TksFormatMemo::CreateFormatThread() {
+    if (fFormatThread || UpdateMode() != umBackground || Designing() || !WindowExists()) return;
+    fFormatThread = new TksFormatThread(this);
+}
+
+void TksFormatMemo::ReleaseFormatThread(bool Final) {
+    TksFormatThread* T = fFormatThread;
+    if (!T) return;
+    fFormatThread = nullptr;
+    T->PutToEnd(Final || ApplicationTerminating());
+}
+
+void TksFormatMemo::FormatLockReleased() {
+    if (fLockedCount > 0 || !fSliceSkipped) return;
+    fSliceSkipped = false;
+    SignalFormatThread();
+}
+
+// ---------------------------------------------------------------------------------------
+// KSUpdateBkg
+
+void TksFormatMemo::KSUpdateBkg() {
+    // A slice inside another formatting run (an OnProgress handler that pumps messages)
+    // would share the scratch state of that run: it waits for the run to end.
+    if (fBusy) {
+        fSliceRearm = true;
+        return;
+    }
+    if (fLockedCount > 0) {
+        fSliceSkipped = true;
+        return;
+    }
+    if (!Pending()) return;
+    TBusyScope Busy(fBusy, [this] { AfterBusy(); });
+    const uint64_t Started = GetTickCount64();
+    TParagraphsList* L = IParList();
+    int32_t Width = 0;
+    IksTextMeasure* Meas = FormatMeasure(Width);
+
+    TKestoNavigator* Caret = CaretNav();
+    const int32_t CaretPar = Caret ? Caret->GetParNb() : -1;
+    const int32_t OldMaxWidth = fMaxLineWidth;
+    const bool TrackMax = !WordWrap() || ColumnWrap() > 0;
+    const int32_t First = L->fUpdateStartPar;
+    int32_t i = First;
+    int32_t Running = L->ParAt(i)->StartLine;
+    int32_t Total = 0, Visible = 0;
+    bool Any = false, CaretDropped = false;
+    bool SetFont = true;
+    uint8_t EndFont = 0xFF;
+    const int32_t Stop = std::min(L->fUpdateStopPar, L->Count() - 1);
+    while (i <= Stop) {
+        pParInfo p = L->ParAt(i);
+        p->StartLine = Running;
+        int32_t Lines;
+        if (p->ParState.Contains(kspFormatted)) {
+            Lines = GetLineCount(*p);
+            SetFont = true;
+        } else {
+            ParseStartStopUpTo(i);
+            p = L->ParAt(i);
+            if (!SetFont && ksParStartFont(this, *p) != EndFont) SetFont = true;
+            int32_t SL = 0, LL = 0, Change = 0, Count = 0;
+            ReformatParP(this, Meas, SetFont, Width, p, i, SL, LL, true, fSpaceWidthRun, fSpaceKern, Change, Count,
+                         &EndFont);
+            SetFont = false;
+            Any = true;
+            Total += Change;
+            if (!p->ParState.Contains(kspHidden)) Visible += Change;
+            Lines = Count;
+            if (i == CaretPar) {
+                Caret->InvalidateDynAndLine();
+                CaretDropped = true;
+            }
+        }
+        ++i;
+        L->fUpdateStartPar = i;
+        if (!p->ParState.Contains(kspHidden)) Running += Lines;
+        if (GetTickCount64() - Started >= ksFormatSliceMs) break;
+    }
+
+    if (Any) {
+        if (fStartLineSelection > Running) fStartLineSelection += Visible;
+        InvalidateNavs(INavigators(), L->ParAt(First)->StartOffset, i - 1);
+        L->fTrueLineCount += Total;
+        L->fVisibleLineCount += Visible;
+        if (TrackMax && fMaxLineNumber >= Running - Visible) fMaxLineNumber += Total;
+        if (Visible != 0) {
+            if (i < L->Count()) L->UpdateLines(i, Visible);
+            UpdateVScrollRange();
+        }
+        if (TKestoNavigator* Top = DisplayTopNav()) {
+            const int32_t LH = std::max(1, LineHeightRT());
+            const int64_t Origin = int64_t(Top->getVisibleLineNumber()) * LH + fTopOrigin % LH;
+            const int32_t NewOrigin = int32_t(std::clamp<int64_t>(Origin, 0, INT32_MAX));
+            if (NewOrigin != fTopOrigin) {
+                fTopOrigin = NewOrigin;
+                UpdateVScrollPos();
+            }
+        }
+        if (CaretDropped) UpdateCaret();
+        if (TrackMax && fMaxLineWidth != OldMaxWidth) UpdateHScroll();
+    }
+    const uint64_t Now = GetTickCount64();
+    if (OnProgress && Now - fLastProgress > ProgressInterval()) {
+        fLastProgress = Now;
+        OnProgress(this);
+    }
+    if (!Pending()) {
+        L->fUpdateStartPar = L->Count();
+        L->fUpdateStopPar = -1;
+        if (OnProgress) OnProgress(this);
+    } else if (!ApplicationTerminating()) {
+        SignalFormatThread();
+    }
+}
+
+}  // namespace kesto

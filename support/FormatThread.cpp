@@ -1,0 +1,50 @@
+#include "support/FormatThread.h"
+
+#include "support/FormatControl.h"
+
+namespace kesto {
+
+TksFormatThread::TksFormatThread(TksFormatMemo* AMemo)
+    : TThread(true), fMemo(AMemo), fFormatEvent(std::make_unique<TEvent>(false, false)) {
+    Start();
+}
+
+TksFormatThread::~TksFormatThread() {
+    // Deleted by its owner while still running: end Execute before the event goes.
+    if (Started() && !Finished() && !FreeOnTerminate()) {
+        Terminate();
+        fFormatEvent->SetEvent();
+        WaitFor();
+    }
+}
+
+void TksFormatThread::Execute() {
+    while (!Terminated()) {
+        if (fFormatEvent->WaitFor(INFINITE) != wrSignaled) break;
+        if (Terminated()) break;
+        try {
+            Synchronize([this] { UpdateChunck(); });
+        } catch (...) {
+            // A slice that failed is not re-armed; the thread waits for the next signal
+            // instead of ending, so that releasing it later stays the same.
+        }
+    }
+}
+
+void TksFormatThread::UpdateChunck() {
+    if (fMemo && fMemo->WindowExists()) fMemo->SendUpdateBkg();
+}
+
+void TksFormatThread::PutToEnd(bool Final) {
+    fMemo = nullptr;
+    const bool Wait = Final || Finished();
+    if (!Wait) SetFreeOnTerminate(true);
+    Terminate();
+    fFormatEvent->SetEvent();
+    if (Wait) {
+        WaitFor();
+        delete this;
+    }
+}
+
+}  // namespace kesto
