@@ -44,6 +44,11 @@ inline int32_t CodesUpTo(const ParInfo& Par, int32_t Offset) {
                    C.begin());
 }
 
+// A high surrogate at i followed by a low one before End: one character in two code units.
+inline bool IsSurrogatePair(PCChar T, int32_t i, int32_t End) {
+    return i + 1 < End && T[i] >= 0xD800 && T[i] <= 0xDBFF && T[i + 1] >= 0xDC00 && T[i + 1] <= 0xDFFF;
+}
+
 inline bool IsHidden(const ParInfo& Par) { return Par.ParState.Contains(kspHidden); }
 
 inline int32_t Clamp32(int64_t v) {
@@ -779,7 +784,8 @@ int32_t TKestoNavigator::MeasureRun(IksTextMeasure* M, PCChar Text, int32_t Len)
     const int32_t Piece = std::max(fKMemo->MaxOneShotChars(), 1);
     int64_t W = 0;
     while (Len > 0) {
-        const int32_t n = std::min(Len, Piece);
+        int32_t n = std::min(Len, Piece);
+        if (n < Len && n > 1 && IsSurrogatePair(Text, n - 1, Len)) --n;  // never split a pair
         W += M->TextExtent(Text, n);
         Text += n;
         Len -= n;
@@ -868,15 +874,17 @@ void TKestoNavigator::SetDisplayX(int32_t X) {
     const int64_t Origin = LineLeft(M, L);
     const int64_t Target = int64_t(X) + M->LeftOrigin();
     int64_t x0 = Origin;
-    int32_t w = 0, c = -1, i = L.Start;
+    // c: the column left of the character measured last; Units: its code units (a surrogate
+    // pair is one character, never split); w: its width.
+    int32_t w = 0, c = 0, i = L.Start, Units = 0, PrevUnits = 0;
     bool Alone = true;  // the next character is measured by itself, not as a pair
     do {
         x0 += w;
         w = 0;
+        Units = 0;
         bool Changed = false;
         while (i < L.Stop && SF && IsStyleCode(T[i])) {
             XORStyleCode(Static, T[i]);
-            ++c;
             ++i;
             Changed = true;
         }
@@ -892,25 +900,29 @@ void TKestoNavigator::SetDisplayX(int32_t X) {
                 if (Meas) Meas->SetupFont(TKestoFontStyles::FromBits(Font));
             }
         }
+        c = i - L.Start;
         if (i < L.Stop) {
             const Char ch = T[i];
             if (ch == 9) {
                 const int32_t Rel = Clamp32(x0 - Origin);
                 w = NextTabStop(Rel, TabStop) - Rel;
+                Units = 1;
                 Alone = true;
             } else {
+                Units = IsSurrogatePair(T, i, L.Stop) ? 2 : 1;
                 if (Alone || !Meas)
-                    w = MeasureRun(Meas, T + i, 1);
+                    w = MeasureRun(Meas, T + i, Units);
                 else
-                    w = MeasureRun(Meas, T + i - 1, 2) - MeasureRun(Meas, T + i - 1, 1);
+                    w = MeasureRun(Meas, T + i - PrevUnits, PrevUnits + Units) -
+                        MeasureRun(Meas, T + i - PrevUnits, PrevUnits);
                 Alone = false;
                 w += J.Extra(ch, i);
             }
-            ++i;
+            i += Units;
+            PrevUnits = Units;
         }
-        ++c;
     } while (i < L.Stop && Target >= x0 + w / 2);
-    if (Target >= x0 + w / 2) ++c;
+    if (Target >= x0 + w / 2) c += Units;
     SetColNb(c);
 }
 
@@ -954,7 +966,8 @@ int32_t TKestoNavigator::DisplayWidth() {
     IksTextMeasure* Meas = M->MeasureCanvas();
     if (!Meas) return 0;
     Meas->SetupFont(M->AttrToExtFontStyles(GetStyle(), GetpDynInfo()->DynStyle));
-    return MeasureRun(Meas, fPar->ParText + fOffset, 1);
+    const int32_t Units = IsSurrogatePair(fPar->ParText, fOffset, GetParLength(*fPar)) ? 2 : 1;
+    return MeasureRun(Meas, fPar->ParText + fOffset, Units);
 }
 
 // ---------------------------------------------------------------------------------------

@@ -174,6 +174,29 @@ TEST_F(NavigatorDisplay, SetDisplayXFindsTheNearestBoundaryAndInvertsGetDisplayX
                 }
 }
 
+TEST_F(NavigatorDisplay, ASurrogatePairIsOneCharacterForHitTestingAndWidth) {
+    Memo.SetParagraphs({String(u"a\U0001F600b")});  // the pair measures 20
+    Nav->SetPos(0);
+    const Xs X = ColumnXs();
+    ASSERT_EQ(X, (Xs{8, 18, 33, 38, 48}));  // column 2 splits the pair: not a boundary
+    for (int32_t Target = 0; Target <= 60; ++Target) {
+        Nav->SetDisplayX(Target);
+        ASSERT_NE(Nav->Col(), 2) << Target;  // never between the two halves
+        const int32_t Got = Nav->DisplayX();
+        int32_t Best = INT32_MAX;
+        for (int32_t c : {0, 1, 3, 4}) Best = std::min(Best, std::abs(X[size_t(c)] - Target));
+        ASSERT_EQ(std::abs(Got - Target), Best) << Target;
+    }
+    Nav->SetPos(1);
+    EXPECT_EQ(Nav->DisplayWidth(), 20);
+    // Pieces of a long run never end between the halves either.
+    Memo.SetMetrics(20, 15, 10, 2);
+    Memo.SetParagraphs({String(u"a\U0001F600\U0001F600")});
+    Nav->SetPos(5);
+    Memo.Measure.LongestCall = 0;
+    EXPECT_EQ(Nav->DisplayX(), 8 + 50);
+}
+
 TEST_F(NavigatorDisplay, RunsAreMeasuredInPiecesOfAtMostMaxOneShotChars) {
     const String Long(500, u'a');
     const Xs Whole = XsOf(Long);

@@ -13,9 +13,10 @@
 
 namespace kesto::test {
 
-// Widths: 'i' 4 pixels, tab 0 (never measured), every other character 10; bold adds 4,
-// the alternate font halves. A pair of two 'W's measures one pixel less than the two alone
-// (a kerning pair), so boundaries found by pairs can be told from single measurements.
+// Widths: 'i' 4 pixels, tab 0 (never measured), every other code unit 10 (a surrogate pair
+// 20, half a pair alone 15); bold adds 4, the alternate font halves. With Kerning, two 'W's
+// measure one pixel less than the two alone, so boundaries found by pairs can be told from
+// single measurements.
 class TFixedMeasure : public IksTextMeasure {
 public:
     TKestoFontStyles Current;
@@ -39,6 +40,13 @@ public:
         LongestCall = std::max(LongestCall, Len);
         int32_t w = 0;
         for (int32_t i = 0; i < Len; ++i) {
+            // Half a surrogate pair, cut from its other half, measures more than its share.
+            const bool High = Text[i] >= 0xD800 && Text[i] <= 0xDBFF, Low = Text[i] >= 0xDC00 && Text[i] <= 0xDFFF;
+            if ((High && !(i + 1 < Len && Text[i + 1] >= 0xDC00 && Text[i + 1] <= 0xDFFF)) ||
+                (Low && !(i > 0 && Text[i - 1] >= 0xD800 && Text[i - 1] <= 0xDBFF))) {
+                w += 15;
+                continue;
+            }
             w += CharWidth(Text[i]);
             if (Kerning && i > 0 && Text[i] == u'W' && Text[i - 1] == u'W') w -= 1;
         }
