@@ -85,9 +85,9 @@ public:
         bool removed = false;
         IParList()->InsertBuf(T.c_str(), fNav1, fNav2, false, false, lc, lines, removed);
     }
-    void ParseAll() {
+    void ParseAll(bool SectionsOnly = false) {
         DynInfoRec fin;
-        kssDoDynParse(this, 0, ParagraphCount() - 1, false, fin);
+        kssDoDynParse(this, 0, ParagraphCount() - 1, SectionsOnly, fin);
     }
     // Re-parses paragraph ParNb as the edit path does: sections with the lazy carry-forward,
     // then its keywords.
@@ -137,6 +137,7 @@ const String& CppText(size_t Bytes) {
     return text;
 }
 
+// Arg 0: sections and keywords (the figure compared with other lexers); 1: sections only.
 void BM_HighlightFromScratch(benchmark::State& state) {
     const String& text = CppText(size_t(10) << 20);
     TBenchMemo m;
@@ -145,12 +146,12 @@ void BM_HighlightFromScratch(benchmark::State& state) {
         state.PauseTiming();
         m.ReApplyKeywords();
         state.ResumeTiming();
-        m.ParseAll();
+        m.ParseAll(state.range(0) == 1);
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
     state.counters["paragraphs"] = m.ParagraphCount();
 }
-BENCHMARK(BM_HighlightFromScratch)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_HighlightFromScratch)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // Typing "/*" at the top of a parsed 100,000-paragraph text, and removing it again: the
 // engine parses the first paragraph at once and leaves the rest to be parsed on need.

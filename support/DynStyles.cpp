@@ -41,6 +41,38 @@ int32_t ksFirstCodeAfter(const ParInfo& Par, int32_t Offset) {
     return int32_t(it - codes.begin());
 }
 
+int32_t ksLayInParagraph(ParInfo& Par, int32_t From, int32_t FromIndex, int32_t To, const DynInfoRec& Dyn,
+                         int32_t TextLen) {
+    const DynInfoRec cur = ksRecordBefore(Par, FromIndex);
+    DynInfoRec r = Dyn;
+    r.CollpsLevel = int8_t(DynToCollapseLevel(cur));
+    r.DynStyle |= ksDynActive;
+    if (r.CollpsState.Contains(ksdCollapsible)) ++r.CollpsLevel;
+    r.CollpsState.Exclude(ksdCollapsed);
+    r.DynOffset = From;
+    SetParExtras(Par);
+    auto& codes = Par.ParExtra()->DynCodes;
+    codes.insert(codes.begin() + FromIndex, r);
+    const int32_t from = FromIndex + 1;
+    int32_t to = from;
+    while (to < int32_t(codes.size()) && codes[size_t(to)].DynOffset <= To) ++to;
+    DynInfoRec last = cur;
+    int32_t walk = From;
+    if (to > from) {
+        last = codes[size_t(to - 1)];
+        walk = last.DynOffset;
+        codes.erase(codes.begin() + from, codes.begin() + to);
+    }
+    last.StartKlen = uint16_t(std::max<int32_t>(0, int32_t(last.StartKlen) - (To - walk)));
+    Par.ParState.Exclude(kspFormatted);
+    if (Par.StartOffset + To < TextLen) {
+        last.DynOffset = To;
+        codes.insert(codes.begin() + from, last);
+        return from + 1;
+    }
+    return from;
+}
+
 void SetDynStyleP(TParagraphsList* Paragraphs, TKestoNavigator* Start, TKestoNavigator* Stop, const DynInfoRec& Dyn,
                   bool Apply, bool MarkModified) {
     if (Stop->Pos() < Start->Pos()) std::swap(Start, Stop);

@@ -48,4 +48,11 @@ int32_t ksFirstCodeAfter(const ParInfo& Par, int32_t Offset);
 void SetDynStyleP(TParagraphsList* Paragraphs, TKestoNavigator* Start, TKestoNavigator* Stop, const DynInfoRec& Dyn,
                   bool Apply, bool MarkModified);
 
+// SetDynStyleP with Apply true and MarkModified false over From .. To of one paragraph,
+// working on its codes directly: FromIndex is the code index of the range's start (the
+// codes before it are in force there). Returns the index just after the code restored at
+// To (or after the laid code when nothing was restored). TextLen is the store's fTextLen.
+int32_t ksLayInParagraph(ParInfo& Par, int32_t From, int32_t FromIndex, int32_t To, const DynInfoRec& Dyn,
+                         int32_t TextLen);
+
 }  // namespace kesto

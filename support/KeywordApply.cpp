@@ -157,8 +157,9 @@ private:
     TKestoNavigator fNav;
 };
 
+// ParNb comes from a located navigator or a loop over the store: always in range.
 void Place(TKestoNavigator* N, TParagraphsList* L, int32_t ParNb, int32_t Off, int32_t DynNb) {
-    pParInfo p = L->getParPointers(ParNb);
+    pParInfo p = L->ParAt(ParNb);
     N->SetLocation(p, ParNb, Off, p->StartOffset + Off, DynNb, -1);
 }
 
@@ -266,13 +267,14 @@ void TksKeywordPass::Run(TKestoNavigator* Start, TKestoNavigator* Stop) {
 void TksKeywordPass::LayBatch(int32_t ParNb, size_t From, size_t To, TKestoNavigator* Start, TKestoNavigator* Stop,
                               int32_t& FirstLaid) {
     TParagraphsList* L = fMemo->IParList();
-    TLocalNav A(fMemo), B(fMemo);
+    pParInfo par = L->ParAt(ParNb);
     int32_t batchFirst = INT32_MAX;
+    int32_t farthest = -1;
     for (size_t q = From; q < To; ++q) {
         const TksKeywordMatch& mt = fMatches[q];
-        pParInfo par = L->getParPointers(ParNb);
-        Place(A.get(), L, ParNb, mt.Offset, ksFirstCodeAfter(*par, mt.Offset));
-        const DynInfoRec in = *A->pDynAttr();
+        // Right of the codes standing at the occurrence's start.
+        const int32_t a = ksFirstCodeAfter(*par, mt.Offset);
+        const DynInfoRec& in = ksRecordBefore(*par, a);
         const int32_t c = DynToLevel(in);
         if (c >= ksMaxDynLevel) continue;  // no room for one more level
         // Laying removes the codes at the occurrence's end but the last; keep application
@@ -285,41 +287,36 @@ void TksKeywordPass::LayBatch(int32_t ParNb, size_t From, size_t To, TKestoNavig
             if (prot) continue;
         }
         if (c >= 0) {
-            if (DynInfoRec* b = CodeBefore(L, ParNb, A->DynNb())) b->StopKLen = 0;
+            if (DynInfoRec* b = CodeBefore(L, ParNb, a)) b->StopKLen = 0;
         }
-        const TKeywordInfo info = fList->getKeyInfo(mt.Key);
-        DynInfoRec r = in;
-        r.DynStyle = uint8_t((info.Style.Bits() & 0x3F) | ksDynLevelRecord);
+        const TKeyInfoLen* info = fList->KeyInfoLen(mt.Key);
+        DynInfoRec r = ksRecordBefore(*par, a);
+        r.DynStyle = uint8_t((info->BasicPart.Style.Bits() & 0x3F) | ksDynLevelRecord);
         r.Level = int8_t(c + 1);
         r.CollpsLevel = 0;
         r.CollpsState = {};
-        r.Backgnd = ksDynColor(info.Backgnd);
-        r.Foregnd = ksDynColor(info.Foregnd);
-        r.Context = info.ContextNumber;
-        r.Cursor = info.Cursor;
+        r.Backgnd = ksDynColor(info->BasicPart.Backgnd);
+        r.Foregnd = ksDynColor(info->BasicPart.Foregnd);
+        r.Context = info->BasicPart.ContextNumber;
+        r.Cursor = info->BasicPart.Cursor;
         for (int32_t lv = c + 2; lv < 16; ++lv) r.KeyIndex[lv] = 0;
         r.KeyIndex[c + 1] = int16_t(mt.Key);
         r.StartKlen = uint16_t(mt.Length);
         r.StopKLen = uint16_t(mt.Length);
-        Place(B.get(), L, ParNb, endOff, e0);
-        const int32_t aPos = A->Pos();
-        SetDynStyleP(L, A.get(), B.get(), r, true, false);
-        batchFirst = std::min(batchFirst, aPos);
-        if (Stop->Pos() < B->Pos()) {
-            Stop->Assign(B.get());
-            Stop->RightOfDyn();
-        }
+        ksLayInParagraph(*par, mt.Offset, a, endOff, r, L->fTextLen);
+        batchFirst = std::min(batchFirst, par->StartOffset + mt.Offset);
+        farthest = std::max(farthest, endOff);
     }
-    if (batchFirst != INT32_MAX) {
-        FirstLaid = std::min(FirstLaid, batchFirst);
-        InvalidateNavs(fMemo->INavigators(), batchFirst, ParNb);
-        // The caller's navigators index codes of this paragraph too.
-        pParInfo par = L->getParPointers(ParNb);
-        for (TKestoNavigator* n : {Start, Stop}) {
-            if (n->ParNumber() != ParNb) continue;
-            const int32_t o = std::min(n->ParOffset(), GetParLength(*par));
-            Place(n, L, ParNb, o, ksFirstCodeAfter(*par, o));
-        }
+    if (batchFirst == INT32_MAX) return;
+    FirstLaid = std::min(FirstLaid, batchFirst);
+    InvalidateNavs(fMemo->INavigators(), batchFirst, ParNb);
+    // Stop covers every occurrence laid; the caller's navigators index codes of this
+    // paragraph, so both are placed again, right of the codes at their positions.
+    if (Stop->ParNumber() == ParNb && Stop->ParOffset() < farthest) Stop->SetPos(par->StartOffset + farthest);
+    for (TKestoNavigator* n : {Start, Stop}) {
+        if (n->ParNumber() != ParNb) continue;
+        const int32_t o = std::min(n->ParOffset(), GetParLength(*par));
+        Place(n, L, ParNb, o, ksFirstCodeAfter(*par, o));
     }
 }
 

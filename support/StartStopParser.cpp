@@ -58,6 +58,10 @@ struct TParseCtx {
     TStartStopKeyList* List;
     TKestoHighlighter* HL;
     int32_t SSBase;
+    // The entries reached by index once per call, and the first characters of their start
+    // keys (8-bit through ksChar), so that most positions are passed with one test.
+    std::vector<pStartStopInfo> Items;
+    std::bitset<256> FirstMc, FirstUp;
 };
 
 TParseCtx MakeCtx(TKestoNavigator* Nav) {
@@ -68,11 +72,18 @@ TParseCtx MakeCtx(TKestoNavigator* Nav) {
     x.List = x.Host->StartStopKeys();
     x.HL = x.Host->Highlighter();
     x.SSBase = x.List ? x.List->Count() : 0;
+    for (int32_t i = 0; i < x.SSBase; ++i) {
+        pStartStopInfo e = x.List->Items(i);
+        x.Items.push_back(e);
+        if (e->StartLen <= 0) continue;
+        (e->Attributes.Options.Contains(woMatchCase) ? x.FirstMc : x.FirstUp).set(ksChar(e->StartKey[0]));
+    }
     return x;
 }
 
+// ParNb comes from a located navigator or a loop over the store: always in range.
 void Place(TKestoNavigator* N, TParagraphsList* L, int32_t ParNb, int32_t Off, int32_t DynNb) {
-    pParInfo p = L->getParPointers(ParNb);
+    pParInfo p = L->ParAt(ParNb);
     N->SetLocation(p, ParNb, Off, p->StartOffset + Off, DynNb, -1);
 }
 
@@ -179,40 +190,44 @@ bool OwnFindStart(const TParseCtx& x, TKestoNavigator* Start, TKestoNavigator* S
     const TksCharSet& dels = x.Memo->Delimiters();
     const int32_t entries = x.List->Count();
     const int32_t cnt = GetDynCount(*par);
-    // The entries are reached by index once per call, not per candidate position.
-    static std::vector<pStartStopInfo> items;
-    items.resize(size_t(entries));
-    // First characters of the keys (8-bit through ksChar), so that most positions are
-    // passed with one test.
-    std::bitset<256> firstMc, firstUp;
-    for (int32_t i = 0; i < entries; ++i) {
-        pStartStopInfo e = x.List->Items(i);
-        items[size_t(i)] = e;
-        if (e->StartLen <= 0) continue;
-        (e->Attributes.Options.Contains(woMatchCase) ? firstMc : firstUp).set(ksChar(e->StartKey[0]));
-    }
+    const auto& items = x.Items;
+    const auto& firstMc = x.FirstMc;
+    const auto& firstUp = x.FirstUp;
     if (firstUp.any()) up = x.Host->GetUpText(par, parNb, w, n);
 
     int32_t j = ksFirstCodeAfter(*par, w);
     // The record in force changes only where a code stands: its tests are made once per code.
     const DynInfoRec* recp = &ksRecordBefore(*par, j);
     bool allowed = StartAllowed(*recp);
-    for (int32_t o = w; o <= eOff;) {
+    const int32_t lastCand = std::min(eOff, len - 1);
+    for (int32_t o = w; o <= lastCand;) {
         if (j < cnt && par->ParExtra()->DynCodes[size_t(j)].DynOffset <= o) {
             while (j < cnt && par->ParExtra()->DynCodes[size_t(j)].DynOffset <= o) ++j;
             recp = &ksRecordBefore(*par, j);
             allowed = StartAllowed(*recp);
         }
-        const DynInfoRec& rec = *recp;
+        const int32_t nextCode = j < cnt ? par->ParExtra()->DynCodes[size_t(j)].DynOffset : INT32_MAX;
         if (!allowed) {
-            if (j < cnt) {
-                o = par->ParExtra()->DynCodes[size_t(j)].DynOffset;
-                continue;
-            }
-            break;
+            if (nextCode == INT32_MAX) break;
+            o = nextCode;
+            continue;
         }
+        const DynInfoRec& rec = *recp;
         const int32_t c = DynToLevel(rec);
-        if (c < ksMaxDynLevel && o < len && (firstMc[ksChar(text[o])] || (up && firstUp[ksChar(up[o - w])]))) {
+        if (c >= ksMaxDynLevel) {
+            if (nextCode == INT32_MAX) break;
+            o = nextCode;
+            continue;
+        }
+        // Up to the next code nothing changes but the character: skip non-candidates fast.
+        const int32_t runEnd = std::min(lastCand + 1, nextCode);
+        if (up) {
+            while (o < runEnd && !firstMc[ksChar(text[o])] && !firstUp[ksChar(up[o - w])]) ++o;
+        } else {
+            while (o < runEnd && !firstMc[ksChar(text[o])]) ++o;
+        }
+        if (o >= runEnd) continue;
+        {
             for (int32_t i = 0; i < entries; ++i) {
                 pStartStopInfo e = items[size_t(i)];
                 const int32_t sl = e->StartLen;
@@ -292,7 +307,7 @@ bool FindStopIn(const TParseCtx& x, TKestoNavigator* Start, TKestoNavigator* Sto
     CheckDelimitersIfNeeded(x);
 
     const int32_t k = ksSSEntryOf(v);
-    pStartStopInfo e = x.List->Items(k);
+    pStartStopInfo e = x.Items[size_t(k)];
     const int32_t stopLen = std::max<int32_t>(0, e->StopLen);
     const int32_t parNb = Start->ParNumber();
     pParInfo par = Start->Par();
@@ -338,8 +353,8 @@ bool FindStopIn(const TParseCtx& x, TKestoNavigator* Start, TKestoNavigator* Sto
         b->StopKLen = uint16_t(stopLen + (e->StopLeftCheck ? 1 : 0));
 
     int32_t h = -1;
-    for (int32_t t = k + 1; t < x.List->Count(); ++t)
-        if (x.List->Items(t)->Previous == k) {
+    for (int32_t t = k + 1; t < x.SSBase; ++t)
+        if (x.Items[size_t(t)]->Previous == k) {
             h = t;
             break;
         }
@@ -347,7 +362,7 @@ bool FindStopIn(const TParseCtx& x, TKestoNavigator* Start, TKestoNavigator* Sto
     if (h < 0) {
         close = OutsideRecord(x.Pars, parNb, startDynNow, r.Level);
     } else {
-        pStartStopInfo he = x.List->Items(h);
+        pStartStopInfo he = x.Items[size_t(h)];
         close = r;
         ClearAbove(close, c);
         close.KeyIndex[c] = ksSSKeyIndex(h);
@@ -562,7 +577,7 @@ void kssParseStartStopNow(TKestoMemoBase* Memo, int32_t ParNb, DynInfoRec& Final
     if (ParNb <= L->fLastStartStopParsed) return;
     TLocalNav s(Memo), e(Memo);
     for (int32_t i = std::max(0, L->fLastStartStopParsed + 1); i <= ParNb; ++i) {
-        pParInfo p = L->getParPointers(i);
+        pParInfo p = L->ParAt(i);
         if (p->ParState.Contains(kspSSDone)) continue;
         const int32_t len = GetParLength(*p);
         Place(s.get(), L, i, 0, 0);
@@ -581,10 +596,9 @@ void kssDoDynParse(TKestoMemoBase* Memo, int32_t StartPar, int32_t StopPar, bool
     if (SectionsOnly) return;
     TksKeywordPass pass(Memo);
     for (int32_t i = std::max({StartPar, L->fUpdateStartPar, 0}); i <= StopPar; ++i) {
-        pParInfo p = L->getParPointers(i);
-        if (p->ParState.Contains(kspKeywDone)) continue;
+        if (L->ParAt(i)->ParState.Contains(kspKeywDone)) continue;
         pass.ApplyToParagraph(i);
-        L->getParPointers(i)->ParState.Include(kspKeywDone);
+        L->ParAt(i)->ParState.Include(kspKeywDone);
     }
 }
 
