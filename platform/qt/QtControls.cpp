@@ -72,8 +72,6 @@ void TCustomControl::PaintWindow(HDC DC) {
     fCanvas->Lock();
     {
         CanvasOnDC On(fCanvas.get(), DC, nullptr, TPoint{0, 0});
-        fCanvas->Font()->Assign(Font());
-        fCanvas->Brush()->SetColor(Color());
         Paint();
     }
     fCanvas->Unlock();
@@ -86,8 +84,6 @@ void TGraphicControl::WMPaint(TMessage& Message) {
     fCanvas->Lock();
     {
         CanvasOnDC On(fCanvas.get(), DC, &Bounds, TPoint{Left(), Top()});
-        fCanvas->Font()->Assign(Font());
-        fCanvas->Brush()->SetColor(Color());
         Paint();
     }
     fCanvas->Unlock();

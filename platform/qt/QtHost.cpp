@@ -377,13 +377,14 @@ void QtHost::EndPaint() {
 void QtHost::DrawOverlay(QPainter& P) {
     const QRect C = CaretRect(this);
     if (Composing && !CompositionString.empty() && Control) {
+        const QRect Where = CaretBounds(this);
         // The input method's pre-edit text is drawn by the client, at the caret.
         QFont F = ToQFont(Control->Font());
         F.setUnderline(true);
         P.setFont(F);
         const QString T = ToQString(CompositionString);
         const QFontMetrics M(F);
-        const QPoint At = C.isEmpty() ? QPoint(0, 0) : C.topLeft();
+        const QPoint At = Where.isEmpty() ? QPoint(0, 0) : Where.topLeft();
         const QRect Box(At, QSize(M.horizontalAdvance(T), M.height()));
         P.fillRect(Box, ToQColor(Control->Color()));
         P.setPen(ToQColor(Control->Font()->Color()));
@@ -713,14 +714,7 @@ void QtHostClient::inputMethodEvent(QInputMethodEvent* E) {
 QVariant QtHostClient::inputMethodQuery(Qt::InputMethodQuery Query) const {
     switch (Query) {
         case Qt::ImEnabled: return Host->Alive();
-        case Qt::ImCursorRectangle: {
-            QRect C = CaretRect(Host);
-            if (C.isEmpty()) {
-                TPoint P;
-                if (GetCaretWindow() == Host->Handle() && GetCaretPos(P)) C = QRect(P.X, P.Y, 1, 16);
-            }
-            return C;
-        }
+        case Qt::ImCursorRectangle: return CaretBounds(Host);
         case Qt::ImFont:
             if (Host->Control) return ToQFont(Host->Control->Font());
             return QVariant();

@@ -207,7 +207,8 @@ void NoteMouseButtons(Qt::MouseButtons Buttons);
 void NoteKeyDown(uint16_t VK, bool Down);
 
 // The caret (QtHostWindow.cpp).
-QRect CaretRect(const QtHost* Host);  // empty when Host does not show the caret now
+QRect CaretRect(const QtHost* Host);    // empty when Host does not show the caret now
+QRect CaretBounds(const QtHost* Host);  // where Host's caret is, drawn or not
 void CaretWindowGone(QtHost* Host);
 // Focus and capture bookkeeping.
 void NoteFocus(QtHost* Host, bool In);

@@ -15,6 +15,7 @@
 #include "platform/qt/QtGraphicsInterop.h"
 #include "platform/qt/QtHost.h"
 #include "platform/qt/QtInterop.h"
+#include "platform/rtl/Threads.h"
 
 namespace kesto {
 
@@ -86,6 +87,8 @@ std::map<QWidget*, TWndHandle*>& ForeignHandles() {
 }  // namespace
 
 namespace qt {
+
+QRect CaretBounds(const QtHost* Host) { return gCaret.Owner == Host ? RawCaretRect() : QRect(); }
 
 QRect CaretRect(const QtHost* Host) {
     if (gCaret.Owner != Host || gCaret.HideCount > 0 || !gCaret.BlinkOn || gCaret.Suppressed) return QRect();
@@ -253,6 +256,13 @@ bool SetWindowStyles(HWND Wnd, uint32_t Style, uint32_t ExStyle) {
 // ---- Messages ------------------------------------------------------------------------------
 
 LRESULT SendMessage(HWND Wnd, uint32_t Msg, WPARAM WParam, LPARAM LParam) {
+    if (qt::ApplicationExists() && !qt::IsGuiThread()) {
+        // As on the platform, a message sent from another thread is handled by the
+        // window's thread while the sender waits.
+        LRESULT R = 0;
+        TThread::Synchronize(nullptr, [&] { R = SendMessage(Wnd, Msg, WParam, LParam); });
+        return R;
+    }
     TWinControl* C = FindControl(Wnd);
     return C ? C->Perform(Msg, WParam, LParam) : 0;
 }

@@ -121,6 +121,32 @@ TEST_F(ScrollBars, BordersAreNonClient) {
     EXPECT_TRUE(IsScrollBarVisible(Control->Handle(), SB_VERT));
 }
 
+TEST_F(ScrollBars, ScrollWindowInvalidatesWhatItUncovers) {
+    Application->ProcessMessages();
+    TRect Update;
+    const int32_t W = Control->ClientWidth();
+    EXPECT_EQ(ScrollWindowEx(Control->Handle(), 0, 10, nullptr, nullptr, &Update, SW_INVALIDATE), SIMPLEREGION);
+    EXPECT_EQ(Update, (TRect{0, 0, W, 10}));
+    TRect Pending;
+    EXPECT_TRUE(GetUpdateRect(Control->Handle(), Pending));
+    EXPECT_EQ(Pending, Update);
+    Application->ProcessMessages();
+    EXPECT_FALSE(GetUpdateRect(Control->Handle(), Pending));
+    ScrollWindowEx(Control->Handle(), -20, 0, nullptr, nullptr, &Update, SW_INVALIDATE);
+    EXPECT_EQ(Update, (TRect{W - 20, 0, W, Control->ClientHeight()}));
+}
+
+TEST_F(ScrollBars, MessagesSentFromAnotherThreadAreHandledOnTheWindowsThread) {
+    LRESULT Answer = 0;
+    HWND H = Control->Handle();
+    const int Before = Control->Count(WM_GETDLGCODE);
+    std::thread Worker([&] { Answer = SendMessage(H, WM_GETDLGCODE, 0, 0); });
+    // The control's recorder runs on this thread only, so the count can be read here.
+    while (Control->Count(WM_GETDLGCODE) == Before) Application->HandleMessage();
+    Worker.join();
+    EXPECT_EQ(Answer, Control->DlgCode);
+}
+
 // ---- WndProc sees everything first -----------------------------------------------------
 
 class Interception : public ControlFixture {};
