@@ -65,9 +65,11 @@ struct BigStore {
         BytesPerParagraph = double(HeapInUse() - before) / kParagraphs;
     }
 
+    // Types at the end of a paragraph, as when writing a line.
     void TypeAt(int32_t Par) {
         TParagraphsList& s = *Memo->IParList();
-        int32_t at = s.ParAt(Par)->StartOffset + 1;
+        pParInfo p = s.ParAt(Par);
+        int32_t at = p->StartOffset + GetParLength(*p);
         Nav1->SetPos(at);
         Nav2->SetPos(at);
         int32_t lc, lines;
@@ -81,16 +83,17 @@ BigStore& Store() {
     return s;
 }
 
-// Types one character per iteration into paragraphs around the given percentage of the
-// store (a different paragraph each time, so that they stay short).
+// Types one character per iteration into one of 64 paragraphs at the given percentage of
+// the store. Every paragraph after the change has its offset updated, so the cost grows
+// with the number of paragraphs after the insertion point.
 void BM_TypeOneCharacter(benchmark::State& state) {
     BigStore& b = Store();
     const int32_t n = b.Memo->IParList()->Count();
-    int32_t base = int32_t(int64_t(n - 1000) * state.range(0) / 100);
+    int32_t base = int32_t(int64_t(n - 64) * state.range(0) / 100);
     int32_t i = 0;
     for (auto _ : state) {
         b.TypeAt(base + i);
-        i = (i + 1) % 1000;
+        i = (i + 1) % 64;
     }
     state.counters["paragraphs"] = double(n);
     state.counters["bytes_per_paragraph"] = b.BytesPerParagraph;

@@ -11,7 +11,12 @@
 namespace kesto::storetest {
 namespace {
 
+// Replacements per run; fewer under the sanitizers, which slow every step down tenfold.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kDefaultSteps = 50000;
+#else
 constexpr int kDefaultSteps = 120000;
+#endif
 
 struct ModelCode {
     int32_t Pos;
@@ -269,33 +274,6 @@ protected:
         return {};
     }
 
-    // Part of the control's job after a replacement: every registered navigator other than
-    // the two ends is moved against the replaced range [B, E] (old positions).
-    void AdjustOthers(int32_t B, int32_t E, int32_t LengthChange, int32_t ParChange, int32_t OldStopPar,
-                      int32_t NewEnd) {
-        TParagraphsList& s = Store();
-        for (TKestoNavigator* n : Others) {
-            int32_t p = n->Pos();
-            if (p < B) continue;
-            if (p > E) {
-                int32_t np = p + LengthChange;
-                if (!n->IsLocated()) {
-                    n->SetPos(np);
-                    continue;
-                }
-                int32_t par = n->CachedParNb() + ParChange;
-                pParInfo rec = s.ParAt(par);
-                if (n->CachedParNb() == OldStopPar)
-                    n->SetLocation(rec, par, np - rec->StartOffset, np, -1, -1);
-                else
-                    n->SetLocation(rec, par, n->CachedOffset(), np, n->CachedDynNb(), n->CachedParLine());
-                continue;
-            }
-            n->Assign(n->AdjustRight() ? Nav2 : Nav1);
-            if (n->Pos() != (n->AdjustRight() ? NewEnd : B)) ADD_FAILURE() << "end navigator not where expected";
-        }
-    }
-
     // A located navigator's caches agree with a fresh computation at its position.
     std::string CheckNav(TKestoNavigator* n, const char* Name) {
         if (!n->IsLocated()) return {};
@@ -482,6 +460,8 @@ protected:
             }
         }
 
+        std::vector<int32_t> othersBefore;
+        for (TKestoNavigator* n : Others) othersBefore.push_back(n->Pos());
         Nav1->SetPos(a);
         Nav2->SetPos(b);
         Replace got;
@@ -559,8 +539,16 @@ protected:
         }
         ModLine = s.fModStartLine;
 
-        AdjustOthers(ex.A, ex.B, change, parChange, P2,
-                     ex.A + int32_t(ex.Inserted.size()));
+        // The control moves the other navigators (with the range after trimming).
+        Memo->AdjustNavigators(Nav1, Nav2, ex.A, ex.B, P2, change, parChange);
+        for (size_t i = 0; i < Others.size(); ++i) {
+            int32_t p = othersBefore[i], want = p;
+            if (p > ex.B)
+                want = p + change;
+            else if (p >= ex.A)
+                want = Others[i]->AdjustRight() ? ex.A + int32_t(ex.Inserted.size()) : ex.A;
+            ASSERT_EQ(Others[i]->Pos(), want) << Step << " navigator " << i << " was at " << p;
+        }
     }
 
     void RunOther() {
