@@ -17,6 +17,7 @@
 #include "platform/rtl/Component.h"
 #include "platform/rtl/Encoding.h"
 #include "platform/rtl/Streams.h"
+#include "support/FormatControl.h"
 #include "support/Highlighter.h"
 #include "support/KeywordList.h"
 #include "support/MemoBase.h"
@@ -24,11 +25,11 @@
 #include "support/ParagraphsList.h"
 #include "support/Records.h"
 #include "support/StartStopKeyList.h"
+#include "support/StringsViews.h"
 
 namespace kesto {
 
 class TksCanvasMeasure;
-class TksFormatThread;
 class TPopupMenu;
 class TMenuItem;
 class IksCollapseHandler;
@@ -65,7 +66,7 @@ using TContextEvent = std::function<void(TObject* Sender, int32_t Context, int32
 // The handler may replace the text about to be inserted (it must stay valid for the call).
 using TksBeforeChangeEvent = std::function<void(TObject* Sender, PCChar& Txt)>;
 
-class TKestoMemo : public TKestoMemoBase, public IksHighlightHost {
+class TKestoMemo : public TksFormatMemo, public IksHighlightHost {
 public:
     explicit TKestoMemo(TComponent* AOwner);
     ~TKestoMemo() override;
@@ -113,37 +114,35 @@ public:
     // ---- Text ----------------------------------------------------------------------------
     String Text() const;
     void SetText(const String& Value) { SetTextBuf(Value.c_str()); }
-    void SetTextBuf(PCChar t);
+    void SetTextBuf(PCChar t) override;
     // Copy at most BufSize - 1 characters and a terminator; nothing for a null buffer or
     // BufSize < 1 (then 0 is returned).
     int32_t GetTextBuf(PChar Buffer, int32_t BufSize) const;
     int32_t GetTextLen() const { return CharCount(); }
     int32_t GetSelTextBuf(PChar Buffer, int32_t BufSize);
-    String GetTextPart(int32_t Start, int32_t Stop) const;
+    String GetTextPart(int32_t Start, int32_t Stop) const override;
     // A new zero-terminated buffer (free it with ksStrFree), or null when Stop < Start.
     PChar GetTextPartBuf(int32_t Start, int32_t Stop) const;
-    void Clear();
-    virtual void LoadFromStream(TStream* Stream, bool Ascii);
-    virtual void SaveToStream(TStream* Stream, bool Ascii);
+    void Clear() override;
+    void LoadFromStream(TStream* Stream, bool Ascii) override;
+    void SaveToStream(TStream* Stream, bool Ascii) override;
     bool Modified() const { return fModified; }
     void SetModified(bool Value) { fModified = Value; }
     int32_t LoadStreamSize() const { return fLoadStreamSize; }
-    TEncoding* Encoding() const { return fEncoding; }
-    void SetEncoding(TEncoding* Value) { fEncoding = Value; }
 
     // ---- Selection -------------------------------------------------------------------------
-    int32_t SelStart() const;
-    void SetSelStart(int32_t Value);
-    int32_t SelLength() const { return fSelLen; }
-    void SetSelLength(int32_t Value);
+    int32_t SelStart() const override;
+    void SetSelStart(int32_t Value) override;
+    int32_t SelLength() const override { return fSelLen; }
+    void SetSelLength(int32_t Value) override;
     String SelText();
     void SetSelText(const String& Value);
     void SelectAll();
-    void ClearSelection() { SetSelText(String()); }
+    void ClearSelection() override { SetSelText(String()); }
     int32_t SelPar() const;
     void SetSelPar(int32_t Value);
     int32_t SelLine() const;
-    void SetSelLine(int32_t Value);
+    void SetSelLine(int32_t Value) override;
     int32_t SelCol() const;
     void SetSelCol(int32_t Value);
     TKestoFontStyles SelStyle();
@@ -164,7 +163,6 @@ public:
     int32_t CaretY() const { return fCaretY; }
     TRect EditRect() { return ClientRect(); }
     int32_t FirstVisibleLine() const;
-    bool FormatCompleted() const;
 
     // ---- Indexed properties -------------------------------------------------------------------
     Char getChar(int32_t Offset) const;
@@ -173,12 +171,12 @@ public:
     String LinesArray(int32_t Line) const { return getLineString(Line); }
     PChar getLinesBuf(int32_t Line) const;
     PChar getParsBuf(int32_t Par) const;
-    void setParsBuf(int32_t Par, PCChar Text);
+    void setParsBuf(int32_t Par, PCChar Text) override;
     int32_t GetParFromOffset(int32_t Offset) const;
     int32_t PargrphNumber(int32_t Offset) const { return GetParFromOffset(Offset); }
     int32_t getParsOffset(int32_t Par) const;
     int32_t PargrphOffset(int32_t Par) const { return getParsOffset(Par); }
-    String getParString(int32_t Par) const;
+    String getParString(int32_t Par) const override;
     void setParString(int32_t Par, const String& Value) { setParsBuf(Par, Value.c_str()); }
     String ParsArray(int32_t Par) const { return getParString(Par); }
     void SetParsArray(int32_t Par, const String& Value) { setParString(Par, Value); }
@@ -216,7 +214,7 @@ public:
     bool WantTabs() const { return fWantTabs; }
     void SetWantTabs(bool Value) { fWantTabs = Value; }
     void SetWordWrap(bool Value) override;
-    TFont* AltFont() const { return fAltFont.get(); }
+    TFont* AltFont() override { return fAltFont.get(); }
     void SetAltFont(TFont* Value);
     void SetApplyKeyWords(bool Value) override;
     void SetApplyStartStopKeys(bool Value) override;
@@ -240,16 +238,14 @@ public:
     void SetJustified(bool Value) override;
     void SetLeftMargin(int32_t Value) override;
     void SetRightMargin(int32_t Value) override;
-    TKestoLineBreak LineBreak() const { return fLineBreak; }
-    void SetLineBreak(TKestoLineBreak Value) { fLineBreak = Value; }
+    TKestoLineBreak LineBreak() const { return TKestoLineBreak(LineBreakKind()); }
+    void SetLineBreak(TKestoLineBreak Value) { SetLineBreakKind(uint8_t(Value)); }
     // 0 at design time with the automatic height (so forms store 0).
     int32_t LineHeight() const;
     void SetLineHeight(int32_t Value);
     bool AutoLineHeight() const { return fAutoLineHeight; }
     int32_t MouseWheelFactor() const { return fMouseWheelFact; }
     void SetMouseWheelFactor(int32_t Value) { fMouseWheelFact = Value; }
-    Char NullReplacement() const { return fNull; }
-    void SetNullReplacement(Char Value) { fNull = Value; }
     void SetOptions(TKestoMemoOptions Value) override;
     bool Overwrite() const { return fOverWrite; }
     void SetOverwrite(bool Value);
@@ -278,12 +274,9 @@ public:
     TPen* SpecUnderline() const { return fSpecUnderlinePen.get(); }
     void SetSpecUnderline(TPen* Value) { fSpecUnderlinePen->Assign(Value); }
     void SetStaticFormat(bool Value) override;
-    bool StripStrayCtrlCodes() const { return fStripStrayCtrlCodes; }
-    void SetStripStrayCtrlCodes(bool Value) { fStripStrayCtrlCodes = Value; }
     void SetTabStops(int32_t Value) override;
     TksUpperCase UpperCaseType() const { return fUpperCaseType; }
     void SetUpperCaseType(TksUpperCase Value);
-    void SetUpdateMode(TksUpdateMode Value) override;
     String Version() const { return ksMemoVersion; }
     void SetVersion(const String&) {}
     void SetWordWrapChars(const String& Value) override;
@@ -295,9 +288,8 @@ public:
     IksTextMeasure* MeasureCanvas() override;
     TKestoFontStyles ControlFontStyle() const override;
     int32_t TextClientWidth() const override;
-    // An outside canvas for formatting and drawing (printing); null: the control canvas.
+    // The outside canvas set by FormatText; null: the control canvas.
     TCanvas* OutsideCanvas() const { return fCanvas; }
-    void SetOutsideCanvas(TCanvas* Value, int32_t Width);
     // The window is ready: the control has a window and its line bitmap.
     bool WindowReady() const { return fLineBmp != nullptr; }
 
@@ -307,7 +299,6 @@ public:
     TNotifyEvent OnSelMove;
     TNotifyEvent OnHScroll;
     TNotifyEvent OnVScroll;
-    TNotifyEvent OnProgress;
     TParseEvent OnParse;
     TContextEvent OnContext;
     TksBeforeChangeEvent OnBeforeChange;
@@ -317,7 +308,7 @@ public:
     // ---- Editing operations and inline styles -------------------------------------------------
     // (Editing.cpp and its siblings; this block and its protected counterpart grow with them.)
     // Replaces the selection (or column block) by t; null or empty deletes.
-    virtual void SetSelTextBuf(PCChar t);
+    void SetSelTextBuf(PCChar t) override;
     void InsertBlock(const String& Block);
     void SetBold();
     void SetItalic();
@@ -357,6 +348,16 @@ protected:
     void WMSetText(TMessage& Message) override;
     void CMFontChanged(TMessage& Message) override;
 
+    // ---- Formatting hooks ----------------------------------------------------------------------
+    bool WindowExists() const override { return WindowReady(); }
+    void SendUpdateBkg() override;
+    int32_t LineBmpWidth() const override { return fLineWidth; }
+    TFont* ControlFont() override { return Font(); }
+    void UpdateFontDependantFields() override;
+    TKestoNavigator* CaretNav() override { return fcp; }
+    TKestoNavigator* DisplayTopNav() override { return fDisplayTop; }
+    void ParseStartStopUpTo(int32_t ParNb) override { ParseStartStopNow(ParNb); }
+
     // ---- Internals shared by the parts of the control --------------------------------------------
     // Raises the lock by one for a scope without running the pipeline at its end.
     class TLockRaise {
@@ -387,16 +388,12 @@ protected:
     // Selects Start .. Stop with the caret at Stop's side as SelLength sets it.
     void SelectRange(int32_t Start, int32_t Stop);
     // Updates the caret when the window is ready, then reports caret and style moves.
-    void UpdateCaret();
+    void UpdateCaret() override;
     void ReportCaretMove();
     void InvalidateLines(int32_t FromLine, int32_t ToLine);
     void InvalidateSelection();
-    // The deferred formatter: everything pending now.
-    void Reformat();
-    void FormatPendingNow();
-    void SignalFormatThread();
-    void ReleaseFormatThread(bool Wait);
-    void RecomputeFontFields();
+    // Formats the pending paragraphs up to ToPar now.
+    void FormatPendingNow(int32_t ToPar = INT32_MAX);
     // Changes the store in place after ksoDiscardTrailingSpaces was switched on: trailing
     // blanks of every paragraph go; everything else stays.
     void TrimTrailingBlanksInPlace();
@@ -439,7 +436,6 @@ protected:
     int32_t fCaretWidth = 1;
     std::unique_ptr<TKeywordList> fKeywords;
     std::unique_ptr<TStartStopKeyList> fStartStopKeys;
-    bool fStripStrayCtrlCodes = true;
     std::unique_ptr<TPen> fEndOfTextPen;
     int32_t fScrollTime = 300;
     std::unique_ptr<TPen> fRightLinePen;
@@ -448,9 +444,7 @@ protected:
     bool fOverWrite = false;
     bool fFixedBMPBackground = false;
     TksUndoHistory fUndo;
-    Char fNull = 0;
     TKestoHighlighter* fHighlighter = nullptr;
-    TKestoLineBreak fLineBreak = kbCRLF;
     int32_t fMouseWheelFact = -1;
     std::unique_ptr<TPicture> fBackground;
     TColor fSelBackColor = clHighlight;
@@ -462,7 +456,6 @@ protected:
     TComponent* fCollpsComp = nullptr;
     TPopupMenu* fInternalPopup = nullptr;
     std::vector<TMenuItem*> fInternalPopupItems;
-    TEncoding* fEncoding = nullptr;
     int32_t fLineDescent = 0;
     int32_t fWavyLinePos = 0;
     int32_t fWavyLineAmplitude = 0;
@@ -485,7 +478,6 @@ protected:
     bool fMouseInSel = false;
     TMouseScrollType fMouseScroll = msNoScroll;
     int32_t fScrollRate = 0;
-    int32_t fStartLineSelection = -1;
     bool fBlockSelection = false;
     int32_t fBlockStartCol = 0;
     int32_t fBlockStopCol = 0;
@@ -507,23 +499,13 @@ protected:
     std::unique_ptr<TBitmap> fLineBmp;
     int32_t fLineWidth = 0;
     bool fReceivedKeyUp = false;
-    bool fNoPaint = false;
     bool fInStripCodes = false;
     std::unique_ptr<TLinesList> fTmpLines;
-    TCanvas* fCanvas = nullptr;
-    int32_t fW = 0;
-    uint32_t fLastProgress = 0;
     int32_t fLoadStreamSize = 0;
-    bool fLoadingContent = false;
-    bool fSavingContent = false;
-    int32_t fRunningSpaceWidth = 0;
-    int32_t fSpaceKern = 0;
     String fExtraCols;
     int32_t fXCaretRunningPos = INT32_MIN;
     bool fInUndo = false;
-    int32_t fLockedCount = 0;
     DynInfoRec fOldFinalDyn;
-    TksFormatThread* fFormatThread = nullptr;
     int32_t fWndProcLevel = 0;
     bool fInComposition = false;
     String fUpText;
@@ -535,7 +517,6 @@ protected:
 
 private:
     std::unique_ptr<TksCanvasMeasure> fMeasure;
-    std::unique_ptr<TksCanvasMeasure> fOutsideMeasure;
     // Shared with WndProc frames, so that a frame can tell that the control was destroyed
     // under it without touching the freed object.
     std::shared_ptr<bool> fAlive;

@@ -1,0 +1,1177 @@
+// TKestoMemo: construction and destruction, properties and their side effects, the
+// selection model and the text interface.
+#include "memo/Memo.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/rtl/TypInfo.h"
+#include "support/Formatter.h"
+
+namespace kesto {
+
+namespace {
+
+int32_t gLiveControls = 0;
+
+int32_t Clamp(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : (v > hi ? hi : v); }
+
+bool IsBlank(Char c) { return c == u' ' || c == u'\t'; }
+
+}  // namespace
+
+// ---- Construction and destruction --------------------------------------------------------------
+
+TKestoMemo::TKestoMemo(TComponent* AOwner) : TksFormatMemo(AOwner), fAlive(std::make_shared<bool>(true)) {
+    // 1. Listener lists, background picture, navigators.
+    fMsgList = std::make_unique<TksNotifyList>();
+    fNotifyList = std::make_unique<TksNotifyList>();
+    fBackground = std::make_unique<TPicture>();
+    fBackground->OnChange = [this](TObject* Sender) { BackgroundChanged(Sender); };
+    fDisplayTop = new TKestoNavigator(this);
+    fSelStart = new TKestoNavigator(this);
+    fSelStop = new TKestoNavigator(this);
+    fIndependantCpNav = new TKestoNavigator(this);
+    ftmpnav1 = new TKestoNavigator(this);
+    ftmpnav2 = new TKestoNavigator(this);
+    fformnav1 = new TKestoNavigator(this);
+    fformnav2 = new TKestoNavigator(this);
+    fMouseNav = new TKestoNavigator(this);
+    fcp = fSelStart;
+    fUpParNb = -1;
+    // 2. Instance count.
+    ++gLiveControls;
+    // 3. Control style.
+    fControlStyle = {csCaptureMouse, csClickEvents, csDoubleClicks, csReplicatable, csNeedsBorderPaint};
+    // 4. Lists, pens, scratch line table.
+    fKeywords = std::make_unique<TKeywordList>();
+    fStartStopKeys = std::make_unique<TStartStopKeyList>();
+    fEndOfTextPen = std::make_unique<TPen>();
+    fEndOfTextPen->SetColor(clRed);
+    fRightLinePen = std::make_unique<TPen>();
+    fRightLinePen->SetColor(clGray);
+    fSpecUnderlinePen = std::make_unique<TPen>();
+    fSpecUnderlinePen->SetColor(clRed);
+    for (TPen* P : {fEndOfTextPen.get(), fRightLinePen.get(), fSpecUnderlinePen.get()})
+        P->OnChange = [this](TObject* Sender) { PenChanged(Sender); };
+    fAltFont = std::make_unique<TFont>();
+    fAltFont->OnChange = [this](TObject* Sender) { AltFontChanged(Sender); };
+    fTmpLines = std::make_unique<TLinesList>();
+    auto Pars = std::make_unique<TKestoParaStrings>();
+    Pars->Memo = this;
+    fPars = std::move(Pars);
+    auto LinesView = std::make_unique<TKestoLinesStrings>();
+    LinesView->Memo = this;
+    fLines = std::move(LinesView);
+    // 5. Field defaults (the base holds Delimiters and Options).
+    fSpaceWidth = 1;
+    fVScrollBar = true;
+    fHScrollBar = false;
+    fXCaretRunningPos = INT32_MIN;
+    fStartLineSelection = -1;
+    fVScrollfact = 1;
+    fHScrollFact = 1;
+    fMaxOneShotChars = 4096;
+    fAutoLineHeight = true;
+    // 6. Inherited properties.
+    SetCursor(crIBeam);
+    SetParentColor(false);
+    SetParentFont(false);
+    Font()->SetName(u"Arial");
+    SetColor(clWindow);
+    SetBounds(Left(), Top(), 100, 60);
+    SetTabStop(true);
+    TWinControl::SetBorderStyle(bsSingle);
+    fMeasure = std::make_unique<TksCanvasMeasure>(Canvas(), Font(), fAltFont.get());
+    UpdateFontDependantFields();
+}
+
+TKestoMemo::~TKestoMemo() {
+    *fAlive = false;
+    Destroying();
+    // The window goes while this class can still answer its destruction.
+    if (HandleAllocated()) DestroyHandle();
+    if (fCollpsComp) {
+        fCollpsComp->RemoveFreeNotification(this);
+        fCollpsComp = nullptr;
+        fCollpsHandler = nullptr;
+    }
+    ReleaseFormatThread(false);
+    CleanUpStore();
+    if (fHighlighter) {
+        fHighlighter->MemoList()->Remove(static_cast<IksHighlightHost*>(this));
+        fHighlighter = nullptr;
+    }
+    for (TPen* P : {fEndOfTextPen.get(), fRightLinePen.get(), fSpecUnderlinePen.get()}) P->OnChange = nullptr;
+    fAltFont->OnChange = nullptr;
+    fBackground->OnChange = nullptr;
+    fLineBmp.reset();
+    --gLiveControls;
+    // The registered navigators are freed by the base.
+}
+
+void TKestoMemo::CleanUpStore() {
+    fUndo.Clear();
+    ClearUpCache();
+}
+
+void TKestoMemo::ClearUpCache() {
+    fUpText.clear();
+    fUpText.shrink_to_fit();
+    fUpParNb = -1;
+    fUpOffset = 0;
+    fUpLength = 0;
+}
+
+void TKestoMemo::Loaded() {
+    TksFormatMemo::Loaded();
+    fUndo.Clear();
+    if ((fApplyKeyWords && fKeywords->Count() > 0) || (fApplyStartStopKeys && fStartStopKeys->Count() > 0) ||
+        fHighlighter)
+        ReApplyKeywords();
+    else
+        Reformat();
+}
+
+void TKestoMemo::Notification(TComponent* AComponent, TOperation Operation) {
+    if (Operation == opRemove && AComponent && AComponent == fCollpsComp) {
+        // The component goes away: drop the interface without calling it.
+        fCollpsHandler = nullptr;
+        fCollpsComp = nullptr;
+    }
+    TksFormatMemo::Notification(AComponent, Operation);
+}
+
+void TKestoMemo::Finalize() { ReleaseFormatThread(true); }
+
+// ---- Window ------------------------------------------------------------------------------------------
+
+void TKestoMemo::CreateParams(TCreateParams& Params) {
+    TksFormatMemo::CreateParams(Params);
+    if (fVScrollBar) Params.Style |= WS_VSCROLL;
+    if (fHScrollBar) Params.Style |= WS_HSCROLL;
+}
+
+void TKestoMemo::CreateHandle() {
+    TksFormatMemo::CreateHandle();
+    fExtraCols.clear();
+    fXCaretRunningPos = INT32_MIN;
+    fLineBmp = std::make_unique<TBitmap>();
+    fLineBmp->SetSize(std::max<int32_t>(1, ClientWidth()), std::max<int32_t>(1, fLineHeight));
+    fLineWidth = ClientWidth();
+    UpdateFontDependantFields();
+    if (UpdateMode() == umBackground && !Designing()) CreateFormatThread();
+    Reformat();
+    fDisplayLeft = 0;
+    fTopOrigin = 0;
+    fDisplayTop->SetPos(0);
+    if (OnVScroll) OnVScroll(this);
+}
+
+void TKestoMemo::DestroyWindowHandle() {
+    fLineBmp.reset();
+    ReleaseFormatThread(false);
+    TksFormatMemo::DestroyWindowHandle();
+}
+
+void TKestoMemo::SendUpdateBkg() { Perform(KS_UPDATEBKG, 0, 0); }
+
+void TKestoMemo::FormatPendingNow(int32_t ToPar) {
+    TParagraphsList* L = IParList();
+    const int32_t To = std::min(ToPar, L->Count() - 1);
+    if (L->fUpdateStartPar > To) return;
+    FormatNow(L->fUpdateStartPar, To, false, false);
+}
+
+// ---- Measuring -----------------------------------------------------------------------------------------
+
+IksTextMeasure* TKestoMemo::MeasureCanvas() { return fMeasure.get(); }
+
+TKestoFontStyles TKestoMemo::ControlFontStyle() const {
+    return TKestoFontStyles::FromBits(uint8_t(Font()->Style().Bits() & 0x0F));
+}
+
+int32_t TKestoMemo::TextClientWidth() const { return WindowReady() ? fLineWidth : Width(); }
+
+void TKestoMemo::UpdateFontDependantFields() {
+    TCanvas* C = fCanvas ? fCanvas : Canvas();
+    C->SetFont(Font());
+    TTextMetric tm;
+    if (!C->GetTextMetrics(tm)) tm = TTextMetric{};
+    int32_t LH = fLineHeight;
+    if (fAutoLineHeight) LH = tm.tmHeight + 1;
+    if (LH < 1) LH = 1;
+    const int32_t Leading = std::max<int32_t>(0, tm.tmInternalLeading);
+    int32_t Base = LH - tm.tmDescent - (LH - tm.tmHeight + 1) / 2;
+    if (Base < tm.tmHeight - Leading - tm.tmDescent) {
+        Base = LH - Leading;
+        if (Base < tm.tmHeight - tm.tmDescent - Leading) Base = LH;
+    }
+    fLineDescent = Base + tm.tmDescent;
+    if (WindowReady()) {
+        fDisplayLines = ClientHeight() / LH + 1;
+        fLineBmp->SetHeight(LH);
+    }
+    TSize sz{};
+    int32_t Space = C->GetTextExtentPoint32(u" ", 1, sz) ? sz.cx : 1;
+    // A font without a measurable space still advances: a zero space width would divide.
+    if (Space < 1) Space = 1;
+    SetFontMetrics(LH, Base, Space, ksMaxOneShotChars(tm.tmMaxCharWidth));
+    fWavyLineAmplitude = fSpecUnderlinePen->Width() * 3 / 2 + 1;
+    fWavyLinePos = std::min(fLineDescent, LH - fWavyLineAmplitude - 1);
+    if (fMeasure) fMeasure->FontsChanged();
+}
+
+void TKestoMemo::CMFontChanged(TMessage& Message) {
+    TksFormatMemo::CMFontChanged(Message);
+    UpdateFontDependantFields();
+    if (WindowReady()) {
+        Invalidate();
+        Reformat();
+        fDisplayLeft = 0;
+        fTopOrigin = 0;
+        fDisplayTop->SetPos(0);
+        if (OnVScroll) OnVScroll(this);
+        UpdateCaret();
+    }
+    DoNotify(fNotifyList.get(), {kseFontChanged});
+}
+
+void TKestoMemo::AltFontChanged(TObject*) {
+    if (fMeasure) fMeasure->FontsChanged();
+    if (fWordWrap) Reformat();
+    RefreshAll();
+}
+
+void TKestoMemo::PenChanged(TObject*) {
+    if (WindowReady()) Invalidate();
+}
+
+void TKestoMemo::BackgroundChanged(TObject*) {
+    fFixedBMPBackground =
+        fOptions.Contains(ksoFixedBackground) && fBackground->Width() > 0 && fBackground->Height() > 0;
+    if (WindowReady()) Invalidate();
+}
+
+void TKestoMemo::RefreshAll() {
+    if (WindowReady()) {
+        Invalidate();
+        UpdateCaret();
+    }
+}
+
+// ---- Window text messages -----------------------------------------------------------------------
+
+void TKestoMemo::WMGetText(TMessage& Message) {
+    Message.Result = GetTextBuf(reinterpret_cast<PChar>(Message.LParam), int32_t(Message.WParam));
+}
+
+void TKestoMemo::WMGetTextLength(TMessage& Message) { Message.Result = CharCount(); }
+
+void TKestoMemo::WMSetText(TMessage& Message) {
+    PCChar t = reinterpret_cast<PCChar>(Message.LParam);
+    SetTextBuf(t ? t : u"");
+    Message.Result = 1;
+}
+
+// ---- Text ---------------------------------------------------------------------------------------------
+
+StringView TKestoMemo::ParView(int32_t Par) const {
+    pParInfo p = fParagraphs->getParPointers(Par);
+    return p->ParText ? StringView(p->ParText, size_t(GetParLength(*p))) : StringView();
+}
+
+String TKestoMemo::Text() const {
+    String R;
+    R.reserve(size_t(CharCount()));
+    const int32_t n = ParagraphCount();
+    for (int32_t i = 0; i < n; ++i) {
+        if (i > 0) R += u"\r\n";
+        R += ParView(i);
+    }
+    return R;
+}
+
+void TKestoMemo::SetTextBuf(PCChar t) {
+    SelectAll();
+    SetSelTextBuf(t);
+    SetSelStart(0);
+    if (fLockedCount == 0) SetTopOrigin(0);
+}
+
+int32_t TKestoMemo::GetTextBuf(PChar Buffer, int32_t BufSize) const {
+    if (!Buffer || BufSize < 1) return 0;
+    const int32_t n = std::min(CharCount(), BufSize - 1);
+    ftmpnav1->SetPos(0);
+    return ftmpnav1->GetTextBuf(Buffer, n);
+}
+
+int32_t TKestoMemo::GetSelTextBuf(PChar Buffer, int32_t BufSize) {
+    if (!Buffer || BufSize < 1) return 0;
+    const int32_t n = std::min(std::abs(fSelLen), BufSize - 1);
+    ftmpnav1->SetPos(fSelStart->Pos());
+    return ftmpnav1->GetTextBuf(Buffer, n);
+}
+
+String TKestoMemo::GetTextPart(int32_t Start, int32_t Stop) const {
+    Start = std::max(Start, 0);
+    Stop = std::min(Stop, CharCount());
+    if (Start >= Stop) return String();
+    String R(size_t(Stop - Start) + 1, u'\0');
+    ftmpnav1->SetPos(Start);
+    const int32_t n = ftmpnav1->GetTextBuf(R.data(), Stop - Start);
+    R.resize(size_t(n));
+    return R;
+}
+
+PChar TKestoMemo::GetTextPartBuf(int32_t Start, int32_t Stop) const {
+    Start = std::max(Start, 0);
+    Stop = std::min(Stop, CharCount());
+    if (Stop < Start) return nullptr;
+    PChar Buf = ksStrAlloc(Stop - Start + 1);
+    Buf[0] = 0;
+    if (Stop > Start) {
+        ftmpnav1->SetPos(Start);
+        ftmpnav1->GetTextBuf(Buf, Stop - Start);
+    }
+    return Buf;
+}
+
+void TKestoMemo::Clear() {
+    TMemoryStream Empty;
+    LoadFromStream(&Empty, false);
+}
+
+void TKestoMemo::LoadFromStream(TStream* Stream, bool Ascii) {
+    // 1. Prepare.
+    fModified = true;
+    ++fLockedCount;
+    const int32_t OldLines = LineCount();
+    fParagraphs->CleanUp();
+    CleanUpStore();
+    fLoadingContent = true;
+    fLoadStreamSize = int32_t(std::min<int64_t>(Stream ? Stream->Size() : 0, INT32_MAX));
+    std::exception_ptr Failure;
+    try {
+        // 2, 3. Load through the store.
+        TkssLineBreak Found = TkssLineBreak(LineBreakKind());
+        fParagraphs->LoadFromStream(Stream, Ascii, NullReplacement(), fOptions.Contains(ksoDiscardTrailingSpaces), Found,
+                                    OnProgress, fProgressInterval);
+        if (fOptions.Contains(ksoAutoLineBreak)) SetLineBreakKind(uint8_t(Found));
+    } catch (...) {
+        Failure = std::current_exception();
+    }
+    // 4. Whatever happened, a consistent state.
+    if (fParagraphs->Count() == 0) {
+        ParInfo EmptyPar;
+        EmptyPar.ParState = {kspOwnTextBuffer};
+        fParagraphs->Add(&EmptyPar);
+        fParagraphs->fTextLen = 0;
+        fParagraphs->fTrueLineCount = 1;
+        fParagraphs->fVisibleLineCount = 1;
+    }
+    fLoadingContent = false;
+    fMaxLineWidth = 0;
+    fMaxLineNumber = -1;
+    fStartLineSelection = -1;
+    fSelLen = 0;
+    fBlockSelection = false;
+    fExtraCols.clear();
+    fcp = fSelStart;
+    fXCaretRunningPos = INT32_MIN;
+    InvalidateNavigators(0);
+    fParagraphs->fUpdateStartPar = 0;
+    fParagraphs->fUpdateStopPar = fParagraphs->Count() - 1;
+    fParagraphs->fLastStartStopParsed = -1;
+    --fLockedCount;
+    try {
+        if (OnParse) OnParse(this, 0, CharCount());
+        fTopOrigin = 0;
+        fDisplayLeft = 0;
+        if (OnProgress) OnProgress(this);
+    } catch (...) {
+        if (!Failure) Failure = std::current_exception();
+    }
+    if (fLockedCount > 0) {
+        fParagraphs->ExtendMods(0, 0, fParagraphs->Count() - 1);
+        fParagraphs->fModLinesOffset += LineCount() - OldLines;
+    } else {
+        fParagraphs->ResetMods();
+    }
+    // 5. Formatting.
+    if (!Reading() && fLockedCount == 0) {
+        if (fCanvas || (Designing() && WindowReady())) {
+            FormatPendingNow();
+        } else if (WindowReady()) {
+            Invalidate();
+            if (fUpdateMode == umImmediate)
+                FormatPendingNow();
+            else if (fUpdateMode == umBackground)
+                SignalFormatThread();
+        }
+        UpdateCaret();
+    }
+    if (Failure) std::rethrow_exception(Failure);
+    // 6. Report the new content.
+    fParagraphs->fModified = false;
+    Change();
+    DoNotify(fNotifyList.get(), {kseNewContent});
+}
+
+void TKestoMemo::SaveToStream(TStream* Stream, bool Ascii) {
+    fSavingContent = true;
+    try {
+        fParagraphs->SaveToStream(Stream, Ascii, StripStrayCtrlCodes(), fOptions.Contains(ksoDiscardTrailingSpaces),
+                                  TkssLineBreak(LineBreakKind()), OnProgress, fProgressInterval);
+    } catch (...) {
+        fSavingContent = false;
+        throw;
+    }
+    fSavingContent = false;
+}
+
+// ---- Selection ----------------------------------------------------------------------------------------
+
+int32_t TKestoMemo::SelStart() const { return fcp->Pos(); }
+
+void TKestoMemo::SetSelStart(int32_t Value) {
+    SetSelLength(0);
+    fExtraCols.clear();
+    fXCaretRunningPos = INT32_MIN;
+    Value = Clamp(Value, 0, CharCount());
+    fSelStart->SetPos(Value);
+    fSelStop->SetPos(Value);
+    fcp = fSelStart;
+    fUndo.SetBreak(true);
+    UpdateCaret();
+}
+
+void TKestoMemo::SetSelLength(int32_t Value) {
+    fBlockSelection = false;
+    if (Value == fSelLen) return;
+    fsSelLenDirty = true;
+    fUndo.SetBreak(true);
+    const int32_t p = fcp->Pos();
+    const int64_t End = int64_t(p) + Value;
+    if (End < 0) Value = -p;
+    if (End > CharCount()) Value = CharCount() - p;
+    const int32_t OldStart = fSelStart->Pos(), OldStop = fSelStop->Pos();
+    if (Value <= 0) {
+        fSelStart->SetPos(p + Value);
+        fSelStop->SetPos(p);
+        fcp = fSelStop;
+    } else {
+        fSelStart->SetPos(p);
+        fSelStop->SetPos(p + Value);
+        fcp = fSelStart;
+    }
+    fSelLen = Value;
+    if (WindowReady() && !fNoPaint && fLockedCount == 0) {
+        ftmpnav1->SetPos(std::min(OldStart, fSelStart->Pos()));
+        ftmpnav2->SetPos(std::max(OldStop, fSelStop->Pos()));
+        InvalidateLines(ftmpnav1->getVisibleLineNumber(), ftmpnav2->getVisibleLineNumber());
+    }
+    DoSelMove();
+}
+
+void TKestoMemo::SelectRange(int32_t Start, int32_t Stop) {
+    SetSelStart(Start);
+    SetSelLength(Stop - Start);
+}
+
+void TKestoMemo::SelectAll() {
+    ++fSelMoveUpdateCount;
+    try {
+        SetSelStart(CharCount());
+    } catch (...) {
+        --fSelMoveUpdateCount;
+        throw;
+    }
+    --fSelMoveUpdateCount;
+    SetSelLength(-CharCount());
+}
+
+String TKestoMemo::SelText() {
+    if (fSelLen == 0) return String();
+    if (!fBlockSelection) return GetTextPart(fSelStart->Pos(), fSelStop->Pos());
+    // A column block: the cells of its rows, one row per line.
+    const int32_t Left = std::min(fBlockStartCol, fBlockStopCol), Right = std::max(fBlockStartCol, fBlockStopCol);
+    const int32_t P0 = fSelStart->GetParNb(), P1 = fSelStop->GetParNb();
+    String R;
+    for (int32_t i = P0; i <= P1; ++i) {
+        pParInfo p = fParagraphs->getParPointers(i);
+        const int32_t a = ColToOffset(p, Left, fTabStops, fPassOver && StaticFormat());
+        const int32_t b = ColToOffset(p, Right, fTabStops, fPassOver && StaticFormat());
+        if (i > P0) R += u"\r\n";
+        if (b > a) R += ParView(i).substr(size_t(a), size_t(b - a));
+    }
+    return R;
+}
+
+void TKestoMemo::SetSelText(const String& Value) {
+    if (!fExtraCols.empty() && fOptions.Contains(ksoPutExtraSpaces) && !(fBlockSelection && fSelLen != 0)) {
+        const String t = fExtraCols + Value;
+        SetSelTextBuf(t.c_str());
+    } else {
+        SetSelTextBuf(Value.c_str());
+    }
+}
+
+int32_t TKestoMemo::SelPar() const { return fcp->GetParNb(); }
+
+void TKestoMemo::SetSelPar(int32_t Value) {
+    Value = Clamp(Value, 0, ParagraphCount() - 1);
+    SetSelStart(getParsOffset(Value));
+}
+
+int32_t TKestoMemo::SelLine() const { return fcp->GetLineNb(); }
+
+void TKestoMemo::SetSelLine(int32_t Value) {
+    if (Parent() || ParentWindow()) HandleNeeded();
+    if (fWordWrap) {
+        // Line numbers beyond the formatted paragraphs are not known yet: format on until
+        // the line lies among formatted paragraphs.
+        for (;;) {
+            ftmpnav1->SetTrueLineNumber(Clamp(Value, 0, LineCount() - 1));
+            const int32_t Par = ftmpnav1->GetParNb();
+            if (Par < fParagraphs->fUpdateStartPar || fParagraphs->fUpdateStartPar > fParagraphs->fUpdateStopPar)
+                break;
+            const int32_t Before = fParagraphs->fUpdateStartPar;
+            FormatPendingNow(Par);
+            if (fParagraphs->fUpdateStartPar == Before) break;
+        }
+        SetSelStart(ftmpnav1->Pos());
+    } else {
+        SetSelStart(getParsOffset(Clamp(Value, 0, ParagraphCount() - 1)));
+    }
+}
+
+int32_t TKestoMemo::SelCol() const { return fcp->GetColNb() + int32_t(fExtraCols.size()); }
+
+void TKestoMemo::SetSelCol(int32_t Value) {
+    SetSelLength(0);
+    fExtraCols.clear();
+    const int32_t c = std::max(Value, 0);
+    fcp->SetColNb(c);
+    const int32_t Got = fcp->GetColNb();
+    if (fOptions.Contains(ksoKeepColumnPos) && !fWordWrap && Got < c) fExtraCols.assign(size_t(c - Got), u' ');
+    UpdateCaret();
+}
+
+TKestoFontStyles TKestoMemo::SelStyle() {
+    ParseStartStopNow(fcp->GetParNb());
+    return AttrToExtFontStyles(fcp->GetStyle(), fcp->GetDynInfo().DynStyle);
+}
+
+int32_t TKestoMemo::SelContext() const { return fcp->Context(); }
+
+void TKestoMemo::MoveCp(int32_t Position) {
+    fIndependantCpNav->SetPos(Clamp(Position, 0, CharCount()));
+    fcp = fIndependantCpNav;
+    UpdateCaret();
+}
+
+String TKestoMemo::CurrentWord() const { return fcp->GetWord(); }
+
+TRect TKestoMemo::ColumnBlockXY() const {
+    if (!fBlockSelection) return TRect{0, 0, 0, 0};
+    return TRect{std::min(fBlockStartCol, fBlockStopCol), fSelStart->GetLineNb(),
+                 std::max(fBlockStartCol, fBlockStopCol), fSelStop->GetLineNb()};
+}
+
+int32_t TKestoMemo::FirstVisibleLine() const { return fDisplayTop->GetLineNb(); }
+
+void TKestoMemo::SetFirstVisibleLine(int32_t Value) {
+    ftmpnav1->SetTrueLineNumber(Clamp(Value, 0, LineCount() - 1));
+    SetTopOrigin(int32_t(std::min<int64_t>(INT32_MAX, int64_t(ftmpnav1->getVisibleLineNumber()) * fLineHeight)));
+}
+
+void TKestoMemo::SetLeftOrigin(int32_t Value) {
+    if (Value < 0) Value = 0;
+    if (Value == fDisplayLeft) return;
+    fDisplayLeft = Value;
+    if (WindowReady()) {
+        Invalidate();
+        UpdateCaret();
+    }
+    if (OnHScroll) OnHScroll(this);
+    DoNotify(fNotifyList.get(), {kseHScroll});
+}
+
+void TKestoMemo::SetTopOrigin(int32_t Value) {
+    if (Value < 0) Value = 0;
+    if (Value == fTopOrigin) return;
+    fTopOrigin = Value;
+    if (fLineHeight > 0) {
+        ftmpnav1->SetVisibleLineNumber(
+            std::min(Value / fLineHeight, std::max<int32_t>(0, fParagraphs->fVisibleLineCount - 1)));
+        fDisplayTop->SetPos(ftmpnav1->Pos());
+    }
+    if (WindowReady()) {
+        Invalidate();
+        UpdateCaret();
+    }
+    if (OnVScroll) OnVScroll(this);
+    DoNotify(fNotifyList.get(), {kseVScroll});
+}
+
+// ---- Indexed properties -------------------------------------------------------------------------------
+
+Char TKestoMemo::getChar(int32_t Offset) const {
+    ftmpnav1->SetPos(Clamp(Offset, 0, CharCount()));
+    return ftmpnav1->Text();
+}
+
+String TKestoMemo::getLineString(int32_t Line) const {
+    if (Line < 0 || Line >= LineCount()) return String();
+    ftmpnav1->SetTrueLineNumber(Line);
+    return ftmpnav1->Line();
+}
+
+PChar TKestoMemo::getLinesBuf(int32_t Line) const {
+    if (Line < 0 || Line >= LineCount()) return nullptr;
+    const String s = getLineString(Line);
+    PChar Buf = ksStrAlloc(int32_t(s.size()) + 1);
+    std::memcpy(Buf, s.data(), s.size() * sizeof(Char));
+    Buf[s.size()] = 0;
+    return Buf;
+}
+
+PChar TKestoMemo::getParsBuf(int32_t Par) const {
+    const StringView v = ParView(Par);
+    PChar Buf = ksStrAlloc(int32_t(v.size()) + 1);
+    if (!v.empty()) std::memcpy(Buf, v.data(), v.size() * sizeof(Char));
+    Buf[v.size()] = 0;
+    return Buf;
+}
+
+void TKestoMemo::setParsBuf(int32_t Par, PCChar Text) {
+    // One paragraph may be appended; a larger or negative index is an error, as everywhere.
+    if (Par < 0 || Par > ParagraphCount()) RaiseListIndexError();
+    const bool CaretPar = Par == fcp->GetParNb();
+    if (CaretPar) SetSelStart(getParsOffset(Par));
+    const int32_t Caret = SelStart(), Len = fSelLen, CaretParNb = fcp->GetParNb();
+    const int32_t OldCount = CharCount();
+    {
+        TUpdateGuard Lock(this);
+        if (Par >= ParagraphCount()) {
+            SetSelStart(CharCount());
+            SetSelTextBuf(u"\r\n");
+        }
+        const int32_t Start = getParsOffset(Par);
+        SelectRange(Start, Start + int32_t(ParView(Par).size()));
+        SetSelTextBuf(Text);
+    }
+    const int32_t Shift = Par < CaretParNb ? CharCount() - OldCount : 0;
+    SetSelStart(Caret + Shift);
+    if (!CaretPar) SetSelLength(Len);
+}
+
+int32_t TKestoMemo::GetParFromOffset(int32_t Offset) const {
+    ftmpnav1->SetPos(Clamp(Offset, 0, CharCount()));
+    return ftmpnav1->GetParNb();
+}
+
+int32_t TKestoMemo::getParsOffset(int32_t Par) const { return fParagraphs->getParPointers(Par)->StartOffset; }
+
+String TKestoMemo::getParString(int32_t Par) const { return String(ParView(Par)); }
+
+PChar TKestoMemo::getParBuffers(int32_t Par) const { return fParagraphs->getParPointers(Par)->ParText; }
+
+TColor TKestoMemo::getParBackgnd(int32_t Par) const { return kssGetParBackgnd(*fParagraphs->getParPointers(Par)); }
+
+TColor TKestoMemo::getParForegnd(int32_t Par) const { return kssGetParForegnd(*fParagraphs->getParPointers(Par)); }
+
+void TKestoMemo::setParBackgnd(int32_t Par, TColor Value) {
+    pParInfo p = fParagraphs->getParPointers(Par);
+    kssSetParBackgnd(*p, Value);
+    if (WindowReady()) InvalidateLines(p->StartLine, p->StartLine + GetLineCount(*p) - 1);
+}
+
+void TKestoMemo::setParForegnd(int32_t Par, TColor Value) {
+    pParInfo p = fParagraphs->getParPointers(Par);
+    kssSetParForegnd(*p, Value);
+    if (WindowReady()) InvalidateLines(p->StartLine, p->StartLine + GetLineCount(*p) - 1);
+}
+
+bool TKestoMemo::getParWrapable(int32_t Par) const {
+    return !fParagraphs->getParPointers(Par)->ParState.Contains(kspNoWrap);
+}
+
+void TKestoMemo::setParWrapable(int32_t Par, bool Value) {
+    pParInfo p = fParagraphs->getParPointers(Par);
+    if (getParWrapable(Par) == Value) return;
+    if (Value)
+        p->ParState.Exclude(kspNoWrap);
+    else
+        p->ParState.Include(kspNoWrap);
+    p->ParState.Exclude(kspFormatted);
+    fParagraphs->ExtendMods(Par, p->StartLine, Par);
+    if (fWordWrap && fLockedCount == 0) EndModifications();
+}
+
+// ---- Properties ----------------------------------------------------------------------------------------
+
+void TKestoMemo::SetAlignment(TAlignment Value) {
+    if (Value == fAlignment) return;
+    const TAlignment Old = fAlignment;
+    fAlignment = Value;
+    fDisplayLeft = 0;
+    if (!fWordWrap && (Old != taLeftJustify || Value != taLeftJustify))
+        Reformat();
+    RefreshAll();
+}
+
+void TKestoMemo::SetBorderStyle(TBorderStyle Value) { TWinControl::SetBorderStyle(Value); }
+
+void TKestoMemo::SetHideSelection(bool Value) {
+    if (Value == fHideSelection) return;
+    fHideSelection = Value;
+    if (!fFocused) InvalidateSelection();
+}
+
+void TKestoMemo::SetLines(TStrings* Value) {
+    if (fLines && Value) fLines->Assign(Value);
+}
+
+TScrollStyle TKestoMemo::ScrollBars() const {
+    return TScrollStyle((fHScrollBar ? 1 : 0) | (fVScrollBar ? 2 : 0));
+}
+
+void TKestoMemo::SetScrollBars(TScrollStyle Value) {
+    const bool H = (Value & 1) != 0, V = (Value & 2) != 0;
+    if (H == fHScrollBar && V == fVScrollBar) return;
+    const bool VChanged = V != fVScrollBar;
+    fHScrollBar = H;
+    fVScrollBar = V;
+    if (HandleAllocated()) RecreateWnd();
+    if (VChanged && fWordWrap) Reformat();
+}
+
+void TKestoMemo::SetWordWrap(bool Value) {
+    if (Value == fWordWrap) return;
+    fWordWrap = Value;
+    Reformat();
+    RefreshAll();
+}
+
+void TKestoMemo::SetAltFont(TFont* Value) {
+    if (Value) fAltFont->Assign(Value);
+}
+
+void TKestoMemo::SetApplyKeyWords(bool Value) {
+    fApplyKeyWords = Value;
+    if (Designing()) ReApplyKeywords();
+}
+
+void TKestoMemo::SetApplyStartStopKeys(bool Value) {
+    fApplyStartStopKeys = Value;
+    if (Designing()) ReApplyKeywords();
+}
+
+void TKestoMemo::SetBackgroundBmp(TPicture* Value) { fBackground->Assign(Value); }
+
+void TKestoMemo::SetCaretWidth(int32_t Value) {
+    fCaretWidth = Value;
+    fAutoCaretWidth = Value == 0;
+    if (fFocused) UpdateCaret();
+}
+
+void TKestoMemo::SetCollapseHandler(TComponent* Value) {
+    if (Value == fCollpsComp) return;
+    if (fCollpsComp) fCollpsComp->RemoveFreeNotification(this);
+    fCollpsComp = Value;
+    fCollpsHandler = nullptr;
+    if (fCollpsComp) fCollpsComp->FreeNotification(this);
+}
+
+void TKestoMemo::SetColumnWrap(int32_t Value) {
+    if (Value == fColumnWrap) return;
+    fColumnWrap = Value;
+    if (fWordWrap) {
+        Reformat();
+        RefreshAll();
+    }
+}
+
+void TKestoMemo::SetDisplayOnly(bool Value) {
+    if (Value == fDisplayOnly) return;
+    fDisplayOnly = Value;
+    if (fFocused) UpdateCaret();
+}
+
+void TKestoMemo::SetHighlightBackgnd(TColor Value) {
+    if (Value == fHBColor) return;
+    fHBColor = Value;
+    if (WindowReady()) Invalidate();
+}
+
+void TKestoMemo::SetHighlightColor(TColor Value) {
+    if (Value == fHTColor) return;
+    fHTColor = Value;
+    if (WindowReady()) Invalidate();
+}
+
+void TKestoMemo::SetJustified(bool Value) {
+    if (Value == fJustified) return;
+    fJustified = Value;
+    fDisplayLeft = 0;
+    RefreshAll();
+}
+
+void TKestoMemo::SetLeftMargin(int32_t Value) {
+    if (Value == fLeftMargin) return;
+    fLeftMargin = Value;
+    if (fWordWrap) Reformat();
+    RefreshAll();
+}
+
+void TKestoMemo::SetRightMargin(int32_t Value) {
+    if (Value == fRightMargin) return;
+    fRightMargin = Value;
+    if (fWordWrap) Reformat();
+    RefreshAll();
+}
+
+int32_t TKestoMemo::LineHeight() const {
+    if (Designing() && fAutoLineHeight) return 0;
+    return fLineHeight;
+}
+
+void TKestoMemo::SetLineHeight(int32_t Value) {
+    if (Value > 65535) Value = 65535;
+    const int32_t Old = fLineHeight;
+    if (Value < 1) {
+        fAutoLineHeight = true;
+    } else {
+        fAutoLineHeight = false;
+        fLineHeight = Value;
+    }
+    UpdateFontDependantFields();
+    if (!fAutoLineHeight) fLineHeight = Value;
+    if (fLineHeight != Old && Old > 0) {
+        fTopOrigin = (fTopOrigin / Old) * fLineHeight + fTopOrigin % Old;
+        if (WindowReady()) {
+            Invalidate();
+            UpdateCaret();
+            if (OnVScroll) OnVScroll(this);
+        }
+    }
+}
+
+void TKestoMemo::SetOverwrite(bool Value) {
+    if (Value == fOverWrite) return;
+    fOverWrite = Value;
+    if (fFocused && !fDisplayOnly) UpdateCaret();
+}
+
+void TKestoMemo::SetRightLinePos(int32_t Value) {
+    if (Value == fRightLinePos) return;
+    fRightLinePos = Value;
+    if (WindowReady()) Invalidate();
+}
+
+void TKestoMemo::SetSelBackColor(TColor Value) {
+    if (Value == fSelBackColor) return;
+    fSelBackColor = Value;
+    InvalidateSelection();
+}
+
+void TKestoMemo::SetSelTextColor(TColor Value) {
+    if (Value == fSelTextColor) return;
+    fSelTextColor = Value;
+    InvalidateSelection();
+}
+
+void TKestoMemo::SetDelimiters(const TksCharSet& Value) {
+    TksFormatMemo::SetDelimiters(Value);
+    fStartStopKeys->SetDelChecked(false);
+    if (Designing()) ReApplyKeywords();
+}
+
+String TKestoMemo::Separators() const {
+    String R;
+    for (int c = 0; c < 256; ++c)
+        if (fDelimiters.test(size_t(c))) R += Char(c);
+    return R;
+}
+
+void TKestoMemo::SetSeparators(const String& Value) { SetDelimiters(ksCharSet(Value)); }
+
+void TKestoMemo::SetShowEndParSelected(bool Value) {
+    if (Value == fShowEndParSelected) return;
+    fShowEndParSelected = Value;
+    InvalidateSelection();
+}
+
+void TKestoMemo::SetShowNonPrintChars(TksNonPrintChars Value) {
+    if (Value == fShowNonPrintChars) return;
+    fShowNonPrintChars = Value;
+    if (WindowReady()) Invalidate();
+}
+
+void TKestoMemo::SetTabStops(int32_t Value) {
+    if (Value == fTabStops) return;
+    fTabStops = Value;
+    if (fWordWrap) Reformat();
+    RefreshAll();
+}
+
+void TKestoMemo::SetUpperCaseType(TksUpperCase Value) {
+    fUpperCaseType = Value;
+    fKeywords->setUpperCaseType(Value);
+    fStartStopKeys->setUpperCaseType(Value);
+    ClearUpCache();
+    if (Designing()) ReApplyKeywords();
+}
+
+void TKestoMemo::SetWordWrapChars(const String& Value) {
+    if (Value == fWWChars) return;
+    fWWChars = Value;
+    if (fWordWrap && !Reading()) {
+        Reformat();
+        RefreshAll();
+    }
+}
+
+void TKestoMemo::SetKeywords(TKeywordList* Value) {
+    if (Value) fKeywords->Assign(Value);
+}
+
+void TKestoMemo::SetStartStopKeys(TStartStopKeyList* Value) {
+    if (Value) fStartStopKeys->Assign(Value);
+}
+
+void TKestoMemo::SetHighlighter(TKestoHighlighter* Value) {
+    if (Value == fHighlighter) return;
+    if (fHighlighter) fHighlighter->MemoList()->Remove(static_cast<IksHighlightHost*>(this));
+    fHighlighter = Value;
+    if (fHighlighter) fHighlighter->MemoList()->Add(static_cast<IksHighlightHost*>(this));
+    if (Designing() && !Loading()) ReApplyKeywords();
+}
+
+void TKestoMemo::ExpandDynCode(TKestoNavigator* At) {
+    // Collapsing by dynamic ranges comes with the collapse commands; until a range can be
+    // collapsed there is nothing to expand but the mark itself.
+    pParInfo p = At->Par();
+    const int32_t dn = At->DynNb();
+    if (dn < GetDynCount(*p)) p->ParExtra()->DynCodes[size_t(dn)].CollpsState.Exclude(ksdCollapsed);
+}
+
+// ---- Options and in-place changes of the store ----------------------------------------------------------
+
+void TKestoMemo::SetOptions(TKestoMemoOptions Value) {
+    const TKestoMemoOptions Old = fOptions;
+    fFixedBMPBackground = Value.Contains(ksoFixedBackground) && fBackground->Width() > 0 && fBackground->Height() > 0;
+    fOptions = Value;
+    if (!Reading() && Value.Contains(ksoDiscardTrailingSpaces) && !Old.Contains(ksoDiscardTrailingSpaces)) {
+        TrimTrailingBlanksInPlace();
+        return;
+    }
+    if (!WindowReady()) return;
+    const TKestoMemoOptions Changed = (Value - Old) + (Old - Value);
+    if (Changed.Contains(ksoAutoScrollBars) && Designing()) ReApplyKeywords();
+    if (Changed.Contains(ksoKeepParBackgnd) || Changed.Contains(ksoFixedBackground)) Invalidate();
+    if ((Changed.Contains(ksoWindowsSelColors) || Changed.Contains(ksoFullLineSelect)) && fSelLen != 0)
+        InvalidateSelection();
+}
+
+void TKestoMemo::TrimTrailingBlanksInPlace() {
+    const bool WasModified = fModified;
+    const int32_t Sign = fSelLen < 0 ? -1 : 1;
+    const bool CaretAtStart = fcp == fSelStart;
+    {
+        TUpdateGuard Lock(this);
+        for (int32_t i = ParagraphCount() - 1; i >= 0; --i) {
+            const StringView v = ParView(i);
+            size_t k = v.size();
+            while (k > 0 && IsBlank(v[k - 1])) --k;
+            if (k == v.size()) continue;
+            const int32_t Start = getParsOffset(i);
+            const int32_t From = Start + int32_t(k), To = Start + int32_t(v.size());
+            ftmpnav1->SetPos(From);
+            ftmpnav2->SetPos(To);
+            int32_t LengthChange = 0, LinesChange = 0;
+            bool RemovedDyn = false;
+            fParagraphs->InsertBuf(nullptr, ftmpnav1, ftmpnav2, false, false, LengthChange, LinesChange,
+                                   RemovedDyn);
+            AdjustNavigators(ftmpnav1, ftmpnav2, From, To, i, LengthChange, 0);
+            pParInfo p = fParagraphs->getParPointers(i);
+            p->ParState.Exclude(kspFormatted);
+            fParagraphs->ExtendMods(i, p->StartLine, i);
+        }
+        // The offsets of the recorded changes no longer fit the text.
+        fUndo.Clear();
+        ClearUpCache();
+        const int32_t a = fSelStart->Pos(), b = fSelStop->Pos();
+        fSelLen = (b - a) * Sign;
+        if (fcp != fIndependantCpNav) fcp = (CaretAtStart || fSelLen == 0) ? fSelStart : fSelStop;
+        fExtraCols.clear();
+        fParagraphs->fModified = false;
+    }
+    fModified = WasModified;
+}
+
+void TKestoMemo::SetStaticFormat(bool Value) {
+    if (Value == StaticFormat()) return;
+    TksFormatMemo::SetStaticFormat(Value);
+    if (Reading()) return;
+    RereadStartStyles();
+}
+
+void TKestoMemo::RereadStartStyles() {
+    // Each paragraph starts in the style its predecessors' codes leave; without static
+    // formatting every paragraph starts plain. Only the layout changes.
+    const bool Codes = StaticFormat();
+    TKestoFontStyles s;
+    for (int32_t i = 0; i < ParagraphCount(); ++i) {
+        pParInfo p = fParagraphs->getParPointers(i);
+        if (p->HasExtra() || !s.Empty()) SetStartAttrib(*p, s);
+        p->ParState.Exclude(kspFormatted);
+        if (!Codes) continue;
+        for (Char c : ParView(i)) XORStyleCode(s, c);
+    }
+    InvalidateNavigators(0);
+    const int32_t a = fSelStart->Pos(), b = fSelStop->Pos(), c = fcp->Pos();
+    fSelStart->SetPos(a);
+    fSelStop->SetPos(b);
+    fcp->SetPos(c);
+    Reformat();
+    RefreshAll();
+}
+
+// ---- Published properties ----------------------------------------------------------------------------------
+
+void TKestoMemo::GetPublishedProperties(TPropList& List) {
+    TksFormatMemo::GetPublishedProperties(List);
+    using M = TKestoMemo;
+    // Inherited properties of the control.
+    List.AddInteger<M>(u"Left", [](M* m) { return m->Left(); }, [](M* m, int32_t v) { m->SetLeft(v); }, 0);
+    List.AddInteger<M>(u"Top", [](M* m) { return m->Top(); }, [](M* m, int32_t v) { m->SetTop(v); }, 0);
+    List.AddInteger<M>(u"Width", [](M* m) { return m->Width(); }, [](M* m, int32_t v) { m->SetWidth(v); });
+    List.AddInteger<M>(u"Height", [](M* m) { return m->Height(); }, [](M* m, int32_t v) { m->SetHeight(v); });
+    List.AddColor<M>(u"Color", [](M* m) { return m->Color(); }, [](M* m, TColor v) { m->SetColor(v); }, clWindow);
+    List.AddBool<M>(u"ParentColor", [](M* m) { return m->ParentColor(); },
+                    [](M* m, bool v) { m->SetParentColor(v); }, false);
+    List.AddPersistent<M>(u"Font", [](M* m) -> TPersistent* { return m->Font(); });
+    List.AddBool<M>(u"ParentFont", [](M* m) { return m->ParentFont(); }, [](M* m, bool v) { m->SetParentFont(v); },
+                    false);
+    List.AddInteger<M>(u"Cursor", [](M* m) { return int32_t(m->Cursor()); },
+                       [](M* m, int32_t v) { m->SetCursor(TCursor(v)); }, int32_t(crIBeam));
+    List.AddBool<M>(u"TabStop", [](M* m) { return m->TabStop(); }, [](M* m, bool v) { m->SetTabStop(v); }, true);
+    List.AddBool<M>(u"Visible", [](M* m) { return m->Visible(); }, [](M* m, bool v) { m->SetVisible(v); }, true);
+    List.AddBool<M>(u"Enabled", [](M* m) { return m->Enabled(); }, [](M* m, bool v) { m->SetEnabled(v); }, true);
+    List.AddEnum<M>(u"Align", [](M* m) { return m->Align(); }, [](M* m, TAlign v) { m->SetAlign(v); },
+                    {u"alNone", u"alTop", u"alBottom", u"alLeft", u"alRight", u"alClient", u"alCustom"}, alNone);
+    List.AddBool<M>(u"Ctl3D", [](M* m) { return m->Ctl3D(); }, [](M* m, bool v) { m->SetCtl3D(v); }, true);
+    // The control's own.
+    List.AddEnum<M>(u"Alignment", [](M* m) { return m->Alignment(); },
+                    [](M* m, TAlignment v) { m->SetAlignment(v); }, {u"taLeftJustify", u"taRightJustify", u"taCenter"},
+                    taLeftJustify);
+    List.AddEnum<M>(u"BorderStyle", [](M* m) { return m->BorderStyle(); },
+                    [](M* m, TBorderStyle v) { m->SetBorderStyle(v); }, {u"bsNone", u"bsSingle"}, bsSingle);
+    List.AddBool<M>(u"HideSelection", [](M* m) { return m->HideSelection(); },
+                    [](M* m, bool v) { m->SetHideSelection(v); }, true);
+    List.AddPersistent<M>(u"Lines", [](M* m) -> TPersistent* { return m->Lines(); });
+    List.AddEnum<M>(u"ScrollBars", [](M* m) { return m->ScrollBars(); },
+                    [](M* m, TScrollStyle v) { m->SetScrollBars(v); }, {u"ssNone", u"ssHorizontal", u"ssVertical", u"ssBoth"},
+                    ssVertical);
+    List.AddBool<M>(u"WantTabs", [](M* m) { return m->WantTabs(); }, [](M* m, bool v) { m->SetWantTabs(v); }, true);
+    List.AddBool<M>(u"WordWrap", [](M* m) { return m->WordWrap(); }, [](M* m, bool v) { m->SetWordWrap(v); }, true);
+    List.AddPersistent<M>(u"AltFont", [](M* m) -> TPersistent* { return m->AltFont(); });
+    List.AddBool<M>(u"ApplyKeyWords", [](M* m) { return m->ApplyKeyWords(); },
+                    [](M* m, bool v) { m->SetApplyKeyWords(v); }, true);
+    List.AddBool<M>(u"ApplyStartStopKeys", [](M* m) { return m->ApplyStartStopKeys(); },
+                    [](M* m, bool v) { m->SetApplyStartStopKeys(v); }, true);
+    List.AddPersistent<M>(u"BackgroundBmp", [](M* m) -> TPersistent* { return m->BackgroundBmp(); });
+    List.AddInteger<M>(u"CaretWidth", [](M* m) { return m->CaretWidth(); },
+                       [](M* m, int32_t v) { m->SetCaretWidth(v); }, 1);
+    List.AddComponent<M>(u"CollapseHandler", [](M* m) { return m->CollapseHandler(); },
+                         [](M* m, TComponent* v) { m->SetCollapseHandler(v); });
+    List.AddInteger<M>(u"ColumnWrap", [](M* m) { return m->ColumnWrap(); },
+                       [](M* m, int32_t v) { m->SetColumnWrap(v); }, 0);
+    List.AddBool<M>(u"DisplayOnly", [](M* m) { return m->DisplayOnly(); },
+                    [](M* m, bool v) { m->SetDisplayOnly(v); }, false);
+    List.AddBool<M>(u"EnableHotKeys", [](M* m) { return m->EnableHotKeys(); },
+                    [](M* m, bool v) { m->SetEnableHotKeys(v); }, true);
+    List.AddPersistent<M>(u"EndOfTextMark", [](M* m) -> TPersistent* { return m->EndOfTextMark(); });
+    List.AddColor<M>(u"HighlightBackgnd", [](M* m) { return m->HighlightBackgnd(); },
+                     [](M* m, TColor v) { m->SetHighlightBackgnd(v); }, clWindow);
+    List.AddColor<M>(u"HighlightColor", [](M* m) { return m->HighlightColor(); },
+                     [](M* m, TColor v) { m->SetHighlightColor(v); }, clRed);
+    List.AddComponent<M>(u"Highlighter", [](M* m) { return m->Highlighter(); },
+                         [](M* m, TKestoHighlighter* v) { m->SetHighlighter(v); });
+    List.AddBool<M>(u"Justified", [](M* m) { return m->Justified(); }, [](M* m, bool v) { m->SetJustified(v); },
+                    false);
+    List.AddPersistent<M>(u"Keywords", [](M* m) -> TPersistent* { return m->Keywords(); });
+    List.AddInteger<M>(u"LeftMargin", [](M* m) { return m->LeftMargin(); },
+                       [](M* m, int32_t v) { m->SetLeftMargin(v); }, 8);
+    List.AddEnum<M>(u"LineBreak", [](M* m) { return m->LineBreak(); },
+                    [](M* m, TKestoLineBreak v) { m->SetLineBreak(v); }, {u"kbCRLF", u"kbLFCR", u"kbCR", u"kbLF"}, kbCRLF);
+    // Stored as 0 for the automatic height.
+    List.AddInteger<M>(u"LineHeight", [](M* m) { return m->fAutoLineHeight ? 0 : m->LineHeight(); },
+                       [](M* m, int32_t v) { m->SetLineHeight(v); }, 0);
+    List.AddInteger<M>(u"MouseWheelFactor", [](M* m) { return m->MouseWheelFactor(); },
+                       [](M* m, int32_t v) { m->SetMouseWheelFactor(v); }, -1);
+    List.AddChar<M>(u"NullReplacement", [](M* m) { return m->NullReplacement(); },
+                    [](M* m, Char v) { m->SetNullReplacement(v); }, 0);
+    List.AddSet<M>(u"Options", [](M* m) { return m->Options(); }, [](M* m, TKestoMemoOptions v) { m->SetOptions(v); },
+                   {u"ksoKeepColumnPos", u"ksoPutExtraSpaces", u"ksoWrapCaret", u"ksoInsertKeyActive",
+                    u"ksoWideOverwriteCaret", u"ksoLargeWordSelect", u"ksoAutoScrollBars", u"ksoNoDragnDrop",
+                    u"ksoAutoIndent", u"ksoBackIndent", u"ksoWindowsSelColors", u"ksoFullLineSelect",
+                    u"ksoDiscardTrailingSpaces", u"ksoNoFineScroll", u"ksoNoLineSelection", u"ksoNoDefaultPopup",
+                    u"ksoBlockSelection", u"ksoAutoLineBreak", u"ksoPlainClipboard", u"ksoPersistentBlocks",
+                    u"ksoNoOverwriteBlocks", u"ksoSmartTabs", u"ksoKeepParBackgnd", u"ksoFixedBackground"});
+    List.AddBool<M>(u"Overwrite", [](M* m) { return m->Overwrite(); }, [](M* m, bool v) { m->SetOverwrite(v); },
+                    false);
+    List.AddBool<M>(u"PassOverCodes", [](M* m) { return m->PassOverCodes(); },
+                    [](M* m, bool v) { m->SetPassOverCodes(v); }, true);
+    List.AddInteger<M>(u"ProgressInterval", [](M* m) { return int64_t(m->ProgressInterval()); },
+                       [](M* m, int64_t v) { m->SetProgressInterval(uint32_t(v)); }, 300);
+    List.AddBool<M>(u"ReadOnly", [](M* m) { return m->ReadOnly(); }, [](M* m, bool v) { m->SetReadOnly(v); }, false);
+    List.AddPersistent<M>(u"RightLinePen", [](M* m) -> TPersistent* { return m->RightLinePen(); });
+    List.AddInteger<M>(u"RightLinePos", [](M* m) { return m->RightLinePos(); },
+                       [](M* m, int32_t v) { m->SetRightLinePos(v); }, 0);
+    List.AddInteger<M>(u"RightMargin", [](M* m) { return m->RightMargin(); },
+                       [](M* m, int32_t v) { m->SetRightMargin(v); }, 8);
+    List.AddInteger<M>(u"ScrollTime", [](M* m) { return m->ScrollTime(); },
+                       [](M* m, int32_t v) { m->SetScrollTime(v); }, 300);
+    List.AddColor<M>(u"SelBackColor", [](M* m) { return m->SelBackColor(); },
+                     [](M* m, TColor v) { m->SetSelBackColor(v); });
+    List.AddColor<M>(u"SelTextColor", [](M* m) { return m->SelTextColor(); },
+                     [](M* m, TColor v) { m->SetSelTextColor(v); });
+    List.AddString<M>(u"Separators", [](M* m) { return m->Separators(); },
+                      [](M* m, const String& v) { m->SetSeparators(v); }, NoDefault);
+    List.AddBool<M>(u"ShowEndParSelected", [](M* m) { return m->ShowEndParSelected(); },
+                    [](M* m, bool v) { m->SetShowEndParSelected(v); }, true);
+    List.AddSet<M>(u"ShowNonPrintChars", [](M* m) { return m->ShowNonPrintChars(); },
+                   [](M* m, TksNonPrintChars v) { m->SetShowNonPrintChars(v); }, {u"ksNPSpace", u"ksNPTab", u"ksNPReturn"},
+                   TksNonPrintChars());
+    List.AddPersistent<M>(u"SpecUnderline", [](M* m) -> TPersistent* { return m->SpecUnderline(); });
+    List.AddPersistent<M>(u"StartStopKeys", [](M* m) -> TPersistent* { return m->StartStopKeys(); });
+    List.AddBool<M>(u"StaticFormat", [](M* m) { return m->StaticFormat(); },
+                    [](M* m, bool v) { m->SetStaticFormat(v); }, false);
+    List.AddInteger<M>(u"TabStops", [](M* m) { return m->TabStops(); }, [](M* m, int32_t v) { m->SetTabStops(v); },
+                       8);
+    List.AddInteger<M>(u"UndoMaxSpace", [](M* m) { return m->UndoMaxSpace(); },
+                       [](M* m, int32_t v) { m->SetUndoMaxSpace(v); }, 4194304);
+    List.AddInteger<M>(u"UndoMaxLevel", [](M* m) { return m->UndoMaxLevel(); },
+                       [](M* m, int32_t v) { m->SetUndoMaxLevel(v); }, 65536);
+    List.AddEnum<M>(u"UpperCaseType", [](M* m) { return m->UpperCaseType(); },
+                    [](M* m, TksUpperCase v) { m->SetUpperCaseType(v); }, {u"ksuAscii", u"ksuAnsi", u"ksuUserDefined"},
+                    ksuAscii);
+    List.AddEnum<M>(u"UpdateMode", [](M* m) { return m->UpdateMode(); },
+                    [](M* m, TksUpdateMode v) { m->SetUpdateMode(v); }, {u"umImmediate", u"umOnNeed", u"umBackground"},
+                    umBackground);
+    List.AddString<M>(u"Version", [](M* m) { return m->Version(); }, [](M* m, const String& v) { m->SetVersion(v); },
+                      NoDefault);
+    List.AddString<M>(u"WordWrapChars", [](M* m) { return m->WordWrapChars(); },
+                      [](M* m, const String& v) { m->SetWordWrapChars(v); });
+    for (const char16_t* E : {u"OnChange", u"OnStyleChange", u"OnSelMove", u"OnHScroll", u"OnVScroll", u"OnProgress",
+                              u"OnParse", u"OnContext", u"OnBeforeChange", u"OnAfterMouseDown", u"OnInternalPopup"})
+        List.AddMethod(E);
+}
+
+void TKestoMemo::DefineProperties(TFiler* Filer) { TksFormatMemo::DefineProperties(Filer); }
+
+}  // namespace kesto
