@@ -545,6 +545,61 @@ TEST_F(ParagraphsListTest, StaleDynamicNumberIsClamped) {
     EXPECT_EQ(CheckStore(Store()), "");
 }
 
+TEST_F(ParagraphsListTest, InvalidateNavsDropsCachesInTheRange) {
+    SetText(u"ab\r\ncd\r\nef");
+    AddCode(1, 1, 1);
+    struct Case {
+        int32_t Pos;
+        bool Dropped;
+    };
+    // From position 3 (the LF of paragraph 0) up to paragraph 1.
+    const Case cases[] = {{1, false}, {3, true}, {5, true}, {7, true}, {9, false}};
+    std::vector<TKestoNavigator*> navs;
+    for (const Case& c : cases) {
+        auto* n = new TKestoNavigator(Memo.get());
+        n->SetPos(c.Pos);
+        n->DynNb();
+        n->ParLine();
+        navs.push_back(n);
+    }
+    InvalidateNavs(Memo->INavigators(), 3, 1);
+    for (size_t i = 0; i < navs.size(); ++i) {
+        EXPECT_EQ(navs[i]->CachedDynNb() == -1, cases[i].Dropped) << cases[i].Pos;
+        EXPECT_EQ(navs[i]->CachedParLine() == -1, cases[i].Dropped) << cases[i].Pos;
+        EXPECT_TRUE(navs[i]->IsLocated()) << cases[i].Pos;
+    }
+    InvalidateNavs(nullptr, 0, 10);
+}
+
+TEST_F(ParagraphsListTest, OwnTextBufferAndRecordCopies) {
+    const char16_t shared[] = u"xyz";
+    ParInfo p;
+    p.ParText = const_cast<PChar>(shared);
+    SetParLength(p, 2);  // the shared text need not end where the paragraph does
+    Store().Add(&p);
+    MakeOwnTextBuffer(&Store(), 1, nullptr);
+    pParInfo q = Par(1);
+    EXPECT_TRUE(q->ParState.Contains(kspOwnTextBuffer));
+    EXPECT_NE(q->ParText, shared);
+    EXPECT_EQ(String(q->ParText), u"xy");
+    EXPECT_EQ(ksStrBufSize(q->ParText), 3);
+    PChar own = q->ParText;
+    MakeOwnTextBuffer(&Store(), 1, q);  // already own: nothing
+    EXPECT_EQ(q->ParText, own);
+    ParInfo empty;
+    Store().Add(&empty);
+    MakeOwnTextBuffer(&Store(), 2, nullptr);
+    EXPECT_EQ(Par(2)->ParText, nullptr);
+    EXPECT_TRUE(Par(2)->ParState.Contains(kspOwnTextBuffer));
+    ParInfo copy = Store().GetItem(1);
+    EXPECT_EQ(copy.ParText, own);
+    ParInfo moved = Store().GetItem(2);
+    Store().SetItem(2, copy);
+    Store().SetItem(1, moved);
+    EXPECT_EQ(Par(2)->ParText, own);
+    EXPECT_THROW(Store().SetItem(3, copy), ERangeError);
+}
+
 TEST_F(ParagraphsListTest, TextTooLongChangesNothing) {
     SetText(u"abc\r\ndef");
     Store().fTextLen = INT32_MAX - 2;  // as if the text were that long
