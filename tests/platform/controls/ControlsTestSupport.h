@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QWidget>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -35,9 +36,12 @@ public:
     std::vector<uint32_t> Swallow;
     LRESULT SwallowResult = 0;
     LRESULT DlgCode = DLGC_WANTARROWS | DLGC_WANTCHARS;
+    // Runs for each message after it is recorded, before the default handling.
+    std::function<void(TMessage&)> Before;
 
     void WndProc(TMessage& M) override {
         Messages.push_back({M.Msg, M.WParam, M.LParam});
+        if (Before) Before(M);
         for (uint32_t S : Swallow)
             if (S == M.Msg) {
                 M.Result = SwallowResult;

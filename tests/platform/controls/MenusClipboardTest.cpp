@@ -120,6 +120,35 @@ TEST_F(MenuShortCuts, PopupMenuShortcutsComeBeforeTheKeyMessages) {
     Control->SetPopupMenu(nullptr);
 }
 
+TEST_F(MenuShortCuts, AssignedPopupMenuShowsOnARightClick) {
+    TPopupMenu Menu(nullptr);
+    Menu.Items()->Add(new TMenuItem(nullptr));
+    int Shown = 0;
+    TComponent* For = nullptr;
+    TPopupMenu::SetPopupChooser([&](TPopupMenu* M) -> TMenuItem* {
+        ++Shown;
+        For = M->PopupComponent();
+        return nullptr;
+    });
+    Control->SetPopupMenu(&Menu);
+    auto Send = [&](QEvent::Type T, Qt::MouseButtons Bs) {
+        const QPoint P(4, 4);
+        QMouseEvent E(T, QPointF(P), QPointF(Client->mapToGlobal(P)), Qt::RightButton, Bs, Qt::NoModifier);
+        QApplication::sendEvent(Client, &E);
+    };
+    Send(QEvent::MouseButtonPress, Qt::RightButton);
+    Send(QEvent::MouseButtonRelease, Qt::NoButton);
+    EXPECT_EQ(Shown, 1);
+    EXPECT_EQ(For, Control);
+    EXPECT_EQ(Menu.PopupPoint(), Control->ClientToScreen(TPoint{4, 4}));
+    // A menu that goes away is forgotten by the control.
+    TPopupMenu::SetPopupChooser(nullptr);
+    auto* Gone = new TPopupMenu(nullptr);
+    Control->SetPopupMenu(Gone);
+    delete Gone;
+    EXPECT_EQ(Control->PopupMenu(), nullptr);
+}
+
 // ---- Clipboard in one process ---------------------------------------------------------------
 
 TEST(ClipboardFormats, RegisteredByNameFrom0xC000) {

@@ -3,7 +3,10 @@
 #include <QScreen>
 #include <QPointer>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <atomic>
 #include <thread>
 
@@ -103,6 +106,54 @@ TEST_F(ScrollBars, UserActionsBecomeScrollMessagesAndTheBarWaitsForTheControl) {
     // Nobody answered, so the bar stays where the control put it.
     EXPECT_EQ(VBar()->value(), 20);
     EXPECT_EQ(GetScrollPos(Control->Handle(), SB_VERT), 20);
+}
+
+TEST_F(ScrollBars, TheControlMovesTheBarAndDraggingTheThumbIsReported) {
+    TScrollInfo I = Range(100, 10);
+    I.fMask |= SIF_POS;
+    I.nPos = 20;
+    SetScrollInfo(Control->Handle(), SB_VERT, I);
+    HWND H = Control->Handle();
+    Control->Before = [H](TMessage& M) {
+        if (M.Msg == WM_VSCROLL && LOWORD(M.WParam) == SB_LINEDOWN) SetScrollPos(H, SB_VERT, GetScrollPos(H, SB_VERT) + 5);
+    };
+    VBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    EXPECT_EQ(VBar()->value(), 25);
+    Control->Before = nullptr;
+    Control->Clear();
+    // Drag the thumb with the mouse.
+    QScrollBar* B = VBar();
+    QStyleOptionSlider Opt;
+    Opt.initFrom(B);
+    Opt.orientation = Qt::Vertical;
+    Opt.minimum = B->minimum();
+    Opt.maximum = B->maximum();
+    Opt.sliderPosition = B->sliderPosition();
+    Opt.sliderValue = B->value();
+    Opt.pageStep = B->pageStep();
+    Opt.singleStep = B->singleStep();
+    const QRect Thumb = B->style()->subControlRect(QStyle::CC_ScrollBar, &Opt, QStyle::SC_ScrollBarSlider, B);
+    ASSERT_FALSE(Thumb.isEmpty());
+    const QPoint From = Thumb.center();
+    const QPoint To = From + QPoint(0, 15);
+    auto Send = [&](QEvent::Type T, QPoint P, Qt::MouseButton Btn, Qt::MouseButtons Bs) {
+        QMouseEvent E(T, QPointF(P), QPointF(B->mapToGlobal(P)), Btn, Bs, Qt::NoModifier);
+        QApplication::sendEvent(B, &E);
+    };
+    Send(QEvent::MouseButtonPress, From, Qt::LeftButton, Qt::LeftButton);
+    Send(QEvent::MouseMove, To, Qt::NoButton, Qt::LeftButton);
+    Send(QEvent::MouseButtonRelease, To, Qt::LeftButton, Qt::NoButton);
+    std::vector<uint16_t> Codes;
+    int Track = -1;
+    for (const auto& M : Control->Messages) {
+        if (M.Msg != WM_VSCROLL) continue;
+        if (Codes.empty() || Codes.back() != LOWORD(M.WParam)) Codes.push_back(LOWORD(M.WParam));
+        if (LOWORD(M.WParam) == SB_THUMBTRACK) Track = HIWORD(M.WParam);
+    }
+    EXPECT_EQ(Codes, (std::vector<uint16_t>{SB_THUMBTRACK, SB_THUMBPOSITION, SB_ENDSCROLL}));
+    EXPECT_GT(Track, 25);
+    // Nobody moved the position: the bar returns to it.
+    EXPECT_EQ(VBar()->value(), 25);
 }
 
 TEST_F(ScrollBars, BordersAreNonClient) {
