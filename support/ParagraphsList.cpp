@@ -232,7 +232,11 @@ void TParagraphsList::InsertBuf(PCChar t, TKestoNavigator* Nav1, TKestoNavigator
             while (*q) ++q;
         tLen = q - t;
     }
-    if (tLen > kMaxPos) RaiseTextTooLong();
+    if (tLen > kMaxPos) {
+        restore(Nav1, saved1);
+        restore(Nav2, saved2);
+        RaiseTextTooLong();
+    }
 
     // 3. Pieces between breaks: CR or LF, a CR LF or LF CR pair being one break.
     Piece firstPiece{t, int32_t(tLen)};
