@@ -60,6 +60,16 @@ void TksKeywordMatcher::Build(TKeywordList* List) {
             r.Laid = false;
             continue;
         }
+        if (e->BasicPart.Options.Contains(woWholeWordsOnly)) {
+            // Border of the pattern (KMP failure value of its full length).
+            std::vector<int32_t> f(size_t(r.Len) + 1, 0);
+            f[0] = -1;
+            for (int32_t i = 1, j = -1; i <= r.Len; ++i) {
+                while (j >= 0 && r.Pattern[size_t(j)] != r.Pattern[size_t(i - 1)]) j = f[size_t(j)];
+                f[size_t(i)] = ++j;
+            }
+            r.Prefilter = f[size_t(r.Len)] == 0;
+        }
         if (e->BasicPart.Options.Contains(woMatchCase))
             fCase.Add(r.Pattern, k);
         else
@@ -73,7 +83,13 @@ void TksKeywordMatcher::Search(const TksKeywordWindow& W, std::vector<TksKeyword
     const int32_t m = W.M;
     if (m <= 0) return;
     fCandidates.clear();
-    auto collect = [this](int32_t Id, int32_t Start, int32_t) {
+    const TksCharSet& dels = *W.Delimiters;
+    auto collect = [&](int32_t Id, int32_t Start, int32_t Len) {
+        if (fKeys[size_t(Id)].Prefilter) {
+            const int32_t a = W.W0 + Start;
+            if ((a > 0 && !dels[ksChar(W.ParText[a - 1])]) || (a + Len < W.ParLen && !dels[ksChar(W.ParText[a + Len])]))
+                return;
+        }
         fCandidates.push_back((uint64_t(uint32_t(Id)) << 32) | uint32_t(Start));
     };
     PCChar win = W.ParText + W.W0;
@@ -83,7 +99,6 @@ void TksKeywordMatcher::Search(const TksKeywordWindow& W, std::vector<TksKeyword
     std::sort(fCandidates.begin(), fCandidates.end());
 
     fClaimed.assign(size_t(m), 0);
-    const TksCharSet& dels = *W.Delimiters;
     size_t i = 0;
     while (i < fCandidates.size()) {
         const int32_t k = int32_t(fCandidates[i] >> 32);
@@ -146,17 +161,6 @@ TksKeywordMatcher& kssKeywordMatcher(TKeywordList* List) {
 
 namespace {
 
-class TLocalNav {
-public:
-    explicit TLocalNav(TKestoMemoBase* Memo) : fNav(nullptr) { fNav.SetKMemo(Memo); }
-    ~TLocalNav() { fNav.SetKMemo(nullptr); }
-    TKestoNavigator* get() { return &fNav; }
-    TKestoNavigator* operator->() { return &fNav; }
-
-private:
-    TKestoNavigator fNav;
-};
-
 // ParNb comes from a located navigator or a loop over the store: always in range.
 void Place(TKestoNavigator* N, TParagraphsList* L, int32_t ParNb, int32_t Off, int32_t DynNb) {
     pParInfo p = L->ParAt(ParNb);
@@ -179,14 +183,24 @@ DynInfoRec* CodeBefore(TParagraphsList* L, int32_t ParNb, int32_t Index) {
 TksKeywordPass::TksKeywordPass(TKestoMemoBase* Memo)
     : fMemo(Memo), fHost(kssHighlightHost(Memo)), fList(fHost->Keywords()) {}
 
+TksKeywordPass::~TksKeywordPass() {
+    for (auto* n : {fParStart.get(), fParStop.get()})
+        if (n) n->SetKMemo(nullptr);
+}
+
 void TksKeywordPass::ApplyToParagraph(int32_t ParNb) {
     TParagraphsList* L = fMemo->IParList();
     pParInfo p = L->getParPointers(ParNb);
     const int32_t len = GetParLength(*p);
-    TLocalNav s(fMemo), e(fMemo);
-    Place(s.get(), L, ParNb, 0, 0);
-    Place(e.get(), L, ParNb, len, ksFirstCodeAfter(*p, len));
-    Run(s.get(), e.get());
+    if (!fParStart) {
+        fParStart = std::make_unique<TKestoNavigator>(nullptr);
+        fParStop = std::make_unique<TKestoNavigator>(nullptr);
+        fParStart->SetKMemo(fMemo);
+        fParStop->SetKMemo(fMemo);
+    }
+    Place(fParStart.get(), L, ParNb, 0, 0);
+    Place(fParStop.get(), L, ParNb, len, ksFirstCodeAfter(*p, len));
+    Run(fParStart.get(), fParStop.get());
 }
 
 void TksKeywordPass::Run(TKestoNavigator* Start, TKestoNavigator* Stop) {

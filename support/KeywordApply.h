@@ -60,6 +60,10 @@ private:
         int32_t Len = 0;
         uint8_t Options = 0;
         bool Laid = false;  // ContextNumber not 0 and KeyLen > 0
+        // Whole-word and no two occurrences can overlap (no proper prefix equals a suffix):
+        // a candidate failing the whole-word test cannot hide another, so it is dropped
+        // when found.
+        bool Prefilter = false;
     };
     std::vector<KeyRec> fKeys;
     TKeywordAutomaton fCase;
@@ -76,6 +80,9 @@ TksKeywordMatcher& kssKeywordMatcher(TKeywordList* List);
 class TksKeywordPass {
 public:
     explicit TksKeywordPass(TKestoMemoBase* Memo);
+    ~TksKeywordPass();
+    TksKeywordPass(const TksKeywordPass&) = delete;
+    TksKeywordPass& operator=(const TksKeywordPass&) = delete;
     // The highlighter's turn, then the control's keywords between Start and Stop. Start
     // never moves past the first position changed (it moves back to it when an occurrence
     // was laid before it); Stop ends at or after the end of every occurrence laid.
@@ -93,6 +100,8 @@ private:
     TksKeywordMatcher* fMatcher = nullptr;
     std::vector<TksKeywordMatch> fMatches;
     std::vector<uint8_t> fBlocked;
+    // Working navigators of ApplyToParagraph, bound to the control while the pass lives.
+    std::unique_ptr<TKestoNavigator> fParStart, fParStop;
 };
 
 // Keyword application between two navigators of one control (Start <= Stop).

@@ -17,6 +17,7 @@ void TKeywordAutomaton::Clear() {
     fIds.assign(1, {});
     fFail.clear();
     fDict.clear();
+    fOut.clear();
     fClassOf.clear();
     fDelta.clear();
     fClassCount = 1;
@@ -101,6 +102,8 @@ void TKeywordAutomaton::Build() {
             queue.push_back(e.To);
         }
     }
+    fOut.resize(n);
+    for (size_t s = 0; s < n; ++s) fOut[s] = fIds[s].empty() ? fDict[s] : int32_t(s);
     fBuilt = true;
 }
 

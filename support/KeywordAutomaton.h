@@ -47,6 +47,7 @@ private:
     // Built by Build.
     std::vector<int32_t> fFail;
     std::vector<int32_t> fDict;  // nearest proper suffix state that ends patterns, or -1
+    std::vector<int32_t> fOut;   // first state of the output chain of each state (itself or fDict), or -1
     std::vector<uint16_t> fClassOf;  // character -> class, 0 = in no pattern
     int32_t fClassCount = 1;
     std::vector<int32_t> fDelta;  // dense transitions [state * fClassCount + class]; empty = sparse
@@ -75,7 +76,7 @@ void TKeywordAutomaton::Scan(const Char* Text, int32_t Len, const uint8_t* Block
         }
         s = Next(s, Text[i]);
         if (s == 0) continue;
-        for (int32_t t = fIds[s].empty() ? fDict[s] : s; t > 0; t = fDict[t]) {
+        for (int32_t t = fOut[s]; t > 0; t = fDict[t]) {
             const int32_t n = fDepth[t];
             for (int32_t id : fIds[t]) OnMatch(id, i - n + 1, n);
         }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bitset>
+#include <memory>
 #include <vector>
 
 #include "support/DynStyles.h"
@@ -394,8 +395,21 @@ bool FindStart(TKestoNavigator* Start, TKestoNavigator* Stop) { return FindStart
 
 bool FindStop(TKestoNavigator* Start, TKestoNavigator* Stop) { return FindStopIn(MakeCtx(Start), Start, Stop); }
 
-void ApplyStartStopKeyListP(TKestoNavigator* Start, TKestoNavigator* Stop, DynInfoRec& FinalDyn) {
-    const TParseCtx x = MakeCtx(Start);
+namespace {
+
+// One parse run of a control: its lists gathered once and three working navigators, so
+// that parsing many paragraphs costs no set-up per paragraph.
+struct TParseRun {
+    explicit TParseRun(TKestoNavigator* Nav) : x(MakeCtx(Nav)), A(x.Memo), B(x.Memo), C(x.Memo) {}
+    TParseCtx x;
+    TLocalNav A, B, C;
+};
+
+void ApplyIn(TParseRun& Run, TKestoNavigator* Start, TKestoNavigator* Stop, DynInfoRec& FinalDyn) {
+    const TParseCtx& x = Run.x;
+    TLocalNav& A = Run.A;
+    TLocalNav& B = Run.B;
+    TLocalNav& C = Run.C;
     TParagraphsList* L = x.Pars;
     CheckDelimitersIfNeeded(x);
     if (Stop->Pos() < Start->Pos()) Stop->SetPos(Start->Pos());
@@ -403,7 +417,6 @@ void ApplyStartStopKeyListP(TKestoNavigator* Start, TKestoNavigator* Stop, DynIn
     int32_t p0 = Start->ParNumber();
     int32_t p1 = Stop->ParNumber();
     bool changed = false;
-    TLocalNav A(x.Memo), B(x.Memo), C(x.Memo);
     const int32_t parCount = L->Count();
 
     auto atParEnd = [&](TKestoNavigator* N) { return N->ParOffset() >= GetParLength(*N->Par()); };
@@ -569,6 +582,13 @@ void ApplyStartStopKeyListP(TKestoNavigator* Start, TKestoNavigator* Stop, DynIn
     }
 }
 
+}  // namespace
+
+void ApplyStartStopKeyListP(TKestoNavigator* Start, TKestoNavigator* Stop, DynInfoRec& FinalDyn) {
+    TParseRun run(Start);
+    ApplyIn(run, Start, Stop, FinalDyn);
+}
+
 void kssParseStartStopNow(TKestoMemoBase* Memo, int32_t ParNb, DynInfoRec& FinalDyn) {
     IksHighlightHost* host = kssHighlightHost(Memo);
     TksUpdateLock lock(host);
@@ -576,13 +596,15 @@ void kssParseStartStopNow(TKestoMemoBase* Memo, int32_t ParNb, DynInfoRec& Final
     ParNb = std::min(ParNb, L->Count() - 1);
     if (ParNb <= L->fLastStartStopParsed) return;
     TLocalNav s(Memo), e(Memo);
+    std::unique_ptr<TParseRun> run;
     for (int32_t i = std::max(0, L->fLastStartStopParsed + 1); i <= ParNb; ++i) {
         pParInfo p = L->ParAt(i);
         if (p->ParState.Contains(kspSSDone)) continue;
         const int32_t len = GetParLength(*p);
         Place(s.get(), L, i, 0, 0);
         Place(e.get(), L, i, len, ksFirstCodeAfter(*p, len));
-        ApplyStartStopKeyListP(s.get(), e.get(), FinalDyn);
+        if (!run) run = std::make_unique<TParseRun>(s.get());
+        ApplyIn(*run, s.get(), e.get(), FinalDyn);
     }
     L->fLastStartStopParsed = std::max(L->fLastStartStopParsed, ParNb);
 }
