@@ -448,6 +448,10 @@ void QtHost::KeyPress(QKeyEvent* E) {
         Send(Sys ? WM_SYSKEYDOWN : WM_KEYDOWN, K.VK, Data);
         if (!Control) return;
     }
+    if (const Char Accent = DeadKeyAccent(E)) {
+        Send(Sys ? WM_SYSDEADCHAR : WM_DEADCHAR, Accent, Data);
+        return;
+    }
     for (Char Ch : Chars) {
         Send(Alt && !Ctrl ? WM_SYSCHAR : WM_CHAR, Ch, Data);
         if (!Control) return;

@@ -201,6 +201,9 @@ QtKeyInfo TranslateKey(const QKeyEvent* E);
 // The characters the platform would make of this key press: control characters for
 // Ctrl+letter and friends, nothing for Ctrl+digit, the key's text otherwise.
 String KeyCharacters(const QKeyEvent* E, uint16_t VK);
+// The accent of a dead key (0 for other keys): it waits for the next key, which the
+// input method combines with it.
+Char DeadKeyAccent(const QKeyEvent* E);
 // The keyboard and mouse state seen by GetKeyState while a message is handled.
 void NoteKeyboardState(Qt::KeyboardModifiers Modifiers);
 void NoteMouseButtons(Qt::MouseButtons Buttons);

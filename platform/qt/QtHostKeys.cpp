@@ -145,6 +145,20 @@ uint16_t SymbolKey(int Key) {
     }
 }
 
+// Dead keys: the key that makes them on a US international layout, and the spacing
+// form of the accent that WM_DEADCHAR carries.
+struct DeadKey {
+    int Key;
+    uint16_t VK;
+    char16_t Accent;
+};
+constexpr DeadKey kDeadKeys[] = {
+    {Qt::Key_Dead_Grave, VK_OEM_3, u'`'},      {Qt::Key_Dead_Acute, VK_OEM_7, u'\u00B4'},
+    {Qt::Key_Dead_Circumflex, '6', u'^'},      {Qt::Key_Dead_Tilde, VK_OEM_3, u'~'},
+    {Qt::Key_Dead_Diaeresis, VK_OEM_7, u'\u00A8'}, {Qt::Key_Dead_Cedilla, VK_OEM_COMMA, u'\u00B8'},
+    {Qt::Key_Dead_Caron, VK_OEM_PERIOD, u'\u02C7'}, {Qt::Key_Dead_Abovering, VK_OEM_PERIOD, u'\u02DA'},
+};
+
 uint16_t KeypadKey(int Key) {
     if (Key >= Qt::Key_0 && Key <= Qt::Key_9) return static_cast<uint16_t>(VK_NUMPAD0 + (Key - Qt::Key_0));
     switch (Key) {
@@ -195,7 +209,10 @@ uint16_t PlainKey(int Key) {
         case Qt::Key_ScrollLock: return VK_SCROLL;
         case Qt::Key_Clear: return VK_CLEAR;
         case Qt::Key_Cancel: return VK_CANCEL;
-        default: return SymbolKey(Key);
+        default:
+            for (const DeadKey& D : kDeadKeys)
+                if (D.Key == Key) return D.VK;
+            return SymbolKey(Key);
     }
 }
 
@@ -235,6 +252,12 @@ QtKeyInfo TranslateKey(const QKeyEvent* E) {
     else
         R.Scan = TableScanCode(R.VK);
     return R;
+}
+
+Char DeadKeyAccent(const QKeyEvent* E) {
+    for (const DeadKey& D : kDeadKeys)
+        if (D.Key == E->key()) return D.Accent;
+    return 0;
 }
 
 String KeyCharacters(const QKeyEvent* E, uint16_t VK) {

@@ -130,6 +130,19 @@ TEST_F(InputMessages, KeyWithoutVirtualKeyGivesOneCharacterPerUnit) {
     EXPECT_EQ(K[1].WParam, WPARAM(0xDE00));
 }
 
+TEST_F(InputMessages, DeadKeyGivesDeadCharacterThenTheComposedCharacter) {
+    Key(QEvent::KeyPress, Qt::Key_Dead_Acute, Qt::NoModifier, QString());
+    // The input method then commits the combination.
+    QInputMethodEvent Commit;
+    Commit.setCommitString(QString::fromUtf8("\xC3\xA9"));
+    QApplication::sendEvent(Client, &Commit);
+    std::vector<std::pair<uint32_t, WPARAM>> Seq;
+    for (const auto& M : Control->Messages)
+        if (M.Msg == WM_KEYDOWN || M.Msg == WM_DEADCHAR || M.Msg == WM_CHAR) Seq.push_back({M.Msg, M.WParam});
+    EXPECT_EQ(Seq, (std::vector<std::pair<uint32_t, WPARAM>>{
+                       {WM_KEYDOWN, VK_OEM_7}, {WM_DEADCHAR, 0xB4}, {WM_CHAR, 0xE9}}));
+}
+
 TEST_F(InputMessages, ShiftStateComesFromKeyDataAndKeyboard) {
     Press(Qt::Key_B, Qt::ControlModifier | Qt::ShiftModifier, "B");
     ASSERT_FALSE(Control->Calls.empty());
