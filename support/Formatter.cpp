@@ -332,6 +332,7 @@ void ReformatParP(TKestoMemoBase* Memo, IksTextMeasure* Canvas, bool SetFont, in
         int64_t x = 0, xEnd = 0, xWordStart = 0;
         int32_t SpacesSinceTab = 0, LastRunSpaces = 0, JustifyStart = s;
         bool PendingCheck = false;
+        bool PrevMatch = false;
         bool Restart = false;
 
         auto LineNo = [&] { return L0 + int32_t(NL.size()); };
@@ -346,13 +347,22 @@ void ReformatParP(TKestoMemoBase* Memo, IksTextMeasure* Canvas, bool SetFont, in
         // The early stop: the old line that ends where the last new line ends goes on with
         // the style the next new line starts in.
         auto EarlyStop = [&]() -> bool {
-            const int32_t Stop = NL.back().Stop;
+            // The old line must be the new one itself (but for its code number, which codes
+            // laid by the edit shift), and so must the one before it: lines the edit touched
+            // were only partly adjusted in place by the store (one of them may still look
+            // right by chance), and lines it emptied end where their neighbours end.
+            LineInfo New = NL.back();
+            const int32_t Stop = New.Stop;
             while (LastOld < OldCount - 1 && OldStop(LastOld) < Stop) ++LastOld;
-            // Lines the store emptied in place end where their neighbours end.
-            while (LastOld < OldCount - 1 && OldStop(LastOld) == Stop && OldStop(LastOld + 1) == Stop) ++LastOld;
-            if (LastOld >= OldCount - 1 || OldStop(LastOld) != Stop) return false;
+            if (LastOld >= OldCount - 1) return false;
+            LineInfo Old = OldLine(*Par, LastOld);
+            New.StartDynNb = Old.StartDynNb;
+            const bool Match = New == Old;
+            const bool Both = Match && PrevMatch;
+            PrevMatch = Match;
+            if (!Both) return false;
             const LineInfo Next = OldLine(*Par, LastOld + 1);
-            return Next.Start == Stop && Next.StartAttrib == sStatic && Stop == s;
+            return Next.Start == Stop && Next.Stop > Stop && Next.StartAttrib == sStatic && Stop == s;
         };
 
         while (p < Len) {
@@ -503,7 +513,10 @@ void ReformatParP(TKestoMemoBase* Memo, IksTextMeasure* Canvas, bool SetFont, in
                     }
                     ++Steps;
                 }
-                if (Steps > 1 && Taken > WW && !(p < Len && SF && IsStyleCode(T[p])) && Lay.LastCodeOff != p) {
+                // The step that made the line too wide goes to the next line, also before a
+                // style code or at a code boundary (the snapshot restores the style state),
+                // so that only a line of a single step is ever wider than the wrap width.
+                if (Steps > 1 && Taken > WW) {
                     p = PrevSnap.p;
                     Lay.Restore(PrevSnap);
                     Taken = PrevTaken;
