@@ -228,6 +228,16 @@ void TKestoNavigator::LocatePos() {
     // A proportional first guess, then a walk; 64-bit products cannot overflow.
     int64_t g = T == 0 ? 0 : int64_t(n - 2) * fPos / T;
     g = std::clamp<int64_t>(g, 0, n - 1);
+    // A few corrections by the average paragraph size take an uneven text's guess close.
+    const int64_t Avg = std::max<int64_t>(int64_t(T) / n, 1);
+    for (int Round = 0; Round < 3; ++Round) {
+        const pParInfo Q = S->ParAt(int32_t(g));
+        const int64_t Start = Q->StartOffset;
+        if (fPos >= Start && fPos <= Start + GetParLength(*Q) + 1) break;
+        int64_t Move = (fPos - Start) / Avg;
+        if (Move == 0) Move = fPos < Start ? -1 : 1;
+        g = std::clamp<int64_t>(g + Move, 0, n - 1);
+    }
     pParInfo P = S->ParAt(int32_t(g));
     // A short walk finds the paragraph when lengths are even; on uneven texts the guess can
     // be far off, and a binary search over the (increasing) start offsets takes over.
