@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "platform/controls/Controls.h"
+#include "platform/rtl/Encoding.h"
 #include "platform/rtl/Component.h"
 #include "platform/rtl/Set.h"
 #include "platform/rtl/Types.h"
@@ -178,6 +179,62 @@ public:
     int32_t fMaxLineWidth = 0;
     int32_t fMaxLineNumber = -1;
 
+    // ---- Plain-text load and save, and the text interface of the strings views --------------
+    // The strings views (Lines, Paragraphs) reach the control only through these. The control
+    // overrides them with its full change pipeline (undo, notifications, formatting, caret);
+    // the versions here work on the store alone, so that the views work on this base too.
+
+    // Character that replaces NUL when loading; NUL (the default) ends the text there.
+    // A line break or a style code would break the paragraph structure: such a value raises
+    // EInvalidArgument and the property keeps its value.
+    virtual Char NullReplacement() const { return fNullReplacement; }
+    virtual void SetNullReplacement(Char Value);
+    // The break written between paragraphs on save, a TkssLineBreak value (0 CR LF, 1 LF CR,
+    // 2 CR, 3 LF); with ksoAutoLineBreak a load takes the break it found.
+    uint8_t LineBreakKind() const { return fLineBreakKind; }
+    void SetLineBreakKind(uint8_t Value) { fLineBreakKind = Value <= 3 ? Value : 0; }
+    // Cancelling pairs of style codes are left out on save.
+    virtual bool StripStrayCtrlCodes() const { return fStripStrayCodes; }
+    virtual void SetStripStrayCtrlCodes(bool Value) { fStripStrayCodes = Value; }
+    // The encoding the strings views remember: a shared instance, or the control's own copy
+    // of any other encoding, so the caller may free the object it passed.
+    virtual TEncoding* Encoding() const { return fEncodingValue; }
+    virtual void SetEncoding(TEncoding* Value);
+    // True when the last load ended at a NUL: the text after it was not read, and saving
+    // would write a shortened file.
+    bool LoadStoppedAtNull() const;
+
+    // Loads the text (UTF-16 LE, or one byte per character with Ascii) in place of the
+    // whole text; saves it the same way. Progress reports come with the control's versions.
+    virtual void LoadFromStream(TStream* Stream, bool Ascii);
+    virtual void SaveToStream(TStream* Stream, bool Ascii);
+    // Update lock; nests.
+    virtual void BeginUpdate() { ++fBaseLockCount; }
+    virtual void EndUpdate() {
+        if (fBaseLockCount > 0) --fBaseLockCount;
+    }
+    // The whole text is replaced by t (null = empty) / emptied.
+    virtual void SetTextBuf(PCChar t);
+    virtual void Clear();
+    // Characters Start .. Stop-1, each paragraph break as CR LF; clamped to the text.
+    virtual String GetTextPart(int32_t Start, int32_t Stop) const;
+    // Caret offset and the signed distance from it to the other end of the selection.
+    virtual int32_t SelStart() const { return fBaseCaret; }
+    virtual void SetSelStart(int32_t Value);
+    virtual int32_t SelLength() const { return fBaseSelLength; }
+    virtual void SetSelLength(int32_t Value);
+    // Replaces the selection by t (null = empty); the caret ends after the new text.
+    virtual void SetSelTextBuf(PCChar t);
+    virtual void ClearSelection() { SetSelTextBuf(nullptr); }
+    // Puts the caret at the start of true line Value.
+    virtual void SetSelLine(int32_t Value);
+    // Scrolls the caret into view; nothing to do without a window.
+    virtual void ScrollInView() {}
+    // Paragraph text, style codes included / replaced (breaks in Text split it; paragraph
+    // breaks are appended while Par >= ParagraphCount). The selection stays where it was.
+    virtual String getParString(int32_t Par) const;
+    virtual void setParsBuf(int32_t Par, PCChar Text);
+
 protected:
     // Font-derived measures, refreshed by the control whenever its font changes.
     void SetFontMetrics(int32_t LineHeight, int32_t LineBase, int32_t SpaceWidth, int32_t MaxOneShotChars);
@@ -207,6 +264,14 @@ protected:
     bool fKeywordsUpperCase = false;
     TksUpdateMode fUpdateMode = umBackground;
     uint32_t fProgressInterval = 300;
+    Char fNullReplacement = 0;
+    uint8_t fLineBreakKind = 0;
+    bool fStripStrayCodes = true;
+    TEncoding* fEncodingValue = nullptr;
+    std::unique_ptr<TEncoding> fOwnedEncoding;
+    int32_t fBaseLockCount = 0;
+    int32_t fBaseCaret = 0;
+    int32_t fBaseSelLength = 0;
 };
 
 }  // namespace kesto

@@ -12,6 +12,11 @@
 namespace kesto {
 
 class TKestoNavigator;
+class TStream;
+
+// Line break between paragraphs in a plain-text stream (the control's TKestoLineBreak has
+// the same members in the same order).
+enum TkssLineBreak : uint8_t { ksbCRLF, ksbLFCR, ksbCR, ksbLF };
 
 class TParagraphsList : public TDynArray2 {
 public:
@@ -56,6 +61,20 @@ public:
     // Empties the store: no paragraph is left (the caller adds one or loads a text).
     void CleanUp();
 
+    // Plain text (support/LoadSave.cpp). LoadFromStream appends the paragraphs read from
+    // the stream's position (UTF-16 LE, or one byte per character with Ascii) to an empty
+    // store, up to the end of what the stream delivers or to the first NUL when
+    // NullReplacement is NUL (then fLoadStoppedAtNull is set and the stream stands at the
+    // NUL). LineBreak receives the kind of the last break read, unchanged without one.
+    // Raises "Text too long" when the text outgrows 32-bit positions; the paragraphs read
+    // until then stay, with consistent counters, and the store never ends up empty.
+    void LoadFromStream(TStream* Stream, bool Ascii, Char NullReplacement, bool DiscardTrailingSpaces,
+                        TkssLineBreak& LineBreak, const TNotifyEvent& OnProgress, uint32_t Interval);
+    // Writes every paragraph, LineBreak between them. With Ascii a character above U+00FF
+    // is written as '?'. A short write raises EWriteError in both forms.
+    void SaveToStream(TStream* Stream, bool Ascii, bool StripCodes, bool DiscardTrailingSpaces,
+                      TkssLineBreak LineBreak, const TNotifyEvent& OnProgress, uint32_t Interval);
+
     // Shared text buffers made by loading; freed only by CleanUp.
     std::vector<TBufferRecord> fBufferList;
     // The bookkeeping below is read and written by the control, the formatter and the
@@ -75,6 +94,8 @@ public:
     bool fNoCompleteFormat = false;
     int32_t fLoadPosition = 0;
     int32_t fSavePosition = 0;
+    // The last load ended at a NUL: the text after it was not read.
+    bool fLoadStoppedAtNull = false;
 
     // Unchecked record address for loops that already know i is in range.
     pParInfo ParAt(int32_t i) const { return reinterpret_cast<pParInfo>(Slot(i)); }

@@ -1,0 +1,443 @@
+// Plain-text load and save of the paragraph store: UTF-16 LE or one byte per character,
+// the four line breaks in both directions, NUL replacement or stop, trailing blanks,
+// redundant style codes and progress reports. Loaded paragraphs point into a few shared
+// buffers of about 64 K characters instead of owning one allocation each.
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+#include "platform/rtl/Streams.h"
+#include "platform/rtl/SysUtils.h"
+#include "support/MemoBase.h"
+#include "support/ParagraphsList.h"
+
+namespace kesto {
+
+static_assert(std::endian::native == std::endian::little, "UTF-16 LE is read and written in place");
+
+namespace {
+
+// Characters read into one shared buffer, and the fill below which a full buffer is
+// replaced by an exact-size copy (seven eighths of it).
+constexpr int32_t kLoadChunk = 65500;
+constexpr int32_t kExactCopyBelow = 57313;
+// Progress is looked at after every 16th paragraph only.
+constexpr int32_t kProgressParStep = 16;
+// Bytes gathered before one write to the stream, and bytes read per 8-bit request.
+constexpr size_t kStageBytes = 65536;
+
+constexpr int64_t kMaxPos = std::numeric_limits<int32_t>::max();
+
+inline bool IsBlank(Char c) { return c == u' ' || c == u'\t'; }
+
+inline int32_t ClampPos(int64_t p) { return p > kMaxPos ? int32_t(kMaxPos) : int32_t(p < 0 ? 0 : p); }
+
+// Delivers the characters of a stream: at most the count its size promised, and nothing
+// after the first read that comes back short, so no unread buffer content becomes text.
+class TCharReader {
+public:
+    TCharReader(TStream* Stream, bool Ascii) : fStream(Stream), fAscii(Ascii) {
+        fStart = Stream->Position();
+        const int64_t Bytes = std::max<int64_t>(0, Stream->Size() - fStart);
+        fLeft = Ascii ? Bytes : Bytes / 2;
+        if (Ascii) fStage.resize(kStageBytes);
+    }
+
+    int64_t Start() const { return fStart; }
+    int64_t Delivered() const { return fDelivered; }
+    int BytesPerChar() const { return fAscii ? 1 : 2; }
+
+    // Up to Max characters into Dst; 0 at the end of the input.
+    int32_t Fill(PChar Dst, int32_t Max) {
+        int32_t Want = int32_t(std::min<int64_t>(Max, fLeft));
+        if (Want <= 0) return 0;
+        int32_t Got = fAscii ? Fill8(Dst, Want) : Fill16(Dst, Want);
+        fDelivered += Got;
+        fLeft = Got < Want ? 0 : fLeft - Got;
+        return Got;
+    }
+
+private:
+    // Reads until Count bytes arrived or the stream delivers nothing more.
+    int64_t ReadFully(void* Dst, int64_t Count) {
+        auto* p = static_cast<uint8_t*>(Dst);
+        int64_t Done = 0;
+        while (Done < Count) {
+            int64_t n = fStream->Read(p + Done, Count - Done);
+            if (n <= 0) break;
+            Done += n;
+        }
+        return Done;
+    }
+
+    int32_t Fill16(PChar Dst, int32_t Want) {
+        int64_t Bytes = ReadFully(Dst, int64_t(Want) * 2);
+        return int32_t(Bytes / 2);  // an odd last byte is no character
+    }
+
+    int32_t Fill8(PChar Dst, int32_t Want) {
+        int32_t Done = 0;
+        while (Done < Want) {
+            int64_t Ask = std::min<int64_t>(Want - Done, int64_t(fStage.size()));
+            int64_t n = ReadFully(fStage.data(), Ask);
+            const uint8_t* s = fStage.data();
+            for (int64_t i = 0; i < n; ++i) Dst[Done + i] = Char(s[i]);
+            Done += int32_t(n);
+            if (n < Ask) break;
+        }
+        return Done;
+    }
+
+    TStream* fStream;
+    bool fAscii;
+    int64_t fStart = 0;
+    int64_t fLeft = 0;
+    int64_t fDelivered = 0;
+    std::vector<uint8_t> fStage;
+};
+
+// Gathers bytes and writes them in large pieces; every write must complete.
+class TByteWriter {
+public:
+    explicit TByteWriter(TStream* Stream) : fStream(Stream) { fBuf.reserve(kStageBytes); }
+
+    void Put16(PCChar Text, size_t Len) {
+        const auto* b = reinterpret_cast<const uint8_t*>(Text);
+        Append(b, Len * 2);
+    }
+    // One byte per character; a character above U+00FF becomes '?' (its low byte could be
+    // a NUL, a line break or a style code).
+    void Put8(PCChar Text, size_t Len) {
+        for (size_t i = 0; i < Len; ++i) {
+            if (fBuf.size() == kStageBytes) Flush();
+            Char c = Text[i];
+            fBuf.push_back(c > 0xFF ? uint8_t('?') : uint8_t(c));
+        }
+    }
+    void Flush() {
+        if (!fBuf.empty()) fStream->WriteBuffer(fBuf.data(), int64_t(fBuf.size()));
+        fBuf.clear();
+    }
+
+private:
+    void Append(const uint8_t* b, size_t n) {
+        if (fBuf.size() + n > kStageBytes) {
+            Flush();
+            if (n >= kStageBytes) {
+                fStream->WriteBuffer(b, int64_t(n));
+                return;
+            }
+        }
+        fBuf.insert(fBuf.end(), b, b + n);
+    }
+
+    TStream* fStream;
+    std::vector<uint8_t> fBuf;
+};
+
+// Removes pairs of equal style codes that cancel out: at a code c, the codes directly
+// following it are looked at; if one equals c, both go and the scan stays at the same
+// place, else it moves on by one character.
+void StripCancellingCodes(std::u16string& T) {
+    size_t i = 0;
+    while (i < T.size()) {
+        Char c = T[i];
+        if (!IsStyleCode(c)) {
+            ++i;
+            continue;
+        }
+        size_t m = i + 1;
+        while (m < T.size() && IsStyleCode(T[m]) && T[m] != c) ++m;
+        if (m < T.size() && T[m] == c) {
+            T.erase(m, 1);
+            T.erase(i, 1);
+        } else {
+            ++i;
+        }
+    }
+}
+
+bool HasStyleCode(PCChar t, int32_t Len) {
+    for (int32_t i = 0; i < Len; ++i)
+        if (IsStyleCode(t[i])) return true;
+    return false;
+}
+
+}  // namespace
+
+void TParagraphsList::LoadFromStream(TStream* Stream, bool Ascii, Char NullReplacement, bool DiscardTrailingSpaces,
+                                     TkssLineBreak& LineBreak, const TNotifyEvent& OnProgress, uint32_t Interval) {
+    // The text is rebuilt from nothing; the control cleans up before, this keeps the
+    // store sound when it did not.
+    if (fCount > 0 || !fBufferList.empty()) CleanUp();
+    fTextLen = 0;
+    fLoadStoppedAtNull = false;
+    fLoadPosition = 0;
+
+    TCharReader Reader(Stream, Ascii);
+    const bool StaticFmt = fStaticFormat;
+    TKestoFontStyles S;         // running style
+    TKestoFontStyles ParStyle;  // style at the start of the paragraph being read
+    Char P = 0;                 // previous break character, 0 for none
+    PChar Buf = nullptr;
+    size_t BufIndex = 0;      // its entry in fBufferList
+    int32_t Cap = 0;          // characters the buffer holds (a NUL more fits)
+    int32_t Filled = 0;       // characters read into it
+    int32_t j = 0;            // scan index
+    int32_t k = 0;            // start of the paragraph being read
+    int32_t FirstParOfBuf = 0;
+    bool StoppedAtNull = false;
+    uint64_t Deadline = OnProgress ? GetTickCount64() + Interval : 0;
+
+    // Adds the paragraph Buf[k .. Stop-1]; Last: no break follows it.
+    auto Complete = [&](int32_t Stop, bool Last) {
+        int32_t L = Stop - k;
+        if (DiscardTrailingSpaces)
+            while (L > 0 && IsBlank(Buf[k + L - 1])) --L;
+        const int64_t NewLen = int64_t(fTextLen) + L + (Last ? 0 : 2);
+        if (NewLen > kMaxPos || fCount == std::numeric_limits<int32_t>::max()) RaiseTextTooLong();
+        Buf[k + L] = 0;
+        ParInfo r;
+        r.ParText = Buf + k;
+        r.StartOffset = fTextLen;
+        r.StartLine = fCount;
+        if (L < 0xFFFF && ParStyle.Empty()) {
+            r.ParLength = uint16_t(L);
+        } else {
+            SetParLength(r, L);
+            LineInfo Line;
+            Line.Stop = L;
+            Line.JustifyStart = L;
+            Line.StartAttrib = ParStyle;
+            SetFirstLine(r, Line);
+        }
+        try {
+            Add(&r);
+        } catch (...) {
+            ReleaseParInfo(r);
+            throw;
+        }
+        fTextLen = int32_t(NewLen);
+        ParStyle = S;
+        if (OnProgress && fCount % kProgressParStep == 0) {
+            uint64_t Now = GetTickCount64();
+            if (Now >= Deadline) {
+                fLoadPosition = ClampPos(Stream->Position());
+                Deadline = Now + Interval;
+                OnProgress(this);
+            }
+        }
+    };
+
+    // Replaces the current buffer, whose first Keep characters are still needed, by an
+    // exact-size copy and points the paragraphs read into it at the copy.
+    auto ShrinkBuffer = [&](int32_t Keep) {
+        PChar Copy = ksStrAlloc(Keep);
+        std::memcpy(Copy, Buf, size_t(Keep) * sizeof(Char));
+        for (int32_t i = FirstParOfBuf; i < fCount; ++i) {
+            pParInfo r = ParAt(i);
+            r->ParText = Copy + (r->ParText - Buf);
+        }
+        ksStrFree(Buf);
+        Buf = Copy;
+        fBufferList[BufIndex].Buf = Copy;
+        Cap = Keep - 1;
+    };
+
+    auto Finish = [&]() {
+        if (fCount == 0) {
+            // The store always holds a paragraph, even after a failed load.
+            ParInfo Empty;
+            Empty.ParState = {kspOwnTextBuffer};
+            Add(&Empty);
+            fTextLen = 0;
+        }
+        // A failed read can leave the last paragraph read counted with a break after it.
+        pParInfo LastPar = ParAt(fCount - 1);
+        fTextLen = LastPar->StartOffset + GetParLength(*LastPar);
+        fModified = false;
+        fModStartPar = 0;
+        fModStartLine = 0;
+        fModStopPar = fCount - 1;
+        fModLinesOffset = 0;
+        fLastStartStopParsed = -1;
+        fUpdateStartPar = 0;
+        fUpdateStopPar = fCount - 1;
+        fTrueLineCount = fCount;
+        fVisibleLineCount = fCount;
+    };
+
+    try {
+        Cap = kLoadChunk;
+        Buf = ksStrAlloc(Cap + 1);
+        fBufferList.push_back(TBufferRecord{Buf, 0, 0});
+        BufIndex = fBufferList.size() - 1;
+        Filled = Reader.Fill(Buf, Cap);
+
+        for (;;) {
+            while (j < Filled) {
+                Char c = Buf[j];
+                if (c > 25) {
+                    P = 0;
+                    ++j;
+                    continue;
+                }
+                if (c == 0) {
+                    if (NullReplacement == 0) {
+                        StoppedAtNull = true;
+                        break;
+                    }
+                    // The replacement is looked at like any character read.
+                    Buf[j] = NullReplacement;
+                    continue;
+                }
+                if (c == 10 || c == 13) {
+                    if (j == k && P != 0 && P != c) {
+                        Buf[j] = 0;
+                        k = j + 1;
+                        LineBreak = c == 10 ? ksbCRLF : ksbLFCR;
+                        P = 0;
+                    } else {
+                        LineBreak = c == 10 ? ksbLF : ksbCR;
+                        P = c;
+                        Complete(j, false);
+                        k = j + 1;
+                    }
+                    ++j;
+                    continue;
+                }
+                if (StaticFmt) XORStyleCode(S, c);
+                P = 0;
+                ++j;
+            }
+            if (StoppedAtNull) break;
+            if (Filled < Cap) {
+                int32_t n = Reader.Fill(Buf + Filled, Cap - Filled);
+                if (n == 0) break;
+                Filled += n;
+                continue;
+            }
+            // The buffer is full: the unfinished paragraph moves to a new one.
+            const int32_t Unfinished = j - k;
+            const int64_t NewCap = int64_t(Unfinished) + kLoadChunk;
+            if (NewCap + 1 > kMaxPos) RaiseTextTooLong();
+            PChar NewBuf = ksStrAlloc(int32_t(NewCap) + 1);
+            int32_t n = Reader.Fill(NewBuf + Unfinished, kLoadChunk);
+            if (n == 0) {
+                ksStrFree(NewBuf);
+                break;
+            }
+            if (Unfinished > 0) std::memcpy(NewBuf, Buf + k, size_t(Unfinished) * sizeof(Char));
+            if (k > 0) {
+                if (k < kExactCopyBelow) ShrinkBuffer(k + 1);
+                fBufferList.push_back(TBufferRecord{NewBuf, 0, 0});
+                BufIndex = fBufferList.size() - 1;
+            } else {
+                ksStrFree(Buf);
+                fBufferList[BufIndex].Buf = NewBuf;
+            }
+            Buf = NewBuf;
+            Cap = int32_t(NewCap);
+            Filled = Unfinished + n;
+            j = Unfinished;
+            k = 0;
+            FirstParOfBuf = fCount;
+        }
+
+        Complete(j, true);
+        // A buffer mostly left empty (a short text, the end of a long one) is not kept whole.
+        if (j + 1 < Cap - Cap / 8) ShrinkBuffer(j + 1);
+        if (StoppedAtNull) {
+            fLoadStoppedAtNull = true;
+            const int64_t Consumed = Reader.Delivered() - (Filled - j);
+            Stream->SetPosition(Reader.Start() + Consumed * Reader.BytesPerChar());
+        }
+        fLoadPosition = ClampPos(Stream->Position());
+    } catch (...) {
+        Finish();
+        throw;
+    }
+    Finish();
+}
+
+void TParagraphsList::SaveToStream(TStream* Stream, bool Ascii, bool StripCodes, bool DiscardTrailingSpaces,
+                                   TkssLineBreak LineBreak, const TNotifyEvent& OnProgress, uint32_t Interval) {
+    static constexpr Char Breaks[4][2] = {{13, 10}, {10, 13}, {13, 0}, {10, 0}};
+    const Char* B = Breaks[LineBreak <= ksbLF ? LineBreak : ksbCRLF];
+    const size_t BLen = B[1] ? 2 : 1;
+    const bool Strip = fStaticFormat && StripCodes;
+
+    TByteWriter Out(Stream);
+    auto Put = [&](PCChar t, size_t n) {
+        if (n == 0) return;
+        if (Ascii)
+            Out.Put8(t, n);
+        else
+            Out.Put16(t, n);
+    };
+
+    uint64_t Last = OnProgress ? GetTickCount64() : 0;
+    std::u16string Scratch;
+    fSavePosition = 0;
+    for (int32_t i = 0; i < fCount; ++i) {
+        const ParInfo& r = *ParAt(i);
+        PCChar t = r.ParText;
+        int32_t L = t ? GetParLength(r) : 0;
+        if (Strip && L > 0 && HasStyleCode(t, L)) {
+            Scratch.assign(t, size_t(L));
+            StripCancellingCodes(Scratch);
+            t = Scratch.data();
+            L = int32_t(Scratch.size());
+        }
+        if (DiscardTrailingSpaces)
+            while (L > 0 && IsBlank(t[L - 1])) --L;
+        Put(t, size_t(L));
+        if (i + 1 < fCount) Put(B, BLen);
+        if (OnProgress) {
+            uint64_t Now = GetTickCount64();
+            if (Now - Last > Interval) {
+                fSavePosition = i;
+                OnProgress(this);
+                Last = Now;
+            }
+        }
+    }
+    Out.Flush();
+    fSavePosition = fCount;
+    if (OnProgress) OnProgress(this);
+}
+
+// ---------------------------------------------------------------------------------------
+// The control base's load and save: the store's, with the control's settings.
+
+void TKestoMemoBase::LoadFromStream(TStream* Stream, bool Ascii) {
+    BeginUpdate();
+    TkssLineBreak Found = TkssLineBreak(fLineBreakKind);
+    auto After = [&]() {
+        fMaxLineWidth = 0;
+        fMaxLineNumber = -1;
+        fBaseCaret = 0;
+        fBaseSelLength = 0;
+        InvalidateNavigators(0);
+        EndUpdate();
+    };
+    try {
+        fParagraphs->CleanUp();
+        fParagraphs->LoadFromStream(Stream, Ascii, NullReplacement(), fOptions.Contains(ksoDiscardTrailingSpaces),
+                                    Found, TNotifyEvent(), fProgressInterval);
+    } catch (...) {
+        After();
+        throw;
+    }
+    if (fOptions.Contains(ksoAutoLineBreak)) fLineBreakKind = uint8_t(Found);
+    After();
+}
+
+void TKestoMemoBase::SaveToStream(TStream* Stream, bool Ascii) {
+    fParagraphs->SaveToStream(Stream, Ascii, StripStrayCtrlCodes(), fOptions.Contains(ksoDiscardTrailingSpaces),
+                              TkssLineBreak(fLineBreakKind), TNotifyEvent(), fProgressInterval);
+}
+
+}  // namespace kesto
