@@ -258,6 +258,34 @@ protected:
         }
     }
 
+    // Collapses a static block whose first paragraph has one line: its other paragraphs
+    // are hidden and carry the collapsed flag of the block's level.
+    void CollapseRandomBlock() {
+        TParagraphsList& s = Store();
+        std::vector<int32_t> heads;
+        for (int32_t i = 0; i < s.Count(); ++i)
+            if (Par(i)->BlockState.Contains(ksbStartBlock) && GetLineCount(*Par(i)) == 1) heads.push_back(i);
+        if (heads.empty()) return;
+        const int32_t a = heads[size_t(Rand(int32_t(heads.size())))];
+        if (Par(a)->ParState.Contains(kspHidden)) return;
+        const int32_t L = GetParLevel(*Par(a));
+        int32_t e = a;
+        while (e + 1 < s.Count() && kssGetParBlockEndLevel(*Par(e)) >= L) ++e;
+        for (int32_t q = a; q <= e; ++q) SetParCollapsed(*Par(q), L, true);
+        int32_t hidden = 0;
+        for (int32_t q = a + 1; q <= e; ++q) {
+            pParInfo p = Par(q);
+            if (!p->ParState.Contains(kspHidden)) {
+                p->ParState.Include(kspHidden);
+                hidden += GetLineCount(*p);
+            }
+            p->StartLine = Par(a)->StartLine + 1;
+        }
+        s.UpdateLines(e + 1, -hidden);
+        s.fVisibleLineCount -= hidden;
+        InvalidateNavs(Memo->INavigators(), 0, INT32_MAX);
+    }
+
     // Block levels nest: each paragraph starts at the level the one before it ends at.
     std::string CheckLevels() {
         TParagraphsList& s = Store();
@@ -369,9 +397,11 @@ protected:
             start = stops[i];
         }
         int32_t delta = int32_t(stops.size()) - old;
-        s.UpdateLines(par + 1, delta);
         s.fTrueLineCount += delta;
-        s.fVisibleLineCount += delta;
+        if (!p->ParState.Contains(kspHidden)) {
+            s.UpdateLines(par + 1, delta);
+            s.fVisibleLineCount += delta;
+        }
         p->ParState.Include(kspFormatted);
         InvalidateNavs(Memo->INavigators(), p->StartOffset, par);
     }
@@ -446,8 +476,11 @@ protected:
         if (P2 > P1 || ex.Breaks > 0) {
             int32_t K = std::min(GetParLevel(*Par(P1)), kssGetParBlockEndLevel(*Par(P2)));
             for (int32_t i = P1; i <= P2; ++i) K = std::min(K, GetParLevel(*Par(i)));
-            nextLevelChanges = K < kssGetParBlockEndLevel(*Par(P2)) && P2 + 1 < oldCount;
+            // ... and it widens the window when it shows or is made to show.
+            nextLevelChanges = K < kssGetParBlockEndLevel(*Par(P2)) && P2 + 1 < oldCount &&
+                               (!Par(P2 + 1)->ParState.Contains(kspHidden) || !kssGetParCollapsed(*Par(P2 + 1), K));
         }
+        const int32_t visibleBefore = s.fVisibleLineCount;
         const int32_t lastLine = Par(oldCount - 1)->StartLine + GetLineCount(*Par(oldCount - 1));
         int32_t lineEarly = 0, lineLate = 0;  // line of the start: earlier / later at a wrap point
         {
@@ -524,7 +557,7 @@ protected:
             else
                 UpdStop = P1 + ex.Breaks;
         }
-        ModLinesOffset += got.LinesChange;  // every paragraph is visible here
+        ModLinesOffset += s.fVisibleLineCount - visibleBefore;
         // The first touched line: the line of the start in the layout before the change (an
         // offset at a wrap point may count to either line).
         if (LinesUntouchedSinceReset) {
@@ -557,6 +590,10 @@ protected:
         if (r < 8) {
             Step = "make block";
             MakeRandomBlock();
+        } else if (r < 12) {
+            Step = "collapse block";
+            CollapseRandomBlock();
+            LinesUntouchedSinceReset = false;
         } else if (r < 35) {
             Step = "add code";
             AddRandomCode();
