@@ -46,6 +46,8 @@ TEST_F(Engine, BlockCommentOverThreeParagraphs) {
     EXPECT_EQ(open.Context, 2);
     EXPECT_EQ(open.Foregnd, 0x008000);
     EXPECT_EQ(open.Backgnd, -1);  // clNone in the list is "no colour" in the attribute
+    EXPECT_EQ(open.StartKlen, 2);  // an edit touching "/*" re-parses the opening
+    EXPECT_EQ(open.StopKLen, 2);   // the record before the closing code ends with "*/"
     for (int32_t i : {1, 2}) EXPECT_TRUE(SameParseState(M.StartAttr(i), open)) << i;
     // The second and third paragraphs share one start attribute.
     EXPECT_EQ(GetStartDynAttrib(*M.IParList()->getParPointers(1)), GetStartDynAttrib(*M.IParList()->getParPointers(2)));
@@ -338,4 +340,44 @@ TEST_F(Engine, KeywordAtTheLongestLengthStartingAtStop) {
     ApplyKeywordsListP(&s, &e);
     ASSERT_EQ(m.Codes(0).size(), 2u);
     EXPECT_EQ(m.Codes(0)[0].DynOffset, 9);
+}
+
+TEST_F(Engine, LayingNeverMovesStartPastTheFirstChange) {
+    M.SetText(u"x int y");
+    // The range starts inside "int": the window reaches back, the occurrence is laid from 2,
+    // and Start ends at that first change, not after the occurrence.
+    TKestoNavigator s(&M), e(&M);
+    s.SetPos(4);
+    e.SetPos(4);
+    ApplyKeywordsListP(&s, &e);
+    ASSERT_EQ(Offsets(0), (std::vector<int32_t>{2, 5}));
+    EXPECT_EQ(s.Pos(), 2);
+    EXPECT_GE(e.Pos(), 5);
+}
+
+namespace {
+
+// A control that forgets to take itself out of its highlighter's MemoList.
+class TCarelessMemo : public TTestMemo {
+public:
+    void SetHighlighter(TKestoHighlighter* Value) override {
+        fHL = Value;
+        if (Value && Value->MemoList()->IndexOf(static_cast<IksHighlightHost*>(this)) < 0)
+            Value->MemoList()->Add(static_cast<IksHighlightHost*>(this));
+    }
+};
+
+}  // namespace
+
+TEST(HighlighterLifetime, DestructorDetachesCarefulAndCarelessControls) {
+    TTestMemo careful;
+    TCarelessMemo careless;
+    auto* h = new TKestoHighlighter(nullptr);
+    careful.SetHighlighter(h);
+    careless.SetHighlighter(h);
+    careful.SetHighlighter(h);
+    EXPECT_EQ(h->MemoList()->Count(), 2);
+    delete h;
+    EXPECT_EQ(careful.Highlighter(), nullptr);
+    EXPECT_EQ(careless.Highlighter(), nullptr);
 }
