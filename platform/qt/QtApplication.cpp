@@ -62,6 +62,8 @@ void TApplication::ProcessMessages() {
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents(QEventLoop::AllEvents);
     if (IsMainThread()) CheckSynchronize();
+    // Windows destroyed while they handled a message go now, unless one still is.
+    if (qt::gDispatching == 0) QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     qt::RethrowPendingException();
 }
 

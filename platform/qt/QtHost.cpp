@@ -16,6 +16,8 @@
 #include <QStyleOptionFrame>
 #include <QWheelEvent>
 #include <chrono>
+#include <mutex>
+#include <unordered_set>
 
 #include "platform/controls/Menus.h"
 #include "platform/qt/QtApp.h"
@@ -84,11 +86,35 @@ int PostedMessageEventType() {
 }
 
 QtHost* gCursorHost = nullptr;
+int gDispatching = 0;
+
+namespace {
+
+// Live windows, for PostMessage from any thread.
+std::mutex gHostsLock;
+std::unordered_set<const TWndHandle*>& LiveHosts() {
+    static std::unordered_set<const TWndHandle*> S;
+    return S;
+}
+
+// Inside Qt's delivery of an event an exception cannot travel on; elsewhere it goes to
+// whoever called.
+int gQtDelivery = 0;
+struct QtDelivery {
+    QtDelivery() { ++gQtDelivery; }
+    ~QtDelivery() { --gQtDelivery; }
+};
+
+}  // namespace
 
 // ---- QtHost -----------------------------------------------------------------------------
 
 QtHost::QtHost(TWinControl* AControl, const TCreateParams& Params, QWidget* ParentWidget) : Control(AControl) {
     Host = this;
+    {
+        std::lock_guard<std::mutex> Guard(gHostsLock);
+        LiveHosts().insert(this);
+    }
     Style = Params.Style;
     ExStyle = Params.ExStyle;
     ClassStyle = Params.WindowClassStyle;
@@ -102,7 +128,10 @@ QtHost::QtHost(TWinControl* AControl, const TCreateParams& Params, QWidget* Pare
         S->setRange(0, 100);
         S->installEventFilter(Frame);
         S->hide();
-        QObject::connect(S, &QAbstractSlider::actionTriggered, S, [this, B](int Action) { BarAction(B, Action); });
+        QObject::connect(S, &QAbstractSlider::actionTriggered, S, [this, B](int Action) {
+            const QtDelivery Guard;  // a signal of Qt's
+            BarAction(B, Action);
+        });
         Bars[B] = S;
     }
     Bar[SB_VERT].Shown = (Style & WS_VSCROLL) != 0;
@@ -119,6 +148,10 @@ QtHost::QtHost(TWinControl* AControl, const TCreateParams& Params, QWidget* Pare
 }
 
 QtHost::~QtHost() {
+    {
+        std::lock_guard<std::mutex> Guard(gHostsLock);
+        LiveHosts().erase(this);
+    }
     CaretWindowGone(this);
     CaptureWindowGone(this);
     ForgetFocus(this);
@@ -128,20 +161,33 @@ QtHost::~QtHost() {
 LRESULT QtHost::Send(uint32_t Msg, WPARAM WParam, LPARAM LParam) {
     if (!Control) return 0;
     TMessage M{Msg, WParam, LParam, 0};
+    const int Delivery = gQtDelivery;
+    const bool Keep = Delivery > 0;
+    // Calls the handler makes run outside Qt's delivery again, so their errors reach it.
+    gQtDelivery = 0;
     ++DispatchDepth;
+    ++gDispatching;
     try {
         Control->WndProc(M);
     } catch (...) {
         --DispatchDepth;
-        // An exception must not unwind through Qt's event delivery.
+        --gDispatching;
+        gQtDelivery = Delivery;
+        if (!Keep) throw;
         KeepPendingException(std::current_exception());
         return 0;
     }
     --DispatchDepth;
+    --gDispatching;
+    gQtDelivery = Delivery;
     return M.Result;
 }
 
 void QtHost::Destroy() {
+    {
+        std::lock_guard<std::mutex> Guard(gHostsLock);
+        LiveHosts().erase(this);
+    }
     Control = nullptr;
     for (auto& [Id, QtId] : Timers) Client->killTimer(QtId);
     Timers.clear();
@@ -570,8 +616,14 @@ QtHostFrame::~QtHostFrame() {
     delete Host;
 }
 
-void QtHostFrame::resizeEvent(QResizeEvent*) { Host->FrameResized(); }
-void QtHostFrame::moveEvent(QMoveEvent*) { Host->FrameMoved(); }
+void QtHostFrame::resizeEvent(QResizeEvent*) {
+    const QtDelivery Guard;
+    Host->FrameResized();
+}
+void QtHostFrame::moveEvent(QMoveEvent*) {
+    const QtDelivery Guard;
+    Host->FrameMoved();
+}
 
 void QtHostFrame::paintEvent(QPaintEvent*) {
     const int B = Host->BorderWidth();
@@ -600,6 +652,7 @@ void QtHostFrame::paintEvent(QPaintEvent*) {
 }
 
 bool QtHostFrame::eventFilter(QObject* Watched, QEvent* E) {
+    const QtDelivery Guard;
     if (E->type() == QEvent::MouseButtonRelease) {
         for (int B = 0; B < 2; ++B) {
             if (Watched != Host->Bars[B]) continue;
@@ -630,6 +683,7 @@ QtHostClient::QtHostClient(QtHost* AHost, QWidget* Parent) : QWidget(Parent), Ho
 }
 
 bool QtHostClient::event(QEvent* E) {
+    const QtDelivery Guard;
     if (E->type() == QEvent::KeyPress) {
         auto* K = static_cast<QKeyEvent*>(E);
         const bool TabKey = K->key() == Qt::Key_Tab || K->key() == Qt::Key_Backtab;
@@ -746,9 +800,11 @@ void QtHostClient::customEvent(QEvent* E) {
     QWidget::customEvent(E);
 }
 
-bool PostMessageTo(QtHost* Host, uint32_t Msg, WPARAM W, LPARAM L) {
-    if (!Host || !Host->Alive()) return false;
-    QCoreApplication::postEvent(Host->Client, new PostedMessageEvent(Msg, W, L));
+bool PostMessageTo(HWND Wnd, uint32_t Msg, WPARAM W, LPARAM L) {
+    // Any thread may post; the window may be going away on the GUI thread meanwhile.
+    std::lock_guard<std::mutex> Guard(gHostsLock);
+    if (!Wnd || !LiveHosts().count(Wnd)) return false;
+    QCoreApplication::postEvent(Wnd->Host->Client, new PostedMessageEvent(Msg, W, L));
     return true;
 }
 

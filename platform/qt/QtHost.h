@@ -223,11 +223,12 @@ extern QPoint gMessagePos;   // screen position of the last mouse message
 
 // The event type of posted messages, and posting one.
 int PostedMessageEventType();
-bool PostMessageTo(QtHost* Host, uint32_t Msg, WPARAM W, LPARAM L);
+bool PostMessageTo(HWND Wnd, uint32_t Msg, WPARAM W, LPARAM L);
+extern int gDispatching;  // messages being handled now, all windows together
 
 // An exception thrown by a handler while Qt delivered an event cannot travel through
 // Qt; it is kept and raised again by the application's next ProcessMessages or
-// HandleMessage.
+// HandleMessage. Raised while a message is sent from our own code, it goes to the caller.
 void KeepPendingException(std::exception_ptr E);
 void RethrowPendingException();
 

@@ -268,7 +268,7 @@ LRESULT SendMessage(HWND Wnd, uint32_t Msg, WPARAM WParam, LPARAM LParam) {
 }
 
 bool PostMessage(HWND Wnd, uint32_t Msg, WPARAM WParam, LPARAM LParam) {
-    return qt::PostMessageTo(HostOf(Wnd), Msg, WParam, LParam);
+    return qt::PostMessageTo(Wnd, Msg, WParam, LParam);
 }
 
 // ---- Scroll bars -----------------------------------------------------------------------------

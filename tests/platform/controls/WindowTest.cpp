@@ -254,6 +254,22 @@ TEST_F(Interception, PostedMessagesWaitForTheEventLoopSentOnesDoNot) {
     EXPECT_EQ(Control->Count(Mine), 1);
 }
 
+TEST_F(Interception, AnyThreadMayPost) {
+    HWND H = Control->Handle();
+    std::thread Worker([H] {
+        for (int i = 0; i < 100; ++i) PostMessage(H, WM_USER + 3, i, 0);
+    });
+    Worker.join();
+    Application->ProcessMessages();
+    ASSERT_EQ(Control->Count(WM_USER + 3), 100);
+    WPARAM Expected = 0;
+    for (const auto& M : Control->Messages) {
+        if (M.Msg == WM_USER + 3) {
+            EXPECT_EQ(M.WParam, Expected++);  // in the order posted
+        }
+    }
+}
+
 TEST_F(Interception, TimersDeliverWmTimerUntilKilled) {
     ASSERT_EQ(SetTimer(Control->Handle(), 42, 10), 42u);
     for (int i = 0; i < 500 && Control->Count(WM_TIMER) < 2; ++i) {
@@ -301,7 +317,6 @@ TEST(Deletion, ControlDeletedInsideItsOwnMessageStopsTheRest) {
     EXPECT_TRUE(Gone);
     EXPECT_FALSE(Frame.isNull());  // the window goes once the event is over
     Application->ProcessMessages();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(Frame.isNull());
 }
 
@@ -310,6 +325,15 @@ TEST_F(Interception, HandlerExceptionsComeBackFromProcessMessages) {
     QKeyEvent Down(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a");
     QApplication::sendEvent(Client, &Down);
     EXPECT_THROW(Application->ProcessMessages(), EInvalidOperation);
+    EXPECT_NO_THROW(Application->ProcessMessages());
+}
+
+TEST_F(Interception, ErrorsOfMessagesSentByOurOwnCallsReachTheCaller) {
+    Control->Before = [](TMessage& M) {
+        if (M.Msg == WM_SIZE) throw EInvalidOperation(u"size");
+    };
+    EXPECT_THROW(ShowScrollBar(Control->Handle(), SB_VERT, true), EInvalidOperation);
+    Control->Before = nullptr;
     EXPECT_NO_THROW(Application->ProcessMessages());
 }
 
