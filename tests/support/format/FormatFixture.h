@@ -62,6 +62,15 @@ public:
         ++SliceRequests;
         KSUpdateBkg();
     }
+    int VScrollUpdates = 0, CaretUpdates = 0, HScrollUpdates = 0;
+    bool UpdateVScrollRange() override {
+        ++VScrollUpdates;
+        return false;
+    }
+    void UpdateCaret() override { ++CaretUpdates; }
+    void UpdateHScroll() override { ++HScrollUpdates; }
+    TKestoNavigator* CaretNav() override { return fNav1; }
+
     void SetMetrics(int32_t SpaceWidth, int32_t MaxOneShot) { SetFontMetrics(16, 12, SpaceWidth, MaxOneShot); }
 
     void Replace(int32_t Pos, int32_t Len, const String& T) {
