@@ -8,6 +8,10 @@
 #include <limits>
 #include <vector>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "platform/rtl/Streams.h"
 #include "platform/rtl/SysUtils.h"
 #include "support/MemoBase.h"
@@ -159,6 +163,23 @@ void StripCancellingCodes(std::u16string& T) {
     }
 }
 
+// The index of the first character from j on that is below 26 (a break, a code, NUL or
+// another control character), or End. Most text has none for dozens of characters.
+inline int32_t SkipOrdinary(PCChar Buf, int32_t j, int32_t End) {
+#ifdef __SSE2__
+    const __m128i Limit = _mm_set1_epi16(25);
+    const __m128i Zero = _mm_setzero_si128();
+    while (j + 8 <= End) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Buf + j));
+        int m = _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_subs_epu16(v, Limit), Zero));
+        if (m) return j + (__builtin_ctz(unsigned(m)) >> 1);
+        j += 8;
+    }
+#endif
+    while (j < End && Buf[j] > 25) ++j;
+    return j;
+}
+
 bool HasStyleCode(PCChar t, int32_t Len) {
     for (int32_t i = 0; i < Len; ++i)
         if (IsStyleCode(t[i])) return true;
@@ -213,12 +234,17 @@ void TParagraphsList::LoadFromStream(TStream* Stream, bool Ascii, Char NullRepla
             Line.StartAttrib = ParStyle;
             SetFirstLine(r, Line);
         }
-        try {
-            Add(&r);
-        } catch (...) {
-            ReleaseParInfo(r);
-            throw;
+        // Appended in place: the record is written whole, so the slot needs no zeroing.
+        if (fCount >= fCapacity) {
+            try {
+                SetCapacity(fCount + 1);
+            } catch (...) {
+                ReleaseParInfo(r);
+                throw;
+            }
         }
+        *reinterpret_cast<pParInfo>(Slot(fCount)) = r;
+        ++fCount;
         fTextLen = int32_t(NewLen);
         ParStyle = S;
         if (OnProgress && fCount % kProgressParStep == 0) {
@@ -281,7 +307,7 @@ void TParagraphsList::LoadFromStream(TStream* Stream, bool Ascii, Char NullRepla
                 Char c = Buf[j];
                 if (c > 25) {
                     P = 0;
-                    ++j;
+                    j = SkipOrdinary(Buf, j + 1, Filled);
                     continue;
                 }
                 if (c == 0) {

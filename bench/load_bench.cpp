@@ -1,0 +1,164 @@
+// Loading a 100 MB text made from the machine's C++ headers (about 3 million lines) until
+// the text is in the store: time, and peak memory against the file size (target: at most
+// 2.5 times). Also saving it back.
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/rtl/Streams.h"
+#include "support/MemoBase.h"
+#include "support/ParagraphsList.h"
+#include "support/StringsViews.h"
+
+using namespace kesto;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int64_t kTargetBytes = 100LL * 1000 * 1000;
+
+// Resident memory now, in bytes.
+int64_t CurrentRss() {
+    long pages = 0, resident = 0;
+    if (std::FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+        std::fclose(f);
+    }
+    return int64_t(resident) * sysconf(_SC_PAGESIZE);
+}
+
+// The highest resident memory since the last reset, in bytes.
+void ResetPeak() {
+    if (std::FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
+        std::fputs("5", f);
+        std::fclose(f);
+    }
+}
+int64_t PeakRss() {
+    int64_t kb = 0;
+    if (std::FILE* f = std::fopen("/proc/self/status", "r")) {
+        char line[256];
+        while (std::fgets(line, sizeof line, f))
+            if (std::sscanf(line, "VmHWM: %ld kB", &kb) == 1) break;
+        std::fclose(f);
+    }
+    return kb * 1024;
+}
+
+// Concatenates the C++ headers again and again, written straight to the file (so building
+// it never holds the text in memory), up to 100 MB.
+const std::string& TextFile() {
+    static const std::string Path = [] {
+        std::string p = (fs::temp_directory_path() / "kesto_load_bench.txt").string();
+        if (fs::exists(p) && int64_t(fs::file_size(p)) == kTargetBytes) return p;
+        std::vector<std::string> Sources;
+        for (const char* dir : {"/usr/include/c++/12", "/usr/include"}) {
+            std::error_code ec;
+            for (auto it = fs::recursive_directory_iterator(dir, ec); it != fs::recursive_directory_iterator();
+                 it.increment(ec)) {
+                if (ec) break;
+                if (it->is_regular_file(ec) && it->file_size(ec) > 0) Sources.push_back(it->path().string());
+                if (Sources.size() > 4000) break;
+            }
+            if (!Sources.empty()) break;
+        }
+        std::ofstream out(p, std::ios::binary | std::ios::trunc);
+        int64_t written = 0;
+        std::vector<char> buf;
+        while (written < kTargetBytes && !Sources.empty()) {
+            for (const std::string& s : Sources) {
+                std::ifstream in(s, std::ios::binary);
+                buf.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+                int64_t n = std::min<int64_t>(int64_t(buf.size()), kTargetBytes - written);
+                out.write(buf.data(), n);
+                written += n;
+                if (written >= kTargetBytes) break;
+            }
+        }
+        return p;
+    }();
+    return Path;
+}
+
+void Report(benchmark::State& state, int64_t Before, int64_t Peak, TKestoMemoBase& Memo) {
+    const double Size = double(fs::file_size(TextFile()));
+    state.counters["file_MB"] = Size / 1e6;
+    state.counters["lines"] = double(Memo.ParagraphCount());
+    state.counters["peak_MB"] = double(Peak - Before) / 1e6;
+    state.counters["peak_per_file_byte"] = double(Peak - Before) / Size;
+}
+
+// Through the strings view, as an application loads a file: no mark, so the 8-bit code
+// page, converted piece by piece.
+void BM_LoadFromFileThroughLines(benchmark::State& state) {
+    const String Path = S(TextFile().c_str());
+    int64_t Before = 0, Peak = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto* Memo = new TKestoMemoBase(nullptr);
+        TKestoLinesStrings Lines;
+        Lines.Memo = Memo;
+        ResetPeak();
+        Before = CurrentRss();
+        state.ResumeTiming();
+        Lines.LoadFromFile(Path);
+        state.PauseTiming();
+        Peak = PeakRss();
+        Report(state, Before, Peak, *Memo);
+        delete Memo;
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(fs::file_size(TextFile())));
+}
+BENCHMARK(BM_LoadFromFileThroughLines)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The store layer alone, one byte per character from a file stream.
+void BM_StoreLoadAscii(benchmark::State& state) {
+    const String Path = S(TextFile().c_str());
+    int64_t Before = 0, Peak = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto* Memo = new TKestoMemoBase(nullptr);
+        ResetPeak();
+        Before = CurrentRss();
+        state.ResumeTiming();
+        {
+            TFileStream In(Path, fmOpenRead);
+            Memo->LoadFromStream(&In, true);
+        }
+        state.PauseTiming();
+        Peak = PeakRss();
+        Report(state, Before, Peak, *Memo);
+        delete Memo;
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(fs::file_size(TextFile())));
+}
+BENCHMARK(BM_StoreLoadAscii)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Saving the loaded text back through the view (8-bit code page) into memory.
+void BM_SaveThroughLines(benchmark::State& state) {
+    TKestoMemoBase Memo(nullptr);
+    Memo.SetOptions(Memo.Options() + TKestoMemoOptions{ksoAutoLineBreak});
+    TKestoLinesStrings Lines;
+    Lines.Memo = &Memo;
+    Lines.LoadFromFile(S(TextFile().c_str()));
+    for (auto _ : state) {
+        TMemoryStream Out;
+        Lines.SaveToStream(&Out);
+        benchmark::DoNotOptimize(Out.Memory());
+        state.counters["out_MB"] = double(Out.Size()) / 1e6;
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(fs::file_size(TextFile())));
+}
+BENCHMARK(BM_SaveThroughLines)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
+
+BENCHMARK_MAIN();
