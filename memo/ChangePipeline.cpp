@@ -18,6 +18,10 @@ void TKestoMemo::BeginUpdate() { ++fLockedCount; }
 
 void TKestoMemo::EndUpdate() {
     if (fLockedCount > 0) --fLockedCount;
+    // Reached while an exception unwinds (a lock bracket's destructor): only give the lock
+    // back, so the depth is right and the exception goes on; the pending change completes
+    // with the next one.
+    if (std::uncaught_exceptions() > 0) return;
     if (fLockedCount == 0) {
         EndModifications();
         FormatLockReleased();
@@ -30,8 +34,6 @@ TKestoMemo::TUpdateGuard::TUpdateGuard(TKestoMemo* M) : fM(M), fExceptions(std::
 
 TKestoMemo::TUpdateGuard::~TUpdateGuard() noexcept(false) {
     if (std::uncaught_exceptions() > fExceptions) {
-        // Unwinding: give the lock back without running the pipeline, which could throw
-        // again; what is pending completes with the next change.
         if (fM->fLockedCount > 0) --fM->fLockedCount;
         return;
     }
@@ -228,12 +230,25 @@ void TKestoMemo::InvalidateSelection() {
 
 // ---- Highlighting entry points ---------------------------------------------------------------------
 
+namespace {
+// Parsing is not reentrant: the end of its own lock bracket may report a caret move,
+// which asks for the style at the caret, which would parse again.
+struct TParseDepth {
+    explicit TParseDepth(int32_t& D) : fD(D) { ++fD; }
+    ~TParseDepth() { --fD; }
+    int32_t& fD;
+};
+}  // namespace
+
 void TKestoMemo::ParseStartStopNow(int32_t ParNb) {
-    if (ParNb <= fParagraphs->fLastStartStopParsed) return;
+    if (fParseDepth > 0 || ParNb <= fParagraphs->fLastStartStopParsed) return;
+    TParseDepth Depth(fParseDepth);
     kssParseStartStopNow(this, std::min(ParNb, ParagraphCount() - 1), fOldFinalDyn);
 }
 
 void TKestoMemo::DoDynParse(int32_t StartPar, int32_t StopPar, bool SectionsOnly) {
+    if (fParseDepth > 0) return;
+    TParseDepth Depth(fParseDepth);
     kssDoDynParse(this, StartPar, std::min(StopPar, ParagraphCount() - 1), SectionsOnly, fOldFinalDyn);
 }
 
@@ -248,8 +263,8 @@ void TKestoMemo::ReApplyKeywords() {
             SetStartDynAttrib(*p, nullptr, false);
         }
     }
-    InvalidateNavigators(0);
-    // The navigators keep their places; only their caches went.
+    // The navigators keep their places; only their caches go.
+    InvalidateNavs(&fNavigators, 0, L->Count() - 1);
     L->fLastStartStopParsed = -1;
     ClearUpCache();
     Reformat();

@@ -553,6 +553,10 @@ void TKestoMemo::SetSelCol(int32_t Value) {
     fExtraCols.clear();
     const int32_t c = std::max(Value, 0);
     fcp->SetColNb(c);
+    if (fcp != fIndependantCpNav) {
+        fSelStart->Assign(fcp);
+        fSelStop->Assign(fcp);
+    }
     const int32_t Got = fcp->GetColNb();
     if (fOptions.Contains(ksoKeepColumnPos) && !fWordWrap && Got < c) fExtraCols.assign(size_t(c - Got), u' ');
     UpdateCaret();
@@ -1031,11 +1035,7 @@ void TKestoMemo::RereadStartStyles() {
         if (!Codes) continue;
         for (Char c : ParView(i)) XORStyleCode(s, c);
     }
-    InvalidateNavigators(0);
-    const int32_t a = fSelStart->Pos(), b = fSelStop->Pos(), c = fcp->Pos();
-    fSelStart->SetPos(a);
-    fSelStop->SetPos(b);
-    fcp->SetPos(c);
+    InvalidateNavs(&fNavigators, 0, ParagraphCount() - 1);
     Reformat();
     RefreshAll();
 }

@@ -514,6 +514,7 @@ protected:
     int32_t fUpLength = 0;
     std::unique_ptr<TksNotifyList> fMsgList;
     std::unique_ptr<TksNotifyList> fNotifyList;
+    int32_t fParseDepth = 0;
 
 private:
     std::unique_ptr<TksCanvasMeasure> fMeasure;
