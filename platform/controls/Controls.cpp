@@ -610,7 +610,11 @@ TControl* TWinControl::ControlAtPos(TPoint P, bool AllowDisabled) {
     return nullptr;
 }
 
-void TWinControl::SetTabStop(bool Value) { fTabStop = Value; }
+void TWinControl::SetTabStop(bool Value) {
+    if (fTabStop == Value) return;
+    fTabStop = Value;
+    UpdateFrameStyles();
+}
 
 bool TWinControl::CanFocus() {
     for (TWinControl* C = this; C; C = C->Parent())

@@ -142,6 +142,7 @@ QtHost::QtHost(TWinControl* AControl, const TCreateParams& Params, QWidget* Pare
     Corner->setAutoFillBackground(true);
     Corner->hide();
     if (Style & WS_DISABLED) Frame->setEnabled(false);
+    ApplyFocusPolicy();
     if (!ParentWidget) Frame->setWindowTitle(ToQString(Params.Caption));
     Frame->setGeometry(Params.X, Params.Y, std::max(Params.Width, 0), std::max(Params.Height, 0));
     Layout(false);
@@ -205,6 +206,12 @@ void QtHost::Destroy() {
 void QtHost::FrameGone() {
     if (Control) TWinControlAccess::SetHandle(Control, nullptr);
     Control = nullptr;
+}
+
+void QtHost::ApplyFocusPolicy() {
+    // Tab stops take the focus from the keyboard; clicks never give it (the control takes
+    // it itself), and SetFocus works either way.
+    Client->setFocusPolicy((Style & WS_TABSTOP) ? Qt::TabFocus : Qt::NoFocus);
 }
 
 int32_t QtHost::BorderWidth() const {
@@ -676,8 +683,6 @@ QtHostClient::QtHostClient(QtHost* AHost, QWidget* Parent) : QWidget(Parent), Ho
     setAttribute(Qt::WA_InputMethodEnabled, true);
     setAttribute(Qt::WA_KeyCompression, false);
     setMouseTracking(true);
-    // The control takes the focus itself when it handles a click.
-    setFocusPolicy(Qt::TabFocus);
     // Right clicks reach the control as button messages; the menu request follows them.
     setContextMenuPolicy(Qt::PreventContextMenu);
 }

@@ -83,6 +83,7 @@ public:
     // size changed and Notify is set.
     void Layout(bool Notify);
     int32_t BorderWidth() const;
+    void ApplyFocusPolicy();
     QRect ClientGeometry() const { return fClientGeom; }
     void FrameResized();
     void FrameMoved();

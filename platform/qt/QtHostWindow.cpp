@@ -248,6 +248,7 @@ bool SetWindowStyles(HWND Wnd, uint32_t Style, uint32_t ExStyle) {
     // the scroll-bar functions made of them.
     if (Changed & WS_VSCROLL) H->Bar[SB_VERT].Shown = (Style & WS_VSCROLL) != 0;
     if (Changed & WS_HSCROLL) H->Bar[SB_HORZ].Shown = (Style & WS_HSCROLL) != 0;
+    H->ApplyFocusPolicy();
     H->Layout(true);
     H->Frame->update();
     return true;

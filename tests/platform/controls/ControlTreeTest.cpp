@@ -172,6 +172,10 @@ TEST_F(ControlTree, FocusMessagesNameTheOtherWindow) {
         }
     }
     EXPECT_EQ(Application->ActiveControl(), B);
+    // Only tab stops take the focus from the keyboard; SetFocus works for all.
+    EXPECT_EQ(qt::ClientWidget(A)->focusPolicy(), Qt::NoFocus);
+    A->SetTabStop(true);
+    EXPECT_EQ(qt::ClientWidget(A)->focusPolicy(), Qt::TabFocus);
     B->SetVisible(false);
     EXPECT_FALSE(B->CanFocus());
     EXPECT_THROW(B->SetFocus(), EInvalidOperation);
