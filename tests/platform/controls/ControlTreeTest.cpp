@@ -52,6 +52,23 @@ TEST_F(ControlTree, AlignedChildrenShareTheClientArea) {
     // The rest goes with its parent.
 }
 
+TEST_F(ControlTree, ALayoutResizingTheWidgetResizesTheControl) {
+    int Resized = 0;
+    Control->OnResize = [&](TObject*) { ++Resized; };
+    QWidget* Frame = qt::ControlWidget(Control);
+    Frame->setGeometry(10, 20, 250, 120);
+    EXPECT_EQ(Control->BoundsRect(), (TRect{10, 20, 260, 140}));
+    EXPECT_EQ(Control->ClientWidth(), 250);
+    ASSERT_EQ(Control->Count(WM_SIZE), 1);
+    TMessage M{WM_SIZE, 0, Control->Messages.back().LParam, 0};
+    EXPECT_EQ(TWMSize(M).Width(), 250);
+    EXPECT_EQ(TWMSize(M).Height(), 120);
+    EXPECT_EQ(Resized, 1);
+    Frame->move(0, 0);
+    EXPECT_EQ(Control->Left(), 0);
+    EXPECT_EQ(Control->Count(WM_SIZE), 1);  // moving alone changes no client size
+}
+
 TEST_F(ControlTree, ParentFontAndColorFollowTheParent) {
     auto* Child = new TRecorder(nullptr);
     Child->SetParent(Control);
