@@ -58,6 +58,23 @@ std::string Diff(const std::vector<LineInfo>& A, const std::vector<LineInfo>& B)
     return {};
 }
 
+// Dynamic attributes at random offsets, alternately bold (active) and plain, as the
+// highlighting engine lays them; the edits then move and remove them.
+void LayCodes(TTestMemo& M, std::mt19937& rng) {
+    const int32_t len = GetParLength(M.Par(0));
+    std::vector<int32_t> offs;
+    for (int i = 0; i < 12; ++i) offs.push_back(int32_t(rng() % uint32_t(len + 1)));
+    std::sort(offs.begin(), offs.end());
+    TDynInfoArray codes;
+    for (size_t i = 0; i < offs.size(); ++i) {
+        DynInfoRec r;
+        r.DynOffset = offs[i];
+        r.DynStyle = i % 2 == 0 ? uint8_t(ksDynActive | 0x01) : uint8_t(0);
+        codes.push_back(r);
+    }
+    SetParDyns(M.Par(0), codes);
+}
+
 int32_t WrapWidth(const TTestMemo& M, int32_t Width) {
     if (!M.WordWrap() && M.Alignment() == taLeftJustify) return INT32_MAX - M.RightMargin();
     if (M.ColumnWrap() > 0) return M.ColumnWrap();
@@ -79,6 +96,8 @@ TEST(Layout, IncrementalEqualsCompleteAfterRandomEdits) {
             Apply(A, C);
             Apply(B, C);
             A.SetText(RandomText(rng, 300 + int(rng() % 1500), C.StaticFormat, round % 2 == 1));
+            const bool Dyn = round % 3 == 2;
+            if (Dyn) LayCodes(A, rng);
             A.FormatWhole(0);
             for (int edit = 0; edit < 60; ++edit) {
                 const int32_t len = GetParLength(A.Par(0));
@@ -86,15 +105,19 @@ TEST(Layout, IncrementalEqualsCompleteAfterRandomEdits) {
                 const int32_t del = std::min<int32_t>(len - pos, int32_t(rng() % 6));
                 // Edits near the end are common (typing), elsewhere too.
                 const String ins = RandomText(rng, int(rng() % 7), C.StaticFormat, round % 2 == 1).substr(0, rng() % 7);
-                const int32_t oldCount = GetLineCount(A.Par(0));
                 const auto before = A.Lines(0);
                 A.IParList()->ResetMods();
                 A.Replace(pos, del, ins);
+                const int32_t oldCount = GetLineCount(A.Par(0));  // the store may drop lines
                 int32_t sl = A.IParList()->fModStartLine - A.Par(0).StartLine;
                 int32_t ll = 0, chg = 0, cnt = 0, ws = 1, k = 0;
                 ReformatParP(&A, &A.Measure, true, 300, &A.Par(0), 0, sl, ll, false, ws, k, chg, cnt);
 
                 B.SetText(A.ParText(0));
+                if (Dyn) {
+                    auto c = GetDynArray(A.Par(0));
+                    SetParDyns(B.Par(0), TDynInfoArray(c.begin(), c.end()));
+                }
                 B.FormatWhole(0);
                 const auto la = A.Lines(0), lb = B.Lines(0);
                 if (!Diff(la, lb).empty() && getenv("LAYOUT_DEBUG")) {
