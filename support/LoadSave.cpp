@@ -297,9 +297,10 @@ void TParagraphsList::LoadFromStream(TStream* Stream, bool Ascii, Char NullRepla
 
     try {
         Cap = kLoadChunk;
-        Buf = ksStrAlloc(Cap + 1);
-        fBufferList.push_back(TBufferRecord{Buf, 0, 0});
+        fBufferList.push_back(TBufferRecord{nullptr, 0, 0});
         BufIndex = fBufferList.size() - 1;
+        Buf = ksStrAlloc(Cap + 1);
+        fBufferList[BufIndex].Buf = Buf;
         Filled = Reader.Fill(Buf, Cap);
 
         for (;;) {
@@ -350,15 +351,22 @@ void TParagraphsList::LoadFromStream(TStream* Stream, bool Ascii, Char NullRepla
             const int64_t NewCap = int64_t(Unfinished) + kLoadChunk;
             if (NewCap + 1 > kMaxPos) RaiseTextTooLong();
             PChar NewBuf = ksStrAlloc(int32_t(NewCap) + 1);
-            int32_t n = Reader.Fill(NewBuf + Unfinished, kLoadChunk);
+            int32_t n = 0;
+            try {
+                n = Reader.Fill(NewBuf + Unfinished, kLoadChunk);
+                if (n > 0 && k > 0) fBufferList.push_back(TBufferRecord{NewBuf, 0, 0});
+            } catch (...) {
+                ksStrFree(NewBuf);
+                throw;
+            }
             if (n == 0) {
                 ksStrFree(NewBuf);
                 break;
             }
             if (Unfinished > 0) std::memcpy(NewBuf, Buf + k, size_t(Unfinished) * sizeof(Char));
             if (k > 0) {
+                // The old buffer keeps its place in the list, the new one follows it.
                 if (k < kExactCopyBelow) ShrinkBuffer(k + 1);
-                fBufferList.push_back(TBufferRecord{NewBuf, 0, 0});
                 BufIndex = fBufferList.size() - 1;
             } else {
                 ksStrFree(Buf);

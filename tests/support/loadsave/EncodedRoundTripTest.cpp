@@ -3,6 +3,7 @@
 // break found are reported.
 #include <cstdio>
 #include <filesystem>
+#include <random>
 
 #include "LoadSaveFixture.h"
 
@@ -118,6 +119,36 @@ TEST_F(RoundTripTest, Utf8TextReadsAsUnicode) {
     Fill(In, be);
     Memo.Paras.LoadFromStream(&In);
     EXPECT_EQ(Memo.AllText(), Text);
+}
+
+TEST_F(RoundTripTest, PieceWiseConversionEqualsConvertingTheWhole) {
+    // Random bytes, broken sequences and lone surrogates included: converting in pieces
+    // must give what converting all the bytes at once gives.
+    std::mt19937 Rng(7);
+    for (TEncoding* E : {TEncoding::UTF8(), TEncoding::BigEndianUnicode(), TEncoding::Default()}) {
+        for (int Round = 0; Round < 4; ++Round) {
+            Bytes b;
+            const size_t n = 150000 + size_t(Round) * 7919;
+            for (size_t i = 0; i < n; ++i) {
+                uint8_t v = uint8_t(Rng());
+                if (Round % 2 == 0 && v < 0x80) v = uint8_t(0xC0 + v % 0x38);  // dense multi-byte leads
+                b.push_back(v);
+            }
+            String Whole;
+            E->Decode(b.data(), b.size(), Whole);
+            // Breaks and NUL would split or end the text: make them letters on both sides.
+            for (Char& c : Whole)
+                if (c == 0 || c == 10 || c == 13) c = u'x';
+            Bytes Clean;
+            E->Encode(Whole, Clean);
+            String Expected;
+            E->Decode(Clean.data(), Clean.size(), Expected);
+            TMemoryStream In;
+            Fill(In, Clean);
+            Memo.Lines.LoadFromStream(&In, E);
+            EXPECT_TRUE(Memo.AllText() == Expected) << StringToUtf8(E->EncodingName()) << " round " << Round;
+        }
+    }
 }
 
 TEST_F(RoundTripTest, SaveToFileKeepsEncodingAndMark) {

@@ -117,6 +117,7 @@ public:
     }
     IksTextMeasure* MeasureCanvas() override { return &Measure; }
     void SetWidth(int32_t W) { SetTextClientWidth(W); }
+    int32_t LockDepth() const { return fBaseLockCount; }
 
     TUnitMeasure Measure;
     TKestoParaStrings Paras;

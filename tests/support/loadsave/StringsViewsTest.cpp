@@ -194,6 +194,30 @@ TEST_F(WrappedLinesTest, InsertGoesToTheStartOfTheDisplayLine) {
     EXPECT_EQ(Memo.Paras.Strings(1), u"cccc");
 }
 
+TEST_F(ViewsTest, NothingIsStoredForAnEmptyText) {
+    auto Stored = [&]() {
+        TMemoryStream m;
+        {
+            TWriter W(&m);
+            Memo.Lines.DefineProperties(&W);
+        }
+        return m.Size();
+    };
+    EXPECT_EQ(Stored(), 0);
+    Memo.SetTextBuf(u"x");
+    EXPECT_GT(Stored(), 0);
+}
+
+TEST_F(ViewsTest, ViewUpdatesNestWithTheControls) {
+    Memo.SetTextBuf(u"a");
+    Memo.Paras.BeginUpdate();
+    Memo.Lines.BeginUpdate();
+    EXPECT_EQ(Memo.LockDepth(), 2);
+    Memo.Lines.EndUpdate();
+    Memo.Paras.EndUpdate();
+    EXPECT_EQ(Memo.LockDepth(), 0);
+}
+
 TEST_F(ViewsTest, StringsPropertyStoresParagraphs) {
     auto RoundTrip = [](TViewMemo& From, TViewMemo& To) {
         TMemoryStream m;
