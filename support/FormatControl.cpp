@@ -1,5 +1,8 @@
 #include "support/FormatControl.h"
 
+#include <algorithm>
+#include <functional>
+
 #include "platform/rtl/SysUtils.h"
 #include "support/FormatThread.h"
 #include "support/Highlighter.h"
@@ -11,18 +14,24 @@ namespace kesto {
 
 namespace {
 
-// Marks the control busy for one FormatNow or slice; a slice that arrived meanwhile is
-// re-armed at the end.
+// Marks the control busy for one FormatNow or slice (they may nest: start-stop parsing
+// ends its update lock, which may run the change pipeline); a slice that arrived meanwhile
+// is re-armed when the outermost one ends.
 class TBusyScope {
 public:
-    TBusyScope(bool& Flag, std::function<void()> After) : fFlag(Flag), fAfter(std::move(After)) { fFlag = true; }
+    TBusyScope(bool& Flag, std::function<void()> After)
+        : fFlag(Flag), fOuter(!Flag), fAfter(std::move(After)) {
+        fFlag = true;
+    }
     ~TBusyScope() {
+        if (!fOuter) return;
         fFlag = false;
         fAfter();
     }
 
 private:
     bool& fFlag;
+    bool fOuter;
     std::function<void()> fAfter;
 };
 
