@@ -159,6 +159,23 @@ void BM_SaveThroughLines(benchmark::State& state) {
 }
 BENCHMARK(BM_SaveThroughLines)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// The store layer alone, one byte per character into memory.
+void BM_StoreSaveAscii(benchmark::State& state) {
+    TKestoMemoBase Memo(nullptr);
+    Memo.SetOptions(Memo.Options() + TKestoMemoOptions{ksoAutoLineBreak});
+    {
+        TFileStream In(S(TextFile().c_str()), fmOpenRead);
+        Memo.LoadFromStream(&In, true);
+    }
+    for (auto _ : state) {
+        TMemoryStream Out;
+        Memo.SaveToStream(&Out, true);
+        benchmark::DoNotOptimize(Out.Memory());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(fs::file_size(TextFile())));
+}
+BENCHMARK(BM_StoreSaveAscii)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -114,10 +114,18 @@ public:
     // One byte per character; a character above U+00FF becomes '?' (its low byte could be
     // a NUL, a line break or a style code).
     void Put8(PCChar Text, size_t Len) {
-        for (size_t i = 0; i < Len; ++i) {
+        while (Len > 0) {
             if (fBuf.size() == kStageBytes) Flush();
-            Char c = Text[i];
-            fBuf.push_back(c > 0xFF ? uint8_t('?') : uint8_t(c));
+            const size_t Old = fBuf.size();
+            const size_t n = std::min(Len, kStageBytes - Old);
+            fBuf.resize(Old + n);
+            uint8_t* d = fBuf.data() + Old;
+            for (size_t i = 0; i < n; ++i) {
+                Char c = Text[i];
+                d[i] = c > 0xFF ? uint8_t('?') : uint8_t(c);
+            }
+            Text += n;
+            Len -= n;
         }
     }
     void Flush() {
