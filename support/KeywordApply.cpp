@@ -224,10 +224,14 @@ void TksKeywordPass::Run(TKestoNavigator* Start, TKestoNavigator* Stop) {
         pParInfo par = L->getParPointers(pn);
         const int32_t len = GetParLength(*par);
         const int32_t cnt = GetDynCount(*par);
+        // Skip test of the start paragraph: closed at Start and nothing changes after it. It
+        // is decided after masking, since an occurrence in open text before Start may still
+        // end at Start.
+        bool skippable = false;
         if (pn == startPar) {
             const int32_t j = ksFirstCodeAfter(*par, startOff0);
             const DynInfoRec& rec = ksRecordBefore(*par, j);
-            if (!ksOpenToKeywords(rec, reset) && (j >= cnt || (startPar == stopPar && j == stopDyn0))) continue;
+            skippable = !ksOpenToKeywords(rec, reset) && (j >= cnt || (startPar == stopPar && j == stopDyn0));
         }
         const int32_t w0 = pn == startPar ? std::max(0, startOff0 - lk - 1) : 0;
         const int32_t f = pn == startPar ? startOff0 : 0;
@@ -257,6 +261,11 @@ void TksKeywordPass::Run(TKestoNavigator* Start, TKestoNavigator* Stop) {
                     fBlocked[size_t(t)] = open ? (boundary && t > 0 ? 2 : 0) : 1;
                 }
             }
+        }
+        if (skippable) {
+            bool openBefore = false;
+            for (int32_t t = 0; t < f - w0 && !openBefore; ++t) openBefore = !anyBlocked || fBlocked[size_t(t)] != 1;
+            if (!openBefore) continue;
         }
         TksKeywordWindow win;
         win.ParText = par->ParText;

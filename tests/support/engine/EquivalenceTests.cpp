@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -58,6 +59,22 @@ String AllText(const TTestMemo& M) {
     return t;
 }
 
+// Replaces like the control and keeps the parse marks honest: a paragraph joined with the
+// tail of one whose sections or keywords were not applied yet is not marked done (the store
+// gives the joined paragraph the marks of its first part only).
+void ReplaceKeepingMarks(TTestMemo& M, int32_t Pos, int32_t Len, const String& T) {
+    TKestoNavigator a(&M), b(&M);
+    a.SetPos(Pos);
+    b.SetPos(Pos + Len);
+    const TParStates tail = b.Par()->ParState;
+    const bool joined = b.ParNumber() != a.ParNumber();
+    M.Replace(Pos, Len, T);
+    if (!joined) return;
+    pParInfo last = M.IParList()->getParPointers(M.fNav2->ParNumber());
+    if (!tail.Contains(kspSSDone)) last->ParState -= TParStates{kspSSDone, kspKeywDone};
+    if (!tail.Contains(kspKeywDone)) last->ParState.Exclude(kspKeywDone);
+}
+
 // The parts of the edit path that concern the engine: the edited paragraph is shown (so it
 // and everything before it is parsed), the text changes, the paragraphs the change touched
 // are re-parsed now with the lazy carry-forward, and their keywords applied again.
@@ -66,7 +83,7 @@ void EditAndReparse(TTestMemo& M, int32_t Pos, int32_t Len, const String& T) {
     at.SetPos(Pos);
     DynInfoRec fin;
     kssDoDynParse(&M, at.ParNumber(), at.ParNumber(), false, fin);
-    M.Replace(Pos, Len, T);
+    ReplaceKeepingMarks(M, Pos, Len, T);
     TParagraphsList* L = M.IParList();
     const int32_t pa = M.fNav1->ParNumber(), pb = M.fNav2->ParNumber();
     pParInfo first = L->getParPointers(pa);
@@ -92,6 +109,65 @@ void EditAndReparse(TTestMemo& M, int32_t Pos, int32_t Len, const String& T) {
     M.EndUpdate();
 }
 
+// The same with ranges that start and end inside paragraphs, widened as the control's edit
+// path widens them through the key lengths the codes carry: back over codes whose start
+// key (StartKlen) reaches the edit, and forward to the next code when the edit lies within
+// the stop key (StopKLen) of the record in force after it.
+void EditAndReparseRange(TTestMemo& M, int32_t Pos, int32_t Len, const String& T) {
+    TKestoNavigator at(&M);
+    at.SetPos(Pos);
+    DynInfoRec fin;
+    kssDoDynParse(&M, at.ParNumber(), at.ParNumber(), false, fin);
+    {
+        TKestoNavigator oldEnd(&M);
+        oldEnd.SetPos(Pos + Len);
+        oldEnd.RightOfDyn();
+        fin = oldEnd.DynAttr();
+    }
+    ReplaceKeepingMarks(M, Pos, Len, T);
+    TParagraphsList* L = M.IParList();
+    const int32_t pa = M.fNav1->ParNumber(), pb = M.fNav2->ParNumber();
+    pParInfo first = L->getParPointers(pa);
+    if (!first->ParState.Contains(kspSSDone)) {
+        first->ParState -= TParStates{kspSSDone, kspKeywDone};
+        return;
+    }
+    const bool keywDone = first->ParState.Contains(kspKeywDone);
+    int32_t s = M.fNav1->ParOffset();
+    for (;;) {
+        const auto codes = M.Codes(pa);
+        int32_t j = -1;
+        for (int32_t k = 0; k < int32_t(codes.size()); ++k)
+            if (codes[size_t(k)].DynOffset < s) j = k;
+        if (j < 0) break;
+        const DynInfoRec& d = codes[size_t(j)];
+        if ((d.DynStyle & ksDynLevelRecord) != ksDynLevelRecord || s - d.DynOffset > d.StartKlen) break;
+        s = d.DynOffset;
+    }
+    pParInfo last = L->getParPointers(pb);
+    int32_t e = M.fNav2->ParOffset();
+    if (fin.IsActive() && fin.StopKLen > 0) {
+        for (auto& c : M.Codes(pb))
+            if (c.DynOffset > e) {
+                if (c.DynOffset - e <= fin.StopKLen) e = c.DynOffset;
+                break;
+            }
+    }
+    TKestoNavigator sn(&M), en(&M);
+    sn.SetPos(first->StartOffset + s);
+    en.SetPos(last->StartOffset + e);
+    M.BeginUpdate();
+    ApplyStartStopKeyListP(&sn, &en, fin);
+    if (keywDone) {
+        TKestoNavigator ks(&M), ke(&M);
+        ks.SetPos(first->StartOffset + s);
+        ke.SetPos(std::min(en.Pos(), first->StartOffset + GetParLength(*first)));
+        ApplyKeywordsListP(&ks, &ke);
+        L->getParPointers(pa)->ParState.Include(kspKeywDone);
+    }
+    M.EndUpdate();
+}
+
 // A position that is not between the CR and the LF of a break.
 int32_t CleanPos(TTestMemo& M, int32_t Pos) {
     TKestoNavigator n(&M);
@@ -99,11 +175,15 @@ int32_t CleanPos(TTestMemo& M, int32_t Pos) {
     return n.ParOffset() > GetParLength(*n.Par()) ? Pos - 1 : Pos;
 }
 
-void RunEquivalence(RuleSet R, size_t Bytes, int Batches, int EditsPerBatch) {
-    const unsigned seed = std::random_device{}();
+void RunEquivalence(RuleSet R, size_t Bytes, int Batches, int EditsPerBatch, bool Ranges = false) {
+    auto EditAndReparse = Ranges ? &EditAndReparseRange : &::EditAndReparse;
+    // KESTO_ENGINE_SEED replays a run.
+    const char* fixed = std::getenv("KESTO_ENGINE_SEED");
+    const unsigned seed = fixed ? unsigned(std::strtoul(fixed, nullptr, 10)) : std::random_device{}();
     std::printf("equivalence seed %u (%s)\n", seed, R == RuleSet::OwnLists ? "own lists" : "highlighter");
     SCOPED_TRACE("seed " + std::to_string(seed));
     std::mt19937 rng(seed);
+    const bool eachEdit = std::getenv("KESTO_ENGINE_CHECK_EACH") != nullptr;
     const String text = ReadHeaders(Bytes);
     ASSERT_GT(text.size(), 1000u) << "C++ headers not found under /usr/include/c++/12";
 
@@ -120,6 +200,7 @@ void RunEquivalence(RuleSet R, size_t Bytes, int Batches, int EditsPerBatch) {
             // Edits cluster near a few places, as typing does, and sometimes land anywhere.
             int32_t pos = CleanPos(M, int32_t(rng() % uint32_t(n + 1)));
             const int kind = int(rng() % 10);
+            const String before = eachEdit ? AllText(M) : String();
             if (kind < 3 && n > 0) {
                 int32_t len = 1 + int32_t(rng() % 3);
                 int32_t end = CleanPos(M, std::min(n, pos + len));
@@ -132,6 +213,25 @@ void RunEquivalence(RuleSet R, size_t Bytes, int Batches, int EditsPerBatch) {
                 EditAndReparse(M, pos, 0, CKeywords()[rng() % CKeywords().size()] + (rng() % 2 ? u" " : u""));
             } else {
                 EditAndReparse(M, pos, 0, pieces[rng() % pieces.size()]);
+            }
+            if (eachEdit) {
+                // Replaying a seed: the first edit after which the paragraphs parsed so far
+                // differ from a fresh parse.
+                TTestMemo F;
+                Configure(F, R, &h2);
+                F.SetText(AllText(M));
+                F.ParseAll();
+                std::string diff;
+                for (int32_t i = 0; i <= M.IParList()->fLastStartStopParsed && diff.empty(); ++i) {
+                    const TParStates st = M.IParList()->getParPointers(i)->ParState;
+                    if (!st.Contains(kspSSDone) || !st.Contains(kspKeywDone)) continue;
+                    auto a = M.Codes(i), b = F.Codes(i);
+                    bool same = a.size() == b.size();
+                    for (size_t q = 0; same && q < a.size(); ++q) same = a[q] == b[q];
+                    if (!same) diff = "paragraph " + std::to_string(i) + " [" + StringToUtf8(M.ParText(i)) + "]";
+                }
+                ASSERT_TRUE(diff.empty()) << "edit " << k << " at " << pos << " kind " << kind << ": " << diff
+                                          << "\nbefore: " << StringToUtf8(before.substr(size_t(std::max(0, pos - 80)), 160));
             }
         }
         M.ParseAll();
@@ -150,6 +250,10 @@ TEST(Equivalence, OwnListsAfterThousandsOfRandomEdits) { RunEquivalence(RuleSet:
 
 TEST(Equivalence, HighlighterSectionsWithEscapesAfterRandomEdits) {
     RunEquivalence(RuleSet::Highlighter, 120000, 8, 300);
+}
+
+TEST(Equivalence, RangesInsideParagraphsAfterRandomEdits) {
+    RunEquivalence(RuleSet::OwnLists, 120000, 8, 300, true);
 }
 
 TEST(Equivalence, FreshParseMarksRealText) {

@@ -381,3 +381,18 @@ TEST(HighlighterLifetime, DestructorDetachesCarefulAndCarelessControls) {
     EXPECT_EQ(careful.Highlighter(), nullptr);
     EXPECT_EQ(careless.Highlighter(), nullptr);
 }
+
+TEST_F(Engine, OccurrenceEndingWhereAClosedZoneStartsIsLaid) {
+    Load(u"xint// c");
+    ASSERT_EQ(Offsets(0), (std::vector<int32_t>{4, 8}));  // the comment only
+    M.Replace(0, 1, u"");
+    // Start at the comment, Stop inside it with the same codes before: nothing changes after
+    // Start, but "int" now ends exactly there.
+    TKestoNavigator s(&M), e(&M);
+    s.SetPos(3);
+    e.SetPos(5);
+    ApplyKeywordsListP(&s, &e);
+    ASSERT_EQ(Offsets(0), (std::vector<int32_t>{0, 3, 7}));
+    EXPECT_GE(M.Codes(0)[0].Context, 100);  // int
+    EXPECT_EQ(M.Codes(0)[1].Context, 1);    // the comment goes on after it
+}
