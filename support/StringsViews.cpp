@@ -346,9 +346,14 @@ void TKestoMemoStrings::Assign(TPersistent* Source) {
     String Text;
     std::vector<std::pair<int32_t, TObject*>> Objects;
     int32_t Par = 0;
+    const Char Nul = KMemo()->NullReplacement() ? KMemo()->NullReplacement() : Char(0xFFFD);
     for (int i = 0; i < n; ++i) {
         String S = List->Strings(i);
         if (TObject* O = List->Objects(i)) Objects.emplace_back(Par, O);
+        // A NUL would end the text being inserted: it becomes the NullReplacement, or the
+        // replacement character when that is NUL.
+        for (Char& c : S)
+            if (c == 0) c = Nul;
         Text += S;
         Text += kCRLF;
         for (size_t c = 0; c < S.size(); ++c) {

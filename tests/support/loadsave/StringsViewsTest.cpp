@@ -106,6 +106,17 @@ TEST_F(ViewsTest, AssignFromAPlainListCopiesStringsAndObjects) {
     EXPECT_EQ(Back.Objects(3), &O2);
 }
 
+TEST_F(ViewsTest, AssignKeepsItemsAfterOneHoldingNul) {
+    TStringList List;
+    List.Add(String(u"a\0b", 3));
+    List.Add(u"after");
+    Memo.Paras.Assign(&List);
+    EXPECT_EQ(Memo.AllText(), u"a\uFFFDb\r\nafter\r\n");
+    Memo.SetNullReplacement(u'.');
+    Memo.Paras.Assign(&List);
+    EXPECT_EQ(Memo.AllText(), u"a.b\r\nafter\r\n");
+}
+
 TEST_F(ViewsTest, AssignBetweenViewsCopiesTheTextExactly) {
     TViewMemo Other;
     Other.SetStaticFormat(true);
