@@ -165,6 +165,9 @@ void TKestoMemo::CreateHandle() {
     fDisplayLeft = 0;
     fTopOrigin = 0;
     fDisplayTop->SetPos(0);
+    UpdateVScrollRange();
+    UpdateHScroll();
+    UpdateVScrollPos();
     if (OnVScroll) OnVScroll(this);
 }
 
@@ -973,8 +976,14 @@ void TKestoMemo::SetOptions(TKestoMemoOptions Value) {
         return;
     }
     if (!WindowReady()) return;
+    // Each change gets its own refresh, also when several options change at once.
     const TKestoMemoOptions Changed = (Value - Old) + (Old - Value);
-    if (Changed.Contains(ksoAutoScrollBars) && Designing()) ReApplyKeywords();
+    if (Changed.Contains(ksoAutoScrollBars)) {
+        // The ranges end at the content or one unit beyond it: recompute them now.
+        UpdateVScrollRange();
+        UpdateHScroll();
+        if (Designing()) ReApplyKeywords();
+    }
     if (Changed.Contains(ksoKeepParBackgnd) || Changed.Contains(ksoFixedBackground)) Invalidate();
     if ((Changed.Contains(ksoWindowsSelColors) || Changed.Contains(ksoFullLineSelect)) && fSelLen != 0)
         InvalidateSelection();
