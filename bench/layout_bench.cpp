@@ -1,6 +1,7 @@
 // Layout throughput over 10 MB of real text (the C++ library headers) wrapped at 1,000
 // pixels, measured with a real canvas and with fixed widths, and the time to lay out one
-// 8 MB paragraph again after typing a character at its end or in its middle (early stop).
+// 8 MB paragraph again after typing a character at its end or in its middle (early stop),
+// against laying it out whole.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -124,8 +125,25 @@ void RelayAfterTyping(benchmark::State& State, bool Real, bool AtEnd) {
     State.counters["lines_laid"] = laid;
 }
 
+// The same paragraph laid out whole, for comparison with the early stop.
+void LayWholeParagraph(benchmark::State& State) {
+    TBenchMemo M(true);
+    String t = HeaderText(8 * 1000 * 1000);
+    std::replace(t.begin(), t.end(), Char(u'\n'), Char(u' '));
+    M.Replace(0, 0, t);
+    pParInfo P = M.IParList()->getParPointers(0);
+    int32_t sl = 0, ll = 0, chg = 0, cnt = 0, ws = 1, k = 0;
+    for (auto _ : State) {
+        sl = 0;
+        ReformatParP(&M, M.MeasureCanvas(), true, 1016, P, 0, sl, ll, true, ws, k, chg, cnt);
+    }
+    State.SetBytesProcessed(int64_t(State.iterations()) * int64_t(t.size()));
+    State.counters["lines"] = cnt;
+}
+
 }  // namespace
 
+BENCHMARK(LayWholeParagraph)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(LayoutThroughput, real_canvas_10MB_wrap1000, true)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK_CAPTURE(LayoutThroughput, fixed_widths_10MB_wrap1000, false)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK_CAPTURE(RelayAfterTyping, real_canvas_8MB_paragraph_end, true, true)->Unit(benchmark::kMillisecond);
