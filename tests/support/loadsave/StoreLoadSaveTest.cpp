@@ -129,6 +129,14 @@ TEST_F(StoreTest, StartStylesFollowTheCodesWithStaticFormatOnly) {
     for (int32_t i = 0; i < L.Count(); ++i) EXPECT_TRUE(GetStartAttrib(*L.getParPointers(i)).Empty());
 }
 
+TEST_F(StoreTest, AShortTextKeepsNoLargeBuffer) {
+    Load(B("abc\nd"), true);
+    ASSERT_EQ(L.fBufferList.size(), 1u);
+    EXPECT_LE(ksStrBufSize(L.fBufferList[0].Buf), 8);
+    EXPECT_EQ(Text(0), u"abc");
+    EXPECT_EQ(Text(1), u"d");
+}
+
 TEST_F(StoreTest, TrailingBlanksAreDroppedOnRequest) {
     LoadResult r = Load(B("a \t\nb  \n  "), true, 0, true);
     EXPECT_EQ(r.Pars, (std::vector<String>{u"a", u"b", u""}));

@@ -196,6 +196,27 @@ TEST_F(WrappedLinesTest, DeletingTheLastLineOfAWrappedParagraphJoinsTheNext) {
     EXPECT_EQ(Memo.Paras.Strings(0).find(u"cccc"), String::npos);
 }
 
+TEST_F(WrappedLinesTest, ReadingALineFormatsOnlyUpToItsParagraph) {
+    std::string Text;
+    for (int i = 0; i < 200; ++i) Text += "aaaa bbbb cccc\n";
+    TMemoryStream In;
+    Fill(In, B(Text));
+    Memo.Lines.LoadFromStream(&In);
+    // Two lines per paragraph: "aaaa bbbb " and "cccc".
+    EXPECT_EQ(Memo.Lines.Strings(4), u"aaaa bbbb ");  // paragraph 2, first line
+    const int32_t Formatted = Memo.IParList()->fUpdateStartPar;
+    EXPECT_GE(Formatted, 2);
+    EXPECT_LT(Formatted, 200);
+    EXPECT_EQ(Memo.Lines.Strings(3), u"cccc");
+    EXPECT_EQ(Memo.Lines.Count(), 400);
+}
+
+TEST_F(WrappedLinesTest, PutReplacesOneDisplayLine) {
+    Memo.SetTextBuf(u"aaaa bbbb cccc");
+    Memo.Lines.SetStrings(1, u"XY");
+    EXPECT_EQ(Memo.AllText(), u"aaaa bbbb XY");
+}
+
 TEST_F(WrappedLinesTest, InsertGoesToTheStartOfTheDisplayLine) {
     Memo.SetTextBuf(u"aaaa bbbb cccc");
     Memo.Lines.Insert(1, u"X");
