@@ -104,6 +104,8 @@ void TKeywordAutomaton::Build() {
     }
     fOut.resize(n);
     for (size_t s = 0; s < n; ++s) fOut[s] = fIds[s].empty() ? fDict[s] : int32_t(s);
+    for (auto& v : fDelta)
+        if (fOut[size_t(v)] > 0) v = -v;
     fBuilt = true;
 }
 

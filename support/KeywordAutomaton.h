@@ -50,13 +50,15 @@ private:
     std::vector<int32_t> fOut;   // first state of the output chain of each state (itself or fDict), or -1
     std::vector<uint16_t> fClassOf;  // character -> class, 0 = in no pattern
     int32_t fClassCount = 1;
-    std::vector<int32_t> fDelta;  // dense transitions [state * fClassCount + class]; empty = sparse
+    // Dense transitions [state * fClassCount + class], negated for states that end patterns;
+    // empty in the sparse form.
+    std::vector<int32_t> fDelta;
     int32_t fPatternCount = 0;
     bool fBuilt = false;
 };
 
+// Sparse form only: follows failure links.
 inline int32_t TKeywordAutomaton::Next(int32_t State, Char C) const {
-    if (!fDelta.empty()) return fDelta[static_cast<size_t>(State) * fClassCount + fClassOf[C]];
     for (;;) {
         int32_t t = Goto(State, C);
         if (t >= 0) return t;
@@ -68,18 +70,36 @@ inline int32_t TKeywordAutomaton::Next(int32_t State, Char C) const {
 template <typename F>
 void TKeywordAutomaton::Scan(const Char* Text, int32_t Len, const uint8_t* Blocked, F&& OnMatch) const {
     if (fPatternCount == 0 || !fBuilt || Len <= 0) return;
+    auto emit = [&](int32_t s, int32_t i) {
+        for (int32_t t = fOut[s]; t > 0; t = fDict[t]) {
+            const int32_t n = fDepth[t];
+            for (int32_t id : fIds[t]) OnMatch(id, i - n + 1, n);
+        }
+    };
     int32_t s = 0;
+    if (!fDelta.empty()) {
+        // Dense table: a negative entry is a state that ends patterns.
+        const int32_t* delta = fDelta.data();
+        const uint16_t* cls = fClassOf.data();
+        const size_t cc = size_t(fClassCount);
+        for (int32_t i = 0; i < Len; ++i) {
+            if (Blocked && Blocked[i]) {
+                s = 0;
+                if (Blocked[i] == 1) continue;
+            }
+            const int32_t v = delta[size_t(s) * cc + cls[Text[i]]];
+            s = v < 0 ? -v : v;
+            if (v < 0) emit(s, i);
+        }
+        return;
+    }
     for (int32_t i = 0; i < Len; ++i) {
         if (Blocked && Blocked[i]) {
             s = 0;
             if (Blocked[i] == 1) continue;
         }
         s = Next(s, Text[i]);
-        if (s == 0) continue;
-        for (int32_t t = fOut[s]; t > 0; t = fDict[t]) {
-            const int32_t n = fDepth[t];
-            for (int32_t id : fIds[t]) OnMatch(id, i - n + 1, n);
-        }
+        if (s != 0 && fOut[s] > 0) emit(s, i);
     }
 }
 

@@ -85,6 +85,27 @@ TEST(KeywordAutomaton, RandomPatternsMatchNaiveSearchWithBlockedPositions) {
     }
 }
 
+TEST(KeywordAutomaton, HugeListsOverWideAlphabetsUseTheSparseForm) {
+    std::mt19937 rng(7);
+    String alphabet;
+    for (int i = 0; i < 300; ++i) alphabet += Char(0x4E00 + i);
+    TKeywordAutomaton a;
+    std::vector<String> pats;
+    for (int i = 0; i < 3000; ++i) {
+        pats.push_back(RandomString(rng, 8, 20, alphabet));
+        a.Add(pats.back(), i);
+    }
+    a.Build();
+    ASSERT_GT(size_t(a.StateCount()) * 300, size_t(1) << 22);  // beyond the dense table's limit
+    String text;
+    for (int i = 0; i < 200; ++i) text += (rng() % 2 ? pats[rng() % pats.size()] : RandomString(rng, 1, 10, alphabet));
+    std::vector<uint8_t> blocked(text.size());
+    for (auto& b : blocked) b = uint8_t(rng() % 50 == 0 ? 1 + rng() % 2 : 0);
+    const auto got = ScanAll(a, text, &blocked);
+    EXPECT_EQ(got, NaiveAll(pats, text, &blocked));
+    EXPECT_GT(got.size(), 50u);
+}
+
 TEST(KeywordAutomaton, EmptyAutomatonAndEmptyTextFindNothing) {
     TKeywordAutomaton a;
     a.Build();
