@@ -1,7 +1,7 @@
 #include "support/StartStopParser.h"
 
 #include <algorithm>
-#include <bitset>
+#include <array>
 #include <memory>
 #include <vector>
 
@@ -62,7 +62,8 @@ struct TParseCtx {
     // The entries reached by index once per call, and the first characters of their start
     // keys (8-bit through ksChar), so that most positions are passed with one test.
     std::vector<pStartStopInfo> Items;
-    std::bitset<256> FirstMc, FirstUp;
+    std::array<uint8_t, 256> FirstMc{}, FirstUp{};
+    bool AnyUp = false;
 };
 
 TParseCtx MakeCtx(TKestoNavigator* Nav) {
@@ -77,7 +78,9 @@ TParseCtx MakeCtx(TKestoNavigator* Nav) {
         pStartStopInfo e = x.List->Items(i);
         x.Items.push_back(e);
         if (e->StartLen <= 0) continue;
-        (e->Attributes.Options.Contains(woMatchCase) ? x.FirstMc : x.FirstUp).set(ksChar(e->StartKey[0]));
+        const bool mc = e->Attributes.Options.Contains(woMatchCase);
+        (mc ? x.FirstMc : x.FirstUp)[ksChar(e->StartKey[0])] = 1;
+        x.AnyUp = x.AnyUp || !mc;
     }
     return x;
 }
@@ -194,7 +197,7 @@ bool OwnFindStart(const TParseCtx& x, TKestoNavigator* Start, TKestoNavigator* S
     const auto& items = x.Items;
     const auto& firstMc = x.FirstMc;
     const auto& firstUp = x.FirstUp;
-    if (firstUp.any()) up = x.Host->GetUpText(par, parNb, w, n);
+    if (x.AnyUp) up = x.Host->GetUpText(par, parNb, w, n);
 
     int32_t j = ksFirstCodeAfter(*par, w);
     // The record in force changes only where a code stands: its tests are made once per code.
