@@ -396,3 +396,23 @@ TEST_F(Engine, OccurrenceEndingWhereAClosedZoneStartsIsLaid) {
     EXPECT_GE(M.Codes(0)[0].Context, 100);  // int
     EXPECT_EQ(M.Codes(0)[1].Context, 1);    // the comment goes on after it
 }
+
+TEST_F(Engine, SetDynStyleCutsTheStartKeyItCovers) {
+    Load(u"/* c */ x");
+    ASSERT_EQ(M.Codes(0)[0].StartKlen, 2);
+    TKestoNavigator a(&M), b(&M);
+    a.SetPos(0);
+    b.SetPos(1);
+    DynInfoRec app;
+    app.DynStyle = ksDynContentDependent | 0x01;  // made with ContentDependant: level -1
+    app.Level = -1;
+    app.Context = 5;
+    SetDynStyleP(M.IParList(), &a, &b, app, true, false);
+    const auto c = M.Codes(0);
+    ASSERT_GE(c.size(), 2u);
+    EXPECT_TRUE(IsAppAttribute(c[0]));
+    EXPECT_EQ(c[1].DynOffset, 1);
+    EXPECT_EQ(c[1].Context, 2);    // the comment resumes after the range
+    EXPECT_EQ(c[1].StartKlen, 1);  // with only the part of its start key after it
+    EXPECT_EQ(b.Pos(), 1);
+}
