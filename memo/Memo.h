@@ -337,6 +337,36 @@ protected:
     // Removes pairs of equal style codes with only codes between them, in paragraphs
     // FromPar .. ToPar.
     void StripStrayCodes(int32_t FromPar, int32_t ToPar);
+    // Repairs the dynamic attributes around the text just inserted (fformnav1 .. fformnav2)
+    // and widens that range as far as it must be parsed again; true when it must be.
+    bool RepairDynAttributes(DynInfoRec D, bool RemovedDyn);
+    // Start-stop and keyword passes over fformnav1 .. fformnav2 after a change.
+    void ParseChangedRange();
+    // Deletes the one character at Pos as a code-stripping change.
+    void DeleteStrayCode(int32_t Pos);
+    void AutoIndentBreak();
+    bool CaretAtParEnd();
+    // Style codes and smart tabs on a column block: one step per row, the block kept.
+    void SetBlockAttrib(Char Code);
+    void SmartTabBlock();
+    void ReselectColumnBlock(int32_t StartPar, int32_t StopPar, int32_t StartCol, int32_t StopCol, bool Negative);
+    // Clears the collapsed mark of every dynamic code from From through To.
+    void ExpandCodesIn(int32_t From, int32_t To);
+    bool PassCodes() const { return fPassOver && StaticFormat(); }
+    // The high half of a surrogate pair typed as its own character, waiting for its low half.
+    Char fPendingHighSurrogate = 0;
+    // Sets a guard flag for a scope and gives back its old value however the scope ends.
+    class TFlagGuard {
+    public:
+        TFlagGuard(bool& Flag, bool Value) : fFlag(Flag), fOld(Flag) { fFlag = Value; }
+        ~TFlagGuard() { fFlag = fOld; }
+        TFlagGuard(const TFlagGuard&) = delete;
+        TFlagGuard& operator=(const TFlagGuard&) = delete;
+
+    private:
+        bool& fFlag;
+        bool fOld;
+    };
 
     // ---- Window ----------------------------------------------------------------------------------
     void CreateHandle() override;

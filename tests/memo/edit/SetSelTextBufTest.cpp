@@ -1,0 +1,260 @@
+// The replace operation every change goes through: events and their order, the undo
+// record, navigators, the upper-case cache, dynamic attributes around the edit, column
+// blocks, and what an exception on the way leaves behind.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/DynStyles.h"
+#include "tests/memo/edit/EditFixture.h"
+
+namespace kesto::edittest {
+namespace {
+
+class TLog : public IkssNotify {
+public:
+    explicit TLog(std::vector<std::string>* L) : fLog(L) {}
+    void Notify(TComponent*, TksEvents Events) override {
+        if (Events.Contains(kseBeforeChange)) fLog->push_back("beforechange");
+        if (Events.Contains(kseChange)) fLog->push_back("change");
+    }
+
+private:
+    std::vector<std::string>* fLog;
+};
+
+TEST(MemoReplace, EventsComeInOrderAroundAChange) {
+    auto m = NewMemo(u"abc");
+    std::vector<std::string> Log;
+    TLog L(&Log);
+    m->NotifyList()->Register(&L);
+    m->OnBeforeChange = [&](TObject*, PCChar&) { Log.push_back("OnBeforeChange"); };
+    m->OnChange = [&](TObject*) { Log.push_back("OnChange"); };
+    m->SetSelStart(1);
+    m->SetSelText(u"x");
+    EXPECT_EQ(Log, (std::vector<std::string>{"OnBeforeChange", "beforechange", "change", "OnChange"}));
+    m->NotifyList()->Unregister(&L);
+}
+
+TEST(MemoReplace, NothingToReplaceChangesNothingAndOnlyAnnouncesIt) {
+    auto m = NewMemo(u"abc");
+    std::vector<std::string> Log;
+    TLog L(&Log);
+    m->NotifyList()->Register(&L);
+    m->OnBeforeChange = [&](TObject*, PCChar&) { Log.push_back("OnBeforeChange"); };
+    m->OnChange = [&](TObject*) { Log.push_back("OnChange"); };
+    m->SetModified(false);
+    m->ClearUndo();
+    m->SetSelStart(1);
+    m->SetSelTextBuf(nullptr);
+    m->SetSelTextBuf(u"");
+    EXPECT_EQ(Log, (std::vector<std::string>{"OnBeforeChange", "beforechange", "OnBeforeChange", "beforechange"}));
+    EXPECT_FALSE(m->Modified());
+    EXPECT_EQ(m->UndoCount(), 0);
+    EXPECT_EQ(m->Text(), u"abc");
+    m->NotifyList()->Unregister(&L);
+}
+
+TEST(MemoReplace, OnBeforeChangeMayReplaceTheText) {
+    auto m = NewMemo(u"abc");
+    static const Char Other[] = u"XY";
+    m->OnBeforeChange = [](TObject*, PCChar& t) {
+        if (t && t[0] == u'q') t = Other;
+    };
+    m->SetSelStart(1);
+    m->SetSelText(u"q");
+    EXPECT_EQ(m->Text(), u"aXYbc");
+    EXPECT_EQ(m->SelStart(), 3);
+}
+
+TEST(MemoReplace, NestedLocksFinishOnceAtTheOutermostEnd) {
+    auto m = NewMemo(u"abc");
+    int Changes = 0;
+    m->OnChange = [&](TObject*) { ++Changes; };
+    m->ClearUndo();
+    m->BeginUpdate();
+    m->BeginUpdate();
+    m->SetSelStart(0);
+    m->SetSelText(u"x");
+    m->EndUpdate();
+    m->SetSelStart(4);
+    m->SetSelText(u"y");
+    m->EndUpdate();
+    EXPECT_EQ(m->Text(), u"xabcy");
+    EXPECT_EQ(Changes, 1);
+    ASSERT_EQ(m->UndoCount(), 2);
+    EXPECT_EQ(m->getUndoList(0).LockCount, 2);
+    EXPECT_EQ(m->getUndoList(1).LockCount, 1);
+}
+
+TEST(MemoReplace, TheUndoRecordHoldsWhatWasReplaced) {
+    auto m = NewMemo(u"hello world");
+    m->ClearUndo();
+    m->SetSelStart(6);
+    m->SetSelLength(5);
+    m->SetSelText(u"there!");
+    ASSERT_EQ(m->UndoCount(), 1);
+    const TUndoRecord r = m->getUndoList(0);
+    EXPECT_EQ(r.UndoStart, 6);
+    EXPECT_EQ(r.UndoStop, 12);
+    EXPECT_EQ(String(r.UndoText), u"world");
+    EXPECT_EQ(r.LockCount, 0);
+    m->SetUndoMaxLevel(0);
+    m->SetSelText(u"z");
+    EXPECT_EQ(m->UndoCount(), 0);
+}
+
+TEST(MemoReplace, ASelectionEndBetweenCrAndLfMovesBeforeTheCr) {
+    auto m = NewMemo(u"ab\r\ncd");
+    m->SetSelStart(3);  // between CR and LF
+    m->SetSelText(u"x");
+    EXPECT_EQ(m->Text(), u"abx\r\ncd");
+    m->SetSelStart(1);
+    m->SetSelLength(3);  // ends between CR and LF
+    m->SetSelText(u"");
+    EXPECT_EQ(m->Text(), u"a\r\ncd");
+}
+
+struct NavCase {
+    int32_t At;
+    bool AdjustRight;
+    bool FreeOnDelete;
+    int32_t Expected;  // -1: freed
+};
+
+class MemoReplaceNavigators : public ::testing::TestWithParam<NavCase> {};
+
+TEST_P(MemoReplaceNavigators, OtherNavigatorsKeepTheirPlaceInTheText) {
+    const NavCase& c = GetParam();
+    // Replace 2..4 ("cd") of "ab cd\r\nef" ... by "XYZ".
+    auto m = NewMemo(u"abcdef\r\ngh");
+    bool Freed = false;
+    auto* n = new TKestoNavigator(m.get());
+    n->SetPos(c.At);
+    n->SetAdjustRight(c.AdjustRight);
+    n->SetFreeOnDelete(c.FreeOnDelete);
+    n->OnFree = [&](TObject*) { Freed = true; };
+    m->SetSelStart(2);
+    m->SetSelLength(2);
+    m->SetSelText(u"XYZ");
+    ASSERT_EQ(m->Text(), u"abXYZef\r\ngh");
+    if (c.Expected < 0) {
+        EXPECT_TRUE(Freed);
+        return;
+    }
+    ASSERT_FALSE(Freed);
+    EXPECT_EQ(n->Pos(), c.Expected);
+    // The cached location agrees with the position.
+    EXPECT_EQ(n->GetParNb(), m->PargrphNumber(c.Expected));
+    EXPECT_EQ(n->GetOffset(), c.Expected - m->PargrphOffset(n->GetParNb()));
+    delete n;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, MemoReplaceNavigators,
+                         ::testing::Values(NavCase{1, false, false, 1},   // before
+                                           NavCase{5, false, false, 6},   // after, same paragraph
+                                           NavCase{9, false, false, 10},  // a later paragraph
+                                           NavCase{3, false, false, 2},   // inside: to the start
+                                           NavCase{3, true, false, 5},    // inside, right: to the end
+                                           NavCase{3, false, true, -1},   // inside, freed
+                                           NavCase{2, false, true, 2},    // at the start: kept
+                                           NavCase{4, true, true, 5}));   // at the stop: kept
+
+TEST(MemoReplace, TheUpperCaseCacheFollowsOrIsEmptied) {
+    auto m = NewMemo(u"abc\r\ndef\r\nghi");
+    m->SetSelStart(0);
+    EXPECT_EQ(String(m->GetUpText(nullptr, 2, 0, 3), 3), u"GHI");
+    // A new paragraph above shifts the cached one down.
+    m->SetSelText(u"x\r\n");
+    EXPECT_EQ(String(m->GetUpText(nullptr, 3, 1, 2), 2), u"HI");
+    // A change inside the cached paragraph throws the copy away.
+    m->SetSelStart(m->PargrphOffset(3));
+    m->SetSelText(u"z");
+    EXPECT_EQ(String(m->GetUpText(nullptr, 3, 0, 4), 4), u"ZGHI");
+}
+
+TEST(MemoReplace, ColumnBlockCellsAreDeletedRowByRow) {
+    auto m = NewMemo(u"abcd\r\nefgh\r\nijkl");
+    m->SetWordWrap(false);
+    m->SelectColumnBlock(0, 1, 2, 3);
+    m->SetSelText(u"");
+    EXPECT_EQ(m->Text(), u"ad\r\neh\r\nil");
+    EXPECT_FALSE(m->ColumnBlockSelection());
+    m->SelectColumnBlock(0, 0, 1, 1);
+    m->SetSelText(u"Z");
+    EXPECT_EQ(m->Text(), u"d\r\nZh\r\nil");
+}
+
+TEST(MemoReplace, AnExceptionFromAHandlerLeavesTheLockDepthAsItWas) {
+    auto m = NewMemo(u"abcd\r\nefgh");
+    m->SetWordWrap(false);
+    int Calls = 0;
+    m->OnBeforeChange = [&](TObject*, PCChar&) {
+        if (++Calls == 2) throw EInvalidOperation(u"no");
+    };
+    m->SelectColumnBlock(0, 1, 1, 3);
+    EXPECT_THROW(m->SetSelText(u""), EInvalidOperation);
+    EXPECT_EQ(m->LockedCount(), 0);
+    m->OnBeforeChange = nullptr;
+    m->SetSelStart(0);
+    m->SetSelText(u"x");
+    EXPECT_EQ(m->LockedCount(), 0);
+    EXPECT_EQ(m->ParsArray(0).substr(0, 2), u"xa");
+}
+
+TEST(MemoReplace, AnExceptionFromOnParseReachesTheCallerAndTheControlStaysUsable) {
+    auto m = NewMemo(u"abc");
+    m->OnParse = [](TObject*, int32_t, int32_t) { throw EInvalidOperation(u"parse"); };
+    m->SetSelStart(1);
+    EXPECT_THROW(m->SetSelText(u"x"), EInvalidOperation);
+    EXPECT_EQ(m->LockedCount(), 0);
+    m->OnParse = nullptr;
+    m->SetSelStart(0);
+    m->SetSelText(u"y");
+    EXPECT_EQ(m->Text(), u"yaxbc");
+    EXPECT_NO_THROW(m->CheckIntegrity());
+}
+
+// ---- Attributes set by the application around an edit ----------------------------------------------
+
+TEST(MemoReplace, TypingInsideAnApplicationAttributeExtendsIt) {
+    auto m = NewMemo(u"abcdefgh");
+    m->SetDynStyle(2, 6, {kfsBold}, false, 7, 0, clNone, clRed, false);
+    m->SetSelStart(4);
+    Type(*m, u"X");
+    EXPECT_EQ(m->Text(), u"abcdXefgh");
+    EXPECT_EQ(ContextAt(*m, 4), 7);
+    EXPECT_EQ(ContextAt(*m, 6), 7);
+    EXPECT_EQ(ContextAt(*m, 7), 0);
+    EXPECT_EQ(ContextAt(*m, 1), 0);
+}
+
+TEST(MemoReplace, ReplacingAcrossTheEndOfAnApplicationAttributeEndsItAtTheNewText) {
+    auto m = NewMemo(u"abcdefgh");
+    m->SetDynStyle(2, 5, {kfsBold}, false, 7, 0, clNone, clRed, false);
+    m->SetSelStart(4);
+    m->SetSelLength(3);  // "efg", across the attribute's end at 5
+    m->SetSelText(u"XY");
+    EXPECT_EQ(m->Text(), u"abcdXYh");
+    EXPECT_EQ(ContextAt(*m, 3), 7);
+    EXPECT_EQ(ContextAt(*m, 4), 0);
+    EXPECT_EQ(ContextAt(*m, 6), 0);
+}
+
+TEST(MemoReplace, ReplacingAcrossTheStartOfAnApplicationAttributeResumesItAfterTheNewText) {
+    auto m = NewMemo(u"abcdefgh");
+    m->SetDynStyle(4, 7, {kfsBold}, false, 7, 0, clNone, clRed, false);
+    m->SetSelStart(2);
+    m->SetSelLength(3);  // "cde", across the attribute's start at 4
+    m->SetSelText(u"XY");
+    EXPECT_EQ(m->Text(), u"abXYfgh");
+    EXPECT_EQ(ContextAt(*m, 2), 0);
+    EXPECT_EQ(ContextAt(*m, 3), 0);
+    EXPECT_EQ(ContextAt(*m, 4), 7);
+    EXPECT_EQ(ContextAt(*m, 5), 7);
+    EXPECT_EQ(ContextAt(*m, 6), 0);
+}
+
+}  // namespace
+}  // namespace kesto::edittest
