@@ -186,6 +186,7 @@ void TKestoMemo::DoNotify(TksNotifyList* List, TksEvents Events) {
 
 void TKestoMemo::UpdateCaret() {
     if (fLockedCount > 0) return;
+    if (WindowReady()) PositionCaret(false);
     // Placing the system caret belongs to the window; the report of where the caret went
     // is made with or without one, so listeners follow the selection either way.
     ReportCaretMove();
@@ -211,7 +212,8 @@ void TKestoMemo::ReportCaretMove() {
 }
 
 void TKestoMemo::InvalidateLines(int32_t FromLine, int32_t ToLine) {
-    if (!WindowReady() || fNoPaint) return;
+    // Also while painting is suppressed: the paint handler keeps the area for later.
+    if (!WindowReady()) return;
     if (ToLine < FromLine) std::swap(FromLine, ToLine);
     const int64_t LH = std::max<int32_t>(1, fLineHeight);
     const int64_t Top = int64_t(FromLine) * LH - fTopOrigin;

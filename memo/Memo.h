@@ -546,6 +546,63 @@ protected:
     std::unique_ptr<TksNotifyList> fNotifyList;
     int32_t fParseDepth = 0;
 
+    // ==== Painting, scrolling and caret (memo/Paint.cpp, memo/Scroll.cpp) =====================
+public:
+    // Draws visible lines StartLine..StopLine on Canvas after FormatText laid the text out
+    // for it: the first line's text box at Pos, each further line VertSpacing lower.
+    void DrawLines(int32_t StartLine, int32_t StopLine, TCanvas* Canvas, TPoint Pos, float VertSpacing);
+    // Scrolls to the given origins, smoothly over ScTime milliseconds (0: at once; negative:
+    // at constant speed).
+    void SetTopLeft(int32_t NewTopOrigin, int32_t NewLeftOrigin, int32_t ScTime);
+    void ScrollInView() override;
+    // Puts the system caret at the caret position.
+    void PlaceCaret();
+    int32_t GetCaretWidth();
+    // After layout changes: keeps the first displayed line in range and repaints at once.
+    void RefreshDisplay();
+    int32_t DisplayLines() const { return fDisplayLines; }
+    int32_t VScrollFactor() const { return fVScrollfact; }
+    int32_t HScrollFactor() const { return fHScrollFact; }
+    // Lines copied to the window by paint messages since the window was made (for tests
+    // and diagnostics: painting costs what it shows).
+    int64_t PaintedLineCount() const { return fPaintedLines; }
+
+protected:
+    friend class TksLinePainter;
+    void WMPaint(TMessage& Message) override;
+    void WMEraseBkgnd(TMessage& Message) override;
+    void WMVScroll(TMessage& Message) override;
+    void WMHScroll(TMessage& Message) override;
+    bool DoMouseWheel(TShiftState Shift, int32_t WheelDelta, TPoint MousePos) override;
+    // Every change of the client size (SetBounds, the host's layout, scroll bars) ends here.
+    void Resize() override;
+    bool UpdateVScrollRange() override;
+    void UpdateVScrollPos() override;
+    void UpdateHScroll() override;
+    // Fills R of DC with Color, or with the background picture (fixed at the window's
+    // top-left, or scrolling with the text and tiled); Y is R's y in the window.
+    void BackgroundFill(HDC DC, TRect R, bool UsePicture, bool Fixed, int32_t Y, int32_t PicHeight, int32_t PicWidth,
+                        TColor Color);
+    // The window part of UpdateCaret: computes CaretX/CaretY and places the system caret;
+    // false when the caret's paragraph had to be formatted first (which updates it again).
+    bool PositionCaret(bool NewCaret);
+    // Moves the window contents by (Dx, Dy), or repaints all when that cannot be done.
+    void ScrollContents(int32_t Dx, int32_t Dy);
+    bool HasFocusNow();
+    // An area that had to be painted while painting was suppressed or locked; it is
+    // invalidated again as soon as the lock is gone, so it never stays stale.
+    void RememberPaint(const TRect& R);
+    void FlushPendingPaint();
+    TRect fPendingPaint{};
+    bool fPaintPending = false;
+    TKestoNavigator* fPaintNav = nullptr;
+    bool fCaretCreated = false;
+    int32_t fCaretMadeWidth = 0;
+    int32_t fCaretMadeHeight = 0;
+    int64_t fPaintedLines = 0;
+    int32_t fKnownClientHeight = 0;
+    // ==== end of painting, scrolling and caret ===============================================
+
 private:
     std::unique_ptr<TksCanvasMeasure> fMeasure;
     // Shared with WndProc frames, so that a frame can tell that the control was destroyed

@@ -1,0 +1,699 @@
+// TKestoMemo painting: each display line is composed in the one-line bitmap (background,
+// alignment, justification, runs of equal attributes, tabs, marks, special underline, the
+// selection in colour or invert mode) and copied to the window once; below the text the
+// end-of-text mark and the right line. DrawLines uses the same line composer on an
+// outside canvas.
+#include <algorithm>
+#include <cmath>
+
+#include "memo/Memo.h"
+#include "support/Formatter.h"
+
+namespace kesto {
+
+namespace {
+
+constexpr int32_t kNoX = INT32_MAX;  // "no selection x" / "selection end in a later paragraph"
+constexpr Char kTabMark = 0x00BB;
+constexpr Char kParMark = 0x00B6;
+
+inline int32_t Clamp32(int64_t v) { return v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : int32_t(v); }
+
+inline bool NoColor(int32_t C) { return C == -1 || C == int32_t(clNone) || C == ksColorNone; }
+
+LineInfo LineAt(const ParInfo& P, int32_t Index) {
+    if (!P.HasExtra()) return GetFirstLine(P);
+    const ParExtraInfo* X = P.ParExtra();
+    return Index == 0 ? X->FirstLine : X->Lines[size_t(Index - 1)];
+}
+
+// Number of dynamic codes with DynOffset <= Offset (the codes in force at Offset).
+int32_t CodesUpTo(const ParInfo& P, int32_t Offset) {
+    if (!P.HasExtra()) return 0;
+    const TDynInfoArray& C = P.ParExtra()->DynCodes;
+    return int32_t(std::partition_point(C.begin(), C.end(), [Offset](const DynInfoRec& R) {
+                       return R.DynOffset <= Offset;
+                   }) -
+                   C.begin());
+}
+
+TRect Rect16(TRect R) {
+    ksRect16(R);
+    return R;
+}
+
+// Pattern period of a pen style, so that dashes stay fixed to the text while it scrolls.
+int32_t PenPeriod(TPenStyle S) {
+    switch (S) {
+        case psDash: return 24;
+        case psDot: return 6;
+        case psDashDot:
+        case psDashDotDot: return 24;
+        default: return 1;
+    }
+}
+
+}  // namespace
+
+// Composes lines on a canvas. One instance serves one paint message or one DrawLines call.
+class TksLinePainter {
+public:
+    TksLinePainter(TKestoMemo* M, TCanvas* C, int32_t TextWidth, bool Window) : fM(M), fC(C), fTW(TextWidth) {
+        fWindow = Window;
+        fLH = std::max(1, M->fLineHeight);
+        fSF = M->StaticFormat();
+        fShow = M->fShowNonPrintChars;
+        fColorMode = M->fOptions.Contains(ksoWindowsSelColors);
+        fFullLine = M->fOptions.Contains(ksoFullLineSelect);
+        fKeepParBack = M->fOptions.Contains(ksoKeepParBackgnd);
+        fSelOn = M->fSelLen != 0 && (!M->fHideSelection || M->HasFocusNow());
+        fFocusSel = fSelOn;
+        if (fSelOn) {
+            fSelStartPos = M->fSelStart->Pos();
+            fSelStopPos = M->fSelStop->Pos();
+            fSelStartPar = M->fSelStart->GetParNb();
+            fSelStopPar = M->fSelStop->GetParNb();
+            fSelStartOff = M->fSelStart->GetOffset();
+            fSelStopOff = M->fSelStop->GetOffset();
+            if (M->fBlockSelection) {
+                fBlock = true;
+                const int32_t L = std::min(M->fBlockStartCol, M->fBlockStopCol);
+                const int32_t R = std::max(M->fBlockStartCol, M->fBlockStopCol);
+                fBlockL = Clamp32(int64_t(L) * M->fSpaceWidth + M->fLeftMargin - M->fDisplayLeft);
+                fBlockR = Clamp32(int64_t(R) * M->fSpaceWidth + M->fLeftMargin - M->fDisplayLeft);
+                fBlockLCol = L;
+                fBlockRCol = R;
+            }
+        }
+        if (!M->fPaintNav) M->fPaintNav = new TKestoNavigator(M);
+        fNav = M->fPaintNav;
+        fLeftOrigin = M->fDisplayLeft;
+    }
+
+    // Draws line Index of paragraph ParNb with its top at Top on the canvas.
+    void PaintLine(int32_t ParNb, pParInfo P, int32_t Index, int32_t Top);
+
+    // The line's y in the window (for the background picture), the x of the text area on
+    // the canvas and the horizontal scroll offset in force.
+    int32_t fWinY = 0;
+    int32_t fBoxX = 0;
+    int32_t fLeftOrigin = 0;
+
+private:
+    void SetColors();
+    void UpdateState(int32_t& i, bool First);
+    void PutRun(int32_t From, int32_t To);
+    void CloseWavy(int32_t X);
+    int32_t TextBegin(const LineInfo& L) const;
+    int32_t TextEnd(const LineInfo& L, bool LastLine) const;
+    int32_t DisplayXAt(int32_t ParNb, int32_t Offset);
+
+    TKestoMemo* fM;
+    TCanvas* fC;
+    int32_t fTW;
+    bool fWindow = true;
+    int32_t fLH = 1;
+    bool fSF = false;
+    TksNonPrintChars fShow;
+    bool fColorMode = false, fFullLine = false, fKeepParBack = false;
+    bool fSelOn = false, fFocusSel = false, fBlock = false;
+    int32_t fSelStartPos = 0, fSelStopPos = 0, fSelStartPar = 0, fSelStopPar = 0, fSelStartOff = 0, fSelStopOff = 0;
+    int32_t fBlockL = 0, fBlockR = 0, fBlockLCol = 0, fBlockRCol = 0;
+    TKestoNavigator* fNav = nullptr;
+
+    // Per line.
+    pParInfo fP = nullptr;
+    PCChar fT = nullptr;
+    std::span<DynInfoRec> fCodes;
+    int32_t fK = 0;  // codes passed
+    TKestoFontStyles fStatic;
+    uint8_t fDyn = 0;
+    const DynInfoRec* fDynRec = nullptr;
+    DynInfoRec fStartDyn{};
+    TKestoFontStyles fCombined;
+    int32_t fFontKey = -1;
+    bool fUpper = false;
+    bool fInSel = false;
+    int32_t fSelS = -1, fSelE = -1;  // selected offsets of this line in colour mode
+    int32_t fWavyX = INT32_MIN;
+    int32_t fTop = 0;
+    int32_t fRight = 0;
+    int32_t fParFore = -1;
+    bool fSpaces = false;
+    bool fTrimTrailing = false;
+    int32_t fLineStop = 0;
+};
+
+int32_t TksLinePainter::DisplayXAt(int32_t ParNb, int32_t Offset) {
+    pParInfo P = fM->IParList()->ParAt(ParNb);
+    fNav->SetPos(P->StartOffset + std::min(Offset, GetParLength(*P)));
+    return Clamp32(int64_t(fNav->GetDisplayX()) + fM->fDisplayLeft - fLeftOrigin);
+}
+
+int32_t TksLinePainter::TextBegin(const LineInfo& L) const {
+    const TKestoMemo* M = fM;
+    const int32_t W = fTW, LW = L.LineWidth;
+    const bool Just = M->Justified() && L.JustifyStart < L.Stop;
+    int64_t x;
+    if (Just || M->Alignment() == taLeftJustify)
+        x = M->fLeftMargin;
+    else if (M->Alignment() == taRightJustify)
+        x = int64_t(W) - M->fRightMargin - LW;
+    else
+        x = int64_t(M->fLeftMargin) + (int64_t(W) - M->fLeftMargin - M->fRightMargin - LW) / 2;
+    return Clamp32(x - fLeftOrigin);
+}
+
+int32_t TksLinePainter::TextEnd(const LineInfo& L, bool LastLine) const {
+    const TKestoMemo* M = fM;
+    const int64_t W = fTW, LW = L.LineWidth, TW = L.TotalWidth;
+    const bool Just = M->Justified() && !LastLine;
+    int64_t x;
+    if (M->Alignment() == taLeftJustify && !Just)
+        x = M->fLeftMargin + TW;
+    else if (M->Alignment() == taRightJustify || Just)
+        x = W - M->fRightMargin - LW + TW;
+    else
+        x = W - M->fRightMargin - LW + TW - (W - M->fLeftMargin - M->fRightMargin - LW) / 2;
+    return Clamp32(x - fLeftOrigin);
+}
+
+void TksLinePainter::SetColors() {
+    TKestoMemo* M = fM;
+    const int32_t f = fParFore;
+    const int32_t b = fKeepParBack ? kssGetParBackgnd(*fP) : -1;
+    TColor Text;
+    int32_t Back = -1;
+    if (fStatic.Contains(kfsHighlight)) {
+        Text = M->fHTColor;
+        Back = int32_t(M->fHBColor);
+    } else {
+        Text = NoColor(f) ? M->Font()->Color() : TColor(f);
+    }
+    const DynInfoRec* D = fDynRec;
+    if (D && D->IsActive() && (D->Foregnd != 0 || D->Backgnd != 0)) {
+        if (!NoColor(D->Foregnd) && NoColor(f)) Text = TColor(D->Foregnd);
+        if (!NoColor(D->Backgnd) && NoColor(b)) Back = D->Backgnd;
+    }
+    if (fColorMode && fInSel && fFocusSel) {
+        Text = M->fSelTextColor;
+        Back = -1;
+    }
+    fC->Font()->SetColor(Text);
+    if (Back == -1 || NoColor(Back)) {
+        fC->Brush()->SetStyle(bsClear);
+        fC->SetBkMode(TRANSPARENT);
+    } else {
+        fC->Brush()->SetColor(TColor(Back));
+        fC->Brush()->SetStyle(bsSolid);
+        fC->SetBkMode(OPAQUE);
+    }
+}
+
+void TksLinePainter::CloseWavy(int32_t X) {
+    if (fWavyX == INT32_MIN) return;
+    TPen Saved;
+    Saved.Assign(fC->Pen());
+    const TPoint Pen = fC->PenPos();
+    fC->SetPen(fM->fSpecUnderlinePen.get());
+    WavyLine(fC, fWavyX, X, fTop + fM->fWavyLinePos, fM->fWavyLineAmplitude);
+    fC->SetPen(&Saved);
+    fC->SetPenPos(Pen);
+    fWavyX = INT32_MIN;
+}
+
+// Brings the run state up to index i: style codes at i are consumed (i advances), the
+// attribute index passes every boundary at or before i.
+void TksLinePainter::UpdateState(int32_t& i, bool First) {
+    TKestoMemo* M = fM;
+    bool Changed = First;
+    if (fSF)
+        while (i < fLineStop && IsStyleCode(fT[i])) {
+            XORStyleCode(fStatic, fT[i]);
+            ++i;
+            Changed = true;
+        }
+    const int32_t Count = int32_t(fCodes.size());
+    while (fK < Count && fCodes[size_t(fK)].DynOffset <= i) {
+        fDynRec = &fCodes[size_t(fK)];
+        ++fK;
+        Changed = true;
+    }
+    if (Changed) {
+        fDyn = fDynRec ? fDynRec->DynStyle : 0;
+        fCombined = M->AttrToExtFontStyles(fStatic, fDyn);
+        fUpper = false;
+        if (M->KeywordsUpperCase() && fDynRec && fDynRec->IsActive() && fDynRec->Level >= 0 && fDynRec->Level < 16 &&
+            fDynRec->KeyIndex[fDynRec->Level] >= 0)
+            fUpper = true;
+        const bool Special = (fCombined.Bits() & 0x80) != 0;
+        const int32_t X = fC->PenPos().X;
+        if (Special && fWavyX == INT32_MIN)
+            fWavyX = X;
+        else if (!Special && fWavyX != INT32_MIN)
+            CloseWavy(X);
+    }
+    if (fColorMode && fSelS >= 0) {
+        const bool In = i >= fSelS && i < fSelE;
+        if (In != fInSel) {
+            fInSel = In;
+            Changed = true;
+        }
+    }
+    if (Changed) {
+        const int32_t Key = fCombined.Bits() & 0x2F;
+        if (Key != fFontKey) {
+            fFontKey = Key;
+            M->SetupFont(fC->Font(), TKestoFontStyles::FromBits(uint8_t(Key)));
+        }
+        SetColors();
+    }
+}
+
+void TksLinePainter::PutRun(int32_t From, int32_t To) {
+    if (To <= From) return;
+    int32_t n = To - From;
+    if (fTrimTrailing && To == fLineStop)
+        while (n > 0 && fT[From + n - 1] == u' ') --n;
+    if (n <= 0) return;
+    TPoint Pt = fC->PenPos();
+    int32_t Extra = 0;
+    if (fSpaces) {
+        TSize Sz;
+        static const Char Dot = 0x00B7;
+        const int32_t Dw = fC->GetTextExtentPoint32(&Dot, 1, Sz) ? Sz.cx : 0;
+        const int32_t Sw = fC->GetTextExtentPoint32(u" ", 1, Sz) ? Sz.cx : 0;
+        Extra = Sw - Dw;  // the dot advances as far as the space it stands for
+    }
+    PutText(fC, Pt, fT + From, n, fM->fMaxOneShotChars, fRight, fSpaces, Extra, fUpper);
+    fC->MoveTo(Pt.X, Pt.Y);
+}
+
+void TksLinePainter::PaintLine(int32_t ParNb, pParInfo P, int32_t Index, int32_t Top) {
+    TKestoMemo* M = fM;
+    TCanvas* C = fC;
+    const LineInfo L = LineAt(*P, Index);
+    const int32_t LineCount = GetLineCount(*P);
+    const bool LastLine = Index == LineCount - 1;
+    const int32_t ParLen = GetParLength(*P);
+    fP = P;
+    fT = P->ParText;
+    fCodes = GetDynArray(*P);
+    fTop = Top;
+    fLineStop = L.Stop;
+    fParFore = kssGetParForegnd(*P);
+    fSpaces = fShow.Contains(ksNPSpace);
+    fTrimTrailing = !LastLine && M->WordWrap() && !fSpaces;
+
+    // 1. Background.
+    if (fWindow) {
+        const int32_t PB = kssGetParBackgnd(*P);
+        const bool Own = !NoColor(PB);
+        const bool Pic = !Own && M->fBackground->Width() > 0 && M->fBackground->Height() > 0;
+        M->BackgroundFill(C, TRect{0, 0, fTW, fLH}, Pic, M->fFixedBMPBackground, fWinY,
+                          M->fBackground->Height(), M->fBackground->Width(), Own ? TColor(PB) : M->Color());
+    }
+    // 2. Text box and alignment.
+    fRight = Clamp32(int64_t(fTW) - M->fRightMargin - fLeftOrigin + fBoxX);
+    const int32_t X0 = TextBegin(L) + fBoxX;
+    const int32_t Base = Top + M->fLineBase;
+    C->SetTextAlign(TA_BASELINE | TA_UPDATECP);
+    C->MoveTo(X0, Base);
+    // 3. Justification.
+    const bool JustOn = M->Justified() && L.Spaces > 0;
+    const int32_t JustExtra = Clamp32(int64_t(fTW) - M->fLeftMargin - M->fRightMargin - L.LineWidth);
+    bool JustActive = false;
+    if (JustOn && L.JustifyStart <= L.Start) {
+        C->SetTextJustification(JustExtra, L.Spaces);
+        JustActive = true;
+    } else {
+        C->SetTextJustification(0, 0);
+    }
+    // 4. Selection on this line.
+    int32_t SelL = kNoX, SelR = kNoX;
+    fSelS = fSelE = -1;
+    fInSel = false;
+    bool ParEndSelected = false;
+    if (fSelOn && ParNb >= fSelStartPar && ParNb <= fSelStopPar) {
+        const int32_t s = ParNb == fSelStartPar ? fSelStartOff : -1;
+        const int32_t e = ParNb == fSelStopPar ? fSelStopOff : kNoX;
+        if (fBlock) {
+            if (L.Stop >= s) {
+                SelL = fBlockL + fBoxX;
+                SelR = fBlockR + fBoxX;
+                if (fColorMode) {
+                    fSelS = std::max(L.Start, ColToOffset(P, fBlockLCol, M->TabStops(), M->PassCodes()));
+                    fSelE = std::min(L.Stop, ColToOffset(P, fBlockRCol, M->TabStops(), M->PassCodes()));
+                    if (fSelE <= fSelS) fSelS = fSelE = -1;
+                }
+            }
+        } else if (e >= L.Start) {
+            bool HasLeft = false;
+            if (L.Start < s) {
+                if (s < L.Stop || (s == L.Stop && s == ParLen && e == kNoX)) {
+                    SelL = DisplayXAt(ParNb, s) + fBoxX;
+                    HasLeft = true;
+                }
+            } else if (L.Stop >= s) {
+                SelL = TextBegin(L) + fBoxX;
+                HasLeft = true;
+            }
+            if (HasLeft) {
+                if (e < L.Stop || (e == L.Stop && LastLine))
+                    SelR = DisplayXAt(ParNb, e) + fBoxX;
+                else if (fFullLine)
+                    SelR = kNoX - 1;
+                else
+                    SelR = TextEnd(L, LastLine) + fBoxX;
+                if (SelR < SelL) SelR = SelL;
+                fSelS = std::max(L.Start, s);
+                fSelE = std::min(L.Stop, e == kNoX ? L.Stop + 1 : e);
+                ParEndSelected = LastLine && e > ParLen;
+            } else {
+                SelL = SelR = kNoX;
+            }
+        }
+    }
+    const bool HasSel = SelL != kNoX;
+    const int32_t SelRight = SelR >= kNoX - 1 ? fTW + fBoxX : SelR;
+    // 5. Colour mode pre-fill.
+    if (fColorMode && HasSel && SelRight > SelL) {
+        C->Brush()->SetColor(M->fSelBackColor);
+        C->Brush()->SetStyle(bsSolid);
+        C->FillRect(Rect16(TRect{SelL, Top, SelRight, Top + fLH}));
+    }
+    if (!fColorMode) fSelS = fSelE = -1;
+    // 6. Runs.
+    fStatic = L.StartAttrib;
+    fK = CodesUpTo(*P, L.Start);
+    fDynRec = fK == 0 ? GetStartDynAttrib(*P) : &fCodes[size_t(fK - 1)];
+    fWavyX = INT32_MIN;
+    fFontKey = -1;
+    const int32_t TabWidth = [&] {
+        const int32_t T = M->TabStops();
+        if (T == 0) return 1;
+        const int64_t W = T > 0 ? int64_t(T) * M->fSpaceWidth : -int64_t(T);
+        return int32_t(std::clamp<int64_t>(W, 1, INT32_MAX));
+    }();
+    int32_t i = L.Start;
+    bool First = true;
+    while (i < L.Stop) {
+        UpdateState(i, First);
+        First = false;
+        if (i >= L.Stop) break;
+        if (fT[i] == 9) {
+            const int32_t X = C->PenPos().X;
+            if (fShow.Contains(ksNPTab)) {
+                TPoint Pt = C->PenPos();
+                PutText(C, Pt, &kTabMark, 1, 1, INT32_MAX, false, 0, false);
+                C->MoveTo(Pt.X, Pt.Y);
+            }
+            const int32_t Next = Clamp32((int64_t(X) - X0) / TabWidth * TabWidth + TabWidth + X0);
+            if (C->Brush()->Style() != bsClear && Next > X)
+                C->FillRect(Rect16(TRect{X, Top, std::min(Next, fTW + fBoxX), Top + fLH}));
+            C->MoveTo(Next, Base);
+            ++i;
+            if (JustOn && !JustActive && i >= L.JustifyStart) {
+                C->SetTextJustification(JustExtra, L.Spaces);
+                JustActive = true;
+            }
+            continue;
+        }
+        // Run end.
+        int32_t End = L.Stop;
+        if (fK < int32_t(fCodes.size())) End = std::min(End, std::max(i + 1, fCodes[size_t(fK)].DynOffset));
+        if (fSelS >= 0) {
+            if (fSelS > i) End = std::min(End, fSelS);
+            if (fSelE > i) End = std::min(End, fSelE);
+        }
+        int32_t j = i;
+        while (j < End && fT[j] != 9 && !(fSF && IsStyleCode(fT[j]))) ++j;
+        PutRun(i, j);
+        i = j;
+    }
+    UpdateState(i, false);
+    // 7. Open special underline.
+    CloseWavy(C->PenPos().X);
+    C->SetTextJustification(0, 0);
+    // 8. Paragraph end.
+    int32_t MarkL = C->PenPos().X, MarkR = MarkL;
+    if (LastLine && fShow.Contains(ksNPReturn)) {
+        TPoint Pt = C->PenPos();
+        PutText(C, Pt, &kParMark, 1, 1, INT32_MAX, false, 0, false);
+        MarkR = Pt.X;
+        if (ParEndSelected && !fFullLine && HasSel) {
+            if (fColorMode) {
+                C->Brush()->SetColor(M->fSelBackColor);
+                C->Brush()->SetStyle(bsSolid);
+                C->FillRect(Rect16(TRect{MarkL, Top, MarkR, Top + fLH}));
+                C->Font()->SetColor(M->fSelTextColor);
+                C->Brush()->SetStyle(bsClear);
+                C->SetBkMode(TRANSPARENT);
+                TPoint Q{MarkL, Base};
+                PutText(C, Q, &kParMark, 1, 1, INT32_MAX, false, 0, false);
+            } else {
+                SelR = std::max(SelR, MarkR);
+            }
+        }
+    }
+    // 9. Finish the selection.
+    if (HasSel) {
+        const int32_t R = SelR >= kNoX - 1 ? fTW + fBoxX : SelR;
+        if (!fColorMode && R > SelL) C->InvertRect(Rect16(TRect{SelL, Top, R, Top + fLH}));
+        if (M->fShowEndParSelected && !fFullLine && !fBlock && !fShow.Contains(ksNPReturn) && ParEndSelected) {
+            const int32_t W = M->fSpaceWidth / 2 + 1;
+            const TRect Box = Rect16(TRect{R, Top + fLH / 3, R + W, Top + 2 * (fLH / 3)});
+            if (fColorMode) {
+                C->Brush()->SetColor(M->fSelBackColor);
+                C->Brush()->SetStyle(bsSolid);
+                C->FillRect(Box);
+            } else {
+                C->InvertRect(Box);
+            }
+        }
+    }
+}
+
+// ---- The paint message ---------------------------------------------------------------------
+
+void TKestoMemo::WMEraseBkgnd(TMessage& Message) { Message.Result = 1; }
+
+void TKestoMemo::RememberPaint(const TRect& R) {
+    if (R.Right <= R.Left || R.Bottom <= R.Top) return;
+    if (!fPaintPending) {
+        fPendingPaint = R;
+        fPaintPending = true;
+        return;
+    }
+    fPendingPaint.Left = std::min(fPendingPaint.Left, R.Left);
+    fPendingPaint.Top = std::min(fPendingPaint.Top, R.Top);
+    fPendingPaint.Right = std::max(fPendingPaint.Right, R.Right);
+    fPendingPaint.Bottom = std::max(fPendingPaint.Bottom, R.Bottom);
+}
+
+void TKestoMemo::FlushPendingPaint() {
+    if (!fPaintPending || fNoPaint || fLockedCount > 0 || !WindowReady()) return;
+    fPaintPending = false;
+    InvalidateRect(Handle(), &fPendingPaint, false);
+}
+
+void TKestoMemo::WMPaint(TMessage& Message) {
+    if (!WindowReady()) {
+        TksFormatMemo::WMPaint(Message);
+        return;
+    }
+    PAINTSTRUCT PS;
+    HDC DC = reinterpret_cast<HDC>(Message.WParam);
+    const bool Own = DC == nullptr;
+    TRect Upd;
+    if (Own) {
+        DC = BeginPaint(Handle(), PS);
+        Upd = PS.rcPaint;
+    } else {
+        Upd = ClientRect();
+    }
+    struct TEnd {
+        HWND W;
+        PAINTSTRUCT* PS;
+        ~TEnd() {
+            if (PS) EndPaint(W, *PS);
+        }
+    } End{Handle(), Own ? &PS : nullptr};
+    // Locked changes are painted after EndModifications; the area is kept, so that it is
+    // painted when the lock goes even if nothing invalidates it again.
+    if (fNoPaint || fLockedCount > 0) {
+        RememberPaint(Upd);
+        return;
+    }
+    if (!DC || Upd.Right <= Upd.Left || Upd.Bottom <= Upd.Top) return;
+
+    TParagraphsList* L = fParagraphs.get();
+    const int64_t LH = std::max(1, fLineHeight);
+    const int32_t CaretPar = fcp->GetParNb();
+    bool CaretFormatted = false;
+    ParseStartStopNow(fDisplayTop->GetParNb());
+    const auto Ensure = [&](int32_t Par) {
+        if (L->ParAt(Par)->ParState.Contains(kspFormatted)) return;
+        if (Par == CaretPar) CaretFormatted = true;
+        FormatNow(Par, Par, Par < L->fUpdateStartPar, false);
+    };
+    // Format what is shown; formatting may move the first displayed line, so the painted
+    // range is taken again until nothing in it waits for formatting.
+    int64_t First = 0, Last = 0;
+    for (int Pass = 0; Pass < 8; ++Pass) {
+        Ensure(std::min(fDisplayTop->GetParNb(), L->Count() - 1));
+        First = std::max<int64_t>(0, (int64_t(Upd.Top) + fTopOrigin) / LH);
+        Last = std::max<int64_t>(0, (int64_t(Upd.Bottom) + fTopOrigin - 1) / LH);
+        bool Formatted = false;
+        for (int32_t p = fDisplayTop->GetParNb(); p < L->Count(); ++p) {
+            pParInfo P = L->ParAt(p);
+            if (P->ParState.Contains(kspHidden)) continue;
+            if (P->StartLine > Last) break;
+            if (!P->ParState.Contains(kspFormatted)) {
+                Ensure(p);
+                Formatted = true;
+            }
+        }
+        if (!Formatted) break;
+    }
+
+    TCanvas* B = fLineBmp->Canvas();
+    const int32_t TW = fLineWidth;
+    const bool Pic = fBackground->Width() > 0 && fBackground->Height() > 0;
+    const int32_t PicW = fBackground->Width(), PicH = fBackground->Height();
+    const int64_t v = L->fVisibleLineCount;
+    int64_t y = First * LH - fTopOrigin;
+    if (First == 0 && fTopOrigin < 0)
+        BackgroundFill(DC, TRect{Upd.Left, Upd.Top, Upd.Right, int32_t(std::min<int64_t>(Upd.Bottom, -int64_t(fTopOrigin)))},
+                       Pic, fFixedBMPBackground, Upd.Top, PicH, PicW, Color());
+    if (First < v) {
+        TksLinePainter Painter(this, B, TW, true);
+        if (!fPaintNav) fPaintNav = new TKestoNavigator(this);
+        fPaintNav->setVisibleLineNumber(int32_t(First));
+        int32_t ParNb = fPaintNav->GetParNb();
+        int32_t Index = fPaintNav->GetParLine();
+        for (int64_t Line = First; Line <= Last && Line < v && ParNb < L->Count(); ++Line) {
+            pParInfo P = L->ParAt(ParNb);
+            Painter.fWinY = int32_t(y);
+            Painter.PaintLine(ParNb, P, Index, 0);
+            // A failed copy leaves that line as it was; the lines below keep their places.
+            DC->BitBlt(0, int32_t(y), TW, int32_t(LH), B, 0, 0, SRCCOPY);
+            ++fPaintedLines;
+            y += LH;
+            if (++Index >= GetLineCount(*P)) {
+                Index = 0;
+                do
+                    ++ParNb;
+                while (ParNb < L->Count() && L->ParAt(ParNb)->ParState.Contains(kspHidden));
+            }
+        }
+        // Right of the text area (a window wider than the line bitmap).
+        if (Upd.Right > TW) {
+            const int32_t Top = int32_t(std::max<int64_t>(Upd.Top, First * LH - fTopOrigin));
+            BackgroundFill(DC, TRect{std::max(TW, Upd.Left), Top, Upd.Right, int32_t(std::min<int64_t>(y, Upd.Bottom))},
+                           Pic, fFixedBMPBackground, Top, PicH, PicW, Color());
+        }
+    }
+    // 7. Below the text.
+    if (y < Upd.Bottom) {
+        const int32_t Top = int32_t(std::max<int64_t>(y, Upd.Top));
+        BackgroundFill(DC, TRect{Upd.Left, Top, Upd.Right, Upd.Bottom}, Pic, fFixedBMPBackground, Top, PicH, PicW,
+                       Color());
+    }
+    // 8. End-of-text mark.
+    if (fEndOfTextPen->Color() != TColor(-1) && v >= First && v <= Last + 1) {
+        const int64_t my = v * LH + fEndOfTextPen->Width() / 2 - fTopOrigin;
+        if (my >= Upd.Top - fEndOfTextPen->Width() && my < Upd.Bottom + fEndOfTextPen->Width()) {
+            DC->SetPen(fEndOfTextPen.get());
+            DC->MoveTo(0, int32_t(my));
+            DC->LineTo(Upd.Right, int32_t(my));
+        }
+    }
+    // 9. Right line.
+    if (fRightLinePos != 0) {
+        const int64_t x = fRightLinePos > 0 ? int64_t(fSpaceWidth) * fRightLinePos + fLeftMargin - fDisplayLeft
+                                            : int64_t(fLeftMargin) - fDisplayLeft - fRightLinePos;
+        const int32_t PW = std::max(1, fRightLinePen->Width());
+        if (x + PW >= Upd.Left && x - PW < Upd.Right) {
+            const int32_t p = PenPeriod(fRightLinePen->Style());
+            const int64_t y0 = Upd.Top - (((int64_t(Upd.Top) + fTopOrigin) % p + p) % p);
+            DC->SetPen(fRightLinePen.get());
+            DC->MoveTo(int32_t(x), int32_t(y0));
+            DC->LineTo(int32_t(x), Upd.Bottom);
+        }
+    }
+    if (CaretFormatted) UpdateCaret();
+}
+
+// ---- Outside canvas -------------------------------------------------------------------------
+
+void TKestoMemo::DrawLines(int32_t StartLine, int32_t StopLine, TCanvas* Canvas, TPoint Pos, float VertSpacing) {
+    if (!Canvas) return;
+    TParagraphsList* L = fParagraphs.get();
+    StartLine = std::max(StartLine, 0);
+    StopLine = std::min(StopLine, L->fVisibleLineCount - 1);
+    if (StopLine < StartLine) return;
+    Canvas->SetFont(Font());
+    TksLinePainter Painter(this, Canvas, fW > 0 ? fW : TextClientWidth(), false);
+    Painter.fBoxX = Pos.X;
+    Painter.fLeftOrigin = 0;
+    if (!fPaintNav) fPaintNav = new TKestoNavigator(this);
+    fPaintNav->setVisibleLineNumber(StartLine);
+    int32_t ParNb = fPaintNav->GetParNb();
+    int32_t Index = fPaintNav->GetParLine();
+    for (int32_t j = StartLine; j <= StopLine && ParNb < L->Count(); ++j) {
+        pParInfo P = L->ParAt(ParNb);
+        const int32_t Top = Clamp32(int64_t(Pos.Y) + std::llround(double(j - StartLine) * VertSpacing));
+        Painter.PaintLine(ParNb, P, Index, Top);
+        if (++Index >= GetLineCount(*P)) {
+            Index = 0;
+            do
+                ++ParNb;
+            while (ParNb < L->Count() && L->ParAt(ParNb)->ParState.Contains(kspHidden));
+        }
+    }
+}
+
+// ---- Backgrounds --------------------------------------------------------------------------------
+
+void TKestoMemo::BackgroundFill(HDC DC, TRect R, bool UsePicture, bool Fixed, int32_t Y, int32_t PicHeight,
+                                int32_t PicWidth, TColor Color) {
+    if (!DC || R.Right <= R.Left || R.Bottom <= R.Top) return;
+    ksRect16(R);
+    TBitmap* Src = UsePicture && PicWidth > 0 && PicHeight > 0 ? fBackground->Bitmap() : nullptr;
+    const auto Fill = [&] {
+        DC->Brush()->SetColor(Color);
+        DC->Brush()->SetStyle(bsSolid);
+        DC->FillRect(R);
+    };
+    if (!Src) {
+        Fill();
+        return;
+    }
+    TCanvas* S = Src->Canvas();
+    if (Fixed) {
+        // The picture stays at the window's top-left whatever the scroll position.
+        if (PicWidth < fLineWidth || PicHeight < ClientHeight()) Fill();
+        const int32_t W = std::min(R.Right - R.Left, PicWidth - R.Left);
+        const int32_t H = std::min(R.Bottom - R.Top, PicHeight - Y);
+        if (W > 0 && H > 0 && Y >= 0) DC->BitBlt(R.Left, R.Top, W, H, S, R.Left, Y, SRCCOPY);
+        return;
+    }
+    // Scrolling with the text, tiled.
+    int32_t Row = int32_t(((int64_t(Y) + fTopOrigin) % PicHeight + PicHeight) % PicHeight);
+    const int32_t Col0 = int32_t(((int64_t(R.Left) + fDisplayLeft) % PicWidth + PicWidth) % PicWidth);
+    for (int32_t y = R.Top; y < R.Bottom;) {
+        const int32_t H = std::min(PicHeight - Row, R.Bottom - y);
+        int32_t Col = Col0;
+        for (int32_t x = R.Left; x < R.Right;) {
+            const int32_t W = std::min(PicWidth - Col, R.Right - x);
+            DC->BitBlt(x, y, W, H, S, Col, Row, SRCCOPY);
+            x += W;
+            Col = 0;
+        }
+        y += H;
+        Row = 0;
+    }
+}
+
+}  // namespace kesto
