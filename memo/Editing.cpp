@@ -27,8 +27,13 @@ int32_t ParEndPos(pParInfo P) { return P->StartOffset + GetParLength(*P); }
 // ---- SetSelTextBuf -----------------------------------------------------------------------------
 
 void TKestoMemo::SetSelTextBuf(PCChar t) {
-    // 1. While undoing, the text is exactly what the record holds.
-    if (OnBeforeChange && !fInUndo) OnBeforeChange(this, t);
+    // 1. While undoing, the text is exactly what the record holds: the handler hears of the
+    // change but cannot substitute another text.
+    if (OnBeforeChange) {
+        PCChar Offered = t;
+        OnBeforeChange(this, Offered);
+        if (!fInUndo) t = Offered;
+    }
     DoNotify(fNotifyList.get(), {kseBeforeChange});
 
     // 2. A selection end between CR and LF goes before the CR. Without a selection the
@@ -150,8 +155,18 @@ void TKestoMemo::SetSelTextBuf(PCChar t) {
         }
     }
 
-    // 13.
-    if (Parse) ParseChangedRange();
+    // 13. The text has changed whatever a highlighter or handler throws: the selection is
+    // made consistent with it before the exception goes on.
+    try {
+        if (Parse) ParseChangedRange();
+    } catch (...) {
+        fExtraCols.clear();
+        fSelLen = 0;
+        fBlockSelection = false;
+        fSelStart->Assign(fSelStop);
+        fcp = fSelStart;
+        throw;
+    }
 
     // 14.
     fExtraCols.clear();
@@ -323,6 +338,18 @@ void TKestoMemo::StripStrayCodes(int32_t FromPar, int32_t ToPar) {
             DeleteStrayCode(Base + j - 1);
             Len -= 2;
         }
+    }
+}
+
+void TKestoMemo::SelectCharForDelete(bool Forward) {
+    const int32_t p = fcp->Pos();
+    int32_t n = 1;
+    if (Forward) {
+        if (p + 1 < CharCount() && IsHighSurrogate(getChar(p)) && IsLowSurrogate(getChar(p + 1))) n = 2;
+        SetSelLength(n);
+    } else {
+        if (p >= 2 && IsLowSurrogate(getChar(p - 1)) && IsHighSurrogate(getChar(p - 2))) n = 2;
+        SetSelLength(-n);
     }
 }
 

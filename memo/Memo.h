@@ -353,6 +353,9 @@ protected:
     // Clears the collapsed mark of every dynamic code from From through To.
     void ExpandCodesIn(int32_t From, int32_t To);
     bool PassCodes() const { return fPassOver && StaticFormat(); }
+    // The selection Backspace (Forward false) and Delete make from the caret: one character,
+    // a surrogate pair counting as one.
+    void SelectCharForDelete(bool Forward);
     // The high half of a surrogate pair typed as its own character, waiting for its low half.
     Char fPendingHighSurrogate = 0;
     // Sets a guard flag for a scope and gives back its old value however the scope ends.

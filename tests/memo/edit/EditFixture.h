@@ -27,6 +27,9 @@ public:
         fBlockStopCol = StopCol;
         fBlockSelection = true;
     }
+    // As the undo commands run their replacements.
+    void SetInUndo(bool Value) { fInUndo = Value; }
+    using TKestoMemo::SelectCharForDelete;
 };
 
 inline std::unique_ptr<TEditMemo> NewMemo(const String& Text = String()) {

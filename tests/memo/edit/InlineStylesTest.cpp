@@ -147,3 +147,262 @@ TEST(MemoInlineStyles, ColumnBlockRowsAreStyledOneByOne) {
 
 }  // namespace
 }  // namespace kesto::edittest
+
+namespace kesto::edittest {
+namespace {
+
+// ---- Dynamic text --------------------------------------------------------------------------------------
+
+class MemoDynText : public ::testing::Test {
+protected:
+    void SetUp() override {
+        a = NewMemo(u"plain bold red\r\nnext");
+        a->SetDynStyle(6, 10, {kfsBold}, false, 11, -21, clYellow, clNavy, false);
+        a->SetDynStyle(11, 18, {kfsItalic}, true, 12, -4, clNone, clRed, false);
+    }
+    std::unique_ptr<TEditMemo> a;
+};
+
+TEST_F(MemoDynText, EmptyForAnEmptyRangeAndTheSameForReversedEnds) {
+    EXPECT_TRUE(a->DynText(5, 5).empty());
+    EXPECT_EQ(a->DynText(2, 12), a->DynText(12, 2));
+}
+
+TEST_F(MemoDynText, TheStringHoldsOneSlotPerBoundaryAndThePlainText) {
+    const String d = a->DynText(4, 12);
+    ASSERT_GE(d.size(), 4u);
+    const int32_t n = int32_t(d[0] | (d[1] << 16));
+    // At 4 (none), the bold one at 6, its end at 10, the italic one at 11.
+    EXPECT_EQ(n, 4);
+    ASSERT_EQ(d.size(), size_t(4 + 62 * n + 8));
+    EXPECT_EQ(d.substr(size_t(4 + 62 * n)), u"n bold r");
+    EXPECT_EQ(d[2], 0);
+    EXPECT_EQ(d[3], 0);
+    // Slot 1: style byte active and bold, context 11, at 2 from the start; reserved zeros.
+    const size_t s1 = 4 + 62;
+    EXPECT_EQ(d[s1 + 2] & 0xFF, 0x81);
+    EXPECT_EQ(d[s1 + 8], 11);
+    EXPECT_EQ(d[s1 + 58], 2);
+    for (size_t u = 29; u < 58; ++u) EXPECT_EQ(d[s1 + u], 0) << u;
+}
+
+TEST_F(MemoDynText, SetDynTextReproducesTheAttributesOnAnotherControl) {
+    const String d = a->DynText(0, 22);
+    auto b = NewMemo(u"XY");
+    b->SetSelStart(0);
+    b->SetSelLength(1);
+    b->SetDynText(1, 1, d);
+    EXPECT_EQ(b->Text(), u"Xplain bold red\r\nnextY");
+    for (int32_t p = 0; p < 22; ++p) {
+        const DynInfoRec x = AttrAt(*a, p), y = AttrAt(*b, p + 1);
+        EXPECT_EQ(x.IsActive(), y.IsActive()) << p;
+        if (!x.IsActive()) continue;
+        EXPECT_EQ(x.DynStyle & 0x3F, y.DynStyle & 0x3F) << p;
+        EXPECT_EQ(x.Context, y.Context) << p;
+        EXPECT_EQ(x.Cursor, y.Cursor) << p;
+        EXPECT_EQ(x.Backgnd, y.Backgnd) << p;
+        EXPECT_EQ(x.Foregnd, y.Foregnd) << p;
+        // What is restored counts as set by the application.
+        EXPECT_EQ(y.Level, -1) << p;
+        EXPECT_EQ(y.DynStyle & ksDynContentDependent, 0) << p;
+    }
+    // The selection before the inserted text stays as it was.
+    EXPECT_EQ(b->SelStart(), 0);
+    EXPECT_EQ(b->SelLength(), 1);
+    EXPECT_EQ(b->SelText(), u"X");
+    // One change, one undo step of the replacement.
+    EXPECT_GE(b->UndoCount(), 1);
+}
+
+TEST_F(MemoDynText, SetDynTextOnItsOwnRangeRestoresIt) {
+    const String d = a->DynText(3, 14);
+    a->SetSelStart(3);
+    a->SetSelLength(11);
+    a->SetSelText(u"gone");
+    a->ClearStyleRange(0, a->CharCount());
+    a->SetDynText(3, 7, d);
+    EXPECT_EQ(a->Text(), u"plain bold red\r\nnext");
+    EXPECT_EQ(ContextAt(*a, 7), 11);
+    EXPECT_EQ(ContextAt(*a, 10), 0);
+    EXPECT_EQ(ContextAt(*a, 12), 12);
+    EXPECT_EQ(ContextAt(*a, 2), 0);
+}
+
+TEST_F(MemoDynText, AnEmptyStringChangesNothing) {
+    a->SetDynText(0, 3, String());
+    EXPECT_EQ(a->Text(), u"plain bold red\r\nnext");
+}
+
+struct BadDyn {
+    const char* Why;
+    std::function<void(String&)> Spoil;
+};
+
+class MemoDynTextMalformed : public MemoDynText, public ::testing::WithParamInterface<BadDyn> {};
+
+TEST_P(MemoDynTextMalformed, IsRefusedAndChangesNothing) {
+    String d = a->DynText(4, 12);
+    GetParam().Spoil(d);
+    const String Before = a->Text();
+    const int32_t Undo = a->UndoCount();
+    try {
+        a->SetDynText(0, 2, d);
+        FAIL() << "accepted: " << GetParam().Why;
+    } catch (const EKestoMemoError& e) {
+        EXPECT_EQ(e.Message(), u"Invalid dynamic text");
+    }
+    EXPECT_EQ(a->Text(), Before);
+    EXPECT_EQ(a->UndoCount(), Undo);
+    EXPECT_EQ(a->LockedCount(), 0);
+    EXPECT_EQ(ContextAt(*a, 7), 11);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MemoDynTextMalformed,
+    ::testing::Values(BadDyn{"shorter than its header", [](String& d) { d.resize(3); }},
+                      BadDyn{"no slot", [](String& d) { d[0] = 0; }},
+                      BadDyn{"negative count", [](String& d) { d[1] = 0x8000; }},
+                      BadDyn{"more slots than data", [](String& d) { d[0] = 40; }},
+                      BadDyn{"cut inside a slot", [](String& d) { d.resize(4 + 62 * 3 + 10); }},
+                      BadDyn{"slot 0 not at 0", [](String& d) { d[4 + 58] = 1; }},
+                      BadDyn{"slots out of order", [](String& d) { d[4 + 62 * 2 + 58] = 1; }},
+                      BadDyn{"slot beyond the text", [](String& d) { d[4 + 62 * 3 + 58] = 9; }},
+                      BadDyn{"negative slot position", [](String& d) { d[4 + 62 * 3 + 59] = 0xFFFF; }},
+                      BadDyn{"a NUL in the text", [](String& d) { d[d.size() - 2] = 0; }}));
+
+// ---- Application styles ---------------------------------------------------------------------------------
+
+TEST(MemoAppStyles, SetDynStyleLaysAnAttributeAndClearStyleTakesItAway) {
+    auto m = NewMemo(u"one two three");
+    int Changes = 0;
+    m->OnChange = [&](TObject*) { ++Changes; };
+    m->SetDynStyle(4, 7, {kfsUnderline}, false, 5, -21, clNone, clBlue, true);
+    const DynInfoRec r = AttrAt(*m, 4);
+    EXPECT_TRUE(r.IsActive());
+    EXPECT_EQ(r.DynStyle, 0x80 | 0x04);
+    EXPECT_EQ(r.Level, -1);
+    EXPECT_EQ(r.Context, 5);
+    EXPECT_EQ(r.Cursor, -21);
+    EXPECT_EQ(r.Foregnd, int32_t(clBlue));
+    EXPECT_TRUE(r.CollpsState.Contains(ksdCollapsible));
+    EXPECT_EQ(r.Klen(), 0u);
+    EXPECT_EQ(ContextAt(*m, 7), 0);
+    EXPECT_EQ(m->Text(), u"one two three");
+    m->SetSelStart(5);
+    EXPECT_TRUE(m->SelStyle().Contains(kfsUnderline));
+    EXPECT_EQ(m->SelContext(), 5);
+
+    m->ClearStyle(2);  // nothing there
+    EXPECT_EQ(ContextAt(*m, 5), 5);
+    m->ClearStyle(5);
+    EXPECT_EQ(ContextAt(*m, 4), 0);
+    EXPECT_EQ(ContextAt(*m, 6), 0);
+    EXPECT_EQ(m->LockedCount(), 0);
+}
+
+TEST(MemoAppStyles, ClearStyleRangeClearsEverythingBetween) {
+    auto m = NewMemo(u"abcdefghij\r\nklmnop");
+    m->SetDynStyle(1, 3, {kfsBold}, false, 1, 0, clNone, clRed, false);
+    m->SetDynStyle(5, 14, {kfsItalic}, false, 2, 0, clNone, clRed, false);
+    m->ClearStyleRange(0, 8);
+    EXPECT_EQ(ContextAt(*m, 1), 0);
+    EXPECT_EQ(ContextAt(*m, 6), 0);
+    EXPECT_EQ(ContextAt(*m, 9), 2);
+    EXPECT_EQ(ContextAt(*m, 13), 2);
+    EXPECT_EQ(ContextAt(*m, 15), 0);
+}
+
+TEST(MemoAppStyles, AContentDependentAttributeIsReparsedAcrossAnEdit) {
+    auto m = NewMemo(u"abcdefgh");
+    m->SetDynStyle(2, 6, {kfsBold}, true, 9, 0, clNone, clRed, false);
+    m->SetSelStart(4);
+    Type(*m, u"X");
+    EXPECT_EQ(m->Text(), u"abcdXefgh");
+    EXPECT_EQ(ContextAt(*m, 3), 9);
+    EXPECT_EQ(ContextAt(*m, 4), 9);
+    EXPECT_NO_THROW(m->CheckIntegrity());
+}
+
+// ---- Column blocks ----------------------------------------------------------------------------------------
+
+TEST(MemoColumnBlock, InsertBlockPutsEachRowAtTheCaretColumnOfTheNextParagraph) {
+    auto m = NewMemo(u"abcdef\r\nab\r\nabcdef");
+    m->SetWordWrap(false);
+    m->Font()->SetName(u"Courier New");
+    m->SetSelStart(4);
+    const int32_t Changes = m->UndoCount();
+    m->InsertBlock(u"XY\r\nZW\nUV\rST");
+    EXPECT_EQ(m->ParsArray(0), u"abcdXYef");
+    EXPECT_EQ(m->ParsArray(1), u"ab  ZW");  // filled up to the column
+    EXPECT_EQ(m->ParsArray(2), u"abcdUVef");
+    EXPECT_EQ(m->ParsArray(3), u"    ST");  // a new paragraph at the end
+    EXPECT_EQ(m->ParagraphCount(), 4);
+    EXPECT_EQ(m->LockedCount(), 0);
+    // All rows are one locked group of records.
+    ASSERT_GT(m->UndoCount(), Changes);
+    EXPECT_GT(m->getUndoList(m->UndoCount() - 1).LockCount, 0);
+}
+
+TEST(MemoColumnBlock, SmartTabAppendsTheBlanksToEveryRowAndKeepsTheBlock) {
+    auto m = NewMemo(u"ab     next\r\nabcd\r\nefgh\r\nij");
+    m->SetWordWrap(false);
+    m->SetOptions(m->Options() + TKestoMemoOptions{ksoSmartTabs});
+    m->SelectColumnBlock(1, 1, 3, 2);
+    Type(*m, u"\t");
+    // From the caret's column 1 to "next" above: six blanks after each row's cell.
+    EXPECT_EQ(m->ParsArray(1), u"ab      cd");
+    EXPECT_EQ(m->ParsArray(2), u"ef      gh");
+    EXPECT_EQ(m->ParsArray(3), u"ij      ");
+    EXPECT_EQ(m->ParagraphCount(), 4);
+    EXPECT_TRUE(m->ColumnBlockSelection());
+    EXPECT_EQ(m->SelText(), u"b\r\nf\r\nj");
+}
+
+// ---- Upper-case cache and fonts -------------------------------------------------------------------
+
+TEST(MemoUpText, ARequestOverlappingTheCacheGrowsItWithEveryCharacterRight) {
+    auto m = NewMemo(u"abcdefghijkl\r\nmnop");
+    EXPECT_EQ(String(m->GetUpText(nullptr, 0, 2, 4), 4), u"CDEF");
+    EXPECT_EQ(String(m->GetUpText(nullptr, 0, 4, 6), 6), u"EFGHIJ");
+    // Growing to the left too, and a request inside the cached piece.
+    EXPECT_EQ(String(m->GetUpText(nullptr, 0, 0, 3), 3), u"ABC");
+    EXPECT_EQ(String(m->GetUpText(nullptr, 0, 1, 8), 8), u"BCDEFGHI");
+    // Another paragraph reloads.
+    EXPECT_EQ(String(m->GetUpText(nullptr, 1, 1, 2), 2), u"NO");
+    // A request past the paragraph's end is cut at the end.
+    EXPECT_EQ(String(m->GetUpText(nullptr, 1, 2, 10), 2), u"OP");
+}
+
+TEST(MemoUpText, TheCaseModeDecides) {
+    auto m = NewMemo(u"straße ÿé");
+    m->SetUpperCaseType(ksuAscii);
+    EXPECT_EQ(String(m->GetUpText(nullptr, 0, 0, 9), 9), u"STRAßE ÿé");
+    m->SetUpperCaseType(ksuAnsi);
+    EXPECT_EQ(String(m->GetUpText(nullptr, 0, 0, 9), 9), u"STRAßE ŸÉ");
+}
+
+TEST(MemoFonts, SetupFontTakesTheAlternateFontForBitFive) {
+    auto m = NewMemo();
+    m->Font()->SetName(u"Arial");
+    m->AltFont()->SetName(u"Courier New");
+    TFont f;
+    m->SetupFont(&f, TKestoFontStyles{kfsBold, kfsUnderline});
+    EXPECT_EQ(f.Name(), u"Arial");
+    EXPECT_EQ(f.Style(), (TFontStyles{fsBold, fsUnderline}));
+    m->SetupFont(&f, TKestoFontStyles{kfsAltFont, kfsItalic, kfsHighlight});
+    EXPECT_EQ(f.Name(), u"Courier New");
+    EXPECT_EQ(f.Style(), (TFontStyles{fsItalic}));
+}
+
+TEST(MemoFonts, AttrToExtFontStylesCombinesStaticAndDynamicStyles) {
+    auto m = NewMemo();
+    m->Font()->SetStyle({fsItalic});
+    // No active attribute: the codes toggle the font's style.
+    EXPECT_EQ(m->AttrToExtFontStyles({kfsBold, kfsItalic}, 0x03), (TKestoFontStyles{kfsBold}));
+    // An active attribute decides alone; strike-out and highlight together become bit 7.
+    EXPECT_EQ(m->AttrToExtFontStyles({kfsBold}, 0x80 | 0x04).Bits(), 0x04);
+    EXPECT_EQ(m->AttrToExtFontStyles({}, 0x80 | 0x18 | 0x01).Bits(), 0x81);
+}
+
+}  // namespace
+}  // namespace kesto::edittest

@@ -216,6 +216,55 @@ TEST(MemoReplace, AnExceptionFromOnParseReachesTheCallerAndTheControlStaysUsable
     EXPECT_NO_THROW(m->CheckIntegrity());
 }
 
+TEST(MemoReplace, AnUndoReplacementInsertsExactlyItsText) {
+    auto m = NewMemo(u"ab");
+    m->SetStaticFormat(true);
+    m->SetOptions(m->Options() + TKestoMemoOptions{ksoDiscardTrailingSpaces});
+    static const Char Other[] = u"other";
+    int Calls = 0;
+    m->OnBeforeChange = [&](TObject*, PCChar& t) {
+        ++Calls;
+        if (t && *t) t = Other;
+    };
+    m->ClearUndo();
+    m->SetInUndo(true);
+    m->SetSelStart(2);
+    const String Codes{u' ', Char(2), Char(2), u' '};
+    m->SetSelText(Codes);
+    m->SetInUndo(false);
+    // Neither trimmed, nor stripped, nor substituted, nor recorded; the handler still heard of it.
+    EXPECT_EQ(m->Text(), u"ab" + Codes);
+    EXPECT_EQ(Calls, 1);
+    EXPECT_EQ(m->UndoCount(), 0);
+    // A change outside an undo goes through all of that: substituted, and the pair of the
+    // same paragraph stripped.
+    m->SetSelStart(0);
+    m->SetSelText(u"x");
+    EXPECT_EQ(m->Text(), u"otherab  ");
+}
+
+TEST(MemoReplace, BackspaceAndDeleteSelectAWholeSurrogatePair) {
+    const String Smile = u"\U0001F600";
+    auto m = NewMemo(u"a" + Smile + u"b");
+    m->SetSelStart(3);
+    m->SelectCharForDelete(false);
+    EXPECT_EQ(m->SelText(), Smile);
+    m->SetSelStart(1);
+    m->SelectCharForDelete(true);
+    EXPECT_EQ(m->SelText(), Smile);
+    m->SetSelStart(0);
+    m->SelectCharForDelete(true);
+    EXPECT_EQ(m->SelText(), u"a");
+    m->SetSelStart(4);
+    m->SelectCharForDelete(false);
+    EXPECT_EQ(m->SelText(), u"b");
+    m->SetSelText(u"");
+    m->SetSelStart(3);
+    m->SelectCharForDelete(false);
+    m->SetSelText(u"");
+    EXPECT_EQ(m->Text(), u"a");
+}
+
 // ---- Attributes set by the application around an edit ----------------------------------------------
 
 TEST(MemoReplace, TypingInsideAnApplicationAttributeExtendsIt) {
