@@ -674,9 +674,15 @@ void TKestoMemo::BackgroundFill(HDC DC, TRect R, bool UsePicture, bool Fixed, in
     if (Fixed) {
         // The picture stays at the window's top-left whatever the scroll position.
         if (PicWidth < fLineWidth || PicHeight < ClientHeight()) Fill();
+        // Rows of R above the window's top show nothing of the picture.
+        int32_t Row = Y, Top = R.Top;
+        if (Row < 0) {
+            Top -= Row;
+            Row = 0;
+        }
         const int32_t W = std::min(R.Right - R.Left, PicWidth - R.Left);
-        const int32_t H = std::min(R.Bottom - R.Top, PicHeight - Y);
-        if (W > 0 && H > 0 && Y >= 0) DC->BitBlt(R.Left, R.Top, W, H, S, R.Left, Y, SRCCOPY);
+        const int32_t H = std::min(R.Bottom - Top, PicHeight - Row);
+        if (W > 0 && H > 0) DC->BitBlt(R.Left, Top, W, H, S, R.Left, Row, SRCCOPY);
         return;
     }
     // Scrolling with the text, tiled.
