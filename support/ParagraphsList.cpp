@@ -406,18 +406,32 @@ void TParagraphsList::InsertBuf(PCChar t, TKestoNavigator* Nav1, TKestoNavigator
         if (par1->HasExtra()) {
             pParExtraInfo x = par1->ParExtra();
             if (!wasExtended) {
-                // Extended just now by its length: its one line is the implied one.
+                // Extended just now by its length: its one line is the implied one of the
+                // old text, adjusted below like any other.
                 x->FirstLine.Stop = len1;
-                x->FirstLine.JustifyStart = N;
+                x->FirstLine.JustifyStart = len1;
             }
             auto line = [x](int32_t l) -> LineInfo& { return l == 0 ? x->FirstLine : x->Lines[size_t(l - 1)]; };
             const int32_t count = int32_t(x->Lines.size()) + 1;
             const int32_t l1 = std::clamp(L1, 0, count - 1);
             const int32_t l2 = std::clamp(L2, l1, count - 1);
-            const int32_t stop1 = l1 < l2 ? O1 + pl + cl : line(l1).Stop + LengthChange;
+            // A justification offset of a touched line stays on its character: one after
+            // the range moves with it, a line start stays the line's start, one inside the
+            // range goes to the range's new end. A line kept by the formatter's early stop
+            // is then justified from the right place, and a last line that grew (offset at
+            // the old length) does not turn justified.
+            const int32_t newEnd = O1 + pl + cl;
+            auto justifyStart = [&](int32_t js, int32_t oldStart, int32_t newStart) {
+                if (js >= O2) return js + LengthChange;
+                if (js == oldStart) return newStart;
+                return js < O1 ? js : newEnd;
+            };
+            const int32_t stop1 = l1 < l2 ? newEnd : line(l1).Stop + LengthChange;
             line(l1).Stop = stop1;
-            for (int32_t l = l1 + 1; l < l2; ++l) line(l).Start = line(l).Stop = stop1;
+            line(l1).JustifyStart = justifyStart(line(l1).JustifyStart, line(l1).Start, line(l1).Start);
+            for (int32_t l = l1 + 1; l < l2; ++l) line(l).Start = line(l).Stop = line(l).JustifyStart = stop1;
             if (l1 < l2) {
+                line(l2).JustifyStart = justifyStart(line(l2).JustifyStart, line(l2).Start, stop1);
                 line(l2).Start = stop1;
                 line(l2).Stop += LengthChange;
             }
@@ -430,6 +444,7 @@ void TParagraphsList::InsertBuf(PCChar t, TKestoNavigator* Nav1, TKestoNavigator
             if (RemovedDyn) {
                 x->Lines.resize(size_t(l1));
                 line(l1).Stop = N;
+                line(l1).JustifyStart = N;  // now the last line: not justified
                 LinesChange = l1 + 1 - count;
                 V = par1->ParState.Contains(kspHidden) ? 0 : LinesChange;
                 fNoCompleteFormat = false;

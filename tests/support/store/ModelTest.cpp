@@ -386,7 +386,9 @@ protected:
             LineInfo li;
             li.Start = start;
             li.Stop = stops[i];
-            li.JustifyStart = stops[i];
+            // As the layout does: from a tab inside the line or from its start; the last
+            // line is not justified.
+            li.JustifyStart = i + 1 == stops.size() ? len : Chance(50) ? start : start + Rand(stops[i] - start + 1);
             li.StartAttrib = st;
             uint32_t dn = 0;
             for (const DynInfoRec& c : GetDynArray(*p))

@@ -342,6 +342,73 @@ TEST_F(ParagraphsListTest, LineTableAdjustedInPlace) {
     EXPECT_EQ(CheckStore(Store()), "");
 }
 
+// Justification offsets of a line table adjusted in place stay on the characters they
+// marked: a tab's offset moves with the tab, a line start with the line, and the last line
+// stays unjustified (its JustifyStart at the paragraph's length). Otherwise a line kept by
+// the formatter's early stop would be justified from a wrong place, or a grown last line
+// would count as justified.
+TEST_F(ParagraphsListTest, LineTableKeepsJustificationOnItsCharacters) {
+    struct Line {
+        int32_t Start, Stop, JustifyStart;
+    };
+    struct Case {
+        const char* Name;
+        int32_t From, To;
+        const char16_t* Insert;
+        int32_t CodeAt;  // a dynamic code in the range cuts the table; -1: none
+        std::vector<Line> Lines;
+    };
+    // "ab<tab>cd ef |gh<tab>ij kl |mn op |qr<tab>st": a tab in lines 0, 1 and 3.
+    const String Text0 = u"ab\tcd ef gh\tij kl mn op qr\tst";
+    const std::vector<Line> Lines0 = {{0, 9, 2}, {9, 18, 11}, {18, 24, 18}, {24, 29, 29}};
+    const Case cases[] = {
+        {"from line 0 into line 1, its tab kept", 6, 10, u"XYZWVUT", -1, {{0, 13, 2}, {13, 21, 14}, {21, 27, 21}, {27, 32, 32}}},
+        {"into the last line, which grows", 21, 25, u"ABCDEFGH", -1, {{0, 9, 2}, {9, 18, 11}, {18, 29, 18}, {29, 33, 33}}},
+        {"the tab of the last touched line removed", 4, 13, u"Q", -1, {{0, 5, 2}, {5, 10, 5}, {10, 16, 10}, {16, 21, 21}}},
+        {"over three lines, the middle one emptied", 7, 20, u"", -1, {{0, 7, 2}, {7, 7, 7}, {7, 11, 7}, {11, 16, 16}}},
+        {"inside line 1 before its tab", 10, 11, u"XYZ", -1, {{0, 9, 2}, {9, 20, 13}, {20, 26, 20}, {26, 31, 31}}},
+        {"inside the last line, which grows", 27, 27, u"++++", -1, {{0, 9, 2}, {9, 18, 11}, {18, 24, 18}, {24, 33, 33}}},
+        {"inside line 1 after its tab", 15, 16, u"", -1, {{0, 9, 2}, {9, 17, 11}, {17, 23, 17}, {23, 28, 28}}},
+        {"the tab of line 1 removed", 11, 12, u"", -1, {{0, 9, 2}, {9, 17, 11}, {17, 23, 17}, {23, 28, 28}}},
+        {"at the start of a line without a tab", 18, 19, u"MMM", -1, {{0, 9, 2}, {9, 18, 11}, {18, 26, 18}, {26, 31, 31}}},
+        {"a removed code makes line 1 the last", 10, 15, u"", 13, {{0, 9, 2}, {9, 24, 24}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        SetText(Text0 + u"\r\nz");
+        {
+            TLinesList l;
+            l.LLPar = Par(0);
+            l.SetCount(int32_t(Lines0.size()));
+            for (size_t i = 0; i < Lines0.size(); ++i) {
+                LineInfo li;
+                li.Start = Lines0[i].Start;
+                li.Stop = Lines0[i].Stop;
+                li.JustifyStart = Lines0[i].JustifyStart;
+                li.Spaces = 1;
+                l.SetItem(int32_t(i), li);
+            }
+        }
+        Store().UpdateLines(1, int32_t(Lines0.size()) - 1);
+        Store().fTrueLineCount = Store().fVisibleLineCount = int32_t(Lines0.size()) + 1;
+        if (c.CodeAt >= 0) AddCode(0, c.CodeAt, 1);
+        ASSERT_EQ(CheckStore(Store()), "");
+        Replace r = Put(c.From, c.To, c.Insert);
+        EXPECT_EQ(r.RemovedDyn, c.CodeAt >= 0);
+        EXPECT_EQ(Store().fNoCompleteFormat, c.CodeAt < 0);
+        ASSERT_EQ(GetLineCount(*Par(0)), int32_t(c.Lines.size()));
+        TLinesList l;
+        l.LLPar = Par(0);
+        for (size_t i = 0; i < c.Lines.size(); ++i) {
+            const LineInfo li = l.GetItem(int32_t(i));
+            EXPECT_EQ(li.Start, c.Lines[i].Start) << "line " << i;
+            EXPECT_EQ(li.Stop, c.Lines[i].Stop) << "line " << i;
+            EXPECT_EQ(li.JustifyStart, c.Lines[i].JustifyStart) << "line " << i;
+        }
+        EXPECT_EQ(CheckStore(Store()), "");
+    }
+}
+
 TEST_F(ParagraphsListTest, NavigatorsBeforeTheChangeForgetTheOldLines) {
     SetText(u"aaaa bbbb cccc");
     SetLines(Par(0), {5, 10, 14});

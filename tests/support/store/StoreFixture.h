@@ -138,11 +138,15 @@ inline std::string CheckStore(TParagraphsList& s) {
                 if (c.DynOffset < prev || c.DynOffset > len) fail(i, "code offset out of order or range");
                 prev = c.DynOffset;
             }
-            // Lines: contiguous from 0 to the length.
+            // Lines: contiguous from 0 to the length; each justifies from inside itself,
+            // the last one not at all.
             int32_t start = 0;
             for (int32_t l = 0; l < lc; ++l) {
                 const LineInfo& li = l == 0 ? x->FirstLine : x->Lines[size_t(l - 1)];
                 if (li.Start != start || li.Stop < li.Start) fail(i, "line " + std::to_string(l) + " not contiguous");
+                const bool inside = l == lc - 1 ? li.JustifyStart >= len
+                                                : li.JustifyStart >= li.Start && li.JustifyStart <= li.Stop;
+                if (!inside) fail(i, "line " + std::to_string(l) + " justifies from " + std::to_string(li.JustifyStart));
                 start = li.Stop;
             }
             if (start != len) fail(i, "last line does not end at the length");
