@@ -461,6 +461,8 @@ void TKestoMemo::KeyPress(Char& Key) {
     }
     // 3.
     if (fLockedCount > 0 || fDragging || fDisplayOnly || (fReadOnly && Key != 3)) return;
+    // 4. Scrolling from here on follows the user's typing.
+    TFlagGuard UserScroll(fInternalScroll, true);
 
     // A surrogate pair arrives as two characters; it enters the text as one.
     String Typed(1, Key);
@@ -477,7 +479,6 @@ void TKestoMemo::KeyPress(Char& Key) {
             SetSelText(String(1, High));
     }
 
-    // 4.
     const bool Keep = fOptions.Contains(ksoNoOverwriteBlocks) && Key != 1 && Key != 3 && Key != 22 && Key != 24;
     TKestoNavigator* Nav1 = nullptr;
     TKestoNavigator* Nav2 = nullptr;

@@ -202,12 +202,15 @@ void TKestoMemo::ExpandCodesIn(int32_t From, int32_t To) {
 
 void TKestoMemo::ClearStyle(int32_t Pos) {
     Pos = std::clamp(Pos, 0, CharCount());
+    // The attribute of the character at Pos: codes at Pos are in force there.
     ftmpnav1->SetPos(Pos);
+    ftmpnav1->RightOfDyn();
     if (!ftmpnav1->GetDynInfo().IsActive()) return;
     TUpdateGuard Lock(this);
     auto A = std::make_unique<TKestoNavigator>(this);
     auto B = std::make_unique<TKestoNavigator>(this);
     A->SetPos(Pos);
+    A->RightOfDyn();
     if (!A->BackToDyn(0)) A->SetPos(0);
     B->SetPos(Pos);
     B->RightOfDyn();

@@ -294,8 +294,13 @@ TEST(MemoAppStyles, SetDynStyleLaysAnAttributeAndClearStyleTakesItAway) {
 
     m->ClearStyle(2);  // nothing there
     EXPECT_EQ(ContextAt(*m, 5), 5);
+    m->SetDynStyle(9, 12, {kfsBold}, false, 6, 0, clNone, clBlue, false);
     m->ClearStyle(5);
     EXPECT_EQ(ContextAt(*m, 4), 0);
+    // At its first character an attribute is in force too.
+    EXPECT_EQ(ContextAt(*m, 9), 6);
+    m->ClearStyle(9);
+    EXPECT_EQ(ContextAt(*m, 10), 0);
     EXPECT_EQ(ContextAt(*m, 6), 0);
     EXPECT_EQ(m->LockedCount(), 0);
 }
