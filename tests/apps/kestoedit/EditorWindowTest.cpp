@@ -1,0 +1,109 @@
+// kestoedit's window in this process: the status line follows the caret and the view
+// toggles, the rule set follows the file's kind, and saving keeps what was read.
+#include <gtest/gtest.h>
+
+#ifdef KESTOEDIT_PATH
+
+#include <memory>
+
+#include "apps/kestoedit/EditorWindow.h"
+#include "apps/kestoedit/SourceRules.h"
+#include "platform/controls/Application.h"
+#include "tests/apps/kestoedit/KestoeditTestSupport.h"
+
+namespace kesto::kestoedit::test {
+namespace {
+
+class Window : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Application->Initialize();
+        W = std::make_unique<TEditorWindow>(false);
+        W->show();
+        Application->ProcessMessages();
+    }
+    void TearDown() override {
+        W.reset();
+        Application->ProcessMessages();
+    }
+    QString Position() const { return W->StatusLine().section(QStringLiteral(" | "), 0, 0); }
+    std::unique_ptr<TEditorWindow> W;
+};
+
+TEST_F(Window, TheStatusLineFollowsTheCaret) {
+    ASSERT_TRUE(W->OpenFile(Q(WriteFile("status.txt", "first\nsecond line\nthird\n"))));
+    EXPECT_EQ(Position(), QStringLiteral("Paragraph 1, line 1, column 1"));
+    TKestoMemo* M = W->Memo();
+    M->SetSelStart(M->PargrphOffset(1) + 7);
+    Application->ProcessMessages();
+    EXPECT_EQ(Position(), QStringLiteral("Paragraph 2, line 2, column 8"));
+    M->SetSelText(u"\r\n");
+    Application->ProcessMessages();
+    EXPECT_EQ(Position(), QStringLiteral("Paragraph 3, line 3, column 1"));
+    EXPECT_TRUE(W->StatusLine().endsWith(QStringLiteral("UTF-8, LF")));
+}
+
+TEST_F(Window, TheLineCountsDisplayLinesAndFollowsTheWrapToggle) {
+    std::string Long;
+    for (int i = 0; i < 80; ++i) Long += "wrapping words ";
+    ASSERT_TRUE(W->OpenFile(Q(WriteFile("wrap.txt", "top\n" + Long + "\n"))));
+    TKestoMemo* M = W->Memo();
+    W->SetWordWrap(true);
+    M->SetSelStart(M->PargrphOffset(2) - 2);  // the end of the long paragraph
+    Application->ProcessMessages();
+    const QString Wrapped = Position();
+    EXPECT_TRUE(Wrapped.startsWith(QStringLiteral("Paragraph 2, line "))) << Wrapped.toStdString();
+    EXPECT_NE(Wrapped, QStringLiteral("Paragraph 2, line 2, column 1201"));
+    W->SetWordWrap(false);
+    Application->ProcessMessages();
+    EXPECT_FALSE(M->WordWrap());
+    EXPECT_EQ(Position(), QStringLiteral("Paragraph 2, line 2, column 1201"));
+}
+
+TEST_F(Window, TheRuleSetFollowsTheKindOfFile) {
+    ASSERT_TRUE(W->OpenFile(QStringLiteral(KESTOEDIT_SAMPLE)));
+    EXPECT_GT(W->Memo()->Keywords()->Count(), 80);
+    EXPECT_EQ(W->Memo()->StartStopKeys()->Count(), 4);
+    EXPECT_FALSE(W->Memo()->Modified());
+    ASSERT_TRUE(W->OpenFile(Q(WriteFile("notes.txt", "int x;\n"))));
+    EXPECT_EQ(W->Memo()->Keywords()->Count(), 0);
+    EXPECT_EQ(W->Memo()->StartStopKeys()->Count(), 0);
+}
+
+TEST_F(Window, SavingWritesTheEditedTextInTheFilesOwnFormat) {
+    const auto P = WriteFile("edit.c", "\xEF\xBB\xBFint a;\r\nint b;\r\n");
+    ASSERT_TRUE(W->OpenFile(Q(P)));
+    TKestoMemo* M = W->Memo();
+    M->SetSelStart(M->PargrphOffset(1));
+    M->SetSelText(u"char* s = \"\u00e9\";\r\n");
+    EXPECT_TRUE(M->Modified());
+    EXPECT_TRUE(W->isWindowModified());
+    ASSERT_TRUE(W->Save());
+    EXPECT_FALSE(M->Modified());
+    EXPECT_FALSE(W->isWindowModified());
+    EXPECT_EQ(ReadFile(P), "\xEF\xBB\xBFint a;\r\nchar* s = \"\xC3\xA9\";\r\nint b;\r\n");
+}
+
+TEST_F(Window, ANameThatDoesNotExistYetStartsAnEmptyTextSavedUnderIt) {
+    const auto P = OutputDir() / "fresh.cpp";
+    std::filesystem::remove(P);
+    ASSERT_TRUE(W->OpenFile(Q(P)));
+    EXPECT_EQ(W->Memo()->CharCount(), 0);
+    EXPECT_EQ(W->Memo()->StartStopKeys()->Count(), 4);
+    W->Memo()->SetText(u"int main() {}\r\n");
+    ASSERT_TRUE(W->Save());
+    EXPECT_EQ(ReadFile(P), "int main() {}\n");
+}
+
+TEST_F(Window, AFailedOpenLeavesAnEmptyUntitledText) {
+    ASSERT_TRUE(W->OpenFile(QStringLiteral(KESTOEDIT_SAMPLE)));
+    EXPECT_THROW(W->OpenFile(Q(OutputDir())), EFOpenError);
+    EXPECT_TRUE(W->FileName().isEmpty());
+    EXPECT_EQ(W->Memo()->CharCount(), 0);
+    EXPECT_FALSE(W->Memo()->Modified());
+}
+
+}  // namespace
+}  // namespace kesto::kestoedit::test
+
+#endif
