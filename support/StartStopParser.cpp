@@ -322,9 +322,16 @@ bool FindStopIn(const TParseCtx& x, TKestoNavigator* Start, TKestoNavigator* Sto
     PCChar text = par->ParText;
     const TksCharSet& dels = x.Memo->Delimiters();
 
-    // A stop key may begin before Start, but never overlaps the start key of its section.
+    // A stop key may begin before Start, but never overlaps the start key of its section:
+    // when the code in force is the one that opened the section (the record before it is
+    // not the same section), the stop key begins after the start key. Other codes of the
+    // section (where a keyword inside it ends) carry no start key.
     int32_t qmin = std::max(0, sOff - stopLen);
-    if (startDyn > 0) qmin = std::max(qmin, par->ParExtra()->DynCodes[size_t(startDyn - 1)].DynOffset + e->StartLen);
+    if (startDyn > 0) {
+        const DynInfoRec& before = ksRecordBefore(*par, startDyn - 1);
+        const bool sameSection = DynToLevel(before) >= c && before.KeyIndex[c] == v;
+        if (!sameSection) qmin = std::max(qmin, par->ParExtra()->DynCodes[size_t(startDyn - 1)].DynOffset + e->StartLen);
+    }
     const int32_t qmax = std::min(eOff, len - stopLen);
 
     int32_t q = -1;

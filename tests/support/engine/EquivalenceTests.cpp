@@ -36,12 +36,21 @@ String ReadHeaders(size_t MaxBytes) {
     return t;
 }
 
-enum class RuleSet { OwnLists, Highlighter };
+enum class RuleSet { OwnLists, Highlighter, Mixed };
 
 void Configure(TTestMemo& M, RuleSet R, TCLexHighlighter* H) {
     AddCKeywords(*M.fKeys);
     if (R == RuleSet::OwnLists) {
         AddCSections(*M.fSS);
+    } else if (R == RuleSet::Mixed) {
+        // Sections open to keywords (context 0, keywords nest one level deeper inside) with
+        // whole-word case-insensitive keys, and a pair continued under a second one.
+        AddCSections(*M.fSS);
+        M.fSS->AddStartStopKey(u"begin", u"end", {woWholeWordsOnly}, {}, 0, 0, -1, -1, false);
+        M.fSS->AddStartStopKey(u"<<", u"A", {woMatchCase}, {}, 0, 0, -1, -1, false);
+        M.fSS->AddStartStopKey(u"<<", u"B", {woMatchCase}, {}, 7, 0, -1, -1, false);
+        M.fKeys->AddKeyWord(u"Var", {woWholeWordsOnly}, {}, 50, 0, -1, -1);
+        M.fKeys->AddKeyWord(u"ab", {}, {}, 51, 0, -1, -1);
     } else {
         // One pair of the control's own that never matches, so the highlighter's sections are
         // numbered from an SSBase above 0.
@@ -180,7 +189,9 @@ void RunEquivalence(RuleSet R, size_t Bytes, int Batches, int EditsPerBatch, boo
     // KESTO_ENGINE_SEED replays a run.
     const char* fixed = std::getenv("KESTO_ENGINE_SEED");
     const unsigned seed = fixed ? unsigned(std::strtoul(fixed, nullptr, 10)) : std::random_device{}();
-    std::printf("equivalence seed %u (%s)\n", seed, R == RuleSet::OwnLists ? "own lists" : "highlighter");
+    std::printf("equivalence seed %u (%s%s)\n", seed,
+                R == RuleSet::OwnLists ? "own lists" : R == RuleSet::Mixed ? "mixed lists" : "highlighter",
+                Ranges ? ", ranges" : "");
     SCOPED_TRACE("seed " + std::to_string(seed));
     std::mt19937 rng(seed);
     const bool eachEdit = std::getenv("KESTO_ENGINE_CHECK_EACH") != nullptr;
@@ -193,7 +204,9 @@ void RunEquivalence(RuleSet R, size_t Bytes, int Batches, int EditsPerBatch, boo
     M.SetText(text);
     M.ParseAll();
 
-    const std::vector<String> pieces = {u"/*", u"*/", u"\"", u"'", u"//", u"\r\n", u"\\", u" ", u"x", u"*", u"/"};
+    std::vector<String> pieces = {u"/*", u"*/", u"\"", u"'", u"//", u"\r\n", u"\\", u" ", u"x", u"*", u"/"};
+    if (R == RuleSet::Mixed)
+        for (const char16_t* p : {u"begin ", u"END", u" end ", u"<<", u"A", u"B", u"var ", u"ab", u"BEGIN"}) pieces.push_back(p);
     for (int batch = 0; batch < Batches; ++batch) {
         for (int k = 0; k < EditsPerBatch; ++k) {
             const int32_t n = M.CharCount();
@@ -227,8 +240,17 @@ void RunEquivalence(RuleSet R, size_t Bytes, int Batches, int EditsPerBatch, boo
                     if (!st.Contains(kspSSDone) || !st.Contains(kspKeywDone)) continue;
                     auto a = M.Codes(i), b = F.Codes(i);
                     bool same = a.size() == b.size();
-                    for (size_t q = 0; same && q < a.size(); ++q) same = a[q] == b[q];
-                    if (!same) diff = "paragraph " + std::to_string(i) + " [" + StringToUtf8(M.ParText(i)) + "]";
+                    for (size_t q = 0; same && q < a.size(); ++q) {
+                        DynInfoRec x = a[q], y = b[q];
+                        if (R == RuleSet::Mixed) x.StopKLen = y.StopKLen = x.StartKlen = y.StartKlen = 0;
+                        same = x == y;
+                    }
+                    if (!same) {
+                        diff = std::string(Ranges ? "ranges " : "paragraphs ") + "paragraph " + std::to_string(i) +
+                               " [" + StringToUtf8(M.ParText(i)) + "]";
+                        for (auto& c : a) diff += " M{" + std::to_string(c.DynOffset) + " ctx " + std::to_string(c.Context) + " lvl " + std::to_string(c.Level) + " st " + std::to_string(c.DynStyle) + "}";
+                        for (auto& c : b) diff += " F{" + std::to_string(c.DynOffset) + " ctx " + std::to_string(c.Context) + " lvl " + std::to_string(c.Level) + " st " + std::to_string(c.DynStyle) + "}";
+                    }
                 }
                 ASSERT_TRUE(diff.empty()) << "edit " << k << " at " << pos << " kind " << kind << ": " << diff
                                           << "\nbefore: " << StringToUtf8(before.substr(size_t(std::max(0, pos - 80)), 160));
@@ -239,7 +261,7 @@ void RunEquivalence(RuleSet R, size_t Bytes, int Batches, int EditsPerBatch, boo
         Configure(F, R, &h2);
         F.SetText(AllText(M));
         F.ParseAll();
-        const std::string diff = DiffDynamics(M, F);
+        const std::string diff = DiffDynamics(M, F, R == RuleSet::Mixed);
         ASSERT_TRUE(diff.empty()) << "batch " << batch << ": " << diff;
     }
 }
@@ -254,6 +276,10 @@ TEST(Equivalence, HighlighterSectionsWithEscapesAfterRandomEdits) {
 
 TEST(Equivalence, RangesInsideParagraphsAfterRandomEdits) {
     RunEquivalence(RuleSet::OwnLists, 120000, 8, 300, true);
+}
+
+TEST(Equivalence, NestedAndContinuedSectionsAfterRandomEdits) {
+    RunEquivalence(RuleSet::Mixed, 120000, 8, 300, false);
 }
 
 TEST(Equivalence, FreshParseMarksRealText) {

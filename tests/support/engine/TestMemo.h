@@ -151,7 +151,10 @@ inline void AddCSections(TStartStopKeyList& List) {
 }
 
 // Every paragraph's text, start attribute and codes, field by field; empty when equal.
-inline std::string DiffDynamics(const TTestMemo& A, const TTestMemo& B) {
+// IgnoreKeyLengths leaves out StartKlen and StopKLen, the edit-sensitivity hints: in
+// sections open to keywords their values depend on whether keywords were laid before the
+// section was closed or cut, that is on the order of edits; what is shown never does.
+inline std::string DiffDynamics(const TTestMemo& A, const TTestMemo& B, bool IgnoreKeyLengths = false) {
     auto show = [](const DynInfoRec& r) {
         std::string s = "{off " + std::to_string(r.DynOffset) + " style " + std::to_string(r.DynStyle) + " lvl " +
                         std::to_string(r.Level) + " ctx " + std::to_string(r.Context) + " key";
@@ -159,8 +162,9 @@ inline std::string DiffDynamics(const TTestMemo& A, const TTestMemo& B) {
         s += " klen " + std::to_string(r.StartKlen) + "/" + std::to_string(r.StopKLen) + "}";
         return s;
     };
-    auto same = [](DynInfoRec a, DynInfoRec b, bool offsets) {
+    auto same = [IgnoreKeyLengths](DynInfoRec a, DynInfoRec b, bool offsets) {
         if (!offsets) a.DynOffset = b.DynOffset = 0;
+        if (IgnoreKeyLengths) a.StartKlen = b.StartKlen = a.StopKLen = b.StopKLen = 0;
         return a == b;
     };
     if (A.ParagraphCount() != B.ParagraphCount()) return "paragraph counts differ";
