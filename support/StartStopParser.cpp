@@ -363,8 +363,10 @@ bool FindStopIn(const TParseCtx& x, TKestoNavigator* Start, TKestoNavigator* Sto
     if (DynInfoRec* b = CodeBefore(x.Pars, parNb, startDynNow))
         b->StopKLen = uint16_t(stopLen + (e->StopLeftCheck ? 1 : 0));
 
+    // The section goes on under the next pair with the same start key only after its stop
+    // key; one that ends with its paragraph simply ends.
     int32_t h = -1;
-    for (int32_t t = k + 1; t < x.SSBase; ++t)
+    for (int32_t t = k + 1; t < x.SSBase && q >= 0; ++t)
         if (x.Items[size_t(t)]->Previous == k) {
             h = t;
             break;

@@ -47,8 +47,8 @@ void Configure(TTestMemo& M, RuleSet R, TCLexHighlighter* H) {
         // whole-word case-insensitive keys, and a pair continued under a second one.
         AddCSections(*M.fSS);
         M.fSS->AddStartStopKey(u"begin", u"end", {woWholeWordsOnly}, {}, 0, 0, -1, -1, false);
-        M.fSS->AddStartStopKey(u"<<", u"A", {woMatchCase}, {}, 0, 0, -1, -1, false);
-        M.fSS->AddStartStopKey(u"<<", u"B", {woMatchCase}, {}, 7, 0, -1, -1, false);
+        M.fSS->AddStartStopKey(u"<<", u"A", {woMatchCase}, {}, 0, 0, -1, -1, true);
+        M.fSS->AddStartStopKey(u"<<", u"B", {woMatchCase}, {}, 7, 0, -1, -1, true);
         M.fKeys->AddKeyWord(u"Var", {woWholeWordsOnly}, {}, 50, 0, -1, -1);
         M.fKeys->AddKeyWord(u"ab", {}, {}, 51, 0, -1, -1);
     } else {

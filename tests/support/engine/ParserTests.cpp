@@ -122,6 +122,15 @@ TEST_F(Engine, OverlappingStopDoesNotCloseAndContinuationPairs) {
     EXPECT_EQ(c[1].Context, 2);
     EXPECT_EQ(c[2].DynOffset, 6);
     EXPECT_FALSE(c[2].IsActive());
+    // Ended by its paragraph, without the first stop key, the section is not continued.
+    TTestMemo p;
+    p.fSS->AddStartStopKey(u"<", u"A", {woMatchCase}, {}, 1, 0, -1, -1, true);
+    p.fSS->AddStartStopKey(u"<", u"B", {woMatchCase}, {}, 2, 0, -1, -1, true);
+    p.SetText(u"x<y\r\nz");
+    p.ParseAll();
+    ASSERT_EQ(p.Codes(0).size(), 2u);
+    EXPECT_FALSE(p.Codes(0)[1].IsActive());
+    EXPECT_EQ(p.StartAttr(1).DynStyle, 0);
 }
 
 TEST_F(Engine, WholeWordStartKeys) {
