@@ -314,7 +314,9 @@ void TksLinePainter::PaintLine(int32_t ParNb, pParInfo P, int32_t Index, int32_t
                           M->fBackground->Height(), M->fBackground->Width(), Own ? TColor(PB) : M->Color());
     }
     // 2. Text box and alignment.
-    fRight = Clamp32(int64_t(fTW) - M->fRightMargin - fLeftOrigin + fBoxX);
+    // Output stops at the right edge of the line: a limit shifted by LeftOrigin would hide
+    // the runs of a line scrolled sideways.
+    fRight = Clamp32(int64_t(fTW) + fBoxX);
     const int32_t X0 = TextBegin(L) + fBoxX;
     const int32_t Base = Top + M->fLineBase;
     C->SetTextAlign(TA_BASELINE | TA_UPDATECP);
