@@ -3,6 +3,9 @@
 // persistent blocks, surrogate pairs, and the highlighting a typed key sets off.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <vector>
+
 #include "tests/memo/edit/EditFixture.h"
 
 namespace kesto::edittest {
@@ -378,6 +381,33 @@ TEST_F(MemoTypingHighlight, OpeningACommentHighlightsThisParagraphNowAndTheRestL
     EXPECT_EQ(ContextAt(*m, m->PargrphOffset(1) + 1), 2);
     EXPECT_EQ(ContextAt(*m, m->PargrphOffset(1) + 2), 100);
     EXPECT_EQ(ContextAt(*m, m->PargrphOffset(300) + 1), 100);
+}
+
+class TRangeSpy : public TKestoHighlighter {
+public:
+    TRangeSpy() : TKestoHighlighter(nullptr) {}
+    bool FixRange(TKestoNavigator* Start, TKestoNavigator* Stop, int32_t KeywordBase, int32_t SSBase) override {
+        Calls.push_back({Start->Pos(), Stop->Pos(), KeywordBase, SSBase});
+        // Widen the range back to the paragraph's start.
+        Start->SetPos(Start->Pos() - Start->GetOffset());
+        return true;
+    }
+    std::vector<std::array<int32_t, 4>> Calls;
+};
+
+TEST_F(MemoTypingHighlight, TheHighlighterMayWidenTheRangeBeforeTheParse) {
+    TRangeSpy Spy;
+    m->SetHighlighter(&Spy);
+    m->DoDynParse(0, 3, false);
+    const int32_t At = m->PargrphOffset(1) + 4;
+    m->SetSelStart(At);
+    Type(*m, u"q");
+    ASSERT_EQ(Spy.Calls.size(), 1u);
+    EXPECT_EQ(Spy.Calls[0][0], At);
+    EXPECT_EQ(Spy.Calls[0][1], At + 1);
+    EXPECT_EQ(Spy.Calls[0][2], 4);  // the control's keywords
+    EXPECT_EQ(Spy.Calls[0][3], 3);  // and start-stop entries
+    m->SetHighlighter(nullptr);
 }
 
 }  // namespace

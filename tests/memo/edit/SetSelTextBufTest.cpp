@@ -18,6 +18,7 @@ public:
     void Notify(TComponent*, TksEvents Events) override {
         if (Events.Contains(kseBeforeChange)) fLog->push_back("beforechange");
         if (Events.Contains(kseChange)) fLog->push_back("change");
+        if (Events.Contains(kseSelMove)) fLog->push_back("selmove");
     }
 
 private:
@@ -26,19 +27,36 @@ private:
 
 TEST(MemoReplace, EventsComeInOrderAroundAChange) {
     auto m = NewMemo(u"abc");
+    m->SetSelStart(1);
     std::vector<std::string> Log;
     TLog L(&Log);
     m->NotifyList()->Register(&L);
     m->OnBeforeChange = [&](TObject*, PCChar&) { Log.push_back("OnBeforeChange"); };
     m->OnChange = [&](TObject*) { Log.push_back("OnChange"); };
-    m->SetSelStart(1);
     m->SetSelText(u"x");
-    EXPECT_EQ(Log, (std::vector<std::string>{"OnBeforeChange", "beforechange", "change", "OnChange"}));
+    EXPECT_EQ(Log, (std::vector<std::string>{"OnBeforeChange", "beforechange", "change", "OnChange", "selmove"}));
+    m->NotifyList()->Unregister(&L);
+}
+
+TEST(MemoReplace, TypingOneCharacterReportsInTheStatedOrder) {
+    auto m = NewMemo(u"abc");
+    m->SetSelStart(1);
+    std::vector<std::string> Log;
+    TLog L(&Log);
+    m->NotifyList()->Register(&L);
+    m->OnBeforeChange = [&](TObject*, PCChar&) { Log.push_back("OnBeforeChange"); };
+    m->OnParse = [&](TObject*, int32_t a, int32_t b) { Log.push_back("OnParse " + std::to_string(a) + ".." + std::to_string(b)); };
+    m->OnChange = [&](TObject*) { Log.push_back("OnChange"); };
+    m->OnSelMove = [&](TObject*) { Log.push_back("OnSelMove"); };
+    Type(*m, u"x");
+    EXPECT_EQ(Log, (std::vector<std::string>{"OnBeforeChange", "beforechange", "OnParse 1..2", "change", "OnChange",
+                                             "OnSelMove", "selmove"}));
     m->NotifyList()->Unregister(&L);
 }
 
 TEST(MemoReplace, NothingToReplaceChangesNothingAndOnlyAnnouncesIt) {
     auto m = NewMemo(u"abc");
+    m->SetSelStart(1);
     std::vector<std::string> Log;
     TLog L(&Log);
     m->NotifyList()->Register(&L);
@@ -46,7 +64,6 @@ TEST(MemoReplace, NothingToReplaceChangesNothingAndOnlyAnnouncesIt) {
     m->OnChange = [&](TObject*) { Log.push_back("OnChange"); };
     m->SetModified(false);
     m->ClearUndo();
-    m->SetSelStart(1);
     m->SetSelTextBuf(nullptr);
     m->SetSelTextBuf(u"");
     EXPECT_EQ(Log, (std::vector<std::string>{"OnBeforeChange", "beforechange", "OnBeforeChange", "beforechange"}));
