@@ -596,11 +596,9 @@ void TKestoMemo::SetFirstVisibleLine(int32_t Value) {
 void TKestoMemo::SetLeftOrigin(int32_t Value) {
     if (Value < 0) Value = 0;
     if (Value == fDisplayLeft) return;
+    // With a window the scroll moves the window contents, smoothly over ScrollTime.
+    if (WindowReady()) return SetTopLeft(fTopOrigin, Value, fScrollTime);
     fDisplayLeft = Value;
-    if (WindowReady()) {
-        Invalidate();
-        UpdateCaret();
-    }
     if (OnHScroll) OnHScroll(this);
     DoNotify(fNotifyList.get(), {kseHScroll});
 }
@@ -608,15 +606,12 @@ void TKestoMemo::SetLeftOrigin(int32_t Value) {
 void TKestoMemo::SetTopOrigin(int32_t Value) {
     if (Value < 0) Value = 0;
     if (Value == fTopOrigin) return;
+    if (WindowReady()) return SetTopLeft(Value, fDisplayLeft, fScrollTime);
     fTopOrigin = Value;
     if (fLineHeight > 0) {
         ftmpnav1->SetVisibleLineNumber(
             std::min(Value / fLineHeight, std::max<int32_t>(0, fParagraphs->fVisibleLineCount - 1)));
         fDisplayTop->SetPos(ftmpnav1->Pos());
-    }
-    if (WindowReady()) {
-        Invalidate();
-        UpdateCaret();
     }
     if (OnVScroll) OnVScroll(this);
     DoNotify(fNotifyList.get(), {kseVScroll});
