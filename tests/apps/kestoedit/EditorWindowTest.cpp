@@ -4,11 +4,14 @@
 
 #ifdef KESTOEDIT_PATH
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <memory>
 
 #include "apps/kestoedit/EditorWindow.h"
 #include "apps/kestoedit/SourceRules.h"
 #include "platform/controls/Application.h"
+#include "platform/qt/QtInterop.h"
 #include "tests/apps/kestoedit/KestoeditTestSupport.h"
 
 namespace kesto::kestoedit::test {
@@ -41,6 +44,26 @@ TEST_F(Window, TheStatusLineFollowsTheCaret) {
     Application->ProcessMessages();
     EXPECT_EQ(Position(), QStringLiteral("Paragraph 3, line 3, column 1"));
     EXPECT_TRUE(W->StatusLine().endsWith(QStringLiteral("UTF-8, LF")));
+}
+
+TEST_F(Window, TypingUpdatesTheStatusLineAndTheModifiedMark) {
+    ASSERT_TRUE(W->OpenFile(Q(WriteFile("keys.txt", "ab\ncd\n"))));
+    EXPECT_FALSE(W->isWindowModified());
+    QWidget* Client = qt::ClientWidget(W->Memo());
+    const auto Press = [&](int Key, const QString& Text = QString()) {
+        QKeyEvent Down(QEvent::KeyPress, Key, Qt::NoModifier, Text);
+        QApplication::sendEvent(Client, &Down);
+        QKeyEvent Up(QEvent::KeyRelease, Key, Qt::NoModifier, Text);
+        QApplication::sendEvent(Client, &Up);
+        Application->ProcessMessages();
+    };
+    Press(Qt::Key_X, QStringLiteral("x"));
+    EXPECT_EQ(Position(), QStringLiteral("Paragraph 1, line 1, column 2"));
+    EXPECT_TRUE(W->isWindowModified());
+    Press(Qt::Key_Return, QStringLiteral("\r"));
+    EXPECT_EQ(Position(), QStringLiteral("Paragraph 2, line 2, column 1"));
+    EXPECT_EQ(W->Memo()->ParsArray(0), u"x");
+    EXPECT_EQ(W->Memo()->ParsArray(1), u"ab");
 }
 
 TEST_F(Window, TheLineCountsDisplayLinesAndFollowsTheWrapToggle) {

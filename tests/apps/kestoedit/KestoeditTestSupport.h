@@ -9,7 +9,11 @@
 #include <QStringList>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <string>
+
+// Readable failure messages for Qt strings.
+inline void PrintTo(const QString& S, std::ostream* Out) { *Out << '"' << S.toStdString() << '"'; }
 
 namespace kesto::kestoedit::test {
 
