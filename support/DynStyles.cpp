@@ -42,7 +42,7 @@ int32_t ksFirstCodeAfter(const ParInfo& Par, int32_t Offset) {
 }
 
 int32_t ksLayInParagraph(ParInfo& Par, int32_t From, int32_t FromIndex, int32_t To, const DynInfoRec& Dyn,
-                         int32_t TextLen) {
+                         int32_t TextLen, int32_t RestoreStopKLen) {
     const DynInfoRec cur = ksRecordBefore(Par, FromIndex);
     DynInfoRec r = Dyn;
     r.CollpsLevel = int8_t(DynToCollapseLevel(cur));
@@ -62,6 +62,8 @@ int32_t ksLayInParagraph(ParInfo& Par, int32_t From, int32_t FromIndex, int32_t 
         last = codes[size_t(to - 1)];
         walk = last.DynOffset;
         codes.erase(codes.begin() + from, codes.begin() + to);
+    } else if (RestoreStopKLen >= 0) {
+        last.StopKLen = uint16_t(RestoreStopKLen);
     }
     last.StartKlen = uint16_t(std::max<int32_t>(0, int32_t(last.StartKlen) - (To - walk)));
     Par.ParState.Exclude(kspFormatted);

@@ -52,7 +52,9 @@ void SetDynStyleP(TParagraphsList* Paragraphs, TKestoNavigator* Start, TKestoNav
 // working on its codes directly: FromIndex is the code index of the range's start (the
 // codes before it are in force there). Returns the index just after the code restored at
 // To (or after the laid code when nothing was restored). TextLen is the store's fTextLen.
+// RestoreStopKLen (when not negative) is the stop-key length the record in force at From
+// had before the caller laid claim to it: the restored copy precedes the same next code.
 int32_t ksLayInParagraph(ParInfo& Par, int32_t From, int32_t FromIndex, int32_t To, const DynInfoRec& Dyn,
-                         int32_t TextLen);
+                         int32_t TextLen, int32_t RestoreStopKLen = -1);
 
 }  // namespace kesto

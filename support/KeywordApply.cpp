@@ -309,6 +309,9 @@ void TksKeywordPass::LayBatch(int32_t ParNb, size_t From, size_t To, TKestoNavig
             for (int32_t k = e0; k < e1; ++k) prot = prot || ksIsProtectedCode(*par, k);
             if (prot) continue;
         }
+        // The record in force is no longer followed by its section's end, but the copy
+        // restored after the occurrence is: it keeps the stop-key length.
+        const int32_t keepStopKLen = ksRecordBefore(*par, a).StopKLen;
         if (c >= 0) {
             if (DynInfoRec* b = CodeBefore(L, ParNb, a)) b->StopKLen = 0;
         }
@@ -326,7 +329,7 @@ void TksKeywordPass::LayBatch(int32_t ParNb, size_t From, size_t To, TKestoNavig
         r.KeyIndex[c + 1] = int16_t(mt.Key);
         r.StartKlen = uint16_t(mt.Length);
         r.StopKLen = uint16_t(mt.Length);
-        ksLayInParagraph(*par, mt.Offset, a, endOff, r, L->fTextLen);
+        ksLayInParagraph(*par, mt.Offset, a, endOff, r, L->fTextLen, c >= 0 ? keepStopKLen : -1);
         batchFirst = std::min(batchFirst, par->StartOffset + mt.Offset);
         farthest = std::max(farthest, endOff);
     }

@@ -156,9 +156,17 @@ void EditAndReparseRange(TTestMemo& M, int32_t Pos, int32_t Len, const String& T
     pParInfo last = L->getParPointers(pb);
     int32_t e = M.fNav2->ParOffset();
     if (fin.IsActive() && fin.StopKLen > 0) {
-        for (auto& c : M.Codes(pb))
-            if (c.DynOffset > e) {
-                if (c.DynOffset - e <= fin.StopKLen) e = c.DynOffset;
+        // The range then ends at that code, and the text after it was parsed with the
+        // record the code holds (the last one standing there).
+        const auto codes = M.Codes(pb);
+        for (size_t k = 0; k < codes.size(); ++k)
+            if (codes[k].DynOffset > e) {
+                if (codes[k].DynOffset - e <= fin.StopKLen) {
+                    e = codes[k].DynOffset;
+                    size_t l = k;
+                    while (l + 1 < codes.size() && codes[l + 1].DynOffset == e) ++l;
+                    fin = codes[l];
+                }
                 break;
             }
     }
@@ -280,6 +288,7 @@ TEST(Equivalence, RangesInsideParagraphsAfterRandomEdits) {
 
 TEST(Equivalence, NestedAndContinuedSectionsAfterRandomEdits) {
     RunEquivalence(RuleSet::Mixed, 120000, 8, 300, false);
+    RunEquivalence(RuleSet::Mixed, 120000, 8, 300, true);
 }
 
 TEST(Equivalence, FreshParseMarksRealText) {
