@@ -30,6 +30,7 @@ public:
     // As the undo commands run their replacements.
     void SetInUndo(bool Value) { fInUndo = Value; }
     using TKestoMemo::SelectCharForDelete;
+    using TKestoMemo::SelectRange;
 };
 
 inline std::unique_ptr<TEditMemo> NewMemo(const String& Text = String()) {

@@ -327,6 +327,28 @@ TEST(MemoTyping, AnExceptionFromAHandlerLeavesTheLockAsItWas) {
     EXPECT_EQ(m->Text(), u"xabc");
 }
 
+TEST(MemoTyping, WithAWindowTypingKeepsTheLayoutAndTheCaretInView) {
+    auto m = NewMemo();
+    m->SetTopLevel(true);
+    m->SetBounds(0, 0, 300, 200);
+    m->HandleNeeded();
+    ASSERT_TRUE(m->WindowReady());
+    m->SetUpdateMode(umImmediate);
+    String T;
+    for (int i = 0; i < 100; ++i) T += u"  line " + IntToStr(i) + u" of some words\r\n";
+    m->SetText(T);
+    m->SetOptions(m->Options() + TKestoMemoOptions{ksoAutoIndent});
+    m->SetSelStart(m->PargrphOffset(80) + 7);
+    Type(*m, u"abc\rdef");
+    EXPECT_EQ(m->ParsArray(80), u"  line abc");
+    EXPECT_EQ(m->ParsArray(81), u"  def80 of some words");
+    EXPECT_NO_THROW(m->CheckIntegrity());
+    // The caret's line is on screen.
+    const int32_t Line = m->CurrentPosNav()->getVisibleLineNumber();
+    EXPECT_GE(Line * m->LineHeightRT(), m->TopOrigin());
+    EXPECT_LT(Line * m->LineHeightRT(), m->TopOrigin() + m->ClientHeight());
+}
+
 // ---- Highlighting set off by typing ----------------------------------------------------------------
 
 class MemoTypingHighlight : public ::testing::Test {

@@ -3,6 +3,7 @@
 // blocks, and what an exception on the way leaves behind.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -281,6 +282,56 @@ TEST(MemoReplace, BackspaceAndDeleteSelectAWholeSurrogatePair) {
     m->SetSelText(u"");
     EXPECT_EQ(m->Text(), u"a");
 }
+
+struct ThrowingCase {
+    const char* Name;
+    std::function<void(TEditMemo&)> Run;
+};
+
+class MemoLockBrackets : public ::testing::TestWithParam<ThrowingCase> {};
+
+TEST_P(MemoLockBrackets, AnExceptionInsideLeavesNoLockAndNoNavigatorBehind) {
+    auto m = NewMemo(u"abcd\r\nefgh\r\nijkl");
+    m->SetWordWrap(false);
+    m->SetStaticFormat(true);
+    m->SetOptions(m->Options() + TKestoMemoOptions{ksoNoOverwriteBlocks, ksoPersistentBlocks, ksoSmartTabs});
+    const String Before = m->Text();
+    const int Navs = m->INavigators()->Count();
+    m->OnBeforeChange = [](TObject*, PCChar&) { throw EInvalidOperation(u"refused"); };
+    EXPECT_THROW(GetParam().Run(*m), EInvalidOperation) << GetParam().Name;
+    EXPECT_EQ(m->LockedCount(), 0) << GetParam().Name;
+    EXPECT_EQ(m->INavigators()->Count(), Navs) << GetParam().Name;
+    EXPECT_EQ(m->Text(), Before) << GetParam().Name;
+    m->OnBeforeChange = nullptr;
+    m->SetSelStart(0);
+    m->SetSelText(u"ok");
+    EXPECT_EQ(m->ParsArray(0), u"okabcd") << GetParam().Name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Operations, MemoLockBrackets,
+    ::testing::Values(
+        ThrowingCase{"typing with a kept block",
+                     [](TEditMemo& m) {
+                         m.SelectRange(1, 3);
+                         Type(m, u"x");
+                     }},
+        ThrowingCase{"InsertBlock", [](TEditMemo& m) { m.InsertBlock(u"a\r\nb"); }},
+        ThrowingCase{"SetDynText", [](TEditMemo& m) { m.SetDynText(0, 2, m.DynText(0, 2)); }},
+        ThrowingCase{"SetBold on a column block",
+                     [](TEditMemo& m) {
+                         m.SelectColumnBlock(0, 1, 2, 3);
+                         m.SetBold();
+                     }},
+        ThrowingCase{"deleting a column block",
+                     [](TEditMemo& m) {
+                         m.SelectColumnBlock(0, 1, 2, 3);
+                         m.SetSelText(u"");
+                     }},
+        ThrowingCase{"smart Tab on a column block", [](TEditMemo& m) {
+                         m.SelectColumnBlock(1, 1, 2, 3);
+                         Type(m, u"\t");
+                     }}));
 
 // ---- Attributes set by the application around an edit ----------------------------------------------
 
