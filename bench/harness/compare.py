@@ -1,0 +1,341 @@
+#!/usr/bin/env python3
+"""Side-by-side comparison of the library with peer editor components.
+
+Generates the inputs from files every Debian machine with g++ 12 has, runs every case of
+every program in a process of its own (bounded in time), and prints one table with the
+library's figure, each peer's figure and the ratio. With --readme it also writes the table
+and the machine it ran on into that file.
+
+  compare.py --build BUILD-DIR [--inputs DIR] [--readme FILE] [--peers a,b,c]
+"""
+import argparse
+import datetime
+import os
+import platform
+import random
+import signal
+import subprocess
+import sys
+import time
+
+HEADERS = "/usr/include/c++/12"
+MB = 1000 * 1000
+
+# Program name, table heading, path below the build directory.
+PROGRAMS = [
+    ("library", "KestoMemo", "bench/bench_compare_library"),
+    ("qscintilla", "QScintilla (Qt 6)", "bench/peers/peer_qscintilla"),
+    ("plaintextedit", "QPlainTextEdit (Qt 6)", "bench/peers/peer_plaintextedit"),
+    ("ktexteditor", "KTextEditor (Qt 5)", "bench/peers/ktexteditor/peer_ktexteditor"),
+]
+
+CASE_LIMIT_S = 60  # a case that runs longer is stopped and shown as "> 60 s"
+
+
+def header_text(path, size):
+    """The C++ headers, concatenated in name order and repeated until SIZE bytes."""
+    if os.path.exists(path) and os.path.getsize(path) == size:
+        return path
+    files = []
+    for d, _, names in os.walk(HEADERS):
+        for n in names:
+            p = os.path.join(d, n)
+            if os.path.isfile(p) and not os.path.islink(p):
+                files.append(p)
+    files.sort()
+    if not files:
+        sys.exit(f"no headers under {HEADERS}: install g++-12")
+    tmp = path + ".part"
+    written = 0
+    with open(tmp, "wb") as out:
+        while written < size:
+            for p in files:
+                with open(p, "rb") as f:
+                    data = f.read()
+                data = data[: size - written]
+                out.write(data)
+                written += len(data)
+                if written >= size:
+                    break
+    os.replace(tmp, path)
+    return path
+
+
+WORDS = ("alpha beta gamma delta epsilon zeta eta theta iota kappa lambda mu nu xi omicron pi rho "
+         "sigma tau upsilon phi chi psi omega quick brown fox jumps over the lazy dog").split()
+
+
+def json_paragraph(path, size):
+    """One paragraph of minified JSON-like records, the same bytes on every run."""
+    if os.path.exists(path) and os.path.getsize(path) == size:
+        return path
+    rnd = random.Random(20261221)
+    parts, total, i = ["["], 1, 0
+    while total < size:
+        words = " ".join(rnd.choice(WORDS) for _ in range(rnd.randint(2, 9)))
+        tags = ",".join('"%s"' % rnd.choice(WORDS) for _ in range(rnd.randint(0, 4)))
+        rec = ('{"id":%d,"name":"%s","score":%d.%02d,"active":%s,"tags":[%s],"ref":{"k":"%s%d","n":%d}},'
+               % (i, words, rnd.randint(0, 9999), rnd.randint(0, 99), "true" if rnd.random() < .5 else "false",
+                  tags, rnd.choice(WORDS), rnd.randint(0, 999), rnd.randint(-99999, 99999)))
+        parts.append(rec)
+        total += len(rec)
+        i += 1
+    data = "".join(parts).encode("ascii")[: size - 1] + b"]"
+    with open(path + ".part", "wb") as out:
+        out.write(data)
+    os.replace(path + ".part", path)
+    return path
+
+
+def run(program, case, input_path, limit, env):
+    """Runs one case; returns (figures, notes, stopped-after-seconds or None, error text)."""
+    start = time.monotonic()
+    proc = subprocess.Popen([program, case, input_path], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                            env=env, text=True, start_new_session=True)
+    stopped = None
+    try:
+        out, err = proc.communicate(timeout=limit)
+    except subprocess.TimeoutExpired:
+        os.killpg(proc.pid, signal.SIGKILL)
+        out, err = proc.communicate()
+        stopped = time.monotonic() - start
+    figures, notes = {}, []
+    for line in out.splitlines():
+        f = line.split(None, 3)
+        if len(f) >= 3 and f[0] == "KBENCH":
+            if f[2] == "n/a":
+                figures[f[1]] = ("n/a", " ".join(f[3:]) if len(f) > 3 else "")
+            else:
+                figures[f[1]] = (float(f[2]), f[3] if len(f) > 3 else "")
+        elif line.startswith("KBENCH-NOTE "):
+            notes.append(line[len("KBENCH-NOTE "):])
+    error = None
+    if stopped is None and proc.returncode != 0:
+        error = (err.strip().splitlines() or ["exit status %d" % proc.returncode])[-1]
+    return figures, notes, stopped, error
+
+
+# The rows of the table: label, run (case, input), figure key, kind.
+#   kind "time": lower is better; "rate": higher is better; "mem": lower is better;
+#   "pair": a median and a 99th percentile, compared by the median.
+def rows():
+    r = [("B1 load to first paint, 100 MB", ("B1", "text100"), "time_ms", "time"),
+         ("B1 peak memory, 100 MB", ("B1", "text100"), "peak_mb", "mem"),
+         ("B2 highlight 10 MB to the last line", ("B2", "text10"), "mb_per_s", "rate")]
+    for size in ("10", "100"):
+        for pct in ("0", "50", "100"):
+            r.append(("B3 keystroke + repaint, %s MB at %s %% (median / p99)" % (size, pct),
+                      ("B3", "text" + size), pct + ".", "pair"))
+    r.append(("B4 8 MB paragraph wrapped at 1,000 px: first paint", ("B4", "para8"), "first_ms", "time"))
+    r.append(("B4 typing at its end (median / p99)", ("B4", "para8"), "type_", "pair"))
+    return r
+
+
+def fmt_ms(v):
+    if v >= 1000:
+        return "%.2f s" % (v / 1000)
+    if v >= 10:
+        return "%.0f ms" % v
+    if v >= 1:
+        return "%.1f ms" % v
+    return "%.2f ms" % v
+
+
+def cell(result, key, kind):
+    """(text, number compared or None) of one program's figure."""
+    figures, _, stopped, error = result
+    def missing():
+        if stopped is not None:
+            # A single timed step that was stopped took at least the limit.
+            return "> %d s" % CASE_LIMIT_S, (-CASE_LIMIT_S * 1000.0 if kind == "time" else None)
+        return ("failed" if error else "n/a"), None
+    if kind == "pair":
+        m, p = figures.get(key + "median_ms"), figures.get(key + "p99_ms")
+        if m is None or p is None:
+            return missing()
+        if m[0] == "n/a":
+            return "n/a %s" % m[1], None
+        n = figures.get(key + "n")
+        few = " (%d)" % int(n[0]) if n and n[0] != "n/a" and n[0] < 10 else ""
+        return "%s / %s%s" % (fmt_ms(m[0]), fmt_ms(p[0]), few), m[0]
+    v = figures.get(key)
+    if v is None:
+        return missing()
+    if v[0] == "n/a":
+        return "n/a %s" % v[1], None
+    if kind == "time":
+        if v[0] > CASE_LIMIT_S * 1000:
+            return "> %d s" % CASE_LIMIT_S, -CASE_LIMIT_S * 1000.0
+        return fmt_ms(v[0]), v[0]
+    if kind == "mem":
+        return "%.0f MB" % v[0], v[0]
+    return "%.1f MB/s" % v[0], v[0]
+
+
+def ratio(lib, peer, kind):
+    """How many times better the library is (above 1: the library is better). A negative
+    peer figure is a lower bound: the peer ran over the case's time limit."""
+    if lib is None or peer is None or lib <= 0 or peer == 0:
+        return "–"
+    bound = peer < 0
+    peer = abs(peer)
+    r = lib / peer if kind == "rate" else peer / lib
+    text = ("%.0f×" % r) if r >= 100 else ("%.1f×" % r) if r >= 10 else ("%.2f×" % r)
+    return "> " + text if bound else text
+
+
+def machine():
+    cpu = "unknown"
+    try:
+        with open("/proc/cpuinfo") as f:
+            for line in f:
+                if line.startswith("model name"):
+                    cpu = line.split(":", 1)[1].strip()
+                    break
+    except OSError:
+        pass
+    mem = 0
+    try:
+        with open("/proc/meminfo") as f:
+            for line in f:
+                if line.startswith("MemTotal:"):
+                    mem = int(line.split()[1]) * 1024
+    except OSError:
+        pass
+    return "%d cores (nproc), %s, %.1f GB memory, %s" % (os.cpu_count() or 0, cpu, mem / 1e9, platform.platform())
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--build", required=True)
+    ap.add_argument("--source", default=os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)))))
+    ap.add_argument("--inputs")
+    ap.add_argument("--readme")
+    ap.add_argument("--peers", default="qscintilla,plaintextedit,ktexteditor")
+    a = ap.parse_args()
+
+    inputs = a.inputs or os.path.join(a.build, "bench-inputs")
+    os.makedirs(inputs, exist_ok=True)
+    paths = {"text10": header_text(os.path.join(inputs, "headers-10MB.txt"), 10 * MB),
+             "text100": header_text(os.path.join(inputs, "headers-100MB.txt"), 100 * MB),
+             "para8": json_paragraph(os.path.join(inputs, "paragraph-8MB.json"), 8 * MB)}
+
+    wanted = ["library"] + [p for p in a.peers.split(",") if p]
+    programs = []
+    for name, title, rel in PROGRAMS:
+        exe = os.path.join(a.build, rel)
+        if name not in wanted:
+            continue
+        if os.access(exe, os.X_OK):
+            programs.append((name, title, exe))
+        else:
+            print("not built, left out: %s (%s)" % (title, exe), file=sys.stderr)
+
+    env = dict(os.environ)
+    env["QT_QPA_PLATFORM"] = "offscreen"
+    env["FONTCONFIG_FILE"] = os.path.join(a.source, "tests", "fonts.conf")
+    # Per process: the case's own budget plus room for loading the text before it.
+    limits = {"B1": CASE_LIMIT_S, "B2": CASE_LIMIT_S + 30, "B3": 2 * CASE_LIMIT_S + 30, "B4": CASE_LIMIT_S + 40}
+    results, notes = {}, []
+    runs = sorted({r[1] for r in rows()}, key=lambda x: (x[0], x[1]))
+    for name, title, exe in programs:
+        for case, inp in runs:
+            t0 = time.monotonic()
+            res = run(exe, case, paths[inp], limits[case], env)
+            results[(name, case, inp)] = res
+            state = "stopped" if res[2] is not None else ("failed: " + res[3]) if res[3] else "done"
+            print("  %-22s %s %-8s %6.1f s  %s" % (title, case, inp, time.monotonic() - t0, state), file=sys.stderr)
+            for n in res[1]:
+                if n not in notes:
+                    notes.append(n)
+            if res[2] is not None:
+                notes.append("%s, %s on %s: stopped after %.0f s" % (title, case, inp, res[2]))
+            if res[3]:
+                notes.append("%s, %s on %s: %s" % (title, case, inp, res[3]))
+
+    peers = [p for p in programs if p[0] != "library"]
+    head = ["Case", "KestoMemo"]
+    for _, title, _ in peers:
+        head += [title, "ratio"]
+    table = [head, ["---"] * len(head)]
+    for label, (case, inp), key, kind in rows():
+        lib_text, lib_v = cell(results[("library", case, inp)], key, kind) if programs and programs[0][0] == "library" \
+            else ("–", None)
+        line = [label, lib_text]
+        for name, _, _ in peers:
+            t, v = cell(results[(name, case, inp)], key, kind)
+            line += [t, ratio(lib_v, v, kind)]
+        table.append(line)
+    text = "\n".join("| " + " | ".join(r) + " |" for r in table)
+    legend = ("ratio: how many times better KestoMemo's figure is than the peer's (above 1: KestoMemo is "
+              "better; B3 and B4 typing compare medians). A number in brackets after a B3/B4 figure is the "
+              "count of keystrokes measured when the time budget allowed fewer than 10.")
+    print()
+    print(text)
+    print()
+    print(legend)
+    for n in notes:
+        print("- " + n)
+    mach = machine()
+    print("\nMachine: " + mach)
+
+    if a.readme:
+        write_readme(a.readme, text, legend, notes, mach)
+    return 0
+
+
+def write_readme(path, table, legend, notes, mach):
+    stamp = datetime.datetime.now(datetime.timezone.utc).strftime("%Y-%m-%d %H:%M UTC")
+    body = README_HEAD + "\n## Last run\n\n%s, on %s.\n\n%s\n\n%s\n" % (stamp, mach, table, legend)
+    if notes:
+        body += "\n" + "\n".join("- " + n for n in notes) + "\n"
+    with open(path, "w") as f:
+        f.write(body)
+
+
+README_HEAD = """# Benchmarks
+
+Two kinds of programs live here:
+
+- Google Benchmark programs, one per `.cpp` file in this folder (`bench_<name>`), for the
+  library's own figures: store, navigator, layout, highlighting, load and save, controls.
+- The side-by-side comparison: `scripts/bench` installs the peer components from Debian
+  packages (QScintilla for Qt 6, the KDE text editor part, which Debian 12 builds on Qt 5
+  only, and Qt's own `QPlainTextEdit`, already there with qt6-base-dev), configures a Release
+  build with `KESTO_BUILD_PEER_BENCH=ON`, and runs `bench/harness/compare.py`. That script
+  generates the inputs, runs `bench_compare_library` (`compare_library.cpp`) and the peer
+  programs of `peers/` on the same inputs in the same run, one process per case, and prints
+  the table below. The test command never builds or needs the peers.
+
+Inputs, generated at run time: 10 MB and 100 MB of the C++ headers under `/usr/include/c++/12`
+(concatenated in name order, repeated until the size is reached; 100 MB is about 3 million
+lines), and one 8 MB paragraph of minified JSON-like records (the same bytes on every run).
+Every program runs under `QT_QPA_PLATFORM=offscreen` with `tests/fonts.conf`, in a window with a
+text area 1,000 pixels wide and 700 high, Liberation Sans at 13 pixels.
+
+Cases:
+
+- B1: from reading the 100 MB file to the end of the first synchronous repaint; peak memory is
+  the peak resident size (`VmHWM`) above what the shown, empty window used.
+- B2: highlighting the 10 MB text from scratch to its last line. QScintilla: its C++ lexer,
+  `SCI_COLOURISE` over the whole text. QPlainTextEdit: a `QSyntaxHighlighter` with a C-like rule
+  set (keywords, line and block comments, string and character literals), `rehighlight()`.
+  KTextEditor: its C++ mode set on the loaded text (the part then highlights every line).
+  KestoMemo: the same keywords and start-stop keys in the control's lists, parsed by its engine
+  over the whole store. B1, B3 and B4 run without highlighting in every program.
+- B3: one character inserted at the caret at 0 %, 50 % and 100 % of the 10 MB and 100 MB texts,
+  each followed by a synchronous repaint of the window (median and 99th percentile of up to 41
+  keystrokes, at most 15 s per position). What a component queues for later runs between
+  keystrokes, untimed.
+- B4: the 8 MB paragraph with word wrap at 1,000 pixels: load to first paint, then typing at
+  its end, each keystroke with a synchronous repaint.
+
+Each case runs in a process of its own; a case that takes more than 60 s is stopped and shown as
+"> 60 s". Until the control paints, the library's B1 figure is its load plus the layout of the
+first screen, B4 is the formatter's layout of the paragraph and its re-layout after each
+keystroke (early stop), and B3 says "n/a"; once `TKestoMemo` paints, `compare_library.cpp`
+measures all three through the control's window with a repaint, like the peers.
+"""
+
+if __name__ == "__main__":
+    sys.exit(main())

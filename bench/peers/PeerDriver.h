@@ -1,0 +1,194 @@
+// The cases of the side-by-side comparison, run through one peer editor component. Each
+// peer program wraps its component in a TPeerEditor and calls RunPeer; the cases, timings
+// and figure lines are the same for every peer. Builds against Qt 5 and Qt 6.
+#pragma once
+
+#include <QApplication>
+#include <QByteArray>
+#include <QEvent>
+#include <QFile>
+#include <QFont>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "bench/harness/Figures.h"
+
+namespace kbench {
+
+class TPeerEditor {
+public:
+    virtual ~TPeerEditor() = default;
+    // The top-level widget; repainting it repaints the text.
+    virtual QWidget* Widget() = 0;
+    // The widget the text is drawn in, when the component has one (to size it exactly).
+    virtual QWidget* TextArea() { return nullptr; }
+    virtual void SetWordWrap(bool On) = 0;
+    // Replaces the text by UTF-8 bytes, the way an application loads a file into it.
+    virtual void SetText(const QByteArray& Utf8) = 0;
+    // Untimed set-up of the C-like highlighting before the text is set.
+    virtual void PrepareHighlighting() = 0;
+    // Highlights the whole text, to its last line; returns false when that cannot be
+    // confirmed afterwards.
+    virtual bool HighlightToEnd() = 0;
+    // Places the caret at Percent of the text and scrolls it into view.
+    virtual void PlaceCaret(int Percent) = 0;
+    // Inserts one character at the caret.
+    virtual void Type(const QString& Character) = 0;
+    virtual int64_t LineCount() = 0;
+};
+
+inline QFont BenchFont() {
+    QFont F(QString::fromLatin1(kFontFamily));
+    F.setPixelSize(kFontPixels);
+    F.setStyleHint(QFont::SansSerif);
+    return F;
+}
+
+inline void Drain() { QCoreApplication::processEvents(); }
+
+// Counts the paint events any widget receives, to confirm that a repaint really drew.
+class TPaintCounter : public QObject {
+public:
+    TPaintCounter() { QCoreApplication::instance()->installEventFilter(this); }
+    bool eventFilter(QObject* Watched, QEvent* Event) override {
+        if (Event->type() == QEvent::Paint) ++Count;
+        return QObject::eventFilter(Watched, Event);
+    }
+    int64_t Count = 0;
+    bool Missed = false;
+};
+inline TPaintCounter* Paints = nullptr;
+
+// A synchronous repaint of the whole window; a repaint that delivered no paint event is noted.
+inline void Repaint(TPeerEditor& E) {
+    const int64_t Before = Paints->Count;
+    E.Widget()->repaint();
+    if (Paints->Count == Before && !Paints->Missed) {
+        Paints->Missed = true;
+        Note("a repaint of the window delivered no paint event");
+    }
+}
+
+// Shows the editor with a text area of kTextAreaWidth pixels.
+inline void ShowWindow(TPeerEditor& E) {
+    QWidget* W = E.Widget();
+    W->resize(kTextAreaWidth + 40, kWindowHeight);
+    W->show();
+    Drain();
+    if (QWidget* Area = E.TextArea()) {
+        W->resize(W->width() + (kTextAreaWidth - Area->width()), kWindowHeight);
+        Drain();
+    }
+}
+
+inline QByteArray ReadInput(const std::string& Path) {
+    QFile F(QString::fromStdString(Path));
+    if (!F.open(QIODevice::ReadOnly)) return QByteArray();
+    return F.readAll();
+}
+
+// B1: from reading the file to the end of the first synchronous paint; peak memory above
+// what the shown, empty window used.
+inline void LoadToFirstPaint(TPeerEditor& E, const std::string& Path) {
+    E.SetWordWrap(false);
+    ShowWindow(E);
+    const int64_t Base = CurrentRss();
+    ResetPeak();
+    Stopwatch T;
+    {
+        QByteArray Bytes = ReadInput(Path);
+        E.SetText(Bytes);
+    }
+    Repaint(E);
+    const double Ms = T.Ms();
+    const int64_t Peak = PeakRss();
+    Figure("time_ms", Ms, "ms");
+    Figure("peak_mb", double(Peak - Base) / 1e6, "MB");
+    Figure("peak_per_file_byte", double(Peak - Base) / double(FileBytes(Path)), "x");
+    Figure("lines", double(E.LineCount()), "lines");
+}
+
+// B2: highlighting the whole text from scratch, to its last line.
+inline void HighlightThroughput(TPeerEditor& E, const std::string& Path) {
+    E.SetWordWrap(false);
+    ShowWindow(E);
+    E.PrepareHighlighting();
+    E.SetText(ReadInput(Path));
+    Drain();
+    Stopwatch T;
+    const bool Whole = E.HighlightToEnd();
+    const double Ms = T.Ms();
+    Figure("time_ms", Ms, "ms");
+    Figure("mb_per_s", double(FileBytes(Path)) / 1e6 / (Ms / 1000), "MB/s");
+    if (!Whole) Note("the end of the text was not confirmed as highlighted");
+}
+
+inline double TimedKeystroke(TPeerEditor& E) {
+    Stopwatch T;
+    E.Type(QStringLiteral("x"));
+    Repaint(E);
+    const double Ms = T.Ms();
+    Drain();  // whatever the component queued runs before the next keystroke, untimed
+    return Ms;
+}
+
+// B3: one character and a synchronous repaint at 0 %, 50 % and 100 % of the text.
+inline void KeystrokeRepaint(TPeerEditor& E, const std::string& Path) {
+    E.SetWordWrap(false);
+    ShowWindow(E);
+    E.SetText(ReadInput(Path));
+    Repaint(E);
+    Drain();
+    for (int Pct : kPositions) {
+        E.PlaceCaret(Pct);
+        Repaint(E);
+        Drain();
+        KeystrokeSeries(std::to_string(Pct) + ".", [&] { return TimedKeystroke(E); });
+    }
+}
+
+// B4: one long paragraph wrapped at 1,000 pixels: load to first paint, then typing at its end.
+inline void WrappedParagraph(TPeerEditor& E, const std::string& Path) {
+    E.SetWordWrap(true);
+    ShowWindow(E);
+    Stopwatch T;
+    E.SetText(ReadInput(Path));
+    Repaint(E);
+    Figure("first_ms", T.Ms(), "ms");
+    Drain();
+    E.PlaceCaret(100);
+    Repaint(E);
+    Drain();
+    KeystrokeSeries("type_", [&] { return TimedKeystroke(E); });
+    Figure("lines", double(E.LineCount()), "lines");
+}
+
+inline int RunPeer(int argc, char** argv, const std::function<std::unique_ptr<TPeerEditor>()>& Make) {
+    if (argc != 3) return Usage(argv[0]);
+    QApplication App(argc, argv);
+    QApplication::setFont(BenchFont());
+    const std::string Case = argv[1], Path = argv[2];
+    if (FileBytes(Path) <= 0) {
+        std::fprintf(stderr, "%s: cannot read %s\n", argv[0], Path.c_str());
+        return 1;
+    }
+    TPaintCounter Counter;
+    Paints = &Counter;
+    std::unique_ptr<TPeerEditor> E = Make();
+    if (Case == "B1")
+        LoadToFirstPaint(*E, Path);
+    else if (Case == "B2")
+        HighlightThroughput(*E, Path);
+    else if (Case == "B3")
+        KeystrokeRepaint(*E, Path);
+    else if (Case == "B4")
+        WrappedParagraph(*E, Path);
+    else
+        return Usage(argv[0]);
+    return 0;
+}
+
+}  // namespace kbench

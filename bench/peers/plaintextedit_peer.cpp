@@ -1,0 +1,104 @@
+// The comparison's cases through Qt's QPlainTextEdit with a QSyntaxHighlighter carrying the
+// C-like rule set (keywords, line and block comments, string and character literals).
+#include <QPlainTextEdit>
+#include <QRegularExpression>
+#include <QSyntaxHighlighter>
+#include <QTextCursor>
+#include <QTextDocument>
+
+#include "bench/peers/PeerDriver.h"
+
+namespace {
+
+class TCppRules : public QSyntaxHighlighter {
+public:
+    TCppRules() : QSyntaxHighlighter(static_cast<QObject*>(nullptr)) {
+        QStringList Words;
+        for (const std::string& W : kbench::CppKeywords()) Words << QString::fromStdString(W);
+        QStringList Directives;
+        for (const std::string& W : kbench::CppDirectives()) Directives << QRegularExpression::escape(QString::fromStdString(W));
+        fKeyword.setFontWeight(QFont::Bold);
+        fKeyword.setForeground(QColor(0x00, 0x00, 0x80));
+        fComment.setFontItalic(true);
+        fComment.setForeground(QColor(0x00, 0x80, 0x00));
+        fString.setForeground(QColor(0x80, 0x00, 0x00));
+        fRules.push_back({QRegularExpression(QStringLiteral("\\b(?:") + Words.join(QLatin1Char('|')) + QStringLiteral(")\\b")), &fKeyword});
+        fRules.push_back({QRegularExpression(QStringLiteral("(?:") + Directives.join(QLatin1Char('|')) + QStringLiteral(")\\b")), &fKeyword});
+        fRules.push_back({QRegularExpression(QStringLiteral("\"(?:\\\\.|[^\"\\\\])*\"")), &fString});
+        fRules.push_back({QRegularExpression(QStringLiteral("'(?:\\\\.|[^'\\\\])*'")), &fString});
+        fRules.push_back({QRegularExpression(QStringLiteral("//[^\\n]*")), &fComment});
+        for (auto& R : fRules) R.Pattern.optimize();
+    }
+
+protected:
+    void highlightBlock(const QString& Text) override {
+        for (const TRule& R : fRules) {
+            auto It = R.Pattern.globalMatch(Text);
+            while (It.hasNext()) {
+                const QRegularExpressionMatch M = It.next();
+                setFormat(int(M.capturedStart()), int(M.capturedLength()), *R.Format);
+            }
+        }
+        // Block comments carry over from paragraph to paragraph through the block state.
+        setCurrentBlockState(0);
+        int Start = previousBlockState() == 1 ? 0 : int(Text.indexOf(fOpen));
+        while (Start >= 0) {
+            const QRegularExpressionMatch End = fClose.match(Text, Start);
+            int Length;
+            if (End.hasMatch()) {
+                Length = int(End.capturedEnd()) - Start;
+            } else {
+                setCurrentBlockState(1);
+                Length = int(Text.length()) - Start;
+            }
+            setFormat(Start, Length, fComment);
+            Start = int(Text.indexOf(fOpen, Start + Length));
+        }
+    }
+
+private:
+    struct TRule {
+        QRegularExpression Pattern;
+        const QTextCharFormat* Format;
+    };
+    std::vector<TRule> fRules;
+    QTextCharFormat fKeyword, fComment, fString;
+    const QString fOpen = QStringLiteral("/*");
+    const QRegularExpression fClose = QRegularExpression(QStringLiteral("\\*/"));
+};
+
+class TPlainPeer : public kbench::TPeerEditor {
+public:
+    TPlainPeer() { fEdit.setFont(kbench::BenchFont()); }
+    QWidget* Widget() override { return &fEdit; }
+    QWidget* TextArea() override { return fEdit.viewport(); }
+    void SetWordWrap(bool On) override {
+        fEdit.setLineWrapMode(On ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
+    }
+    void SetText(const QByteArray& Utf8) override { fEdit.setPlainText(QString::fromUtf8(Utf8)); }
+    void PrepareHighlighting() override { fRules = std::make_unique<TCppRules>(); }
+    bool HighlightToEnd() override {
+        fRules->setDocument(fEdit.document());
+        fRules->rehighlight();
+        return true;
+    }
+    void PlaceCaret(int Percent) override {
+        const int64_t Len = fEdit.document()->characterCount() - 1;
+        QTextCursor C(fEdit.document());
+        C.setPosition(int(Len * Percent / 100));
+        fEdit.setTextCursor(C);
+        fEdit.ensureCursorVisible();
+    }
+    void Type(const QString& Character) override { fEdit.insertPlainText(Character); }
+    int64_t LineCount() override { return fEdit.document()->blockCount(); }
+
+private:
+    QPlainTextEdit fEdit;
+    std::unique_ptr<TCppRules> fRules;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    return kbench::RunPeer(argc, argv, [] { return std::make_unique<TPlainPeer>(); });
+}
