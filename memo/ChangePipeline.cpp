@@ -129,7 +129,24 @@ void TKestoMemo::EndModifications() {
             }
             bool WidthChanged = false;
             if (ScrollDelta != 0 || fTopOrigin != OldTop) {
-                Invalidate();
+                // The lines below the change move by Shift pixels; the changed lines
+                // themselves are invalidated below.
+                const int64_t Shift = int64_t(ScrollDelta) * LH + OldTop - fTopOrigin;
+                const int64_t Y0 = (int64_t(LastChanged) + 1) * LH - fTopOrigin;
+                const TRect CR = ClientRect();
+                const int32_t H = CR.Height();
+                if (Y0 < H && Shift != 0) {
+                    const int64_t From = std::min(Y0, Y0 - Shift);
+                    const bool Picture = fBackground->Width() > 0 && fBackground->Height() > 0;
+                    if (Picture || Shift >= H || -Shift >= H || From < 0) {
+                        TRect R{0, int32_t(std::clamp<int64_t>(From, 0, H)), CR.Right, H};
+                        InvalidateRect(Handle(), &R, false);
+                    } else {
+                        const TRect Scroll{0, int32_t(Y0 - Shift), CR.Right, H};
+                        const TRect Clip{0, int32_t(Y0), CR.Right, H};
+                        ScrollWindow(Handle(), 0, int32_t(Shift), &Scroll, &Clip);
+                    }
+                }
                 WidthChanged = UpdateVScrollRange();
                 if (!WidthChanged && fVScrollfact > 0 && fTopOrigin != OldTop) UpdateVScrollPos();
             }
