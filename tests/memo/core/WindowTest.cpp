@@ -3,6 +3,7 @@
 // to other components.
 #include <gtest/gtest.h>
 
+#include "platform/controls/Application.h"
 #include "platform/rtl/Streams.h"
 #include "tests/memo/core/MemoFixture.h"
 
@@ -63,6 +64,25 @@ TEST(MemoWindow, LoadingFormatsEverythingInImmediateMode) {
     EXPECT_GE(m->FormatCompleted(), m->ParagraphCount());
     EXPECT_GT(m->LineCount(), m->ParagraphCount());
     EXPECT_NO_THROW(m->CheckIntegrity());
+}
+
+TEST(MemoWindow, TheFormatThreadLivesWithTheWindowInBackgroundMode) {
+    auto m = WindowedMemo();
+    EXPECT_EQ(m->UpdateMode(), umBackground);
+    EXPECT_NE(m->FormatThread(), nullptr);
+    String T;
+    for (int i = 0; i < 300; ++i) T += u"a paragraph that waits for the background formatter\r\n";
+    m->SetText(T);
+    for (int i = 0; i < 200 && m->FormatCompleted() < m->ParagraphCount(); ++i) Application->ProcessMessages();
+    EXPECT_GE(m->FormatCompleted(), m->ParagraphCount());
+    EXPECT_NO_THROW(m->CheckIntegrity());
+    m->DestroyHandle();
+    EXPECT_FALSE(m->WindowReady());
+    EXPECT_EQ(m->FormatThread(), nullptr);
+    m->HandleNeeded();
+    EXPECT_NE(m->FormatThread(), nullptr);
+    m->Finalize();
+    EXPECT_EQ(m->FormatThread(), nullptr);
 }
 
 TEST(MemoReferences, ADestroyedCollapseHandlerIsForgotten) {
