@@ -405,6 +405,20 @@ TEST_F(MemoTypingHighlight, OpeningACommentHighlightsThisParagraphNowAndTheRestL
     EXPECT_EQ(ContextAt(*m, m->PargrphOffset(300) + 1), 100);
 }
 
+TEST_F(MemoTypingHighlight, TypingInsideAStartKeyUndoesTheSection) {
+    Type(*m, u"/*");
+    ASSERT_EQ(ContextAt(*m, 0), 2);
+    // "/x*" opens nothing: the parse goes back to the key's first character.
+    m->SetSelStart(1);
+    Type(*m, u"x");
+    EXPECT_EQ(m->ParsArray(0).substr(0, 4), u"/x*i");
+    EXPECT_EQ(ContextAt(*m, 0), 0);
+    EXPECT_EQ(ContextAt(*m, 2), 0);
+    m->DoDynParse(0, m->ParagraphCount() - 1, false);
+    EXPECT_EQ(ContextAt(*m, m->PargrphOffset(1) + 1), 100);
+    EXPECT_EQ(ContextAt(*m, m->PargrphOffset(200) + 1), 100);
+}
+
 class TRangeSpy : public TKestoHighlighter {
 public:
     TRangeSpy() : TKestoHighlighter(nullptr) {}
