@@ -202,7 +202,7 @@ void TKestoMemo::UpdateFontDependantFields() {
     TTextMetric tm;
     if (!C->GetTextMetrics(tm)) tm = TTextMetric{};
     int32_t LH = fLineHeight;
-    if (fAutoLineHeight) LH = tm.tmHeight + 1;
+    if (fAutoLineHeight) LH = CappedLineHeight(tm.tmHeight + 1, fParagraphs->fVisibleLineCount);
     if (LH < 1) LH = 1;
     const int32_t Leading = std::max<int32_t>(0, tm.tmInternalLeading);
     int32_t Base = LH - tm.tmDescent - (LH - tm.tmHeight + 1) / 2;

@@ -566,6 +566,9 @@ public:
     int32_t DisplayLines() const { return fDisplayLines; }
     int32_t VScrollFactor() const { return fVScrollfact; }
     int32_t HScrollFactor() const { return fHScrollFact; }
+    // The automatic line height for VisibleLines lines: never so high that the column of
+    // lines (VisibleLines x height) leaves the 32-bit range of TopOrigin.
+    static int32_t CappedLineHeight(int32_t LineHeight, int64_t VisibleLines);
     // Lines copied to the window by paint messages since the window was made (for tests
     // and diagnostics: painting costs what it shows).
     int64_t PaintedLineCount() const { return fPaintedLines; }

@@ -34,6 +34,12 @@ int64_t Step(int64_t Base, int64_t Remaining) {
 
 }  // namespace
 
+int32_t TKestoMemo::CappedLineHeight(int32_t LineHeight, int64_t VisibleLines) {
+    if (VisibleLines <= 65535) return LineHeight;
+    // INT32_MAX div lines (not + 1): lines x height stays within the range.
+    return int32_t(std::max<int64_t>(1, std::min<int64_t>(INT32_MAX / VisibleLines, LineHeight)));
+}
+
 bool TKestoMemo::HasFocusNow() { return fFocused || (HandleAllocated() && GetFocus() == Handle()); }
 
 // ---- Scroll bars ------------------------------------------------------------------------------------

@@ -28,6 +28,7 @@ inline std::unique_ptr<TKestoMemo> WindowedMemo(int W = 400, int H = 200, bool W
     m->SetColor(clWhite);
     m->Font()->SetColor(clBlack);
     m->SetBounds(0, 0, W, H);
+    m->SetScrollTime(0);  // tests that animate pass their own time
     m->HandleNeeded();
     return m;
 }
