@@ -30,7 +30,8 @@ std::unique_ptr<TKestoMemo> CMemo(int Paragraphs) {
     ss->AddStartStopKey(u"\"", u"\"", {woMatchCase}, {}, 3, 0, clNone, 0x000080, true);
     m->Keywords()->BeginUpdate();
     for (const char16_t* w : {u"int", u"return", u"if", u"while", u"for", u"else"})
-        m->Keywords()->AddKeyWord(w, {woMatchCase, woWholeWordsOnly}, {kfsBold}, 100, 0, clNone, 0x800000);
+        m->Keywords()->AddKeyWord(w, {woMatchCase, woWholeWordsOnly}, {kfsBold}, 100, 0, clNone,
+                                  0x800000);
     m->Keywords()->EndUpdate();
     m->SetText(SampleText(Paragraphs));
     m->DoDynParse(0, m->ParagraphCount() - 1, false);

@@ -14,13 +14,23 @@ namespace kesto {
 
 namespace {
 
-bool IsBlankChar(Char c) { return c == u' ' || c == u'\t'; }
-bool IsHighSurrogate(Char c) { return c >= 0xD800 && c <= 0xDBFF; }
-bool IsLowSurrogate(Char c) { return c >= 0xDC00 && c <= 0xDFFF; }
+bool IsBlankChar(Char c) {
+    return c == u' ' || c == u'\t';
+}
+bool IsHighSurrogate(Char c) {
+    return c >= 0xD800 && c <= 0xDBFF;
+}
+bool IsLowSurrogate(Char c) {
+    return c >= 0xDC00 && c <= 0xDFFF;
+}
 
-bool ContentDependent(const DynInfoRec& R) { return R.IsActive() && (R.DynStyle & ksDynContentDependent) != 0; }
+bool ContentDependent(const DynInfoRec& R) {
+    return R.IsActive() && (R.DynStyle & ksDynContentDependent) != 0;
+}
 
-int32_t ParEndPos(pParInfo P) { return P->StartOffset + GetParLength(*P); }
+int32_t ParEndPos(pParInfo P) {
+    return P->StartOffset + GetParLength(*P);
+}
 
 }  // namespace
 
@@ -95,7 +105,8 @@ void TKestoMemo::SetSelTextBuf(PCChar t) {
     bool NewRecord = false;
     if (!fInUndo && !Loading() && !Designing() && fUndo.MaxLevel() != 0) {
         const int32_t LevelBefore = fUndo.Level();
-        Rec = fUndo.Record(fcp->Pos(), OldStart, OldStop - OldStart, GetTextPart(OldStart, OldStop), fLockedCount);
+        Rec = fUndo.Record(fcp->Pos(), OldStart, OldStop - OldStart, GetTextPart(OldStart, OldStop),
+                           fLockedCount);
         NewRecord = Rec && fUndo.Level() > LevelBefore;
     }
 
@@ -106,8 +117,8 @@ void TKestoMemo::SetSelTextBuf(PCChar t) {
     try {
         TLockRaise Raise(this);
         fParagraphs->InsertBuf(Empty ? nullptr : t, fSelStart, fSelStop,
-                               fOptions.Contains(ksoDiscardTrailingSpaces) && !fInUndo, !fNoCheckFormat,
-                               LengthChange, LinesChange, RemovedDyn);
+                               fOptions.Contains(ksoDiscardTrailingSpaces) && !fInUndo,
+                               !fNoCheckFormat, LengthChange, LinesChange, RemovedDyn);
     } catch (...) {
         // Nothing changed: the record that was to describe the change goes again.
         if (NewRecord) {
@@ -175,7 +186,8 @@ void TKestoMemo::SetSelTextBuf(PCChar t) {
     if (fInStripCodes) return;
 
     // 15. Undo replays exactly what was recorded, so it strips nothing of its own.
-    if (StaticFormat() && StripStrayCtrlCodes() && !fInUndo) StripStrayCodes(fSelStart->GetParNb(), fSelStop->GetParNb());
+    if (StaticFormat() && StripStrayCtrlCodes() && !fInUndo)
+        StripStrayCodes(fSelStart->GetParNb(), fSelStop->GetParNb());
 
     // 16.
     fSelStart->Assign(fSelStop);
@@ -289,12 +301,14 @@ void TKestoMemo::ParseChangedRange() {
     if (P->ParState.Contains(kspSSDone)) {
         if (fformnav2->Pos() > ParEndPos(P)) fformnav2->SetPos(ParEndPos(P));
         if (fHighlighter)
-            fHighlighter->FixRange(fformnav1, fformnav2, fKeywords->GetCount(), fStartStopKeys->Count());
+            fHighlighter->FixRange(fformnav1, fformnav2, fKeywords->GetCount(),
+                                   fStartStopKeys->Count());
         ApplyStartStopKeyListP(fformnav1, fformnav2, fOldFinalDyn);
     }
     P = fformnav1->Par();
     if (P->ParState.Contains(kspKeywDone)) {
-        if (fformnav2->Pos() > ParEndPos(P) || fformnav2->Pos() < fformnav1->Pos()) fformnav2->SetPos(ParEndPos(P));
+        if (fformnav2->Pos() > ParEndPos(P) || fformnav2->Pos() < fformnav1->Pos())
+            fformnav2->SetPos(ParEndPos(P));
         ApplyKeywordsListP(fformnav1, fformnav2);
         fformnav1->Par()->ParState.Include(kspKeywDone);
     }
@@ -345,7 +359,8 @@ void TKestoMemo::SelectCharForDelete(bool Forward) {
     const int32_t p = fcp->Pos();
     int32_t n = 1;
     if (Forward) {
-        if (p + 1 < CharCount() && IsHighSurrogate(getChar(p)) && IsLowSurrogate(getChar(p + 1))) n = 2;
+        if (p + 1 < CharCount() && IsHighSurrogate(getChar(p)) && IsLowSurrogate(getChar(p + 1)))
+            n = 2;
         SetSelLength(n);
     } else {
         if (p >= 2 && IsLowSurrogate(getChar(p - 1)) && IsHighSurrogate(getChar(p - 2))) n = 2;
@@ -353,7 +368,8 @@ void TKestoMemo::SelectCharForDelete(bool Forward) {
     }
 }
 
-// ---- Keeping the block -----------------------------------------------------------------------------
+// ---- Keeping the block
+// -----------------------------------------------------------------------------
 
 void TKestoMemo::PrepareKeepBlock(TKestoNavigator*& Nav1, TKestoNavigator*& Nav2, TPoint& Cols) {
     Nav1 = Nav2 = nullptr;
@@ -403,15 +419,19 @@ void TKestoMemo::EndKeepBlock(TKestoNavigator* Nav1, TKestoNavigator* Nav2, TPoi
     if (fLockedCount == 0) ScrollInView();
 }
 
-// ---- Typed characters -------------------------------------------------------------------------------
+// ---- Typed characters
+// -------------------------------------------------------------------------------
 
-bool TKestoMemo::CaretAtParEnd() { return fcp->GetOffset() >= GetParLength(*fcp->Par()); }
+bool TKestoMemo::CaretAtParEnd() {
+    return fcp->GetOffset() >= GetParLength(*fcp->Par());
+}
 
 String TKestoMemo::SmartTabText() {
     if (fWordWrap) return String(1, u'\t');
     const int32_t Par = fcp->GetParNb();
     if (Par == 0) return String();
-    const int32_t c = OffsetToCol(fcp->Par(), fcp->GetOffset(), fTabStops, PassCodes()) + int32_t(fExtraCols.size());
+    const int32_t c = OffsetToCol(fcp->Par(), fcp->GetOffset(), fTabStops, PassCodes()) +
+                      int32_t(fExtraCols.size());
     for (int32_t q = Par - 1; q >= 0; --q) {
         pParInfo P = fParagraphs->getParPointers(q);
         const int32_t Len = GetParLength(*P);
@@ -479,7 +499,8 @@ void TKestoMemo::KeyPress(Char& Key) {
             SetSelText(String(1, High));
     }
 
-    const bool Keep = fOptions.Contains(ksoNoOverwriteBlocks) && Key != 1 && Key != 3 && Key != 22 && Key != 24;
+    const bool Keep =
+        fOptions.Contains(ksoNoOverwriteBlocks) && Key != 1 && Key != 3 && Key != 22 && Key != 24;
     TKestoNavigator* Nav1 = nullptr;
     TKestoNavigator* Nav2 = nullptr;
     TPoint Cols{};
@@ -489,8 +510,11 @@ void TKestoMemo::KeyPress(Char& Key) {
         if (Key <= 30 || Key == 127) {
             // 5.
             switch (Key) {
-                case 1: SelectAll(); return;
-                case 3: return;  // copying belongs to the clipboard commands
+                case 1:
+                    SelectAll();
+                    return;
+                case 3:
+                    return;  // copying belongs to the clipboard commands
                 case 5:
                     if (WindowReady()) Invalidate();
                     CheckIntegrity();
@@ -523,7 +547,8 @@ void TKestoMemo::KeyPress(Char& Key) {
                         SetSelText(u"\r\n");
                     }
                     break;
-                default: break;
+                default:
+                    break;
             }
         } else {
             // 6.
@@ -532,7 +557,8 @@ void TKestoMemo::KeyPress(Char& Key) {
                 const int32_t Off = fcp->GetOffset();
                 pParInfo P = fcp->Par();
                 const int32_t Len = GetParLength(*P);
-                const bool Pair = Off + 1 < Len && IsHighSurrogate(P->ParText[Off]) && IsLowSurrogate(P->ParText[Off + 1]);
+                const bool Pair = Off + 1 < Len && IsHighSurrogate(P->ParText[Off]) &&
+                                  IsLowSurrogate(P->ParText[Off + 1]);
                 SetSelLength(Pair ? 2 : 1);
             }
             if (Key == u' ' && fSelLen == 0 && Discard && CaretAtParEnd()) {
@@ -560,7 +586,8 @@ void TKestoMemo::KeyPress(Char& Key) {
         Update();
 }
 
-// ---- Column blocks ------------------------------------------------------------------------------------
+// ---- Column blocks
+// ------------------------------------------------------------------------------------
 
 void TKestoMemo::InsertBlock(const String& Block) {
     TKestoNavigator* Nav1 = nullptr;
@@ -610,8 +637,8 @@ void TKestoMemo::InsertBlock(const String& Block) {
     if (fLockedCount == 0) ScrollInView();
 }
 
-void TKestoMemo::ReselectColumnBlock(int32_t StartPar, int32_t StopPar, int32_t StartCol, int32_t StopCol,
-                                     bool Negative) {
+void TKestoMemo::ReselectColumnBlock(int32_t StartPar, int32_t StopPar, int32_t StartCol,
+                                     int32_t StopCol, bool Negative) {
     pParInfo P0 = fParagraphs->getParPointers(StartPar);
     pParInfo P1 = fParagraphs->getParPointers(StopPar);
     const int32_t Left = std::min(StartCol, StopCol), Right = std::max(StartCol, StopCol);

@@ -28,13 +28,16 @@ void PutInt32(uint8_t* B, int32_t v) {
     B[3] = uint8_t(u >> 24);
 }
 int32_t GetInt32(const uint8_t* B) {
-    return int32_t(uint32_t(B[0]) | (uint32_t(B[1]) << 8) | (uint32_t(B[2]) << 16) | (uint32_t(B[3]) << 24));
+    return int32_t(uint32_t(B[0]) | (uint32_t(B[1]) << 8) | (uint32_t(B[2]) << 16) |
+                   (uint32_t(B[3]) << 24));
 }
 void PutInt16(uint8_t* B, int16_t v) {
     B[0] = uint8_t(uint16_t(v));
     B[1] = uint8_t(uint16_t(v) >> 8);
 }
-int16_t GetInt16(const uint8_t* B) { return int16_t(uint16_t(B[0] | (B[1] << 8))); }
+int16_t GetInt16(const uint8_t* B) {
+    return int16_t(uint16_t(B[0] | (B[1] << 8)));
+}
 
 // The record as the string stores it: fields in order, packed, little-endian.
 void WriteDynRecord(uint8_t* B, const DynInfoRec& R) {
@@ -82,17 +85,30 @@ void ReadSlotBytes(const String& S, int32_t k, uint8_t* Bytes) {
 // Raised before anything changes for a string that DynText cannot have made.
 constexpr const char16_t* ksInvalidDynTextMsg = u"Invalid dynamic text";
 
-[[noreturn]] void RaiseBadDynText() { throw EKestoMemoError(String(ksInvalidDynTextMsg)); }
+[[noreturn]] void RaiseBadDynText() {
+    throw EKestoMemoError(String(ksInvalidDynTextMsg));
+}
 
 }  // namespace
 
-// ---- Inline style commands ------------------------------------------------------------------------
+// ---- Inline style commands
+// ------------------------------------------------------------------------
 
-void TKestoMemo::SetBold() { SetSelAttrib(Char(2)); }
-void TKestoMemo::SetItalic() { SetSelAttrib(Char(1)); }
-void TKestoMemo::SetUnderline() { SetSelAttrib(Char(21)); }
-void TKestoMemo::SetHighlight() { SetSelAttrib(Char(3)); }
-void TKestoMemo::SetAltFont() { SetSelAttrib(Char(4)); }
+void TKestoMemo::SetBold() {
+    SetSelAttrib(Char(2));
+}
+void TKestoMemo::SetItalic() {
+    SetSelAttrib(Char(1));
+}
+void TKestoMemo::SetUnderline() {
+    SetSelAttrib(Char(21));
+}
+void TKestoMemo::SetHighlight() {
+    SetSelAttrib(Char(3));
+}
+void TKestoMemo::SetAltFont() {
+    SetSelAttrib(Char(4));
+}
 
 void TKestoMemo::SetSelAttrib(Char Code) {
     if (!StaticFormat()) return;
@@ -156,20 +172,24 @@ void TKestoMemo::SetBlockAttrib(Char Code) {
     UpdateCaret();
 }
 
-// ---- Dynamic styles set by the application ------------------------------------------------------------
+// ---- Dynamic styles set by the application
+// ------------------------------------------------------------
 
-void TKestoMemo::SetDynStyle(int32_t Start, int32_t Stop, TKestoFontStyles Style, bool ContentDependant,
-                             int32_t Context, TCursor Cursor, TColor Backgnd, TColor Foregnd, bool Collapsible) {
+void TKestoMemo::SetDynStyle(int32_t Start, int32_t Stop, TKestoFontStyles Style,
+                             bool ContentDependant, int32_t Context, TCursor Cursor, TColor Backgnd,
+                             TColor Foregnd, bool Collapsible) {
     ftmpnav1->SetPos(std::clamp(Start, 0, CharCount()));
     ftmpnav2->SetPos(std::clamp(Stop, 0, CharCount()));
-    SetDynStyle(ftmpnav1, ftmpnav2, Style, ContentDependant, Context, Cursor, Backgnd, Foregnd, Collapsible);
+    SetDynStyle(ftmpnav1, ftmpnav2, Style, ContentDependant, Context, Cursor, Backgnd, Foregnd,
+                Collapsible);
 }
 
 void TKestoMemo::SetDynStyle(TKestoNavigator* Start, TKestoNavigator* Stop, TKestoFontStyles Style,
-                             bool ContentDependant, int32_t Context, TCursor Cursor, TColor Backgnd, TColor Foregnd,
-                             bool Collapsible) {
+                             bool ContentDependant, int32_t Context, TCursor Cursor, TColor Backgnd,
+                             TColor Foregnd, bool Collapsible) {
     DynInfoRec Dyn;
-    Dyn.DynStyle = uint8_t((Style.Bits() & 0x3F) | ksDynActive | (ContentDependant ? ksDynContentDependent : 0));
+    Dyn.DynStyle = uint8_t((Style.Bits() & 0x3F) | ksDynActive |
+                           (ContentDependant ? ksDynContentDependent : 0));
     Dyn.Level = -1;
     Dyn.SetKlen(0);
     Dyn.Context = Context;
@@ -238,7 +258,8 @@ void TKestoMemo::ClearStyleRange(int32_t FromRange, int32_t ToRange) {
     InvalidateNavs(&fNavigators, FromRange, ParagraphCount() - 1);
 }
 
-// ---- Dynamic text -------------------------------------------------------------------------------------
+// ---- Dynamic text
+// -------------------------------------------------------------------------------------
 
 String TKestoMemo::DynText(int32_t Start, int32_t Stop) {
     if (Stop < Start) std::swap(Start, Stop);
@@ -270,9 +291,11 @@ String TKestoMemo::DynText(int32_t Start, int32_t Stop) {
         WriteDynRecord(Bytes, Rec);
         PutInt32(Bytes + kDynSlotPosByte, Slots[k].second);
         const size_t First = size_t(kDynHeaderUnits) + size_t(kDynSlotUnits) * k;
-        for (int32_t u = 0; u < kDynSlotUnits; ++u) R[First + size_t(u)] = Char(Bytes[2 * u] | (Bytes[2 * u + 1] << 8));
+        for (int32_t u = 0; u < kDynSlotUnits; ++u)
+            R[First + size_t(u)] = Char(Bytes[2 * u] | (Bytes[2 * u + 1] << 8));
     }
-    std::copy(Text.begin(), Text.end(), R.begin() + ptrdiff_t(kDynHeaderUnits + kDynSlotUnits * int64_t(n)));
+    std::copy(Text.begin(), Text.end(),
+              R.begin() + ptrdiff_t(kDynHeaderUnits + kDynSlotUnits * int64_t(n)));
     return R;
 }
 
@@ -345,7 +368,8 @@ void TKestoMemo::SetDynText(int32_t Start, int32_t Stop, const String& DText) {
     }
 }
 
-// ---- Upper-case cache --------------------------------------------------------------------------------
+// ---- Upper-case cache
+// --------------------------------------------------------------------------------
 
 PCChar TKestoMemo::GetUpText(ParInfo* Par, int32_t ParNb, int32_t Start, int32_t Len) {
     if (!Par) Par = fParagraphs->getParPointers(ParNb);
@@ -381,7 +405,8 @@ PCChar TKestoMemo::GetUpText(ParInfo* Par, int32_t ParNb, int32_t Start, int32_t
     return fUpText.c_str() + (Start - fUpOffset);
 }
 
-// ---- Fonts ----------------------------------------------------------------------------------------------
+// ---- Fonts
+// ----------------------------------------------------------------------------------------------
 
 void TKestoMemo::SetupFont(TFont* AFont, TKestoFontStyles Style) {
     AFont->Assign(Style.Contains(kfsAltFont) ? fAltFont.get() : Font());

@@ -16,13 +16,14 @@ namespace kesto::edittest {
 
 // The control with a column block made as the mouse would make one.
 class TEditMemo : public TKestoMemo {
-public:
+  public:
     TEditMemo() : TKestoMemo(nullptr) {}
     void SelectColumnBlock(int32_t StartPar, int32_t StartCol, int32_t StopPar, int32_t StopCol) {
         pParInfo a = IParList()->getParPointers(StartPar);
         pParInfo b = IParList()->getParPointers(StopPar);
         SetSelStart(a->StartOffset + ColToOffset(a, StartCol, TabStops(), PassCodes()));
-        SetSelLength(b->StartOffset + ColToOffset(b, StopCol, TabStops(), PassCodes()) - SelStart());
+        SetSelLength(b->StartOffset + ColToOffset(b, StopCol, TabStops(), PassCodes()) -
+                     SelStart());
         fBlockStartCol = StartCol;
         fBlockStopCol = StopCol;
         fBlockSelection = true;
@@ -59,7 +60,9 @@ inline DynInfoRec AttrAt(TKestoMemo& m, int32_t Pos) {
     return n.GetDynInfo();
 }
 
-inline int32_t ContextAt(TKestoMemo& m, int32_t Pos) { return DynToContext(AttrAt(m, Pos)); }
+inline int32_t ContextAt(TKestoMemo& m, int32_t Pos) {
+    return DynToContext(AttrAt(m, Pos));
+}
 
 inline void AddCRules(TKestoMemo& m) {
     TStartStopKeyList* ss = m.StartStopKeys();

@@ -67,12 +67,13 @@ TEST_P(MemoStyleCommands, EachCommandInsertsItsCode) {
     EXPECT_TRUE(m->SelStyle().Contains(c.Style));
 }
 
-INSTANTIATE_TEST_SUITE_P(Codes, MemoStyleCommands,
-                         ::testing::Values(CodeCase{&TKestoMemo::SetBold, Char(2), kfsBold},
-                                           CodeCase{&TKestoMemo::SetItalic, Char(1), kfsItalic},
-                                           CodeCase{&TKestoMemo::SetUnderline, Char(21), kfsUnderline},
-                                           CodeCase{&TKestoMemo::SetHighlight, Char(3), kfsHighlight},
-                                           CodeCase{&TKestoMemo::SetAltFont, Char(4), kfsAltFont}));
+INSTANTIATE_TEST_SUITE_P(
+    Codes, MemoStyleCommands,
+    ::testing::Values(CodeCase{&TKestoMemo::SetBold, Char(2), kfsBold},
+                      CodeCase{&TKestoMemo::SetItalic, Char(1), kfsItalic},
+                      CodeCase{&TKestoMemo::SetUnderline, Char(21), kfsUnderline},
+                      CodeCase{&TKestoMemo::SetHighlight, Char(3), kfsHighlight},
+                      CodeCase{&TKestoMemo::SetAltFont, Char(4), kfsAltFont}));
 
 TEST(MemoInlineStyles, NothingWithoutStaticFormat) {
     auto m = NewMemo(u"abc");
@@ -151,10 +152,11 @@ TEST(MemoInlineStyles, ColumnBlockRowsAreStyledOneByOne) {
 namespace kesto::edittest {
 namespace {
 
-// ---- Dynamic text --------------------------------------------------------------------------------------
+// ---- Dynamic text
+// --------------------------------------------------------------------------------------
 
 class MemoDynText : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         a = NewMemo(u"plain bold red\r\nnext");
         a->SetDynStyle(6, 10, {kfsBold}, false, 11, -21, clYellow, clNavy, false);
@@ -267,10 +269,12 @@ INSTANTIATE_TEST_SUITE_P(
                       BadDyn{"slot 0 not at 0", [](String& d) { d[4 + 58] = 1; }},
                       BadDyn{"slots out of order", [](String& d) { d[4 + 62 * 2 + 58] = 1; }},
                       BadDyn{"slot beyond the text", [](String& d) { d[4 + 62 * 3 + 58] = 9; }},
-                      BadDyn{"negative slot position", [](String& d) { d[4 + 62 * 3 + 59] = 0xFFFF; }},
+                      BadDyn{"negative slot position",
+                             [](String& d) { d[4 + 62 * 3 + 59] = 0xFFFF; }},
                       BadDyn{"a NUL in the text", [](String& d) { d[d.size() - 2] = 0; }}));
 
-// ---- Application styles ---------------------------------------------------------------------------------
+// ---- Application styles
+// ---------------------------------------------------------------------------------
 
 TEST(MemoAppStyles, SetDynStyleLaysAnAttributeAndClearStyleTakesItAway) {
     auto m = NewMemo(u"one two three");
@@ -328,7 +332,8 @@ TEST(MemoAppStyles, AContentDependentAttributeIsReparsedAcrossAnEdit) {
     EXPECT_NO_THROW(m->CheckIntegrity());
 }
 
-// ---- Column blocks ----------------------------------------------------------------------------------------
+// ---- Column blocks
+// ----------------------------------------------------------------------------------------
 
 TEST(MemoColumnBlock, InsertBlockPutsEachRowAtTheCaretColumnOfTheNextParagraph) {
     auto m = NewMemo(u"abcdef\r\nab\r\nabcdef");
@@ -363,7 +368,8 @@ TEST(MemoColumnBlock, SmartTabAppendsTheBlanksToEveryRowAndKeepsTheBlock) {
     EXPECT_EQ(m->SelText(), u"b\r\nf\r\nj");
 }
 
-// ---- Upper-case cache and fonts -------------------------------------------------------------------
+// ---- Upper-case cache and fonts
+// -------------------------------------------------------------------
 
 TEST(MemoUpText, ARequestOverlappingTheCacheGrowsItWithEveryCharacterRight) {
     auto m = NewMemo(u"abcdefghijkl\r\nmnop");

@@ -126,7 +126,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(MemoTyping, VirtualIndentationBecomesTextWithTheFirstCharacter) {
     auto m = NewMemo(u"  x");
-    m->SetOptions(m->Options() + TKestoMemoOptions{ksoAutoIndent, ksoDiscardTrailingSpaces, ksoPutExtraSpaces});
+    m->SetOptions(m->Options() +
+                  TKestoMemoOptions{ksoAutoIndent, ksoDiscardTrailingSpaces, ksoPutExtraSpaces});
     m->SetSelStart(3);
     Type(*m, u"\ry");
     EXPECT_EQ(m->Text(), u"  x\r\n  y");
@@ -154,7 +155,8 @@ TEST(MemoTyping, TrailingBlanksAtAParagraphEndStayVirtual) {
 
 TEST(MemoTyping, WithoutPutExtraSpacesVirtualBlanksAreDropped) {
     auto m = NewMemo(u"ab");
-    m->SetOptions(m->Options() + TKestoMemoOptions{ksoDiscardTrailingSpaces} - TKestoMemoOptions{ksoPutExtraSpaces});
+    m->SetOptions(m->Options() + TKestoMemoOptions{ksoDiscardTrailingSpaces} -
+                  TKestoMemoOptions{ksoPutExtraSpaces});
     m->SetSelStart(2);
     Type(*m, u"  x");
     EXPECT_EQ(m->Text(), u"abx");
@@ -185,18 +187,17 @@ TEST_P(MemoSmartTab, BlanksReachTheNextWordOfALongerLineAbove) {
     EXPECT_EQ(m->Text(), c.Expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, MemoSmartTab,
-    ::testing::Values(
-        // Under "int  value": from column 0 to "value" (column 5).
-        SmartTabCase{u"int  value\r\n", 12, u"int  value\r\n     "},
-        // From column 2 (inside "int") to the same word start.
-        SmartTabCase{u"int  value\r\nab", 14, u"int  value\r\nab   "},
-        // The line just above is too short: the one above it serves.
-        SmartTabCase{u"aa bb cc\r\nx\r\nabcd", 17, u"aa bb cc\r\nx\r\nabcd  "},
-        // No longer line above, and the first paragraph: nothing is inserted.
-        SmartTabCase{u"ab\r\nabcdef", 10, u"ab\r\nabcdef"},
-        SmartTabCase{u"abc def", 1, u"abc def"}));
+INSTANTIATE_TEST_SUITE_P(Cases, MemoSmartTab,
+                         ::testing::Values(
+                             // Under "int  value": from column 0 to "value" (column 5).
+                             SmartTabCase{u"int  value\r\n", 12, u"int  value\r\n     "},
+                             // From column 2 (inside "int") to the same word start.
+                             SmartTabCase{u"int  value\r\nab", 14, u"int  value\r\nab   "},
+                             // The line just above is too short: the one above it serves.
+                             SmartTabCase{u"aa bb cc\r\nx\r\nabcd", 17, u"aa bb cc\r\nx\r\nabcd  "},
+                             // No longer line above, and the first paragraph: nothing is inserted.
+                             SmartTabCase{u"ab\r\nabcdef", 10, u"ab\r\nabcdef"},
+                             SmartTabCase{u"abc def", 1, u"abc def"}));
 
 TEST(MemoTyping, SmartTabWithWordWrapIsATab) {
     auto m = NewMemo(u"int  value\r\n");
@@ -268,7 +269,9 @@ TEST(MemoTyping, ASurrogatePairIsInsertedAsOneCharacterAndOneChange) {
     // A lone high half followed by something else is not lost.
     m->Perform(WM_CHAR, 0xD83D, 0);
     Type(*m, u"c");
-    EXPECT_EQ(m->Text(), u"a\U0001F600\xD83D" u"cb");
+    EXPECT_EQ(m->Text(),
+              u"a\U0001F600\xD83D"
+              u"cb");
 }
 
 TEST(MemoTyping, TypingAtOnePlaceMakesOneUndoRecord) {
@@ -349,10 +352,11 @@ TEST(MemoTyping, WithAWindowTypingKeepsTheLayoutAndTheCaretInView) {
     EXPECT_LT(Line * m->LineHeightRT(), m->TopOrigin() + m->ClientHeight());
 }
 
-// ---- Highlighting set off by typing ----------------------------------------------------------------
+// ---- Highlighting set off by typing
+// ----------------------------------------------------------------
 
 class MemoTypingHighlight : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         m = NewMemo();
         AddCRules(*m);
@@ -420,9 +424,10 @@ TEST_F(MemoTypingHighlight, TypingInsideAStartKeyUndoesTheSection) {
 }
 
 class TRangeSpy : public TKestoHighlighter {
-public:
+  public:
     TRangeSpy() : TKestoHighlighter(nullptr) {}
-    bool FixRange(TKestoNavigator* Start, TKestoNavigator* Stop, int32_t KeywordBase, int32_t SSBase) override {
+    bool FixRange(TKestoNavigator* Start, TKestoNavigator* Stop, int32_t KeywordBase,
+                  int32_t SSBase) override {
         Calls.push_back({Start->Pos(), Stop->Pos(), KeywordBase, SSBase});
         // Widen the range back to the paragraph's start.
         Start->SetPos(Start->Pos() - Start->GetOffset());

@@ -14,7 +14,7 @@ namespace kesto::edittest {
 namespace {
 
 class TLog : public IkssNotify {
-public:
+  public:
     explicit TLog(std::vector<std::string>* L) : fLog(L) {}
     void Notify(TComponent*, TksEvents Events) override {
         if (Events.Contains(kseBeforeChange)) fLog->push_back("beforechange");
@@ -22,7 +22,7 @@ public:
         if (Events.Contains(kseSelMove)) fLog->push_back("selmove");
     }
 
-private:
+  private:
     std::vector<std::string>* fLog;
 };
 
@@ -35,7 +35,8 @@ TEST(MemoReplace, EventsComeInOrderAroundAChange) {
     m->OnBeforeChange = [&](TObject*, PCChar&) { Log.push_back("OnBeforeChange"); };
     m->OnChange = [&](TObject*) { Log.push_back("OnChange"); };
     m->SetSelText(u"x");
-    EXPECT_EQ(Log, (std::vector<std::string>{"OnBeforeChange", "beforechange", "change", "OnChange", "selmove"}));
+    EXPECT_EQ(Log, (std::vector<std::string>{"OnBeforeChange", "beforechange", "change", "OnChange",
+                                             "selmove"}));
     m->NotifyList()->Unregister(&L);
 }
 
@@ -46,12 +47,14 @@ TEST(MemoReplace, TypingOneCharacterReportsInTheStatedOrder) {
     TLog L(&Log);
     m->NotifyList()->Register(&L);
     m->OnBeforeChange = [&](TObject*, PCChar&) { Log.push_back("OnBeforeChange"); };
-    m->OnParse = [&](TObject*, int32_t a, int32_t b) { Log.push_back("OnParse " + std::to_string(a) + ".." + std::to_string(b)); };
+    m->OnParse = [&](TObject*, int32_t a, int32_t b) {
+        Log.push_back("OnParse " + std::to_string(a) + ".." + std::to_string(b));
+    };
     m->OnChange = [&](TObject*) { Log.push_back("OnChange"); };
     m->OnSelMove = [&](TObject*) { Log.push_back("OnSelMove"); };
     Type(*m, u"x");
-    EXPECT_EQ(Log, (std::vector<std::string>{"OnBeforeChange", "beforechange", "OnParse 1..2", "change", "OnChange",
-                                             "OnSelMove", "selmove"}));
+    EXPECT_EQ(Log, (std::vector<std::string>{"OnBeforeChange", "beforechange", "OnParse 1..2",
+                                             "change", "OnChange", "OnSelMove", "selmove"}));
     m->NotifyList()->Unregister(&L);
 }
 
@@ -67,7 +70,8 @@ TEST(MemoReplace, NothingToReplaceChangesNothingAndOnlyAnnouncesIt) {
     m->ClearUndo();
     m->SetSelTextBuf(nullptr);
     m->SetSelTextBuf(u"");
-    EXPECT_EQ(Log, (std::vector<std::string>{"OnBeforeChange", "beforechange", "OnBeforeChange", "beforechange"}));
+    EXPECT_EQ(Log, (std::vector<std::string>{"OnBeforeChange", "beforechange", "OnBeforeChange",
+                                             "beforechange"}));
     EXPECT_FALSE(m->Modified());
     EXPECT_EQ(m->UndoCount(), 0);
     EXPECT_EQ(m->Text(), u"abc");
@@ -174,10 +178,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, MemoReplaceNavigators,
                                            NavCase{5, false, false, 6},   // after, same paragraph
                                            NavCase{9, false, false, 10},  // a later paragraph
                                            NavCase{3, false, false, 2},   // inside: to the start
-                                           NavCase{3, true, false, 5},    // inside, right: to the end
-                                           NavCase{3, false, true, -1},   // inside, freed
-                                           NavCase{2, false, true, 2},    // at the start: kept
-                                           NavCase{4, true, true, 5}));   // at the stop: kept
+                                           NavCase{3, true, false, 5},  // inside, right: to the end
+                                           NavCase{3, false, true, -1},  // inside, freed
+                                           NavCase{2, false, true, 2},   // at the start: kept
+                                           NavCase{4, true, true, 5}));  // at the stop: kept
 
 TEST(MemoReplace, TheUpperCaseCacheFollowsOrIsEmptied) {
     auto m = NewMemo(u"abc\r\ndef\r\nghi");
@@ -294,7 +298,8 @@ TEST_P(MemoLockBrackets, AnExceptionInsideLeavesNoLockAndNoNavigatorBehind) {
     auto m = NewMemo(u"abcd\r\nefgh\r\nijkl");
     m->SetWordWrap(false);
     m->SetStaticFormat(true);
-    m->SetOptions(m->Options() + TKestoMemoOptions{ksoNoOverwriteBlocks, ksoPersistentBlocks, ksoSmartTabs});
+    m->SetOptions(m->Options() +
+                  TKestoMemoOptions{ksoNoOverwriteBlocks, ksoPersistentBlocks, ksoSmartTabs});
     const String Before = m->Text();
     const int Navs = m->INavigators()->Count();
     m->OnBeforeChange = [](TObject*, PCChar&) { throw EInvalidOperation(u"refused"); };
@@ -310,30 +315,31 @@ TEST_P(MemoLockBrackets, AnExceptionInsideLeavesNoLockAndNoNavigatorBehind) {
 
 INSTANTIATE_TEST_SUITE_P(
     Operations, MemoLockBrackets,
-    ::testing::Values(
-        ThrowingCase{"typing with a kept block",
-                     [](TEditMemo& m) {
-                         m.SelectRange(1, 3);
-                         Type(m, u"x");
-                     }},
-        ThrowingCase{"InsertBlock", [](TEditMemo& m) { m.InsertBlock(u"a\r\nb"); }},
-        ThrowingCase{"SetDynText", [](TEditMemo& m) { m.SetDynText(0, 2, m.DynText(0, 2)); }},
-        ThrowingCase{"SetBold on a column block",
-                     [](TEditMemo& m) {
-                         m.SelectColumnBlock(0, 1, 2, 3);
-                         m.SetBold();
-                     }},
-        ThrowingCase{"deleting a column block",
-                     [](TEditMemo& m) {
-                         m.SelectColumnBlock(0, 1, 2, 3);
-                         m.SetSelText(u"");
-                     }},
-        ThrowingCase{"smart Tab on a column block", [](TEditMemo& m) {
-                         m.SelectColumnBlock(1, 1, 2, 3);
-                         Type(m, u"\t");
-                     }}));
+    ::testing::Values(ThrowingCase{"typing with a kept block",
+                                   [](TEditMemo& m) {
+                                       m.SelectRange(1, 3);
+                                       Type(m, u"x");
+                                   }},
+                      ThrowingCase{"InsertBlock", [](TEditMemo& m) { m.InsertBlock(u"a\r\nb"); }},
+                      ThrowingCase{"SetDynText",
+                                   [](TEditMemo& m) { m.SetDynText(0, 2, m.DynText(0, 2)); }},
+                      ThrowingCase{"SetBold on a column block",
+                                   [](TEditMemo& m) {
+                                       m.SelectColumnBlock(0, 1, 2, 3);
+                                       m.SetBold();
+                                   }},
+                      ThrowingCase{"deleting a column block",
+                                   [](TEditMemo& m) {
+                                       m.SelectColumnBlock(0, 1, 2, 3);
+                                       m.SetSelText(u"");
+                                   }},
+                      ThrowingCase{"smart Tab on a column block", [](TEditMemo& m) {
+                                       m.SelectColumnBlock(1, 1, 2, 3);
+                                       Type(m, u"\t");
+                                   }}));
 
-// ---- Attributes set by the application around an edit ----------------------------------------------
+// ---- Attributes set by the application around an edit
+// ----------------------------------------------
 
 TEST(MemoReplace, TypingInsideAnApplicationAttributeExtendsIt) {
     auto m = NewMemo(u"abcdefgh");
