@@ -1,0 +1,153 @@
+// Cost of what a person sees: a one-character insert followed by a synchronous repaint at
+// the start, the middle and the end of a 10 MB and a 100 MB text, and a random jump
+// followed by a repaint. Each run reports the median and the 99th percentile of the
+// single operations (counters median_ms and p99_ms).
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "memo/KestoMemo.h"
+#include "platform/controls/Application.h"
+#include "platform/controls/WindowServices.h"
+#include "platform/rtl/Streams.h"
+
+using namespace kesto;
+
+namespace {
+
+// Real text: the C++ standard library headers, repeated up to Bytes.
+String HeaderText(size_t Bytes) {
+    std::string all;
+    std::vector<std::filesystem::path> files;
+    for (const auto& e : std::filesystem::recursive_directory_iterator("/usr/include/c++/12"))
+        if (e.is_regular_file()) files.push_back(e.path());
+    std::sort(files.begin(), files.end());
+    std::string one;
+    for (const auto& f : files) {
+        std::ifstream in(f, std::ios::binary);
+        std::stringstream ss;
+        ss << in.rdbuf();
+        one += ss.str();
+        if (one.size() >= Bytes) break;
+    }
+    while (all.size() < Bytes) all += one;
+    all.resize(Bytes);
+    String s;
+    s.reserve(all.size());
+    for (unsigned char c : all) s += Char(c < 128 ? c : u'?');
+    return s;
+}
+
+struct TShown {
+    std::unique_ptr<TKestoMemo> M;
+};
+
+// One control per text size, loaded once and kept for every benchmark of that size; freed
+// before the application object goes.
+std::map<size_t, TShown> gCache;
+
+TKestoMemo* Shown(size_t MB) {
+    auto& S = gCache[MB];
+    if (!S.M) {
+        S.M = std::make_unique<TKestoMemo>(nullptr);
+        TKestoMemo* m = S.M.get();
+        m->SetTopLevel(true);
+        m->SetUpdateMode(umOnNeed);
+        m->SetWordWrap(true);
+        m->Font()->SetName(u"DejaVu Sans Mono");
+        m->Font()->SetSize(10);
+        m->SetScrollTime(0);
+        m->SetBounds(0, 0, 900, 700);
+        m->HandleNeeded();
+        const String T = HeaderText(MB << 20);
+        TMemoryStream St;
+        St.WriteBuffer(T.data(), int64_t(T.size() * sizeof(Char)));
+        St.SetPosition(0);
+        m->LoadFromStream(&St, false);
+        Application->ProcessMessages();
+        // Formatting everything once up front, so that the timings show the steady state of
+        // a shown text rather than its first layout.
+        m->FormatNow(0, m->ParagraphCount() - 1, false, false);
+        UpdateWindow(m->Handle());
+    }
+    return S.M.get();
+}
+
+void Report(benchmark::State& State, std::vector<double>& Ms) {
+    if (Ms.empty()) return;
+    std::sort(Ms.begin(), Ms.end());
+    State.counters["median_ms"] = Ms[Ms.size() / 2];
+    State.counters["p99_ms"] = Ms[std::min(Ms.size() - 1, size_t(double(Ms.size()) * 0.99))];
+}
+
+void BM_InsertAndRepaint(benchmark::State& State) {
+    const size_t MB = size_t(State.range(0));
+    const int Percent = int(State.range(1));
+    TKestoMemo* m = Shown(MB);
+    const int32_t Par = std::min(m->ParagraphCount() - 1, int32_t(int64_t(m->ParagraphCount() - 1) * Percent / 100));
+    m->SetSelStart(m->PargrphOffset(Par));
+    m->ScrollInView();
+    UpdateWindow(m->Handle());
+    std::vector<double> Ms;
+    bool Insert = true;
+    for (auto _ : State) {
+        const auto T0 = std::chrono::steady_clock::now();
+        if (Insert) {
+            m->SetSelText(u"x");
+        } else {
+            // Remove it again, so that the text stays the same size.
+            m->SetSelStart(m->SelStart() - 1);
+            m->SetSelLength(1);
+            m->SetSelText(u"");
+        }
+        UpdateWindow(m->Handle());
+        const auto T1 = std::chrono::steady_clock::now();
+        Ms.push_back(std::chrono::duration<double, std::milli>(T1 - T0).count());
+        Insert = !Insert;
+    }
+    State.counters["painted_lines"] = double(m->PaintedLineCount());
+    Report(State, Ms);
+}
+
+void BM_JumpAndRepaint(benchmark::State& State) {
+    const size_t MB = size_t(State.range(0));
+    TKestoMemo* m = Shown(MB);
+    std::mt19937 Rng(42);
+    std::vector<double> Ms;
+    for (auto _ : State) {
+        const int32_t Pos = int32_t(Rng() % uint32_t(m->GetTextLen()));
+        const auto T0 = std::chrono::steady_clock::now();
+        m->SetSelStart(Pos);
+        m->ScrollInView();
+        UpdateWindow(m->Handle());
+        const auto T1 = std::chrono::steady_clock::now();
+        Ms.push_back(std::chrono::duration<double, std::milli>(T1 - T0).count());
+    }
+    Report(State, Ms);
+}
+
+}  // namespace
+
+BENCHMARK(BM_InsertAndRepaint)
+    ->ArgsProduct({{10, 100}, {0, 50, 100}})
+    ->ArgNames({"MB", "percent"})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(400);
+BENCHMARK(BM_JumpAndRepaint)->Arg(10)->Arg(100)->ArgName("MB")->Unit(benchmark::kMillisecond)->Iterations(300);
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    gCache.clear();
+    benchmark::Shutdown();
+    return 0;
+}
