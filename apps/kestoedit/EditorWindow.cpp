@@ -4,6 +4,7 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QResizeEvent>
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -13,6 +14,7 @@
 #include <QMessageBox>
 #include <QStatusBar>
 #include <QThread>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "apps/kestoedit/DocumentFile.h"
@@ -26,6 +28,13 @@ namespace {
 
 QString ToQ(const String& S) { return QString::fromUtf16(S.data(), qsizetype(S.size())); }
 String FromQ(const QString& S) { return String(reinterpret_cast<const Char*>(S.utf16()), size_t(S.size())); }
+
+// Paragraphs wait for the deferred formatter (the update window of the store is not
+// empty); until it is done, line numbers may still change.
+bool FormattingPending(const TKestoMemo* M) {
+    const TParagraphsList* L = M->IParList();
+    return L->fUpdateStartPar < L->Count() && L->fUpdateStartPar <= L->fUpdateStopPar;
+}
 
 }  // namespace
 
@@ -46,6 +55,10 @@ TEditorWindow::TEditorWindow(bool Interactive) : fInteractive(Interactive) {
     fFormat = new QLabel(this);
     statusBar()->addWidget(fPosition, 1);
     statusBar()->addPermanentWidget(fFormat);
+    fStatusTimer = new QTimer(this);
+    fStatusTimer->setSingleShot(true);
+    fStatusTimer->setInterval(100);
+    connect(fStatusTimer, &QTimer::timeout, this, [this] { UpdateStatus(); });
 
     fMemo->OnSelMove = [this](TObject*) { UpdateStatus(); };
     fMemo->OnChange = [this](TObject*) {
@@ -234,6 +247,12 @@ void TEditorWindow::closeEvent(QCloseEvent* Event) {
     }
 }
 
+void TEditorWindow::resizeEvent(QResizeEvent* Event) {
+    QMainWindow::resizeEvent(Event);
+    // After the control has had its own resize and laid out its visible lines.
+    QMetaObject::invokeMethod(this, [this] { UpdateStatus(); }, Qt::QueuedConnection);
+}
+
 void TEditorWindow::ReportError(const QString& What, const std::exception& E) {
     QMessageBox::critical(this, tr("kestoedit"), What + QStringLiteral("\n\n") + QString::fromUtf8(E.what()));
 }
@@ -247,9 +266,16 @@ QString TEditorWindow::PositionText() const {
 
 QString TEditorWindow::StatusLine() const { return fPosition->text() + QStringLiteral(" | ") + fFormat->text(); }
 
+bool TEditorWindow::StatusPending() const { return fStatusTimer->isActive(); }
+
 void TEditorWindow::UpdateStatus() {
     fPosition->setText(PositionText());
     fFormat->setText(ToQ(FormatDescription(fMemo)));
+    if (FormattingPending(fMemo)) {
+        fStatusTimer->start();
+    } else {
+        fStatusTimer->stop();
+    }
 }
 
 void TEditorWindow::UpdateTitle() {
@@ -262,7 +288,7 @@ QImage TEditorWindow::Render(int TimeoutMs) {
     QElapsedTimer Clock;
     Clock.start();
     Application->ProcessMessages();
-    while (fMemo->FormatCompleted() < fMemo->ParagraphCount() && Clock.elapsed() < TimeoutMs) {
+    while (FormattingPending(fMemo) && Clock.elapsed() < TimeoutMs) {
         Application->ProcessMessages();
         QThread::msleep(2);
     }

@@ -10,6 +10,7 @@
 class QAction;
 class QActionGroup;
 class QLabel;
+class QTimer;
 class QImage;
 
 namespace kesto::kestoedit {
@@ -45,9 +46,14 @@ public:
     QString PositionText() const;
     // What the status line shows now: the caret's place, then the file's format.
     QString StatusLine() const;
+    // The status line waits for the background formatting to finish, which may still move
+    // the caret to another line; then it is shown again.
+    bool StatusPending() const;
 
 protected:
     void closeEvent(QCloseEvent* Event) override;
+    // A new width wraps the text anew, which may move the caret to another line.
+    void resizeEvent(QResizeEvent* Event) override;
 
 private:
     void BuildMenus();
@@ -68,6 +74,7 @@ private:
     bool fTruncated = false;
     QLabel* fPosition = nullptr;
     QLabel* fFormat = nullptr;
+    QTimer* fStatusTimer = nullptr;
     QAction* fWordWrap = nullptr;
     QActionGroup* fAlignments = nullptr;
     QAction* fAlignLeft = nullptr;

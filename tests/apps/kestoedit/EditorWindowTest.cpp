@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QThread>
 #include <memory>
 
 #include "apps/kestoedit/EditorWindow.h"
@@ -29,7 +30,17 @@ protected:
         W.reset();
         Application->ProcessMessages();
     }
-    QString Position() const { return W->StatusLine().section(QStringLiteral(" | "), 0, 0); }
+    // The caret's place as the status line shows it once the background formatting is done
+    // (bounded, so that a status line that never settles fails instead of hanging).
+    QString Position() const {
+        Application->ProcessMessages();
+        for (int i = 0; i < 2000 && W->StatusPending(); ++i) {
+            QThread::msleep(5);
+            Application->ProcessMessages();
+        }
+        EXPECT_FALSE(W->StatusPending());
+        return W->StatusLine().section(QStringLiteral(" | "), 0, 0);
+    }
     std::unique_ptr<TEditorWindow> W;
 };
 
@@ -77,6 +88,12 @@ TEST_F(Window, TheLineCountsDisplayLinesAndFollowsTheWrapToggle) {
     const QString Wrapped = Position();
     EXPECT_TRUE(Wrapped.startsWith(QStringLiteral("Paragraph 2, line "))) << Wrapped.toStdString();
     EXPECT_NE(Wrapped, QStringLiteral("Paragraph 2, line 2, column 1201"));
+    // Half the width: the caret's line is further down, without the caret moving.
+    W->resize(W->width() / 2, W->height());
+    const QString Narrow = Position();
+    EXPECT_GT(Narrow.section(QStringLiteral("line "), 1).section(QLatin1Char(','), 0, 0).toInt(),
+              Wrapped.section(QStringLiteral("line "), 1).section(QLatin1Char(','), 0, 0).toInt())
+        << Narrow.toStdString() << " after " << Wrapped.toStdString();
     W->SetWordWrap(false);
     Application->ProcessMessages();
     EXPECT_FALSE(M->WordWrap());
