@@ -14,7 +14,8 @@ namespace {
 String SampleText(int Paragraphs) {
     String T;
     for (int i = 0; i < Paragraphs; ++i) {
-        T += u"int function_" + IntToStr(i) + u"(int a, int b) { return a * b + " + IntToStr(i) + u"; }";
+        T += u"int function_" + IntToStr(i) + u"(int a, int b) { return a * b + " + IntToStr(i) +
+             u"; }";
         if (i + 1 < Paragraphs) T += u"\r\n";
     }
     return T;
@@ -39,9 +40,12 @@ BENCHMARK(BM_TypeInTheMiddle)->Arg(1000)->Arg(100000);
 void BM_TypeWithHighlighting(benchmark::State& State) {
     auto m = std::make_unique<TKestoMemo>(nullptr);
     m->SetUpdateMode(umOnNeed);
-    m->StartStopKeys()->AddStartStopKey(u"/*", u"*/", {woMatchCase}, {kfsItalic}, 1, 0, -1, 0x008000, false);
-    m->Keywords()->AddKeyWord(u"int", {woMatchCase, woWholeWordsOnly}, {kfsBold}, 2, 0, -1, 0x800000);
-    m->Keywords()->AddKeyWord(u"return", {woMatchCase, woWholeWordsOnly}, {kfsBold}, 3, 0, -1, 0x800000);
+    m->StartStopKeys()->AddStartStopKey(u"/*", u"*/", {woMatchCase}, {kfsItalic}, 1, 0, -1,
+                                        0x008000, false);
+    m->Keywords()->AddKeyWord(u"int", {woMatchCase, woWholeWordsOnly}, {kfsBold}, 2, 0, -1,
+                              0x800000);
+    m->Keywords()->AddKeyWord(u"return", {woMatchCase, woWholeWordsOnly}, {kfsBold}, 3, 0, -1,
+                              0x800000);
     m->SetText(SampleText(int(State.range(0))));
     m->DoDynParse(0, m->ParagraphCount() - 1, false);
     m->ClearUndo();

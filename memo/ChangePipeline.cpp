@@ -12,9 +12,11 @@
 
 namespace kesto {
 
-// ---- Update lock -----------------------------------------------------------------------------------
+// ---- Update lock --------------------------------------------------------------------------------
 
-void TKestoMemo::BeginUpdate() { ++fLockedCount; }
+void TKestoMemo::BeginUpdate() {
+    ++fLockedCount;
+}
 
 void TKestoMemo::EndUpdate() {
     if (fLockedCount > 0) --fLockedCount;
@@ -28,7 +30,8 @@ void TKestoMemo::EndUpdate() {
     }
 }
 
-TKestoMemo::TUpdateGuard::TUpdateGuard(TKestoMemo* M) : fM(M), fExceptions(std::uncaught_exceptions()) {
+TKestoMemo::TUpdateGuard::TUpdateGuard(TKestoMemo* M)
+    : fM(M), fExceptions(std::uncaught_exceptions()) {
     fM->BeginUpdate();
 }
 
@@ -40,7 +43,7 @@ TKestoMemo::TUpdateGuard::~TUpdateGuard() noexcept(false) {
     fM->EndUpdate();
 }
 
-// ---- Second phase ----------------------------------------------------------------------------------
+// ---- Second phase -------------------------------------------------------------------------------
 
 void TKestoMemo::EndModifications() {
     TParagraphsList* L = fParagraphs.get();
@@ -73,8 +76,8 @@ void TKestoMemo::EndModifications() {
         int32_t LastLine = 0, Change = 0, Lines = 0;
         const bool Complete = !(S >= L->fModStopPar && L->fNoCompleteFormat);
         uint8_t EndFont = 0xFF;
-        ReformatParP(this, Meas, true, Width, P, S, StartLine, LastLine, Complete, fSpaceWidthRun, fSpaceKern,
-                     Change, Lines, &EndFont);
+        ReformatParP(this, Meas, true, Width, P, S, StartLine, LastLine, Complete, fSpaceWidthRun,
+                     fSpaceKern, Change, Lines, &EndFont);
         int32_t TrueDelta = Change;
         int32_t VisDelta = HiddenS ? 0 : Change;
         int32_t Running = P->StartLine + (HiddenS ? 0 : Lines);
@@ -92,8 +95,8 @@ void TKestoMemo::EndModifications() {
                 const bool Hidden = Q->ParState.Contains(kspHidden);
                 int32_t SL = 0, LL = 0, C = 0, N = 0;
                 const bool SetFont = ksParStartFont(this, *Q) != EndFont;
-                ReformatParP(this, Meas, SetFont, Width, Q, E, SL, LL, true, fSpaceWidthRun, fSpaceKern, C, N,
-                             &EndFont);
+                ReformatParP(this, Meas, SetFont, Width, Q, E, SL, LL, true, fSpaceWidthRun,
+                             fSpaceKern, C, N, &EndFont);
                 TrueDelta += C;
                 if (!Hidden) {
                     VisDelta += C;
@@ -124,7 +127,8 @@ void TKestoMemo::EndModifications() {
         // 11. The window.
         if (WindowReady()) {
             if (fTopOrigin >= 0) {
-                const int64_t NewTop = int64_t(fDisplayTop->getVisibleLineNumber()) * LH + fTopOrigin % LH;
+                const int64_t NewTop =
+                    int64_t(fDisplayTop->getVisibleLineNumber()) * LH + fTopOrigin % LH;
                 fTopOrigin = int32_t(std::clamp<int64_t>(NewTop, 0, INT32_MAX));
             }
             bool WidthChanged = false;
@@ -180,7 +184,7 @@ void TKestoMemo::EndModifications() {
     UpdateCaret();
 }
 
-// ---- Notifications --------------------------------------------------------------------------------
+// ---- Notifications ------------------------------------------------------------------------------
 
 void TKestoMemo::Change() {
     DoNotify(fNotifyList.get(), {kseChange});
@@ -247,7 +251,7 @@ void TKestoMemo::InvalidateSelection() {
     InvalidateLines(fSelStart->getVisibleLineNumber(), fSelStop->getVisibleLineNumber());
 }
 
-// ---- Highlighting entry points ---------------------------------------------------------------------
+// ---- Highlighting entry points ------------------------------------------------------------------
 
 namespace {
 // Parsing is not reentrant: the end of its own lock bracket may report a caret move,
@@ -268,7 +272,8 @@ void TKestoMemo::ParseStartStopNow(int32_t ParNb) {
 void TKestoMemo::DoDynParse(int32_t StartPar, int32_t StopPar, bool SectionsOnly) {
     if (fParseDepth > 0) return;
     TParseDepth Depth(fParseDepth);
-    kssDoDynParse(this, StartPar, std::min(StopPar, ParagraphCount() - 1), SectionsOnly, fOldFinalDyn);
+    kssDoDynParse(this, StartPar, std::min(StopPar, ParagraphCount() - 1), SectionsOnly,
+                  fOldFinalDyn);
 }
 
 void TKestoMemo::ReApplyKeywords() {
@@ -290,10 +295,12 @@ void TKestoMemo::ReApplyKeywords() {
     if (WindowReady()) Invalidate();
 }
 
-// ---- Self-test ---------------------------------------------------------------------------------------
+// ---- Self-test ----------------------------------------------------------------------------------
 
 void TKestoMemo::CheckIntegrity() {
-    const auto Fail = [](const char16_t* Msg) { throw EKestoMemoError(String(Msg) + ksMemoVersion); };
+    const auto Fail = [](const char16_t* Msg) {
+        throw EKestoMemoError(String(Msg) + ksMemoVersion);
+    };
     TParagraphsList* L = fParagraphs.get();
     int64_t v = 0, t = 0, o = 0;
     int32_t e = 0;
@@ -320,7 +327,7 @@ void TKestoMemo::CheckIntegrity() {
     if (t != L->fTrueLineCount) Fail(memomsg::Error601);
 }
 
-// ---- Messages ------------------------------------------------------------------------------------------
+// ---- Messages -----------------------------------------------------------------------------------
 
 void TKestoMemo::WndProc(TMessage& Message) {
     // The frame holds the control's life flag, so that it can tell after the handling

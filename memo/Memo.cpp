@@ -14,15 +14,20 @@ namespace {
 
 int32_t gLiveControls = 0;
 
-int32_t Clamp(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : (v > hi ? hi : v); }
+int32_t Clamp(int32_t v, int32_t lo, int32_t hi) {
+    return v < lo ? lo : (v > hi ? hi : v);
+}
 
-bool IsBlank(Char c) { return c == u' ' || c == u'\t'; }
+bool IsBlank(Char c) {
+    return c == u' ' || c == u'\t';
+}
 
 }  // namespace
 
 // ---- Construction and destruction --------------------------------------------------------------
 
-TKestoMemo::TKestoMemo(TComponent* AOwner) : TksFormatMemo(AOwner), fAlive(std::make_shared<bool>(true)) {
+TKestoMemo::TKestoMemo(TComponent* AOwner)
+    : TksFormatMemo(AOwner), fAlive(std::make_shared<bool>(true)) {
     // 1. Listener lists, background picture, navigators.
     fMsgList = std::make_unique<TksNotifyList>();
     fNotifyList = std::make_unique<TksNotifyList>();
@@ -42,7 +47,8 @@ TKestoMemo::TKestoMemo(TComponent* AOwner) : TksFormatMemo(AOwner), fAlive(std::
     // 2. Instance count.
     ++gLiveControls;
     // 3. Control style.
-    fControlStyle = {csCaptureMouse, csClickEvents, csDoubleClicks, csReplicatable, csNeedsBorderPaint};
+    fControlStyle = {csCaptureMouse, csClickEvents, csDoubleClicks, csReplicatable,
+                     csNeedsBorderPaint};
     // 4. Lists, pens, scratch line table.
     fKeywords = std::make_unique<TKeywordList>();
     fStartStopKeys = std::make_unique<TStartStopKeyList>();
@@ -102,7 +108,8 @@ TKestoMemo::~TKestoMemo() {
         fHighlighter->MemoList()->Remove(static_cast<IksHighlightHost*>(this));
         fHighlighter = nullptr;
     }
-    for (TPen* P : {fEndOfTextPen.get(), fRightLinePen.get(), fSpecUnderlinePen.get()}) P->OnChange = nullptr;
+    for (TPen* P : {fEndOfTextPen.get(), fRightLinePen.get(), fSpecUnderlinePen.get()})
+        P->OnChange = nullptr;
     fAltFont->OnChange = nullptr;
     fBackground->OnChange = nullptr;
     fLineBmp.reset();
@@ -126,8 +133,8 @@ void TKestoMemo::ClearUpCache() {
 void TKestoMemo::Loaded() {
     TksFormatMemo::Loaded();
     fUndo.Clear();
-    if ((fApplyKeyWords && fKeywords->Count() > 0) || (fApplyStartStopKeys && fStartStopKeys->Count() > 0) ||
-        fHighlighter)
+    if ((fApplyKeyWords && fKeywords->Count() > 0) ||
+        (fApplyStartStopKeys && fStartStopKeys->Count() > 0) || fHighlighter)
         ReApplyKeywords();
     else
         Reformat();
@@ -142,9 +149,11 @@ void TKestoMemo::Notification(TComponent* AComponent, TOperation Operation) {
     TksFormatMemo::Notification(AComponent, Operation);
 }
 
-void TKestoMemo::Finalize() { ReleaseFormatThread(true); }
+void TKestoMemo::Finalize() {
+    ReleaseFormatThread(true);
+}
 
-// ---- Window ------------------------------------------------------------------------------------------
+// ---- Window -------------------------------------------------------------------------------------
 
 void TKestoMemo::CreateParams(TCreateParams& Params) {
     TksFormatMemo::CreateParams(Params);
@@ -177,7 +186,9 @@ void TKestoMemo::DestroyWindowHandle() {
     TksFormatMemo::DestroyWindowHandle();
 }
 
-void TKestoMemo::SendUpdateBkg() { Perform(KS_UPDATEBKG, 0, 0); }
+void TKestoMemo::SendUpdateBkg() {
+    Perform(KS_UPDATEBKG, 0, 0);
+}
 
 void TKestoMemo::FormatPendingNow(int32_t ToPar) {
     TParagraphsList* L = IParList();
@@ -186,15 +197,19 @@ void TKestoMemo::FormatPendingNow(int32_t ToPar) {
     FormatNow(L->fUpdateStartPar, To, false, false);
 }
 
-// ---- Measuring -----------------------------------------------------------------------------------------
+// ---- Measuring ----------------------------------------------------------------------------------
 
-IksTextMeasure* TKestoMemo::MeasureCanvas() { return fMeasure.get(); }
+IksTextMeasure* TKestoMemo::MeasureCanvas() {
+    return fMeasure.get();
+}
 
 TKestoFontStyles TKestoMemo::ControlFontStyle() const {
     return TKestoFontStyles::FromBits(uint8_t(Font()->Style().Bits() & 0x0F));
 }
 
-int32_t TKestoMemo::TextClientWidth() const { return WindowReady() ? fLineWidth : Width(); }
+int32_t TKestoMemo::TextClientWidth() const {
+    return WindowReady() ? fLineWidth : Width();
+}
 
 void TKestoMemo::UpdateFontDependantFields() {
     TCanvas* C = fCanvas ? fCanvas : Canvas();
@@ -251,8 +266,8 @@ void TKestoMemo::PenChanged(TObject*) {
 }
 
 void TKestoMemo::BackgroundChanged(TObject*) {
-    fFixedBMPBackground =
-        fOptions.Contains(ksoFixedBackground) && fBackground->Width() > 0 && fBackground->Height() > 0;
+    fFixedBMPBackground = fOptions.Contains(ksoFixedBackground) && fBackground->Width() > 0 &&
+                          fBackground->Height() > 0;
     if (WindowReady()) Invalidate();
 }
 
@@ -269,7 +284,9 @@ void TKestoMemo::WMGetText(TMessage& Message) {
     Message.Result = GetTextBuf(reinterpret_cast<PChar>(Message.LParam), int32_t(Message.WParam));
 }
 
-void TKestoMemo::WMGetTextLength(TMessage& Message) { Message.Result = CharCount(); }
+void TKestoMemo::WMGetTextLength(TMessage& Message) {
+    Message.Result = CharCount();
+}
 
 void TKestoMemo::WMSetText(TMessage& Message) {
     PCChar t = reinterpret_cast<PCChar>(Message.LParam);
@@ -277,7 +294,7 @@ void TKestoMemo::WMSetText(TMessage& Message) {
     Message.Result = 1;
 }
 
-// ---- Text ---------------------------------------------------------------------------------------------
+// ---- Text ---------------------------------------------------------------------------------------
 
 StringView TKestoMemo::ParView(int32_t Par) const {
     pParInfo p = fParagraphs->getParPointers(Par);
@@ -358,8 +375,9 @@ void TKestoMemo::LoadFromStream(TStream* Stream, bool Ascii) {
     try {
         // 2, 3. Load through the store.
         TkssLineBreak Found = TkssLineBreak(LineBreakKind());
-        fParagraphs->LoadFromStream(Stream, Ascii, NullReplacement(), fOptions.Contains(ksoDiscardTrailingSpaces), Found,
-                                    OnProgress, fProgressInterval);
+        fParagraphs->LoadFromStream(Stream, Ascii, NullReplacement(),
+                                    fOptions.Contains(ksoDiscardTrailingSpaces), Found, OnProgress,
+                                    fProgressInterval);
         if (fOptions.Contains(ksoAutoLineBreak)) SetLineBreakKind(uint8_t(Found));
     } catch (...) {
         Failure = std::current_exception();
@@ -424,7 +442,8 @@ void TKestoMemo::LoadFromStream(TStream* Stream, bool Ascii) {
 void TKestoMemo::SaveToStream(TStream* Stream, bool Ascii) {
     fSavingContent = true;
     try {
-        fParagraphs->SaveToStream(Stream, Ascii, StripStrayCtrlCodes(), fOptions.Contains(ksoDiscardTrailingSpaces),
+        fParagraphs->SaveToStream(Stream, Ascii, StripStrayCtrlCodes(),
+                                  fOptions.Contains(ksoDiscardTrailingSpaces),
                                   TkssLineBreak(LineBreakKind()), OnProgress, fProgressInterval);
     } catch (...) {
         fSavingContent = false;
@@ -433,9 +452,11 @@ void TKestoMemo::SaveToStream(TStream* Stream, bool Ascii) {
     fSavingContent = false;
 }
 
-// ---- Selection ----------------------------------------------------------------------------------------
+// ---- Selection ----------------------------------------------------------------------------------
 
-int32_t TKestoMemo::SelStart() const { return fcp->Pos(); }
+int32_t TKestoMemo::SelStart() const {
+    return fcp->Pos();
+}
 
 void TKestoMemo::SetSelStart(int32_t Value) {
     SetSelLength(0);
@@ -497,22 +518,24 @@ void TKestoMemo::SelectAll() {
 String TKestoMemo::SelText() {
     if (fSelLen == 0) return String();
     if (!fBlockSelection) return GetTextPart(fSelStart->Pos(), fSelStop->Pos());
-    // A column block: the cells of its rows, one row per line.
-    const int32_t Left = std::min(fBlockStartCol, fBlockStopCol), Right = std::max(fBlockStartCol, fBlockStopCol);
+    // A column block: the cells of its rows, each row followed by CR LF (the last too).
+    const int32_t Left = std::min(fBlockStartCol, fBlockStopCol),
+                  Right = std::max(fBlockStartCol, fBlockStopCol);
     const int32_t P0 = fSelStart->GetParNb(), P1 = fSelStop->GetParNb();
     String R;
     for (int32_t i = P0; i <= P1; ++i) {
         pParInfo p = fParagraphs->getParPointers(i);
         const int32_t a = ColToOffset(p, Left, fTabStops, fPassOver && StaticFormat());
         const int32_t b = ColToOffset(p, Right, fTabStops, fPassOver && StaticFormat());
-        if (i > P0) R += u"\r\n";
         if (b > a) R += ParView(i).substr(size_t(a), size_t(b - a));
+        R += u"\r\n";
     }
     return R;
 }
 
 void TKestoMemo::SetSelText(const String& Value) {
-    if (!fExtraCols.empty() && fOptions.Contains(ksoPutExtraSpaces) && !(fBlockSelection && fSelLen != 0)) {
+    if (!fExtraCols.empty() && fOptions.Contains(ksoPutExtraSpaces) &&
+        !(fBlockSelection && fSelLen != 0)) {
         const String t = fExtraCols + Value;
         SetSelTextBuf(t.c_str());
     } else {
@@ -520,14 +543,18 @@ void TKestoMemo::SetSelText(const String& Value) {
     }
 }
 
-int32_t TKestoMemo::SelPar() const { return fcp->GetParNb(); }
+int32_t TKestoMemo::SelPar() const {
+    return fcp->GetParNb();
+}
 
 void TKestoMemo::SetSelPar(int32_t Value) {
     Value = Clamp(Value, 0, ParagraphCount() - 1);
     SetSelStart(getParsOffset(Value));
 }
 
-int32_t TKestoMemo::SelLine() const { return fcp->GetLineNb(); }
+int32_t TKestoMemo::SelLine() const {
+    return fcp->GetLineNb();
+}
 
 void TKestoMemo::SetSelLine(int32_t Value) {
     if (Parent() || ParentWindow()) HandleNeeded();
@@ -537,7 +564,8 @@ void TKestoMemo::SetSelLine(int32_t Value) {
         for (;;) {
             ftmpnav1->SetTrueLineNumber(Clamp(Value, 0, LineCount() - 1));
             const int32_t Par = ftmpnav1->GetParNb();
-            if (Par < fParagraphs->fUpdateStartPar || fParagraphs->fUpdateStartPar > fParagraphs->fUpdateStopPar)
+            if (Par < fParagraphs->fUpdateStartPar ||
+                fParagraphs->fUpdateStartPar > fParagraphs->fUpdateStopPar)
                 break;
             const int32_t Before = fParagraphs->fUpdateStartPar;
             FormatPendingNow(Par);
@@ -549,7 +577,9 @@ void TKestoMemo::SetSelLine(int32_t Value) {
     }
 }
 
-int32_t TKestoMemo::SelCol() const { return fcp->GetColNb() + int32_t(fExtraCols.size()); }
+int32_t TKestoMemo::SelCol() const {
+    return fcp->GetColNb() + int32_t(fExtraCols.size());
+}
 
 void TKestoMemo::SetSelCol(int32_t Value) {
     SetSelLength(0);
@@ -561,7 +591,8 @@ void TKestoMemo::SetSelCol(int32_t Value) {
         fSelStop->Assign(fcp);
     }
     const int32_t Got = fcp->GetColNb();
-    if (fOptions.Contains(ksoKeepColumnPos) && !fWordWrap && Got < c) fExtraCols.assign(size_t(c - Got), u' ');
+    if (fOptions.Contains(ksoKeepColumnPos) && !fWordWrap && Got < c)
+        fExtraCols.assign(size_t(c - Got), u' ');
     UpdateCaret();
 }
 
@@ -570,7 +601,9 @@ TKestoFontStyles TKestoMemo::SelStyle() {
     return AttrToExtFontStyles(fcp->GetStyle(), fcp->GetDynInfo().DynStyle);
 }
 
-int32_t TKestoMemo::SelContext() const { return fcp->Context(); }
+int32_t TKestoMemo::SelContext() const {
+    return fcp->Context();
+}
 
 void TKestoMemo::MoveCp(int32_t Position) {
     fIndependantCpNav->SetPos(Clamp(Position, 0, CharCount()));
@@ -578,7 +611,9 @@ void TKestoMemo::MoveCp(int32_t Position) {
     UpdateCaret();
 }
 
-String TKestoMemo::CurrentWord() const { return fcp->GetWord(); }
+String TKestoMemo::CurrentWord() const {
+    return fcp->GetWord();
+}
 
 TRect TKestoMemo::ColumnBlockXY() const {
     if (!fBlockSelection) return TRect{0, 0, 0, 0};
@@ -586,11 +621,14 @@ TRect TKestoMemo::ColumnBlockXY() const {
                  std::max(fBlockStartCol, fBlockStopCol), fSelStop->GetLineNb()};
 }
 
-int32_t TKestoMemo::FirstVisibleLine() const { return fDisplayTop->GetLineNb(); }
+int32_t TKestoMemo::FirstVisibleLine() const {
+    return fDisplayTop->GetLineNb();
+}
 
 void TKestoMemo::SetFirstVisibleLine(int32_t Value) {
     ftmpnav1->SetTrueLineNumber(Clamp(Value, 0, LineCount() - 1));
-    SetTopOrigin(int32_t(std::min<int64_t>(INT32_MAX, int64_t(ftmpnav1->getVisibleLineNumber()) * fLineHeight)));
+    SetTopOrigin(int32_t(
+        std::min<int64_t>(INT32_MAX, int64_t(ftmpnav1->getVisibleLineNumber()) * fLineHeight)));
 }
 
 void TKestoMemo::SetLeftOrigin(int32_t Value) {
@@ -609,15 +647,15 @@ void TKestoMemo::SetTopOrigin(int32_t Value) {
     if (WindowReady()) return SetTopLeft(Value, fDisplayLeft, fScrollTime);
     fTopOrigin = Value;
     if (fLineHeight > 0) {
-        ftmpnav1->SetVisibleLineNumber(
-            std::min(Value / fLineHeight, std::max<int32_t>(0, fParagraphs->fVisibleLineCount - 1)));
+        ftmpnav1->SetVisibleLineNumber(std::min(
+            Value / fLineHeight, std::max<int32_t>(0, fParagraphs->fVisibleLineCount - 1)));
         fDisplayTop->SetPos(ftmpnav1->Pos());
     }
     if (OnVScroll) OnVScroll(this);
     DoNotify(fNotifyList.get(), {kseVScroll});
 }
 
-// ---- Indexed properties -------------------------------------------------------------------------------
+// ---- Indexed properties -------------------------------------------------------------------------
 
 Char TKestoMemo::getChar(int32_t Offset) const {
     ftmpnav1->SetPos(Clamp(Offset, 0, CharCount()));
@@ -674,15 +712,25 @@ int32_t TKestoMemo::GetParFromOffset(int32_t Offset) const {
     return ftmpnav1->GetParNb();
 }
 
-int32_t TKestoMemo::getParsOffset(int32_t Par) const { return fParagraphs->getParPointers(Par)->StartOffset; }
+int32_t TKestoMemo::getParsOffset(int32_t Par) const {
+    return fParagraphs->getParPointers(Par)->StartOffset;
+}
 
-String TKestoMemo::getParString(int32_t Par) const { return String(ParView(Par)); }
+String TKestoMemo::getParString(int32_t Par) const {
+    return String(ParView(Par));
+}
 
-PChar TKestoMemo::getParBuffers(int32_t Par) const { return fParagraphs->getParPointers(Par)->ParText; }
+PChar TKestoMemo::getParBuffers(int32_t Par) const {
+    return fParagraphs->getParPointers(Par)->ParText;
+}
 
-TColor TKestoMemo::getParBackgnd(int32_t Par) const { return kssGetParBackgnd(*fParagraphs->getParPointers(Par)); }
+TColor TKestoMemo::getParBackgnd(int32_t Par) const {
+    return kssGetParBackgnd(*fParagraphs->getParPointers(Par));
+}
 
-TColor TKestoMemo::getParForegnd(int32_t Par) const { return kssGetParForegnd(*fParagraphs->getParPointers(Par)); }
+TColor TKestoMemo::getParForegnd(int32_t Par) const {
+    return kssGetParForegnd(*fParagraphs->getParPointers(Par));
+}
 
 void TKestoMemo::setParBackgnd(int32_t Par, TColor Value) {
     pParInfo p = fParagraphs->getParPointers(Par);
@@ -712,19 +760,20 @@ void TKestoMemo::setParWrapable(int32_t Par, bool Value) {
     if (fWordWrap && fLockedCount == 0) EndModifications();
 }
 
-// ---- Properties ----------------------------------------------------------------------------------------
+// ---- Properties ---------------------------------------------------------------------------------
 
 void TKestoMemo::SetAlignment(TAlignment Value) {
     if (Value == fAlignment) return;
     const TAlignment Old = fAlignment;
     fAlignment = Value;
     fDisplayLeft = 0;
-    if (!fWordWrap && (Old != taLeftJustify || Value != taLeftJustify))
-        Reformat();
+    if (!fWordWrap && (Old != taLeftJustify || Value != taLeftJustify)) Reformat();
     RefreshAll();
 }
 
-void TKestoMemo::SetBorderStyle(TBorderStyle Value) { TWinControl::SetBorderStyle(Value); }
+void TKestoMemo::SetBorderStyle(TBorderStyle Value) {
+    TWinControl::SetBorderStyle(Value);
+}
 
 void TKestoMemo::SetHideSelection(bool Value) {
     if (Value == fHideSelection) return;
@@ -771,7 +820,9 @@ void TKestoMemo::SetApplyStartStopKeys(bool Value) {
     if (Designing()) ReApplyKeywords();
 }
 
-void TKestoMemo::SetBackgroundBmp(TPicture* Value) { fBackground->Assign(Value); }
+void TKestoMemo::SetBackgroundBmp(TPicture* Value) {
+    fBackground->Assign(Value);
+}
 
 void TKestoMemo::SetCaretWidth(int32_t Value) {
     fCaretWidth = Value;
@@ -898,7 +949,9 @@ String TKestoMemo::Separators() const {
     return R;
 }
 
-void TKestoMemo::SetSeparators(const String& Value) { SetDelimiters(ksCharSet(Value)); }
+void TKestoMemo::SetSeparators(const String& Value) {
+    SetDelimiters(ksCharSet(Value));
+}
 
 void TKestoMemo::SetShowEndParSelected(bool Value) {
     if (Value == fShowEndParSelected) return;
@@ -960,13 +1013,15 @@ void TKestoMemo::ExpandDynCode(TKestoNavigator* At) {
     if (dn < GetDynCount(*p)) p->ParExtra()->DynCodes[size_t(dn)].CollpsState.Exclude(ksdCollapsed);
 }
 
-// ---- Options and in-place changes of the store ----------------------------------------------------------
+// ---- Options and in-place changes of the store --------------------------------------------------
 
 void TKestoMemo::SetOptions(TKestoMemoOptions Value) {
     const TKestoMemoOptions Old = fOptions;
-    fFixedBMPBackground = Value.Contains(ksoFixedBackground) && fBackground->Width() > 0 && fBackground->Height() > 0;
+    fFixedBMPBackground =
+        Value.Contains(ksoFixedBackground) && fBackground->Width() > 0 && fBackground->Height() > 0;
     fOptions = Value;
-    if (!Reading() && Value.Contains(ksoDiscardTrailingSpaces) && !Old.Contains(ksoDiscardTrailingSpaces)) {
+    if (!Reading() && Value.Contains(ksoDiscardTrailingSpaces) &&
+        !Old.Contains(ksoDiscardTrailingSpaces)) {
         TrimTrailingBlanksInPlace();
         return;
     }
@@ -980,7 +1035,8 @@ void TKestoMemo::SetOptions(TKestoMemoOptions Value) {
         if (Designing()) ReApplyKeywords();
     }
     if (Changed.Contains(ksoKeepParBackgnd) || Changed.Contains(ksoFixedBackground)) Invalidate();
-    if ((Changed.Contains(ksoWindowsSelColors) || Changed.Contains(ksoFullLineSelect)) && fSelLen != 0)
+    if ((Changed.Contains(ksoWindowsSelColors) || Changed.Contains(ksoFullLineSelect)) &&
+        fSelLen != 0)
         InvalidateSelection();
 }
 
@@ -1001,8 +1057,8 @@ void TKestoMemo::TrimTrailingBlanksInPlace() {
             ftmpnav2->SetPos(To);
             int32_t LengthChange = 0, LinesChange = 0;
             bool RemovedDyn = false;
-            fParagraphs->InsertBuf(nullptr, ftmpnav1, ftmpnav2, false, false, LengthChange, LinesChange,
-                                   RemovedDyn);
+            fParagraphs->InsertBuf(nullptr, ftmpnav1, ftmpnav2, false, false, LengthChange,
+                                   LinesChange, RemovedDyn);
             AdjustNavigators(ftmpnav1, ftmpnav2, From, To, i, LengthChange, 0);
             pParInfo p = fParagraphs->getParPointers(i);
             p->ParState.Exclude(kspFormatted);
@@ -1044,138 +1100,229 @@ void TKestoMemo::RereadStartStyles() {
     RefreshAll();
 }
 
-// ---- Published properties ----------------------------------------------------------------------------------
+// ---- Published properties -----------------------------------------------------------------------
 
 void TKestoMemo::GetPublishedProperties(TPropList& List) {
     TksFormatMemo::GetPublishedProperties(List);
     using M = TKestoMemo;
     // Inherited properties of the control.
-    List.AddInteger<M>(u"Left", [](M* m) { return m->Left(); }, [](M* m, int32_t v) { m->SetLeft(v); }, 0);
-    List.AddInteger<M>(u"Top", [](M* m) { return m->Top(); }, [](M* m, int32_t v) { m->SetTop(v); }, 0);
-    List.AddInteger<M>(u"Width", [](M* m) { return m->Width(); }, [](M* m, int32_t v) { m->SetWidth(v); });
-    List.AddInteger<M>(u"Height", [](M* m) { return m->Height(); }, [](M* m, int32_t v) { m->SetHeight(v); });
-    List.AddColor<M>(u"Color", [](M* m) { return m->Color(); }, [](M* m, TColor v) { m->SetColor(v); }, clWindow);
-    List.AddBool<M>(u"ParentColor", [](M* m) { return m->ParentColor(); },
-                    [](M* m, bool v) { m->SetParentColor(v); }, false);
+    List.AddInteger<M>(
+        u"Left", [](M* m) { return m->Left(); }, [](M* m, int32_t v) { m->SetLeft(v); }, 0);
+    List.AddInteger<M>(
+        u"Top", [](M* m) { return m->Top(); }, [](M* m, int32_t v) { m->SetTop(v); }, 0);
+    List.AddInteger<M>(
+        u"Width", [](M* m) { return m->Width(); }, [](M* m, int32_t v) { m->SetWidth(v); });
+    List.AddInteger<M>(
+        u"Height", [](M* m) { return m->Height(); }, [](M* m, int32_t v) { m->SetHeight(v); });
+    List.AddColor<M>(
+        u"Color", [](M* m) { return m->Color(); }, [](M* m, TColor v) { m->SetColor(v); },
+        clWindow);
+    List.AddBool<M>(
+        u"ParentColor", [](M* m) { return m->ParentColor(); },
+        [](M* m, bool v) { m->SetParentColor(v); }, false);
     List.AddPersistent<M>(u"Font", [](M* m) -> TPersistent* { return m->Font(); });
-    List.AddBool<M>(u"ParentFont", [](M* m) { return m->ParentFont(); }, [](M* m, bool v) { m->SetParentFont(v); },
-                    false);
-    List.AddInteger<M>(u"Cursor", [](M* m) { return int32_t(m->Cursor()); },
-                       [](M* m, int32_t v) { m->SetCursor(TCursor(v)); }, int32_t(crIBeam));
-    List.AddBool<M>(u"TabStop", [](M* m) { return m->TabStop(); }, [](M* m, bool v) { m->SetTabStop(v); }, true);
-    List.AddBool<M>(u"Visible", [](M* m) { return m->Visible(); }, [](M* m, bool v) { m->SetVisible(v); }, true);
-    List.AddBool<M>(u"Enabled", [](M* m) { return m->Enabled(); }, [](M* m, bool v) { m->SetEnabled(v); }, true);
-    List.AddEnum<M>(u"Align", [](M* m) { return m->Align(); }, [](M* m, TAlign v) { m->SetAlign(v); },
-                    {u"alNone", u"alTop", u"alBottom", u"alLeft", u"alRight", u"alClient", u"alCustom"}, alNone);
-    List.AddBool<M>(u"Ctl3D", [](M* m) { return m->Ctl3D(); }, [](M* m, bool v) { m->SetCtl3D(v); }, true);
+    List.AddBool<M>(
+        u"ParentFont", [](M* m) { return m->ParentFont(); },
+        [](M* m, bool v) { m->SetParentFont(v); }, false);
+    List.AddInteger<M>(
+        u"Cursor", [](M* m) { return int32_t(m->Cursor()); },
+        [](M* m, int32_t v) { m->SetCursor(TCursor(v)); }, int32_t(crIBeam));
+    List.AddBool<M>(
+        u"TabStop", [](M* m) { return m->TabStop(); }, [](M* m, bool v) { m->SetTabStop(v); },
+        true);
+    List.AddBool<M>(
+        u"Visible", [](M* m) { return m->Visible(); }, [](M* m, bool v) { m->SetVisible(v); },
+        true);
+    List.AddBool<M>(
+        u"Enabled", [](M* m) { return m->Enabled(); }, [](M* m, bool v) { m->SetEnabled(v); },
+        true);
+    List.AddEnum<M>(
+        u"Align", [](M* m) { return m->Align(); }, [](M* m, TAlign v) { m->SetAlign(v); },
+        {u"alNone", u"alTop", u"alBottom", u"alLeft", u"alRight", u"alClient", u"alCustom"},
+        alNone);
+    List.AddBool<M>(
+        u"Ctl3D", [](M* m) { return m->Ctl3D(); }, [](M* m, bool v) { m->SetCtl3D(v); }, true);
     // The control's own.
-    List.AddEnum<M>(u"Alignment", [](M* m) { return m->Alignment(); },
-                    [](M* m, TAlignment v) { m->SetAlignment(v); }, {u"taLeftJustify", u"taRightJustify", u"taCenter"},
-                    taLeftJustify);
-    List.AddEnum<M>(u"BorderStyle", [](M* m) { return m->BorderStyle(); },
-                    [](M* m, TBorderStyle v) { m->SetBorderStyle(v); }, {u"bsNone", u"bsSingle"}, bsSingle);
-    List.AddBool<M>(u"HideSelection", [](M* m) { return m->HideSelection(); },
-                    [](M* m, bool v) { m->SetHideSelection(v); }, true);
+    List.AddEnum<M>(
+        u"Alignment", [](M* m) { return m->Alignment(); },
+        [](M* m, TAlignment v) { m->SetAlignment(v); },
+        {u"taLeftJustify", u"taRightJustify", u"taCenter"}, taLeftJustify);
+    List.AddEnum<M>(
+        u"BorderStyle", [](M* m) { return m->BorderStyle(); },
+        [](M* m, TBorderStyle v) { m->SetBorderStyle(v); }, {u"bsNone", u"bsSingle"}, bsSingle);
+    List.AddBool<M>(
+        u"HideSelection", [](M* m) { return m->HideSelection(); },
+        [](M* m, bool v) { m->SetHideSelection(v); }, true);
     List.AddPersistent<M>(u"Lines", [](M* m) -> TPersistent* { return m->Lines(); });
-    List.AddEnum<M>(u"ScrollBars", [](M* m) { return m->ScrollBars(); },
-                    [](M* m, TScrollStyle v) { m->SetScrollBars(v); }, {u"ssNone", u"ssHorizontal", u"ssVertical", u"ssBoth"},
-                    ssVertical);
-    List.AddBool<M>(u"WantTabs", [](M* m) { return m->WantTabs(); }, [](M* m, bool v) { m->SetWantTabs(v); }, true);
-    List.AddBool<M>(u"WordWrap", [](M* m) { return m->WordWrap(); }, [](M* m, bool v) { m->SetWordWrap(v); }, true);
+    List.AddEnum<M>(
+        u"ScrollBars", [](M* m) { return m->ScrollBars(); },
+        [](M* m, TScrollStyle v) { m->SetScrollBars(v); },
+        {u"ssNone", u"ssHorizontal", u"ssVertical", u"ssBoth"}, ssVertical);
+    List.AddBool<M>(
+        u"WantTabs", [](M* m) { return m->WantTabs(); }, [](M* m, bool v) { m->SetWantTabs(v); },
+        true);
+    List.AddBool<M>(
+        u"WordWrap", [](M* m) { return m->WordWrap(); }, [](M* m, bool v) { m->SetWordWrap(v); },
+        true);
     List.AddPersistent<M>(u"AltFont", [](M* m) -> TPersistent* { return m->AltFont(); });
-    List.AddBool<M>(u"ApplyKeyWords", [](M* m) { return m->ApplyKeyWords(); },
-                    [](M* m, bool v) { m->SetApplyKeyWords(v); }, true);
-    List.AddBool<M>(u"ApplyStartStopKeys", [](M* m) { return m->ApplyStartStopKeys(); },
-                    [](M* m, bool v) { m->SetApplyStartStopKeys(v); }, true);
-    List.AddPersistent<M>(u"BackgroundBmp", [](M* m) -> TPersistent* { return m->BackgroundBmp(); });
-    List.AddInteger<M>(u"CaretWidth", [](M* m) { return m->CaretWidth(); },
-                       [](M* m, int32_t v) { m->SetCaretWidth(v); }, 1);
-    List.AddComponent<M>(u"CollapseHandler", [](M* m) { return m->CollapseHandler(); },
-                         [](M* m, TComponent* v) { m->SetCollapseHandler(v); });
-    List.AddInteger<M>(u"ColumnWrap", [](M* m) { return m->ColumnWrap(); },
-                       [](M* m, int32_t v) { m->SetColumnWrap(v); }, 0);
-    List.AddBool<M>(u"DisplayOnly", [](M* m) { return m->DisplayOnly(); },
-                    [](M* m, bool v) { m->SetDisplayOnly(v); }, false);
-    List.AddBool<M>(u"EnableHotKeys", [](M* m) { return m->EnableHotKeys(); },
-                    [](M* m, bool v) { m->SetEnableHotKeys(v); }, true);
-    List.AddPersistent<M>(u"EndOfTextMark", [](M* m) -> TPersistent* { return m->EndOfTextMark(); });
-    List.AddColor<M>(u"HighlightBackgnd", [](M* m) { return m->HighlightBackgnd(); },
-                     [](M* m, TColor v) { m->SetHighlightBackgnd(v); }, clWindow);
-    List.AddColor<M>(u"HighlightColor", [](M* m) { return m->HighlightColor(); },
-                     [](M* m, TColor v) { m->SetHighlightColor(v); }, clRed);
-    List.AddComponent<M>(u"Highlighter", [](M* m) { return m->Highlighter(); },
-                         [](M* m, TKestoHighlighter* v) { m->SetHighlighter(v); });
-    List.AddBool<M>(u"Justified", [](M* m) { return m->Justified(); }, [](M* m, bool v) { m->SetJustified(v); },
-                    false);
+    List.AddBool<M>(
+        u"ApplyKeyWords", [](M* m) { return m->ApplyKeyWords(); },
+        [](M* m, bool v) { m->SetApplyKeyWords(v); }, true);
+    List.AddBool<M>(
+        u"ApplyStartStopKeys", [](M* m) { return m->ApplyStartStopKeys(); },
+        [](M* m, bool v) { m->SetApplyStartStopKeys(v); }, true);
+    List.AddPersistent<M>(u"BackgroundBmp",
+                          [](M* m) -> TPersistent* { return m->BackgroundBmp(); });
+    List.AddInteger<M>(
+        u"CaretWidth", [](M* m) { return m->CaretWidth(); },
+        [](M* m, int32_t v) { m->SetCaretWidth(v); }, 1);
+    List.AddComponent<M>(
+        u"CollapseHandler", [](M* m) { return m->CollapseHandler(); },
+        [](M* m, TComponent* v) { m->SetCollapseHandler(v); });
+    List.AddInteger<M>(
+        u"ColumnWrap", [](M* m) { return m->ColumnWrap(); },
+        [](M* m, int32_t v) { m->SetColumnWrap(v); }, 0);
+    List.AddBool<M>(
+        u"DisplayOnly", [](M* m) { return m->DisplayOnly(); },
+        [](M* m, bool v) { m->SetDisplayOnly(v); }, false);
+    List.AddBool<M>(
+        u"EnableHotKeys", [](M* m) { return m->EnableHotKeys(); },
+        [](M* m, bool v) { m->SetEnableHotKeys(v); }, true);
+    List.AddPersistent<M>(u"EndOfTextMark",
+                          [](M* m) -> TPersistent* { return m->EndOfTextMark(); });
+    List.AddColor<M>(
+        u"HighlightBackgnd", [](M* m) { return m->HighlightBackgnd(); },
+        [](M* m, TColor v) { m->SetHighlightBackgnd(v); }, clWindow);
+    List.AddColor<M>(
+        u"HighlightColor", [](M* m) { return m->HighlightColor(); },
+        [](M* m, TColor v) { m->SetHighlightColor(v); }, clRed);
+    List.AddComponent<M>(
+        u"Highlighter", [](M* m) { return m->Highlighter(); },
+        [](M* m, TKestoHighlighter* v) { m->SetHighlighter(v); });
+    List.AddBool<M>(
+        u"Justified", [](M* m) { return m->Justified(); }, [](M* m, bool v) { m->SetJustified(v); },
+        false);
     List.AddPersistent<M>(u"Keywords", [](M* m) -> TPersistent* { return m->Keywords(); });
-    List.AddInteger<M>(u"LeftMargin", [](M* m) { return m->LeftMargin(); },
-                       [](M* m, int32_t v) { m->SetLeftMargin(v); }, 8);
-    List.AddEnum<M>(u"LineBreak", [](M* m) { return m->LineBreak(); },
-                    [](M* m, TKestoLineBreak v) { m->SetLineBreak(v); }, {u"kbCRLF", u"kbLFCR", u"kbCR", u"kbLF"}, kbCRLF);
+    List.AddInteger<M>(
+        u"LeftMargin", [](M* m) { return m->LeftMargin(); },
+        [](M* m, int32_t v) { m->SetLeftMargin(v); }, 8);
+    List.AddEnum<M>(
+        u"LineBreak", [](M* m) { return m->LineBreak(); },
+        [](M* m, TKestoLineBreak v) { m->SetLineBreak(v); },
+        {u"kbCRLF", u"kbLFCR", u"kbCR", u"kbLF"}, kbCRLF);
     // Stored as 0 for the automatic height.
-    List.AddInteger<M>(u"LineHeight", [](M* m) { return m->fAutoLineHeight ? 0 : m->LineHeight(); },
-                       [](M* m, int32_t v) { m->SetLineHeight(v); }, 0);
-    List.AddInteger<M>(u"MouseWheelFactor", [](M* m) { return m->MouseWheelFactor(); },
-                       [](M* m, int32_t v) { m->SetMouseWheelFactor(v); }, -1);
-    List.AddChar<M>(u"NullReplacement", [](M* m) { return m->NullReplacement(); },
-                    [](M* m, Char v) { m->SetNullReplacement(v); }, 0);
-    List.AddSet<M>(u"Options", [](M* m) { return m->Options(); }, [](M* m, TKestoMemoOptions v) { m->SetOptions(v); },
-                   {u"ksoKeepColumnPos", u"ksoPutExtraSpaces", u"ksoWrapCaret", u"ksoInsertKeyActive",
-                    u"ksoWideOverwriteCaret", u"ksoLargeWordSelect", u"ksoAutoScrollBars", u"ksoNoDragnDrop",
-                    u"ksoAutoIndent", u"ksoBackIndent", u"ksoWindowsSelColors", u"ksoFullLineSelect",
-                    u"ksoDiscardTrailingSpaces", u"ksoNoFineScroll", u"ksoNoLineSelection", u"ksoNoDefaultPopup",
-                    u"ksoBlockSelection", u"ksoAutoLineBreak", u"ksoPlainClipboard", u"ksoPersistentBlocks",
-                    u"ksoNoOverwriteBlocks", u"ksoSmartTabs", u"ksoKeepParBackgnd", u"ksoFixedBackground"});
-    List.AddBool<M>(u"Overwrite", [](M* m) { return m->Overwrite(); }, [](M* m, bool v) { m->SetOverwrite(v); },
-                    false);
-    List.AddBool<M>(u"PassOverCodes", [](M* m) { return m->PassOverCodes(); },
-                    [](M* m, bool v) { m->SetPassOverCodes(v); }, true);
-    List.AddInteger<M>(u"ProgressInterval", [](M* m) { return int64_t(m->ProgressInterval()); },
-                       [](M* m, int64_t v) { m->SetProgressInterval(uint32_t(v)); }, 300);
-    List.AddBool<M>(u"ReadOnly", [](M* m) { return m->ReadOnly(); }, [](M* m, bool v) { m->SetReadOnly(v); }, false);
+    List.AddInteger<M>(
+        u"LineHeight", [](M* m) { return m->fAutoLineHeight ? 0 : m->LineHeight(); },
+        [](M* m, int32_t v) { m->SetLineHeight(v); }, 0);
+    List.AddInteger<M>(
+        u"MouseWheelFactor", [](M* m) { return m->MouseWheelFactor(); },
+        [](M* m, int32_t v) { m->SetMouseWheelFactor(v); }, -1);
+    List.AddChar<M>(
+        u"NullReplacement", [](M* m) { return m->NullReplacement(); },
+        [](M* m, Char v) { m->SetNullReplacement(v); }, 0);
+    List.AddSet<M>(
+        u"Options", [](M* m) { return m->Options(); },
+        [](M* m, TKestoMemoOptions v) { m->SetOptions(v); },
+        {u"ksoKeepColumnPos",
+         u"ksoPutExtraSpaces",
+         u"ksoWrapCaret",
+         u"ksoInsertKeyActive",
+         u"ksoWideOverwriteCaret",
+         u"ksoLargeWordSelect",
+         u"ksoAutoScrollBars",
+         u"ksoNoDragnDrop",
+         u"ksoAutoIndent",
+         u"ksoBackIndent",
+         u"ksoWindowsSelColors",
+         u"ksoFullLineSelect",
+         u"ksoDiscardTrailingSpaces",
+         u"ksoNoFineScroll",
+         u"ksoNoLineSelection",
+         u"ksoNoDefaultPopup",
+         u"ksoBlockSelection",
+         u"ksoAutoLineBreak",
+         u"ksoPlainClipboard",
+         u"ksoPersistentBlocks",
+         u"ksoNoOverwriteBlocks",
+         u"ksoSmartTabs",
+         u"ksoKeepParBackgnd",
+         u"ksoFixedBackground"});
+    List.AddBool<M>(
+        u"Overwrite", [](M* m) { return m->Overwrite(); }, [](M* m, bool v) { m->SetOverwrite(v); },
+        false);
+    List.AddBool<M>(
+        u"PassOverCodes", [](M* m) { return m->PassOverCodes(); },
+        [](M* m, bool v) { m->SetPassOverCodes(v); }, true);
+    List.AddInteger<M>(
+        u"ProgressInterval", [](M* m) { return int64_t(m->ProgressInterval()); },
+        [](M* m, int64_t v) { m->SetProgressInterval(uint32_t(v)); }, 300);
+    List.AddBool<M>(
+        u"ReadOnly", [](M* m) { return m->ReadOnly(); }, [](M* m, bool v) { m->SetReadOnly(v); },
+        false);
     List.AddPersistent<M>(u"RightLinePen", [](M* m) -> TPersistent* { return m->RightLinePen(); });
-    List.AddInteger<M>(u"RightLinePos", [](M* m) { return m->RightLinePos(); },
-                       [](M* m, int32_t v) { m->SetRightLinePos(v); }, 0);
-    List.AddInteger<M>(u"RightMargin", [](M* m) { return m->RightMargin(); },
-                       [](M* m, int32_t v) { m->SetRightMargin(v); }, 8);
-    List.AddInteger<M>(u"ScrollTime", [](M* m) { return m->ScrollTime(); },
-                       [](M* m, int32_t v) { m->SetScrollTime(v); }, 300);
-    List.AddColor<M>(u"SelBackColor", [](M* m) { return m->SelBackColor(); },
-                     [](M* m, TColor v) { m->SetSelBackColor(v); });
-    List.AddColor<M>(u"SelTextColor", [](M* m) { return m->SelTextColor(); },
-                     [](M* m, TColor v) { m->SetSelTextColor(v); });
-    List.AddString<M>(u"Separators", [](M* m) { return m->Separators(); },
-                      [](M* m, const String& v) { m->SetSeparators(v); }, NoDefault);
-    List.AddBool<M>(u"ShowEndParSelected", [](M* m) { return m->ShowEndParSelected(); },
-                    [](M* m, bool v) { m->SetShowEndParSelected(v); }, true);
-    List.AddSet<M>(u"ShowNonPrintChars", [](M* m) { return m->ShowNonPrintChars(); },
-                   [](M* m, TksNonPrintChars v) { m->SetShowNonPrintChars(v); }, {u"ksNPSpace", u"ksNPTab", u"ksNPReturn"},
-                   TksNonPrintChars());
-    List.AddPersistent<M>(u"SpecUnderline", [](M* m) -> TPersistent* { return m->SpecUnderline(); });
-    List.AddPersistent<M>(u"StartStopKeys", [](M* m) -> TPersistent* { return m->StartStopKeys(); });
-    List.AddBool<M>(u"StaticFormat", [](M* m) { return m->StaticFormat(); },
-                    [](M* m, bool v) { m->SetStaticFormat(v); }, false);
-    List.AddInteger<M>(u"TabStops", [](M* m) { return m->TabStops(); }, [](M* m, int32_t v) { m->SetTabStops(v); },
-                       8);
-    List.AddInteger<M>(u"UndoMaxSpace", [](M* m) { return m->UndoMaxSpace(); },
-                       [](M* m, int32_t v) { m->SetUndoMaxSpace(v); }, 4194304);
-    List.AddInteger<M>(u"UndoMaxLevel", [](M* m) { return m->UndoMaxLevel(); },
-                       [](M* m, int32_t v) { m->SetUndoMaxLevel(v); }, 65536);
-    List.AddEnum<M>(u"UpperCaseType", [](M* m) { return m->UpperCaseType(); },
-                    [](M* m, TksUpperCase v) { m->SetUpperCaseType(v); }, {u"ksuAscii", u"ksuAnsi", u"ksuUserDefined"},
-                    ksuAscii);
-    List.AddEnum<M>(u"UpdateMode", [](M* m) { return m->UpdateMode(); },
-                    [](M* m, TksUpdateMode v) { m->SetUpdateMode(v); }, {u"umImmediate", u"umOnNeed", u"umBackground"},
-                    umBackground);
-    List.AddString<M>(u"Version", [](M* m) { return m->Version(); }, [](M* m, const String& v) { m->SetVersion(v); },
-                      NoDefault);
-    List.AddString<M>(u"WordWrapChars", [](M* m) { return m->WordWrapChars(); },
-                      [](M* m, const String& v) { m->SetWordWrapChars(v); });
-    for (const char16_t* E : {u"OnChange", u"OnStyleChange", u"OnSelMove", u"OnHScroll", u"OnVScroll", u"OnProgress",
-                              u"OnParse", u"OnContext", u"OnBeforeChange", u"OnAfterMouseDown", u"OnInternalPopup"})
+    List.AddInteger<M>(
+        u"RightLinePos", [](M* m) { return m->RightLinePos(); },
+        [](M* m, int32_t v) { m->SetRightLinePos(v); }, 0);
+    List.AddInteger<M>(
+        u"RightMargin", [](M* m) { return m->RightMargin(); },
+        [](M* m, int32_t v) { m->SetRightMargin(v); }, 8);
+    List.AddInteger<M>(
+        u"ScrollTime", [](M* m) { return m->ScrollTime(); },
+        [](M* m, int32_t v) { m->SetScrollTime(v); }, 300);
+    List.AddColor<M>(
+        u"SelBackColor", [](M* m) { return m->SelBackColor(); },
+        [](M* m, TColor v) { m->SetSelBackColor(v); });
+    List.AddColor<M>(
+        u"SelTextColor", [](M* m) { return m->SelTextColor(); },
+        [](M* m, TColor v) { m->SetSelTextColor(v); });
+    List.AddString<M>(
+        u"Separators", [](M* m) { return m->Separators(); },
+        [](M* m, const String& v) { m->SetSeparators(v); }, NoDefault);
+    List.AddBool<M>(
+        u"ShowEndParSelected", [](M* m) { return m->ShowEndParSelected(); },
+        [](M* m, bool v) { m->SetShowEndParSelected(v); }, true);
+    List.AddSet<M>(
+        u"ShowNonPrintChars", [](M* m) { return m->ShowNonPrintChars(); },
+        [](M* m, TksNonPrintChars v) { m->SetShowNonPrintChars(v); },
+        {u"ksNPSpace", u"ksNPTab", u"ksNPReturn"}, TksNonPrintChars());
+    List.AddPersistent<M>(u"SpecUnderline",
+                          [](M* m) -> TPersistent* { return m->SpecUnderline(); });
+    List.AddPersistent<M>(u"StartStopKeys",
+                          [](M* m) -> TPersistent* { return m->StartStopKeys(); });
+    List.AddBool<M>(
+        u"StaticFormat", [](M* m) { return m->StaticFormat(); },
+        [](M* m, bool v) { m->SetStaticFormat(v); }, false);
+    List.AddInteger<M>(
+        u"TabStops", [](M* m) { return m->TabStops(); }, [](M* m, int32_t v) { m->SetTabStops(v); },
+        8);
+    List.AddInteger<M>(
+        u"UndoMaxSpace", [](M* m) { return m->UndoMaxSpace(); },
+        [](M* m, int32_t v) { m->SetUndoMaxSpace(v); }, 4194304);
+    List.AddInteger<M>(
+        u"UndoMaxLevel", [](M* m) { return m->UndoMaxLevel(); },
+        [](M* m, int32_t v) { m->SetUndoMaxLevel(v); }, 65536);
+    List.AddEnum<M>(
+        u"UpperCaseType", [](M* m) { return m->UpperCaseType(); },
+        [](M* m, TksUpperCase v) { m->SetUpperCaseType(v); },
+        {u"ksuAscii", u"ksuAnsi", u"ksuUserDefined"}, ksuAscii);
+    List.AddEnum<M>(
+        u"UpdateMode", [](M* m) { return m->UpdateMode(); },
+        [](M* m, TksUpdateMode v) { m->SetUpdateMode(v); },
+        {u"umImmediate", u"umOnNeed", u"umBackground"}, umBackground);
+    List.AddString<M>(
+        u"Version", [](M* m) { return m->Version(); },
+        [](M* m, const String& v) { m->SetVersion(v); }, NoDefault);
+    List.AddString<M>(
+        u"WordWrapChars", [](M* m) { return m->WordWrapChars(); },
+        [](M* m, const String& v) { m->SetWordWrapChars(v); });
+    for (const char16_t* E :
+         {u"OnChange", u"OnStyleChange", u"OnSelMove", u"OnHScroll", u"OnVScroll", u"OnProgress",
+          u"OnParse", u"OnContext", u"OnBeforeChange", u"OnAfterMouseDown", u"OnInternalPopup"})
         List.AddMethod(E);
 }
 
-void TKestoMemo::DefineProperties(TFiler* Filer) { TksFormatMemo::DefineProperties(Filer); }
+void TKestoMemo::DefineProperties(TFiler* Filer) {
+    TksFormatMemo::DefineProperties(Filer);
+}
 
 }  // namespace kesto

@@ -21,30 +21,47 @@ void WriteInt(Char* Buf, int Unit, int32_t Value) {
 
 }  // namespace
 
-int32_t TksUndoHistory::GetStart(const Char* Buf) { return ReadInt(Buf, 0); }
-int32_t TksUndoHistory::GetStop(const Char* Buf) { return ReadInt(Buf, 2); }
-int32_t TksUndoHistory::GetLockCount(const Char* Buf) { return ReadInt(Buf, 4); }
-void TksUndoHistory::SetStart(Char* Buf, int32_t Value) { WriteInt(Buf, 0, Value); }
-void TksUndoHistory::SetStop(Char* Buf, int32_t Value) { WriteInt(Buf, 2, Value); }
-void TksUndoHistory::SetLockCount(Char* Buf, int32_t Value) { WriteInt(Buf, 4, Value); }
+int32_t TksUndoHistory::GetStart(const Char* Buf) {
+    return ReadInt(Buf, 0);
+}
+int32_t TksUndoHistory::GetStop(const Char* Buf) {
+    return ReadInt(Buf, 2);
+}
+int32_t TksUndoHistory::GetLockCount(const Char* Buf) {
+    return ReadInt(Buf, 4);
+}
+void TksUndoHistory::SetStart(Char* Buf, int32_t Value) {
+    WriteInt(Buf, 0, Value);
+}
+void TksUndoHistory::SetStop(Char* Buf, int32_t Value) {
+    WriteInt(Buf, 2, Value);
+}
+void TksUndoHistory::SetLockCount(Char* Buf, int32_t Value) {
+    WriteInt(Buf, 4, Value);
+}
 
 TUndoBuffer TksUndoHistory::NewBuffer(StringView Text) {
     const int32_t Units = int32_t(Text.size()) + ksUndoHeaderUnits + 1;
     Char* Buf = ksStrAlloc(Units);
     std::memset(Buf, 0, sizeof(Char) * ksUndoHeaderUnits);
-    if (!Text.empty()) std::memcpy(Buf + ksUndoHeaderUnits, Text.data(), sizeof(Char) * Text.size());
+    if (!Text.empty())
+        std::memcpy(Buf + ksUndoHeaderUnits, Text.data(), sizeof(Char) * Text.size());
     Buf[Units - 1] = 0;
     return Buf;
 }
 
-void TksUndoHistory::FreeBuffer(TUndoBuffer Buf) { ksStrFree(Buf); }
+void TksUndoHistory::FreeBuffer(TUndoBuffer Buf) {
+    ksStrFree(Buf);
+}
 
 int32_t TksUndoHistory::BufferUnits(const Char* Buf) {
     // Allocated exactly (header, text, terminator); the text itself may hold NUL characters.
     return ksStrBufSize(Buf);
 }
 
-TksUndoHistory::~TksUndoHistory() { Clear(); }
+TksUndoHistory::~TksUndoHistory() {
+    Clear();
+}
 
 TUndoRecord TksUndoHistory::Item(int32_t Index) const {
     const Char* Buf = static_cast<const Char*>(fList.Items(Index));
@@ -56,7 +73,9 @@ TUndoRecord TksUndoHistory::Item(int32_t Index) const {
     return R;
 }
 
-TUndoBuffer TksUndoHistory::Buffer(int32_t Index) const { return static_cast<TUndoBuffer>(fList.Items(Index)); }
+TUndoBuffer TksUndoHistory::Buffer(int32_t Index) const {
+    return static_cast<TUndoBuffer>(fList.Items(Index));
+}
 
 void TksUndoHistory::Clear() {
     for (void* P : fList.List()) FreeBuffer(static_cast<TUndoBuffer>(P));
@@ -107,8 +126,8 @@ void TksUndoHistory::SetMaxSpace(int32_t Value) {
     fMaxSpace = Value;
 }
 
-TUndoBuffer TksUndoHistory::Record(int32_t Caret, int32_t SelStart, int32_t SelLength, StringView SelText,
-                                   int32_t LockDepth) {
+TUndoBuffer TksUndoHistory::Record(int32_t Caret, int32_t SelStart, int32_t SelLength,
+                                   StringView SelText, int32_t LockDepth) {
     if (fMaxLevel == 0) return nullptr;
     while (Count() > fLevel) RemoveUndo(Count() - 1);
 

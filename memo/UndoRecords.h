@@ -28,7 +28,7 @@ inline constexpr int32_t ksUndoHeaderUnits = 12;
 using TUndoBuffer = Char*;
 
 class TksUndoHistory {
-public:
+  public:
     TksUndoHistory() = default;
     ~TksUndoHistory();
     TksUndoHistory(const TksUndoHistory&) = delete;
@@ -63,7 +63,8 @@ public:
     // at the place where it ended) or a new record is made and the limits applied. Returns
     // the record whose end is to be set once the replacement is done (FinishRecord), or null
     // when there is none (recording off, or the space limit took the new record at once).
-    TUndoBuffer Record(int32_t Caret, int32_t SelStart, int32_t SelLength, StringView SelText, int32_t LockDepth);
+    TUndoBuffer Record(int32_t Caret, int32_t SelStart, int32_t SelLength, StringView SelText,
+                       int32_t LockDepth);
     // Sets the end of Rec to Stop, when Rec is still in the history.
     void FinishRecord(TUndoBuffer Rec, int32_t Stop);
 
@@ -88,7 +89,7 @@ public:
     TUndoBuffer Take(int32_t Index);
     void SetLevel(int32_t Value) { fLevel = Value; }
 
-private:
+  private:
     TList fList;
     int32_t fLevel = 0;
     int64_t fTotalSize = 0;

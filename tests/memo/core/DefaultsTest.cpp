@@ -17,11 +17,13 @@ struct DefaultCase {
     int64_t Expected;
 };
 
-int64_t B(bool v) { return v ? 1 : 0; }
+int64_t B(bool v) {
+    return v ? 1 : 0;
+}
 
 TEST(MemoDefaults, EveryPropertyHasItsDefaultOnANewControl) {
-    const TKestoMemoOptions DefaultOptions{ksoPutExtraSpaces, ksoWrapCaret, ksoInsertKeyActive, ksoWideOverwriteCaret,
-                                           ksoAutoScrollBars};
+    const TKestoMemoOptions DefaultOptions{ksoPutExtraSpaces, ksoWrapCaret, ksoInsertKeyActive,
+                                           ksoWideOverwriteCaret, ksoAutoScrollBars};
     const DefaultCase Cases[] = {
         {"Alignment", [](TKestoMemo& m) { return int64_t(m.Alignment()); }, taLeftJustify},
         {"BorderStyle", [](TKestoMemo& m) { return int64_t(m.BorderStyle()); }, bsSingle},
@@ -31,13 +33,15 @@ TEST(MemoDefaults, EveryPropertyHasItsDefaultOnANewControl) {
         {"WordWrap", [](TKestoMemo& m) { return B(m.WordWrap()); }, 1},
         {"ApplyKeyWords", [](TKestoMemo& m) { return B(m.ApplyKeyWords()); }, 1},
         {"ApplyStartStopKeys", [](TKestoMemo& m) { return B(m.ApplyStartStopKeys()); }, 1},
-        {"BackgroundBmp empty", [](TKestoMemo& m) { return int64_t(m.BackgroundBmp()->Width()); }, 0},
+        {"BackgroundBmp empty", [](TKestoMemo& m) { return int64_t(m.BackgroundBmp()->Width()); },
+         0},
         {"CaretWidth", [](TKestoMemo& m) { return int64_t(m.CaretWidth()); }, 1},
         {"CollapseHandler", [](TKestoMemo& m) { return B(m.CollapseHandler() != nullptr); }, 0},
         {"ColumnWrap", [](TKestoMemo& m) { return int64_t(m.ColumnWrap()); }, 0},
         {"DisplayOnly", [](TKestoMemo& m) { return B(m.DisplayOnly()); }, 0},
         {"EnableHotKeys", [](TKestoMemo& m) { return B(m.EnableHotKeys()); }, 1},
-        {"EndOfTextMark colour", [](TKestoMemo& m) { return int64_t(m.EndOfTextMark()->Color()); }, clRed},
+        {"EndOfTextMark colour", [](TKestoMemo& m) { return int64_t(m.EndOfTextMark()->Color()); },
+         clRed},
         {"HighlightBackgnd", [](TKestoMemo& m) { return int64_t(m.HighlightBackgnd()); }, clWindow},
         {"HighlightColor", [](TKestoMemo& m) { return int64_t(m.HighlightColor()); }, clRed},
         {"Highlighter", [](TKestoMemo& m) { return B(m.Highlighter() != nullptr); }, 0},
@@ -48,21 +52,26 @@ TEST(MemoDefaults, EveryPropertyHasItsDefaultOnANewControl) {
         {"AutoLineHeight", [](TKestoMemo& m) { return B(m.AutoLineHeight()); }, 1},
         {"MouseWheelFactor", [](TKestoMemo& m) { return int64_t(m.MouseWheelFactor()); }, -1},
         {"NullReplacement", [](TKestoMemo& m) { return int64_t(m.NullReplacement()); }, 0},
-        {"Options", [](TKestoMemo& m) { return int64_t(m.Options().Bits()); }, int64_t(DefaultOptions.Bits())},
+        {"Options", [](TKestoMemo& m) { return int64_t(m.Options().Bits()); },
+         int64_t(DefaultOptions.Bits())},
         {"Overwrite", [](TKestoMemo& m) { return B(m.Overwrite()); }, 0},
         {"PassOverCodes", [](TKestoMemo& m) { return B(m.PassOverCodes()); }, 1},
         {"ProgressInterval", [](TKestoMemo& m) { return int64_t(m.ProgressInterval()); }, 300},
         {"ReadOnly", [](TKestoMemo& m) { return B(m.ReadOnly()); }, 0},
-        {"RightLinePen colour", [](TKestoMemo& m) { return int64_t(m.RightLinePen()->Color()); }, clGray},
+        {"RightLinePen colour", [](TKestoMemo& m) { return int64_t(m.RightLinePen()->Color()); },
+         clGray},
         {"RightLinePos", [](TKestoMemo& m) { return int64_t(m.RightLinePos()); }, 0},
         {"RightMargin", [](TKestoMemo& m) { return int64_t(m.RightMargin()); }, 8},
         {"ScrollTime", [](TKestoMemo& m) { return int64_t(m.ScrollTime()); }, 300},
         {"SelBackColor", [](TKestoMemo& m) { return int64_t(m.SelBackColor()); }, clHighlight},
         {"SelTextColor", [](TKestoMemo& m) { return int64_t(m.SelTextColor()); }, clHighlightText},
         {"ShowEndParSelected", [](TKestoMemo& m) { return B(m.ShowEndParSelected()); }, 1},
-        {"ShowNonPrintChars", [](TKestoMemo& m) { return int64_t(m.ShowNonPrintChars().Bits()); }, 0},
-        {"SpecUnderline colour", [](TKestoMemo& m) { return int64_t(m.SpecUnderline()->Color()); }, clRed},
-        {"StartStopKeys empty", [](TKestoMemo& m) { return int64_t(m.StartStopKeys()->Count()); }, 0},
+        {"ShowNonPrintChars", [](TKestoMemo& m) { return int64_t(m.ShowNonPrintChars().Bits()); },
+         0},
+        {"SpecUnderline colour", [](TKestoMemo& m) { return int64_t(m.SpecUnderline()->Color()); },
+         clRed},
+        {"StartStopKeys empty", [](TKestoMemo& m) { return int64_t(m.StartStopKeys()->Count()); },
+         0},
         {"StaticFormat", [](TKestoMemo& m) { return B(m.StaticFormat()); }, 0},
         {"StripStrayCtrlCodes", [](TKestoMemo& m) { return B(m.StripStrayCtrlCodes()); }, 1},
         {"TabStops", [](TKestoMemo& m) { return int64_t(m.TabStops()); }, 8},
@@ -79,7 +88,8 @@ TEST(MemoDefaults, EveryPropertyHasItsDefaultOnANewControl) {
         {"LeftOrigin", [](TKestoMemo& m) { return int64_t(m.LeftOrigin()); }, 0},
         {"TopOrigin", [](TKestoMemo& m) { return int64_t(m.TopOrigin()); }, 0},
         {"MaxOneShotChars positive", [](TKestoMemo& m) { return B(m.MaxOneShotChars() > 0); }, 1},
-        {"caret is the selection start", [](TKestoMemo& m) { return B(m.CurrentPosNav() == m.SelStartNav()); }, 1},
+        {"caret is the selection start",
+         [](TKestoMemo& m) { return B(m.CurrentPosNav() == m.SelStartNav()); }, 1},
         {"no column block", [](TKestoMemo& m) { return B(m.ColumnBlockSelection()); }, 0},
         // Inherited properties the constructor sets.
         {"Cursor", [](TKestoMemo& m) { return int64_t(m.Cursor()); }, crIBeam},
@@ -126,8 +136,9 @@ TEST(MemoDefaults, PublishedDefaultsMatchTheNewControl) {
         ASSERT_NE(p, nullptr) << StringToUtf8(Always);
         EXPECT_TRUE(p->IsStoredValue(m.get())) << StringToUtf8(Always);
     }
-    for (const char16_t* Name : {u"Lines", u"Keywords", u"StartStopKeys", u"AltFont", u"Font", u"EndOfTextMark",
-                                 u"RightLinePen", u"SpecUnderline", u"BackgroundBmp", u"OnChange", u"OnBeforeChange"})
+    for (const char16_t* Name :
+         {u"Lines", u"Keywords", u"StartStopKeys", u"AltFont", u"Font", u"EndOfTextMark",
+          u"RightLinePen", u"SpecUnderline", u"BackgroundBmp", u"OnChange", u"OnBeforeChange"})
         EXPECT_NE(Props.Find(Name), nullptr) << StringToUtf8(Name);
 }
 

@@ -13,26 +13,32 @@
 
 namespace kesto::memotest {
 
-inline std::unique_ptr<TKestoMemo> NewMemo() { return std::make_unique<TKestoMemo>(nullptr); }
+inline std::unique_ptr<TKestoMemo> NewMemo() {
+    return std::make_unique<TKestoMemo>(nullptr);
+}
 
 // Appends a name per notification; an optional action runs inside Notify.
 class TRecorder : public IkssNotify {
-public:
-    TRecorder(std::vector<std::string>* Log, std::string Name) : fLog(Log), fName(std::move(Name)) {}
+  public:
+    TRecorder(std::vector<std::string>* Log, std::string Name)
+        : fLog(Log), fName(std::move(Name)) {}
     void Notify(TComponent*, TksEvents Events) override {
-        static const char* Names[] = {"change", "selmove", "style", "context", "rightcontext", "message",
-                                      "aftermessage", "vscroll", "hscroll", "font", "beforechange", "newcontent"};
+        static const char* Names[] = {"change",       "selmove", "style",        "context",
+                                      "rightcontext", "message", "aftermessage", "vscroll",
+                                      "hscroll",      "font",    "beforechange", "newcontent"};
         for (int e = 0; e <= kseNewContent; ++e)
             if (Events.Contains(TksEvent(e))) fLog->push_back(fName + ":" + Names[e]);
         if (Action) Action(Events);
     }
     std::function<void(TksEvents)> Action;
 
-private:
+  private:
     std::vector<std::string>* fLog;
     std::string fName;
 };
 
-inline String U(const char* s) { return Utf8ToString(s); }
+inline String U(const char* s) {
+    return Utf8ToString(s);
+}
 
 }  // namespace kesto::memotest

@@ -34,8 +34,9 @@ TEST(MemoPipeline, EventsAroundAnEditComeInOrder) {
     EventLog E;
     E.Attach(*m);
     m->SetSelText(u"x");
-    const std::vector<std::string> Expected = {"OnBeforeChange", "n:beforechange", "OnParse 1..2", "n:change",
-                                               "OnChange",       "OnSelMove",      "n:selmove"};
+    const std::vector<std::string> Expected = {"OnBeforeChange", "n:beforechange", "OnParse 1..2",
+                                               "n:change",       "OnChange",       "OnSelMove",
+                                               "n:selmove"};
     EXPECT_EQ(E.Log, Expected);
     EXPECT_EQ(m->Text(), u"axbc");
     EXPECT_EQ(m->SelStart(), 2);
@@ -186,9 +187,11 @@ TEST(MemoPipeline, ExceptionsKeepTheLockDepth) {
 
 // A highlighter whose parsing fails: the engine's lock bracket gives the lock back.
 class TThrowingHighlighter : public TKestoHighlighter {
-public:
+  public:
     TThrowingHighlighter() : TKestoHighlighter(nullptr) {}
-    bool FindStart(TKestoNavigator*, TKestoNavigator*, int32_t) override { throw std::runtime_error("hl"); }
+    bool FindStart(TKestoNavigator*, TKestoNavigator*, int32_t) override {
+        throw std::runtime_error("hl");
+    }
 };
 
 TEST(MemoPipeline, AFailingHighlighterKeepsTheLockDepth) {
@@ -239,8 +242,9 @@ TEST(MemoListeners, NestedDeliveryIsSafe) {
     m->SetSelText(u"x");
     // A's reaction is delivered inside the change delivery; the caret update after it finds
     // nothing new to report.
-    const std::vector<std::string> Expected = {"a:beforechange", "b:beforechange", "c:beforechange", "a:change",
-                                               "a:selmove",      "c:selmove",      "c:change"};
+    const std::vector<std::string> Expected = {"a:beforechange", "b:beforechange", "c:beforechange",
+                                               "a:change",       "a:selmove",      "c:selmove",
+                                               "c:change"};
     EXPECT_EQ(Log, Expected);
     EXPECT_EQ(m->NotifyList()->Count(), 2);
     EXPECT_EQ(m->SelStart(), 1);
@@ -248,7 +252,7 @@ TEST(MemoListeners, NestedDeliveryIsSafe) {
 
 // Listens to the message list; swallows one message number.
 class TMessageSpy : public IkssNotify {
-public:
+  public:
     TKestoMemo* Memo = nullptr;
     uint32_t Swallow = 0;
     std::vector<std::string> Log;
@@ -289,8 +293,10 @@ TEST(MemoMessages, AListenerSeesEachMessageAroundItsHandlingAndCanSwallowIt) {
 
 TEST(MemoEngine, DynParseLaysSectionsAcrossParagraphs) {
     auto m = NewMemo();
-    m->StartStopKeys()->AddStartStopKey(u"/*", u"*/", {woMatchCase}, {kfsItalic}, 7, 0, -1, 0x008000, false);
-    m->Keywords()->AddKeyWord(u"int", {woMatchCase, woWholeWordsOnly}, {kfsBold}, 9, 0, -1, 0x800000);
+    m->StartStopKeys()->AddStartStopKey(u"/*", u"*/", {woMatchCase}, {kfsItalic}, 7, 0, -1,
+                                        0x008000, false);
+    m->Keywords()->AddKeyWord(u"int", {woMatchCase, woWholeWordsOnly}, {kfsBold}, 9, 0, -1,
+                              0x800000);
     m->SetText(u"int a; /* open\r\nstill */ int b;\r\nint");
     m->ReApplyKeywords();
     m->DoDynParse(0, m->ParagraphCount() - 1, false);

@@ -69,9 +69,11 @@ std::unique_ptr<TKestoMemo> Configured() {
     m->SetWidth(320);
     m->SetHeight(200);
     m->Keywords()->AddKeyWord(u"begin", {woWholeWordsOnly}, {kfsBold}, 3, 0, clNone, 0x800000);
-    m->Keywords()->AddKeyWord(u"End", {woMatchCase}, {kfsItalic, kfsUnderline}, 4, -4, 0x00FF00, clNone);
+    m->Keywords()->AddKeyWord(u"End", {woMatchCase}, {kfsItalic, kfsUnderline}, 4, -4, 0x00FF00,
+                              clNone);
     m->StartStopKeys()->AddStartStopKey(u"{", u"}", {}, {kfsItalic}, 5, 0, -1, 0x008000, false);
-    m->StartStopKeys()->AddStartStopKey(u"//", u"", {woMatchCase}, {}, 6, 0, 0xFFFFFF, 0x808080, true);
+    m->StartStopKeys()->AddStartStopKey(u"//", u"", {woMatchCase}, {}, 6, 0, 0xFFFFFF, 0x808080,
+                                        true);
     m->SetText(u"first line\r\n\tsecond\r\n" + String(1, Char(2)) + u"bold" + String(1, Char(2)));
     return m;
 }

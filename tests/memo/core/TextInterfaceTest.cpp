@@ -133,7 +133,8 @@ TEST(MemoTextBuffers, BadBufferArgumentsWriteNothing) {
         bool NullBuffer;
         int32_t Size;
     };
-    for (const Case c : {Case{true, 10}, Case{false, 0}, Case{false, -1}, Case{false, INT32_MIN}, Case{true, 0}}) {
+    for (const Case c :
+         {Case{true, 10}, Case{false, 0}, Case{false, -1}, Case{false, INT32_MIN}, Case{true, 0}}) {
         std::array<Char, 8> Guard;
         Guard.fill(u'#');
         PChar Buf = c.NullBuffer ? nullptr : Guard.data() + 4;
@@ -262,7 +263,8 @@ TEST(MemoStreams, AutoLineBreakTakesTheBreakOfTheLastLoad) {
     auto m = NewMemo();
     const std::string Src = "one\ntwo  \nthree";
     for (bool Auto : {false, true}) {
-        m->SetOptions(Auto ? TKestoMemoOptions{ksoAutoLineBreak, ksoDiscardTrailingSpaces} : TKestoMemoOptions{});
+        m->SetOptions(Auto ? TKestoMemoOptions{ksoAutoLineBreak, ksoDiscardTrailingSpaces}
+                           : TKestoMemoOptions{});
         m->SetLineBreak(kbCRLF);
         TMemoryStream S;
         S.WriteBuffer(Src.data(), int64_t(Src.size()));
@@ -291,7 +293,7 @@ TEST(MemoStreams, ClearEmptiesTextAndHistoryAndSetsModified) {
 // A stream that fails part-way: the control stays consistent and unlocked, the error
 // reaches the caller and no OnChange fires.
 class TFailingStream : public TMemoryStream {
-public:
+  public:
     int64_t Read(void* Buffer, int64_t Count) override {
         if (Position() >= 8) throw EReadError(u"read failed");
         return TMemoryStream::Read(Buffer, std::min<int64_t>(Count, 8 - Position()));

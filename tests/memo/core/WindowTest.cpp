@@ -39,7 +39,8 @@ TEST(MemoWindow, EditsFormatWhatIsVisibleAndKeepTheStoreConsistent) {
     auto m = WindowedMemo();
     m->SetUpdateMode(umImmediate);
     String T;
-    for (int i = 0; i < 200; ++i) T += u"line " + IntToStr(i) + u" with a few words to wrap at some width\r\n";
+    for (int i = 0; i < 200; ++i)
+        T += u"line " + IntToStr(i) + u" with a few words to wrap at some width\r\n";
     m->SetText(T);
     EXPECT_NO_THROW(m->CheckIntegrity());
     EXPECT_GE(m->LineCount(), 201);
@@ -56,7 +57,8 @@ TEST(MemoWindow, LoadingFormatsEverythingInImmediateMode) {
     auto m = WindowedMemo();
     m->SetUpdateMode(umImmediate);
     String T;
-    for (int i = 0; i < 50; ++i) T += u"a fairly long paragraph of text that will wrap over several lines here\r\n";
+    for (int i = 0; i < 50; ++i)
+        T += u"a fairly long paragraph of text that will wrap over several lines here\r\n";
     TMemoryStream S;
     S.WriteBuffer(T.data(), int64_t(T.size() * sizeof(Char)));
     S.SetPosition(0);
@@ -73,7 +75,8 @@ TEST(MemoWindow, TheFormatThreadLivesWithTheWindowInBackgroundMode) {
     String T;
     for (int i = 0; i < 300; ++i) T += u"a paragraph that waits for the background formatter\r\n";
     m->SetText(T);
-    for (int i = 0; i < 200 && m->FormatCompleted() < m->ParagraphCount(); ++i) Application->ProcessMessages();
+    for (int i = 0; i < 200 && m->FormatCompleted() < m->ParagraphCount(); ++i)
+        Application->ProcessMessages();
     EXPECT_GE(m->FormatCompleted(), m->ParagraphCount());
     EXPECT_NO_THROW(m->CheckIntegrity());
     m->DestroyHandle();
