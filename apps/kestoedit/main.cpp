@@ -6,6 +6,7 @@
 // formatted, and the window rendered to PNG; then the program ends. That needs no display:
 // the application object picks Qt's offscreen platform when there is none.
 #include <QApplication>
+#include <QFileInfo>
 #include <QImage>
 #include <QMessageBox>
 #include <cstdio>
@@ -84,6 +85,11 @@ bool ParseArguments(int argc, char** argv, TArguments& A) {
 }
 
 int RenderToFile(const TArguments& A) {
+    // A picture of an empty editor for a mistyped name would look like success.
+    if (!A.File.isEmpty() && !QFileInfo::exists(A.File)) {
+        std::fprintf(stderr, "kestoedit: %s does not exist\n", A.File.toLocal8Bit().constData());
+        return 1;
+    }
     TEditorWindow W(false);
     if (!A.File.isEmpty()) W.OpenFile(A.File);
     W.SetWordWrap(!A.NoWrap);

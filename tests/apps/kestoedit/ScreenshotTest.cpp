@@ -35,6 +35,17 @@ TEST(Screenshot, TheSampleIsShownWithItsHighlighting) {
     EXPECT_GT(Ink.Literal, 50);
 }
 
+TEST(Screenshot, WithoutAFileTheEditorIsEmpty) {
+    const std::filesystem::path Png = OutputDir() / "empty.png";
+    std::filesystem::remove(Png);
+    const TRun R = RunKestoedit({QStringLiteral("--screenshot"), Q(Png)});
+    ASSERT_EQ(R.ExitCode, 0) << R.Errors.toStdString();
+    QImage I;
+    ASSERT_TRUE(I.load(Q(Png)));
+    EXPECT_EQ(I.size(), QSize(1000, 700));
+    EXPECT_LT(CountInk(I, TextArea).Dark, 100);  // the caret at most
+}
+
 TEST(Screenshot, TextOfOtherKindsGetsNoRuleSet) {
     std::string Text;
     for (int i = 0; i < 20; ++i) Text += "int main() { return \"0\"; } // not a comment here\n";
@@ -138,7 +149,8 @@ INSTANTIATE_TEST_SUITE_P(
                       BadRun{"UnknownOption", {"--colour", "--screenshot", "@PNG@"}, 2},
                       BadRun{"TwoFiles", {"--screenshot", "@PNG@", KESTOEDIT_SAMPLE, KESTOEDIT_SAMPLE}, 2},
                       BadRun{"UnwritablePicture", {"--screenshot", "@OUT@/missing/folder/x.png", KESTOEDIT_SAMPLE}, 1},
-                      BadRun{"UnreadableFile", {"--screenshot", "@PNG@", "@OUT@"}, 1}),
+                      BadRun{"UnreadableFile", {"--screenshot", "@PNG@", "@OUT@"}, 1},
+                      BadRun{"MissingFile", {"--screenshot", "@PNG@", "@OUT@/no-such-file.cpp"}, 1}),
     [](const auto& Info) { return std::string(Info.param.Name); });
 
 #else
