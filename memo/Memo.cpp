@@ -249,6 +249,9 @@ void TKestoMemo::CMFontChanged(TMessage& Message) {
         fDisplayLeft = 0;
         fTopOrigin = 0;
         fDisplayTop->SetPos(0);
+        UpdateVScrollRange();
+        UpdateHScroll();
+        UpdateVScrollPos();
         if (OnVScroll) OnVScroll(this);
         UpdateCaret();
     }
@@ -430,6 +433,14 @@ void TKestoMemo::LoadFromStream(TStream* Stream, bool Ascii) {
             else if (fUpdateMode == umBackground)
                 SignalFormatThread();
         }
+        if (WindowReady()) {
+            {
+                TLockRaise Raise(this);
+                UpdateVScrollRange();
+            }
+            UpdateVScrollPos();
+            UpdateHScroll();
+        }
         UpdateCaret();
     }
     if (Failure) std::rethrow_exception(Failure);
@@ -518,7 +529,7 @@ void TKestoMemo::SelectAll() {
 String TKestoMemo::SelText() {
     if (fSelLen == 0) return String();
     if (!fBlockSelection) return GetTextPart(fSelStart->Pos(), fSelStop->Pos());
-    // A column block: the cells of its rows, each row followed by CR LF (the last too).
+    // A column block: the cells of its rows, joined by CR LF.
     const int32_t Left = std::min(fBlockStartCol, fBlockStopCol),
                   Right = std::max(fBlockStartCol, fBlockStopCol);
     const int32_t P0 = fSelStart->GetParNb(), P1 = fSelStop->GetParNb();
@@ -527,8 +538,8 @@ String TKestoMemo::SelText() {
         pParInfo p = fParagraphs->getParPointers(i);
         const int32_t a = ColToOffset(p, Left, fTabStops, fPassOver && StaticFormat());
         const int32_t b = ColToOffset(p, Right, fTabStops, fPassOver && StaticFormat());
+        if (i > P0) R += u"\r\n";
         if (b > a) R += ParView(i).substr(size_t(a), size_t(b - a));
-        R += u"\r\n";
     }
     return R;
 }
@@ -903,8 +914,11 @@ void TKestoMemo::SetLineHeight(int32_t Value) {
     UpdateFontDependantFields();
     if (!fAutoLineHeight) fLineHeight = Value;
     if (fLineHeight != Old && Old > 0) {
-        fTopOrigin = (fTopOrigin / Old) * fLineHeight + fTopOrigin % Old;
+        fTopOrigin = int32_t(std::min<int64_t>(
+            INT32_MAX, int64_t(fTopOrigin / Old) * fLineHeight + fTopOrigin % Old));
         if (WindowReady()) {
+            UpdateVScrollRange();
+            UpdateVScrollPos();
             Invalidate();
             UpdateCaret();
             if (OnVScroll) OnVScroll(this);
