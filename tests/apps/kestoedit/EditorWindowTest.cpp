@@ -5,7 +5,10 @@
 #ifdef KESTOEDIT_PATH
 
 #include <QApplication>
+#include <QAction>
 #include <QKeyEvent>
+#include <QMenu>
+#include <QMenuBar>
 #include <QThread>
 #include <memory>
 
@@ -98,6 +101,58 @@ TEST_F(Window, TheLineCountsDisplayLinesAndFollowsTheWrapToggle) {
     Application->ProcessMessages();
     EXPECT_FALSE(M->WordWrap());
     EXPECT_EQ(Position(), QStringLiteral("Paragraph 2, line 2, column 1201"));
+}
+
+// The action of a menu, found by its text without the accelerator marks.
+QAction* MenuAction(QMainWindow* W, const QString& Menu, const QString& Item) {
+    for (QAction* M : W->menuBar()->actions()) {
+        if (M->text().remove(QLatin1Char('&')) != Menu || !M->menu()) continue;
+        for (QAction* A : M->menu()->actions())
+            if (A->text().remove(QLatin1Char('&')) == Item) return A;
+    }
+    ADD_FAILURE() << "no " << Menu.toStdString() << " > " << Item.toStdString();
+    return nullptr;
+}
+
+TEST_F(Window, TheFileMenuHasTheStandardCommands) {
+    const struct {
+        const char* Item;
+        QKeySequence::StandardKey Key;
+    } Items[] = {{"Open...", QKeySequence::Open},
+                 {"Save", QKeySequence::Save},
+                 {"Save As...", QKeySequence::SaveAs},
+                 {"Quit", QKeySequence::Quit}};
+    for (const auto& I : Items) {
+        QAction* A = MenuAction(W.get(), QStringLiteral("File"), QString::fromLatin1(I.Item));
+        ASSERT_NE(A, nullptr);
+        EXPECT_EQ(A->shortcut(), QKeySequence(I.Key)) << I.Item;
+    }
+}
+
+TEST_F(Window, TheViewMenuTogglesWrapAndAlignmentBothWays) {
+    QAction* Wrap = MenuAction(W.get(), QStringLiteral("View"), QStringLiteral("Word wrap"));
+    QAction* Left = MenuAction(W.get(), QStringLiteral("View"), QStringLiteral("Align left"));
+    QAction* Centre = MenuAction(W.get(), QStringLiteral("View"), QStringLiteral("Centre"));
+    QAction* Right = MenuAction(W.get(), QStringLiteral("View"), QStringLiteral("Align right"));
+    ASSERT_TRUE(Wrap && Left && Centre && Right);
+    TKestoMemo* M = W->Memo();
+    EXPECT_TRUE(Wrap->isChecked());
+    EXPECT_TRUE(M->WordWrap());
+    Wrap->trigger();
+    EXPECT_FALSE(M->WordWrap());
+    EXPECT_FALSE(Wrap->isChecked());
+    W->SetWordWrap(true);
+    EXPECT_TRUE(Wrap->isChecked());
+
+    EXPECT_TRUE(Left->isChecked());
+    Centre->trigger();
+    EXPECT_EQ(M->Alignment(), taCenter);
+    Right->trigger();
+    EXPECT_EQ(M->Alignment(), taRightJustify);
+    EXPECT_FALSE(Centre->isChecked());
+    W->SetAlignment(taLeftJustify);
+    EXPECT_TRUE(Left->isChecked());
+    EXPECT_FALSE(Right->isChecked());
 }
 
 TEST_F(Window, TheRuleSetFollowsTheKindOfFile) {
