@@ -496,7 +496,11 @@ void TKestoMemo::RememberPaint(const TRect& R) {
 void TKestoMemo::FlushPendingPaint() {
     if (!fPaintPending || fNoPaint || fLockedCount > 0 || !WindowReady()) return;
     fPaintPending = false;
-    InvalidateRect(Handle(), &fPendingPaint, false);
+    // The client area may have shrunk meanwhile (a scroll bar came).
+    const TRect C = ClientRect();
+    TRect R{std::max(C.Left, fPendingPaint.Left), std::max(C.Top, fPendingPaint.Top),
+            std::min(C.Right, fPendingPaint.Right), std::min(C.Bottom, fPendingPaint.Bottom)};
+    if (R.Right > R.Left && R.Bottom > R.Top) InvalidateRect(Handle(), &R, false);
 }
 
 void TKestoMemo::WMPaint(TMessage& Message) {
@@ -517,9 +521,11 @@ void TKestoMemo::WMPaint(TMessage& Message) {
     struct TEnd {
         HWND W;
         PAINTSTRUCT* PS;
-        ~TEnd() {
+        void Done() {
             if (PS) EndPaint(W, *PS);
+            PS = nullptr;
         }
+        ~TEnd() { Done(); }
     } End{Handle(), Own ? &PS : nullptr};
     // Locked changes are painted after EndModifications; the area is kept, so that it is
     // painted when the lock goes even if nothing invalidates it again.
@@ -528,6 +534,10 @@ void TKestoMemo::WMPaint(TMessage& Message) {
         return;
     }
     if (!DC || Upd.Right <= Upd.Left || Upd.Bottom <= Upd.Top) return;
+    // A kept area inside this one is painted now.
+    if (fPaintPending && fPendingPaint.Left >= Upd.Left && fPendingPaint.Top >= Upd.Top &&
+        fPendingPaint.Right <= Upd.Right && fPendingPaint.Bottom <= Upd.Bottom)
+        fPaintPending = false;
 
     TParagraphsList* L = fParagraphs.get();
     const int64_t LH = std::max(1, fLineHeight);
@@ -624,7 +634,9 @@ void TKestoMemo::WMPaint(TMessage& Message) {
             DC->LineTo(int32_t(x), Upd.Bottom);
         }
     }
+    End.Done();
     if (CaretFormatted) UpdateCaret();
+    FlushPendingPaint();
 }
 
 // ---- Outside canvas -------------------------------------------------------------------------

@@ -101,8 +101,11 @@ bool TKestoMemo::UpdateVScrollRange() {
 }
 
 void TKestoMemo::UpdateVScrollPos() {
-    if (!WindowReady() || !fVScrollBar) return;
-    SetScrollPos(Handle(), SB_VERT, Clamp32(int64_t(fTopOrigin) / std::max(1, fVScrollfact)), true);
+    if (!WindowReady()) return;
+    if (fVScrollBar) SetScrollPos(Handle(), SB_VERT, Clamp32(int64_t(fTopOrigin) / std::max(1, fVScrollfact)), true);
+    // Formatting steps end here (also the background slices): an area that could not be
+    // painted during the step is asked for again now.
+    FlushPendingPaint();
 }
 
 void TKestoMemo::UpdateHScroll() {

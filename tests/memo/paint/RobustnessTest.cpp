@@ -26,6 +26,46 @@ TEST(PaintRobustness, AnAreaAskedForWhileLockedIsPaintedWhenTheLockGoes) {
     EXPECT_EQ(m->PaintedLineCount(), Before + 3);
 }
 
+TEST(PaintRobustness, AnAreaAskedForWhileFormattingIsPaintedAfterIt) {
+    auto m = WindowedMemo(300, 200);
+    Application->ProcessMessages();
+    String T;
+    for (int i = 0; i < 3000; ++i) T += u"some paragraph text that wraps at this width once or twice\r\n";
+    TMemoryStream S;
+    S.WriteBuffer(T.data(), int64_t(T.size() * sizeof(Char)));
+    S.SetPosition(0);
+    // Progress reports come from inside the formatting, where painting is suppressed.
+    m->SetProgressInterval(0);
+    int Asked = 0;
+    int64_t PaintedInside = -1;
+    m->OnProgress = [&](TObject*) {
+        if (!m->NoPaint() || Asked) return;
+        ++Asked;
+        const int64_t Before = m->PaintedLineCount();
+        InvalidateRect(m->Handle(), nullptr, false);
+        UpdateWindow(m->Handle());
+        PaintedInside = m->PaintedLineCount() - Before;
+    };
+    m->LoadFromStream(&S, false);
+    m->OnProgress = nullptr;
+    ASSERT_EQ(Asked, 1);
+    EXPECT_EQ(PaintedInside, 0) << "nothing drawn while suppressed";
+    TRect R;
+    ASSERT_TRUE(GetUpdateRect(m->Handle(), R)) << "the area waits to be painted";
+    const int64_t Before = m->PaintedLineCount();
+    UpdateWindow(m->Handle());
+    EXPECT_GT(m->PaintedLineCount(), Before);
+    UpdateWindow(m->Handle());
+    // Nothing inside the client area is left unpainted (the scroll bar that came with the
+    // text may cover a strip that was asked for before).
+    if (GetUpdateRect(m->Handle(), R)) EXPECT_GE(R.Left, m->ClientWidth()) << "nothing is left unpainted";
+}
+
+TEST(PaintRobustness, TheBackgroundIsNeverErasedSeparately) {
+    auto m = WindowedMemo();
+    EXPECT_EQ(m->Perform(WM_ERASEBKGND, 0, 0), 1);
+}
+
 TEST(PaintRobustness, EveryLineIsCopiedToItsOwnPlace) {
     auto m = WindowedMemo(200, 200);
     m->SetText(u"Same gjy\r\nSame gjy\r\nSame gjy\r\nSame gjy\r\nSame gjy");
