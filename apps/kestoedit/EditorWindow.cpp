@@ -195,6 +195,10 @@ bool TEditorWindow::OpenWithDialog() {
 
 bool TEditorWindow::Save() {
     if (fFileName.isEmpty()) return SaveAs();
+    // Without anyone to ask, a file is never replaced by the part of it before a NUL.
+    if (fTruncated && !fInteractive)
+        throw EInvalidOperation(FormatMsg(u"%s holds a NUL character: only the text before it was read",
+                                          {FromQ(fFileName)}));
     if (fTruncated && fInteractive &&
         QMessageBox::question(this, tr("kestoedit"),
                               tr("Only the text before the NUL character of %1 was read. Replace the file "

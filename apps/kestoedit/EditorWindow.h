@@ -32,6 +32,8 @@ public:
     void NewFile();
     // Asks for a file and opens it; false when cancelled or the file could not be read.
     bool OpenWithDialog();
+    // Without a file name: SaveAs. A text cut at a NUL character when it was read replaces
+    // its file only when the user confirms (otherwise EInvalidOperation is raised).
     bool Save();
     bool SaveAs();
 

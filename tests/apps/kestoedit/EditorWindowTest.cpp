@@ -190,6 +190,15 @@ TEST_F(Window, ANameThatDoesNotExistYetStartsAnEmptyTextSavedUnderIt) {
     EXPECT_EQ(ReadFile(P), "int main() {}\n");
 }
 
+TEST_F(Window, AFileCutAtANulIsNotReplacedByTheShorterText) {
+    const std::string Bytes("before\nmid\0after\n", 18);
+    const auto P = WriteFile("nul.txt", Bytes);
+    ASSERT_TRUE(W->OpenFile(Q(P)));
+    EXPECT_TRUE(W->Memo()->LoadStoppedAtNull());
+    EXPECT_THROW(W->Save(), EInvalidOperation);
+    EXPECT_EQ(ReadFile(P), Bytes);
+}
+
 TEST_F(Window, AFailedOpenLeavesAnEmptyUntitledText) {
     ASSERT_TRUE(W->OpenFile(QStringLiteral(KESTOEDIT_SAMPLE)));
     EXPECT_THROW(W->OpenFile(Q(OutputDir())), EFOpenError);
