@@ -49,6 +49,8 @@ TKestoMemo::TKestoMemo(TComponent* AOwner)
     // 3. Control style.
     fControlStyle = {csCaptureMouse, csClickEvents, csDoubleClicks, csReplicatable,
                      csNeedsBorderPaint};
+    if (!CursorExists(crKsRightArrow))
+        RegisterCursor(crKsRightArrow, LoadCursorResource(u"KSRIGHTARROW"));
     // 4. Lists, pens, scratch line table.
     fKeywords = std::make_unique<TKeywordList>();
     fStartStopKeys = std::make_unique<TStartStopKeyList>();

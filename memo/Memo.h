@@ -61,6 +61,10 @@ enum TScrollStyle : uint8_t { ssNone, ssHorizontal, ssVertical, ssBoth };
 // A listener that sets WinMsg.Result to this value during kseMessage swallows the message.
 inline constexpr LRESULT ksSuppressMessage = 127;
 
+// The cursor of the line-selection margin (the library's "KSRIGHTARROW"), registered by the
+// first control.
+inline constexpr TCursor crKsRightArrow = 32001;
+
 using TParseEvent = std::function<void(TObject* Sender, int32_t StartOffset, int32_t StopOffset)>;
 using TContextEvent = std::function<void(TObject* Sender, int32_t Context, int32_t StartOffset, int32_t StopOffset)>;
 // The handler may replace the text about to be inserted (it must stay valid for the call).

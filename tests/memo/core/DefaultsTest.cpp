@@ -109,6 +109,12 @@ TEST(MemoDefaults, EveryPropertyHasItsDefaultOnANewControl) {
     EXPECT_EQ(m->Separators(), String(u"\t\n\r $%&,./:;<=>"));
 }
 
+TEST(MemoDefaults, TheFirstControlRegistersTheMarginCursor) {
+    auto m = NewMemo();
+    EXPECT_TRUE(CursorExists(crKsRightArrow));
+    EXPECT_FALSE(RegisteredCursorImage(crKsRightArrow).Empty());
+}
+
 TEST(MemoDefaults, ANewControlHoldsOneEmptyParagraph) {
     auto m = NewMemo();
     EXPECT_EQ(m->CharCount(), 0);
