@@ -21,6 +21,7 @@ struct CaretCase {
     bool Wrap;
     bool Justified;
     TAlignment Align;
+    bool ShowBlanks = false;
 };
 
 class CaretPlacement : public ::testing::TestWithParam<CaretCase> {};
@@ -30,6 +31,7 @@ TEST_P(CaretPlacement, CaretXIsTheDrawnGlyphBoundaryAndMapsBack) {
     auto m = WindowedMemo(420, 400, C.Wrap);
     m->SetJustified(C.Justified);
     m->SetAlignment(C.Align);
+    if (C.ShowBlanks) m->SetShowNonPrintChars({ksNPSpace, ksNPTab, ksNPReturn});
     m->SetText(U(kProse));
     const int LH = m->LineHeightRT();
     std::mt19937 Rng(20261221u + unsigned(C.Wrap) * 7 + unsigned(C.Justified) * 13 + unsigned(C.Align));
@@ -67,7 +69,9 @@ TEST_P(CaretPlacement, CaretXIsTheDrawnGlyphBoundaryAndMapsBack) {
         if (C.Justified && N.GetParLine() < GetLineCount(*N.Par()) - 1) ++Justified;
     }
     EXPECT_GE(Checked, 20);
-    if (C.Justified) EXPECT_GE(Justified, 5) << "justified lines were among the offsets";
+    if (C.Justified) {
+        EXPECT_GE(Justified, 5) << "justified lines were among the offsets";
+    }
     if (Checked > 0) {
         auto B = Render(m.get());
         Keep(B.get(), std::string("caret-") + C.Name);
@@ -79,7 +83,8 @@ INSTANTIATE_TEST_SUITE_P(Layouts, CaretPlacement,
                                            CaretCase{"nowrap", false, false, taLeftJustify},
                                            CaretCase{"justified", true, true, taLeftJustify},
                                            CaretCase{"right", true, false, taRightJustify},
-                                           CaretCase{"centre", true, false, taCenter}),
+                                           CaretCase{"centre", true, false, taCenter},
+                                           CaretCase{"blanks", true, false, taLeftJustify, true}),
                          [](const auto& I) { return std::string(I.param.Name); });
 
 TEST(CaretShape, WidthIsAutomaticFixedOrTheOverwrittenCharacter) {

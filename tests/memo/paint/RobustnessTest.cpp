@@ -58,7 +58,9 @@ TEST(PaintRobustness, AnAreaAskedForWhileFormattingIsPaintedAfterIt) {
     UpdateWindow(m->Handle());
     // Nothing inside the client area is left unpainted (the scroll bar that came with the
     // text may cover a strip that was asked for before).
-    if (GetUpdateRect(m->Handle(), R)) EXPECT_GE(R.Left, m->ClientWidth()) << "nothing is left unpainted";
+    if (GetUpdateRect(m->Handle(), R)) {
+        EXPECT_GE(R.Left, m->ClientWidth()) << "nothing is left unpainted";
+    }
 }
 
 TEST(PaintRobustness, TheBackgroundIsNeverErasedSeparately) {
@@ -111,7 +113,9 @@ TEST(PaintRobustness, TheAutomaticLineHeightCapKeepsTheColumnInRange) {
                    Case{40, 60'000'000, int32_t(INT32_MAX / 60'000'000)}, Case{17, 3'000'000'000LL, 1}}) {
         const int32_t H = TKestoMemo::CappedLineHeight(C.Height, C.Lines);
         EXPECT_EQ(H, C.Expected) << C.Lines;
-        if (C.Lines * 1 <= INT32_MAX) EXPECT_LE(int64_t(H) * C.Lines, int64_t(INT32_MAX)) << C.Lines;
+        if (C.Lines <= INT32_MAX) {
+            EXPECT_LE(int64_t(H) * C.Lines, int64_t(INT32_MAX)) << C.Lines;
+        }
     }
 }
 

@@ -167,7 +167,9 @@ TEST_P(PaintSelection, CoversExactlyTheSelectedGlyphs) {
     const int EndX = C.FullLine ? B->Width() - 1 : XAt(m.get(), 17) - 1;
     const TColor Sel = C.ColourMode ? clLime : clBlack;
     EXPECT_EQ(B->Pixel(EndX, 0) & 0xFFFFFF, RGBOf(Sel));
-    if (!C.FullLine) EXPECT_EQ(B->Pixel(EndX + 2, 0) & 0xFFFFFF, 0xFFFFFFu);
+    if (!C.FullLine) {
+        EXPECT_EQ(B->Pixel(EndX + 2, 0) & 0xFFFFFF, 0xFFFFFFu);
+    }
     EXPECT_EQ(B->Pixel(XAt(m.get(), 24) - 1, LH) & 0xFFFFFF, RGBOf(Sel));
     EXPECT_EQ(B->Pixel(XAt(m.get(), 24) + 1, LH) & 0xFFFFFF, 0xFFFFFFu);
 }
