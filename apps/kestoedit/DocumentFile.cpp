@@ -73,11 +73,16 @@ TDocumentFormat DetectFormat(TStream* Stream) {
     return F;
 }
 
-TDocumentFormat LoadDocument(TKestoMemo* Memo, const String& FileName) {
+void CheckReadable(const String& FileName) {
     // A folder opens like a file here but cannot be read: say so instead of showing nothing.
     std::error_code Ignored;
     if (std::filesystem::is_directory(std::filesystem::path(StringToUtf8(FileName)), Ignored))
         throw EFOpenError(FormatMsg(u"Cannot open file \"%s\". %s", {FileName, Utf8ToString(std::strerror(EISDIR))}));
+    TFileStream Probe(FileName, fmOpenRead);
+}
+
+TDocumentFormat LoadDocument(TKestoMemo* Memo, const String& FileName) {
+    CheckReadable(FileName);
     TFileStream File(FileName, fmOpenRead);
     const TDocumentFormat F = DetectFormat(&File);
     Memo->SetOptions(Memo->Options() + TKestoMemoOptions{ksoAutoLineBreak});

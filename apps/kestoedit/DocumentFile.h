@@ -17,6 +17,8 @@ struct TDocumentFormat {
 // position back.
 TDocumentFormat DetectFormat(TStream* Stream);
 
+// Raises EFOpenError, as LoadDocument would, when FileName cannot be opened for reading.
+void CheckReadable(const String& FileName);
 // Replaces the control's text by the file's. Raises EFOpenError (naming the file and the
 // reason) when it cannot be read. The control takes the file's line break
 // (ksoAutoLineBreak) and is left unmodified.

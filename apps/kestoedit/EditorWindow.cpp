@@ -162,15 +162,24 @@ bool TEditorWindow::OpenFile(const QString& FileName) {
         UpdateTitle();
         return true;
     }
+    // A file that cannot be opened leaves the text shown as it is.
+    try {
+        CheckReadable(FromQ(Path));
+    } catch (const std::exception& E) {
+        if (!fInteractive) throw;
+        ReportError(tr("Cannot open %1").arg(Path), E);
+        return false;
+    }
     // The old text goes first, so that the rule set is not laid over it for nothing.
     fMemo->Clear();
     PrepareFor(Path);
     try {
         LoadDocument(fMemo, FromQ(Path));
     } catch (const std::exception& E) {
+        // Read only in part: nothing of it is kept under the file's name.
         NewFile();
         if (!fInteractive) throw;
-        ReportError(tr("Cannot open %1").arg(Path), E);
+        ReportError(tr("Cannot read %1").arg(Path), E);
         return false;
     }
     fFileName = Path;

@@ -27,7 +27,8 @@ public:
 
     // Opens FileName; a name that does not exist yet starts an empty text to be saved
     // under it. False when the file could not be read (interactive only; otherwise the
-    // error is raised).
+    // error is raised): a file that cannot be opened leaves the text as it was, one that
+    // fails while being read leaves an empty untitled text.
     bool OpenFile(const QString& FileName);
     void NewFile();
     // Asks for a file and opens it; false when cancelled or the file could not be read.

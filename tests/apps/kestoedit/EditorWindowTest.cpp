@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QAction>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
@@ -199,12 +200,14 @@ TEST_F(Window, AFileCutAtANulIsNotReplacedByTheShorterText) {
     EXPECT_EQ(ReadFile(P), Bytes);
 }
 
-TEST_F(Window, AFailedOpenLeavesAnEmptyUntitledText) {
+TEST_F(Window, AFileThatCannotBeOpenedLeavesTheTextAsItWas) {
     ASSERT_TRUE(W->OpenFile(QStringLiteral(KESTOEDIT_SAMPLE)));
+    const String Before = W->Memo()->Text();
     EXPECT_THROW(W->OpenFile(Q(OutputDir())), EFOpenError);
-    EXPECT_TRUE(W->FileName().isEmpty());
-    EXPECT_EQ(W->Memo()->CharCount(), 0);
+    EXPECT_EQ(W->FileName(), QFileInfo(QStringLiteral(KESTOEDIT_SAMPLE)).absoluteFilePath());
+    EXPECT_EQ(W->Memo()->Text(), Before);
     EXPECT_FALSE(W->Memo()->Modified());
+    EXPECT_EQ(W->Memo()->StartStopKeys()->Count(), 4);
 }
 
 }  // namespace
