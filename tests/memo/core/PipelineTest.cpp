@@ -291,6 +291,23 @@ TEST(MemoMessages, AListenerSeesEachMessageAroundItsHandlingAndCanSwallowIt) {
     m->MsgList()->Unregister(&Spy);
 }
 
+// A control freed by its own handler of a message: the message handling that called the
+// handler touches nothing of it afterwards, and its listeners are not told of the end.
+class TSelfDestroyingMemo : public TKestoMemo {
+  public:
+    using TKestoMemo::TKestoMemo;
+
+  protected:
+    void WMTimer(TMessage&) override { delete this; }
+};
+
+TEST(MemoMessages, AControlFreedByItsOwnHandlerIsLeftAlone) {
+    auto* m = new TSelfDestroyingMemo(nullptr);
+    m->SetText(u"abc");
+    m->Perform(WM_TIMER, 1, 0);
+    SUCCEED();
+}
+
 TEST(MemoEngine, DynParseLaysSectionsAcrossParagraphs) {
     auto m = NewMemo();
     m->StartStopKeys()->AddStartStopKey(u"/*", u"*/", {woMatchCase}, {kfsItalic}, 7, 0, -1,
