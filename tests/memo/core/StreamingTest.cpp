@@ -107,6 +107,12 @@ TEST(MemoStreaming, AWrittenControlReadsBackEqual) {
     // Reading finished with Loaded: a fresh history and the lists applied.
     EXPECT_EQ(B->UndoCount(), 0);
     EXPECT_NO_THROW(B->CheckIntegrity());
+    // Reading is over: changes are recorded again.
+    EXPECT_FALSE(B->ComponentState().Contains(csLoading));
+    EXPECT_FALSE(B->ComponentState().Contains(csReading));
+    B->SetSelStart(0);
+    B->SetSelText(u"x");
+    EXPECT_EQ(B->UndoCount(), 1);
 }
 
 TEST(MemoStreaming, ADefaultControlWritesOnlyWhatHasNoDefault) {
