@@ -96,6 +96,9 @@ int RenderToFile(const TArguments& A) {
     W.SetAlignment(A.Alignment);
     W.resize(1000, 700);
     W.show();
+    // Focused, as a user would find it: with its caret.
+    W.activateWindow();
+    W.Memo()->SetFocus();
     if (W.Memo()->LoadStoppedAtNull())
         std::fprintf(stderr, "kestoedit: %s holds a NUL character; only the text before it is shown\n",
                      A.File.toLocal8Bit().constData());
