@@ -298,12 +298,16 @@ void TKestoMemo::ParseChangedRange() {
     }
     // The engine may expand collapsed ranges; nothing it does may finish the change early.
     TLockRaise Raise(this);
+    // The start-stop pass may move the range start past the inserted text when it goes on
+    // parsing the rest of a paragraph; keywords are still owed from where the change began.
+    const int32_t ChangeStart = fformnav1->Pos();
     if (P->ParState.Contains(kspSSDone)) {
         if (fformnav2->Pos() > ParEndPos(P)) fformnav2->SetPos(ParEndPos(P));
         if (fHighlighter)
             fHighlighter->FixRange(fformnav1, fformnav2, fKeywords->GetCount(),
                                    fStartStopKeys->Count());
         ApplyStartStopKeyListP(fformnav1, fformnav2, fOldFinalDyn);
+        if (fformnav1->Pos() > ChangeStart) fformnav1->SetPos(ChangeStart);
     }
     P = fformnav1->Par();
     if (P->ParState.Contains(kspKeywDone)) {

@@ -379,5 +379,23 @@ TEST(MemoReplace, ReplacingAcrossTheStartOfAnApplicationAttributeResumesItAfterT
     EXPECT_EQ(ContextAt(*m, 6), 0);
 }
 
+// Replacing a comment's start key by a keyword in one step: the section ends, and the keyword
+// pass must still cover the inserted text even though the start-stop pass moved on past it.
+TEST(MemoReplace, AKeywordReplacingASectionStartIsHighlighted) {
+    auto m = NewMemo();
+    AddCRules(*m);
+    m->SetText(u"// x = 1;\r\nint y;");
+    m->DoDynParse(0, m->ParagraphCount() - 1, false);
+    ASSERT_EQ(ContextAt(*m, 3), 1);
+    m->SetSelStart(0);
+    m->SetSelLength(3);
+    m->SetSelText(u"return ");
+    ASSERT_EQ(m->ParsArray(0), u"return x = 1;");
+    EXPECT_EQ(ContextAt(*m, 0), 100);
+    EXPECT_EQ(ContextAt(*m, 5), 100);
+    EXPECT_EQ(ContextAt(*m, 7), 0);
+    EXPECT_EQ(ContextAt(*m, m->PargrphOffset(1)), 100);
+}
+
 }  // namespace
 }  // namespace kesto::edittest
