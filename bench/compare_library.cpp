@@ -2,43 +2,21 @@
 // next to the peer programs in bench/peers/ and prints the table). One case per process,
 // so that peak memory belongs to one case:
 //   bench_compare_library B1|B2|B3|B4 INPUT-FILE
-// B1 loads through the control (a window of the comparison's size) and lays out its first
-// screen; B2 runs the highlighting engine over the store; B4 lays the long paragraph out with
-// the formatter and re-lays it after each keystroke (early stop). Once the control paints,
-// B1, B3 and B4 go through its window with a synchronous repaint, as the peers do.
+// B1, B3 and B4 go through the control in a shown window with a synchronous repaint, as the
+// peers do; B2 runs the highlighting engine over the store with the control's own lists.
 #include <memory>
 #include <string>
-#include <type_traits>
 
 #include "bench/harness/Figures.h"
 #include "memo/KestoMemo.h"
 #include "platform/controls/Application.h"
-#include "platform/graphics/Canvas.h"
 #include "platform/rtl/Streams.h"
-#include "support/FormatControl.h"
-#include "support/Formatter.h"
-#include "support/Navigator.h"
 #include "support/ParagraphsList.h"
 
 using namespace kesto;
 using namespace kbench;
 
 namespace {
-
-// True once the control draws its own text (it handles WM_PAINT or overrides Paint).
-struct TPaintProbe : TKestoMemo {
-    template <class P = TPaintProbe>
-    static constexpr bool Paints() {
-        bool Own = false;
-        if constexpr (requires { &P::WMPaint; })
-            Own = Own || std::is_same_v<decltype(&P::WMPaint), void (TKestoMemo::*)(TMessage&)>;
-        if constexpr (requires { &P::Paint; })
-            Own = Own || std::is_same_v<decltype(&P::Paint), void (TKestoMemo::*)()>;
-        return Own;
-    }
-};
-constexpr bool kControlPaints = TPaintProbe::Paints();
-const char* const kNoPainting = "(painting not built yet)";
 
 String Path16(const std::string& Path) { return Utf8ToString(Path); }
 
@@ -59,18 +37,25 @@ std::unique_ptr<TKestoMemo> ShownMemo(bool Wrap) {
     M->SetBounds(0, 0, kTextAreaWidth + 40 + (kTextAreaWidth - M->TextClientWidth()), kWindowHeight);
     M->Show();
     Application->ProcessMessages();
+    if (M->TextClientWidth() != kTextAreaWidth)
+        Note("library: text area " + std::to_string(M->TextClientWidth()) + " pixels wide");
     return M;
+}
+
+// A synchronous repaint; one that copied no line to the window is noted.
+void Repaint(TKestoMemo& M) {
+    static bool Missed = false;
+    const int64_t Before = M.PaintedLineCount();
+    M.Repaint();
+    if (M.PaintedLineCount() == Before && !Missed) {
+        Missed = true;
+        Note("library: a repaint of the window painted no line");
+    }
 }
 
 void LoadFile(TKestoMemoBase& M, const std::string& Path) {
     TFileStream In(Path16(Path), fmOpenRead);
     M.LoadFromStream(&In, true);
-}
-
-// Paragraphs that fill the first screen, formatted as painting would format them.
-void FormatFirstScreen(TKestoMemo& M) {
-    const int32_t Lines = M.ClientHeight() / std::max(1, M.LineHeightRT()) + 1;
-    M.FormatNow(0, std::min(M.ParagraphCount() - 1, Lines), false, false);
 }
 
 // ---- B1 -----------------------------------------------------------------------------------------
@@ -80,18 +65,13 @@ void LoadToFirstPaint(const std::string& Path) {
     ResetPeak();
     Stopwatch T;
     LoadFile(*M, Path);
-    if (kControlPaints)
-        M->Repaint();
-    else
-        FormatFirstScreen(*M);
+    Repaint(*M);
     const double Ms = T.Ms();
     const int64_t Peak = PeakRss();
     Figure("time_ms", Ms, "ms");
     Figure("peak_mb", double(Peak - Base) / 1e6, "MB");
     Figure("peak_per_file_byte", double(Peak - Base) / double(FileBytes(Path)), "x");
     Figure("lines", double(M->ParagraphCount()), "lines");
-    Note(kControlPaints ? "library: painting through the control's window"
-                        : "library: load and layout of the first screen, no painting yet");
 }
 
 // ---- B2 -----------------------------------------------------------------------------------------
@@ -127,24 +107,19 @@ void HighlightThroughput(const std::string& Path) {
 
 // ---- B3 -----------------------------------------------------------------------------------------
 void KeystrokeRepaint(const std::string& Path) {
-    if (!kControlPaints) {
-        for (int Pct : kPositions)
-            for (const char* K : {"median_ms", "p99_ms"}) NotAvailable(std::to_string(Pct) + "." + K, kNoPainting);
-        return;
-    }
     auto M = ShownMemo(false);
     LoadFile(*M, Path);
-    M->Repaint();
+    Repaint(*M);
     Application->ProcessMessages();
     for (int Pct : kPositions) {
         M->SetSelStart(int32_t(int64_t(M->CharCount()) * Pct / 100));
         M->ScrollInView();
-        M->Repaint();
+        Repaint(*M);
         Application->ProcessMessages();
         KeystrokeSeries(std::to_string(Pct) + ".", [&] {
             Stopwatch T;
             M->SetSelTextBuf(u"x");
-            M->Repaint();
+            Repaint(*M);
             const double Ms = T.Ms();
             Application->ProcessMessages();
             return Ms;
@@ -153,72 +128,21 @@ void KeystrokeRepaint(const std::string& Path) {
 }
 
 // ---- B4 -----------------------------------------------------------------------------------------
-// The formatter on the control's measuring canvas, without a window.
-class TLayoutMemo : public TksFormatMemo {
-public:
-    TLayoutMemo() : TksFormatMemo(nullptr), fNav1(new TKestoNavigator(this)), fNav2(new TKestoNavigator(this)) {
-        SetBenchFont(fCanvas.Font());
-        fFont.Assign(fCanvas.Font());
-        fMeasure = std::make_unique<TksCanvasMeasure>(&fCanvas, &fFont, &fFont);
-        TTextMetric Tm;
-        fCanvas.GetTextMetrics(Tm);
-        TSize Space;
-        fCanvas.GetTextExtentPoint32(u" ", 1, Space);
-        SetFontMetrics(Tm.tmHeight + 1, Tm.tmAscent, Space.cx, ksMaxOneShotChars(Tm.tmMaxCharWidth));
-        SetTextClientWidth(kTextAreaWidth);
-    }
-    IksTextMeasure* MeasureCanvas() override { return fMeasure.get(); }
-    void Insert(int32_t Pos, const String& T) {
-        fNav1->SetPos(Pos);
-        fNav2->SetPos(Pos);
-        int32_t Lc = 0, Lines = 0;
-        bool Removed = false;
-        IParList()->InsertBuf(T.c_str(), fNav1, fNav2, false, false, Lc, Lines, Removed);
-    }
-
-private:
-    TCanvas fCanvas;
-    TFont fFont;
-    std::unique_ptr<TksCanvasMeasure> fMeasure;
-    TKestoNavigator* fNav1;
-    TKestoNavigator* fNav2;
-};
-
-void WrappedParagraphLayout(const std::string& Path) {
-    TLayoutMemo M;
-    int32_t Sl = 0, Ll = 0, Chg = 0, Cnt = 0, Ws = 1, K = 0;
-    Stopwatch T;
-    LoadFile(M, Path);
-    pParInfo P = M.IParList()->getParPointers(0);
-    ReformatParP(&M, M.MeasureCanvas(), true, kTextAreaWidth, P, 0, Sl, Ll, true, Ws, K, Chg, Cnt);
-    Figure("first_ms", T.Ms(), "ms");
-    KeystrokeSeries("type_", [&] {
-        Stopwatch S;
-        M.IParList()->ResetMods();
-        M.Insert(P->StartOffset + GetParLength(*P), u"x");
-        Sl = M.IParList()->fModStartLine - P->StartLine;
-        ReformatParP(&M, M.MeasureCanvas(), true, kTextAreaWidth, P, 0, Sl, Ll, false, Ws, K, Chg, Cnt);
-        return S.Ms();
-    });
-    Figure("lines", double(Cnt), "lines");
-    Note("library: B4 is the formatter's layout and re-layout, no painting yet");
-}
-
-void WrappedParagraphPainted(const std::string& Path) {
+void WrappedParagraph(const std::string& Path) {
     auto M = ShownMemo(true);
     Stopwatch T;
     LoadFile(*M, Path);
-    M->Repaint();
+    Repaint(*M);
     Figure("first_ms", T.Ms(), "ms");
     Application->ProcessMessages();
     M->SetSelStart(M->CharCount());
     M->ScrollInView();
-    M->Repaint();
+    Repaint(*M);
     Application->ProcessMessages();
     KeystrokeSeries("type_", [&] {
         Stopwatch S;
         M->SetSelTextBuf(u"x");
-        M->Repaint();
+        Repaint(*M);
         const double Ms = S.Ms();
         Application->ProcessMessages();
         return Ms;
@@ -242,10 +166,8 @@ int main(int argc, char** argv) {
             HighlightThroughput(Path);
         else if (Case == "B3")
             KeystrokeRepaint(Path);
-        else if (Case == "B4" && kControlPaints)
-            WrappedParagraphPainted(Path);
         else if (Case == "B4")
-            WrappedParagraphLayout(Path);
+            WrappedParagraph(Path);
         else
             return Usage(argv[0]);
     } catch (const Exception& E) {

@@ -205,6 +205,19 @@ def machine():
     return "%d cores (nproc), %s, %.1f GB memory, %s" % (os.cpu_count() or 0, cpu, mem / 1e9, platform.platform())
 
 
+def versions():
+    """Versions of the packages the peers come from, as installed."""
+    out = []
+    for pkg in ("libqt6widgets6", "libqscintilla2-qt6-15", "libkf5texteditor5", "libqt5widgets5"):
+        try:
+            v = subprocess.run(["dpkg-query", "-W", "-f=${Version}", pkg], capture_output=True, text=True)
+        except OSError:
+            break
+        if v.returncode == 0 and v.stdout:
+            out.append("%s %s" % (pkg, v.stdout))
+    return ", ".join(out)
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--build", required=True)
@@ -278,6 +291,10 @@ def main():
         print("- " + n)
     mach = machine()
     print("\nMachine: " + mach)
+    vers = versions()
+    if vers:
+        print("Packages: " + vers)
+        mach += "; packages: " + vers
 
     if a.readme:
         write_readme(a.readme, text, legend, notes, mach)
@@ -299,6 +316,8 @@ Two kinds of programs live here:
 
 - Google Benchmark programs, one per `.cpp` file in this folder (`bench_<name>`), for the
   library's own figures: store, navigator, layout, highlighting, load and save, controls.
+  `compare_library.cpp` is the one plain program among them: the library's side of the
+  comparison below.
 - The side-by-side comparison: `scripts/bench` installs the peer components from Debian
   packages (QScintilla for Qt 6, the KDE text editor part, which Debian 12 builds on Qt 5
   only, and Qt's own `QPlainTextEdit`, already there with qt6-base-dev), configures a Release
@@ -331,10 +350,13 @@ Cases:
   its end, each keystroke with a synchronous repaint.
 
 Each case runs in a process of its own; a case that takes more than 60 s is stopped and shown as
-"> 60 s". Until the control paints, the library's B1 figure is its load plus the layout of the
-first screen, B4 is the formatter's layout of the paragraph and its re-layout after each
-keystroke (early stop), and B3 says "n/a"; once `TKestoMemo` paints, `compare_library.cpp`
-measures all three through the control's window with a repaint, like the peers.
+"> 60 s" (a ratio against such a figure is a lower bound). Every program checks that its
+repaints really painted (paint events delivered to the peer's widgets, lines copied to the
+control's window) and says so under the table when one did not. The library's B1, B3 and B4 go
+through `TKestoMemo` in a shown window (update mode on need, word wrap off except in B4),
+inserting with `SetSelTextBuf` and repainting with `Repaint()`. The KDE text editor part gives
+no access to its text area, so its window is sized like the others (1,040 pixels) and its text
+area is about 1,000 pixels wide rather than exactly.
 """
 
 if __name__ == "__main__":
