@@ -473,9 +473,17 @@ void TParagraphsList::InsertBuf(PCChar t, TKestoNavigator* Nav1, TKestoNavigator
     const TParStates hidden1 = par1->ParState * TParStates{kspHidden};
     const int32_t Lv = GetParLevel(*par1);
 
-    // 9.2 First new paragraph.
+    // 9.2 First new paragraph. Without a break it also takes the tail of P2, so it counts as
+    // parsed, and as having its keywords, only where both parts were: a tail not yet done
+    // would otherwise never be highlighted. Sections parsed again throw away the keyword
+    // occurrences laid inside them, so an unparsed tail owes its keywords too.
     ParInfo& first = nr[0];
-    first.ParState = TParStates{kspOwnTextBuffer} + (par1->ParState * TParStates{kspNoWrap, kspHidden, kspSSDone, kspKeywDone});
+    TParStates done = par1->ParState * TParStates{kspSSDone, kspKeywDone};
+    if (k == 0 && P2 > P1) {
+        if (!par2->ParState.Contains(kspSSDone)) done = TParStates{};
+        if (!par2->ParState.Contains(kspKeywDone)) done.Exclude(kspKeywDone);
+    }
+    first.ParState = TParStates{kspOwnTextBuffer} + (par1->ParState * TParStates{kspNoWrap, kspHidden}) + done;
     int32_t Pl = 0;
     const Segment tail2{par2->ParText ? par2->ParText + O2 : nullptr, len2 - O2};
     if (k == 0) {

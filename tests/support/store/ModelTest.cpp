@@ -467,6 +467,9 @@ protected:
         for (int32_t i = 0; i < s.Count(); ++i) lines[size_t(i)] = GetLineCount(*s.ParAt(i));
         const int32_t trueBefore = s.fTrueLineCount;
         const int32_t oldCount = s.Count();
+        const TParStates parseMarks{kspSSDone, kspKeywDone};
+        std::vector<TParStates> marks(size_t(s.Count()));
+        for (int32_t i = 0; i < s.Count(); ++i) marks[size_t(i)] = s.ParAt(i)->ParState * parseMarks;
 
         Model before = M;
         Expected ex = M.Replace(a, b, t, Static, trim, check);
@@ -525,6 +528,24 @@ protected:
                 ASSERT_EQ(lc, lines[size_t(i)]) << Step;
             else
                 ASSERT_LE(lc, lines[size_t(i)]) << Step;
+        }
+        // Parse marks: the first paragraph keeps those of P1, less what the tail of P2 lacks
+        // when it takes that tail (a tail owing sections owes keywords too); new paragraphs
+        // after it have none.
+        for (int32_t i = 0; i < s.Count(); ++i) {
+            TParStates want;
+            if (i < P1) {
+                want = marks[size_t(i)];
+            } else if (i > P1 + ex.Breaks) {
+                want = marks[size_t(i - parChange)];
+            } else if (i == P1) {
+                want = marks[size_t(P1)];
+                if (ex.Breaks == 0 && P2 > P1) {
+                    if (!marks[size_t(P2)].Contains(kspSSDone)) want = {};
+                    if (!marks[size_t(P2)].Contains(kspKeywDone)) want.Exclude(kspKeywDone);
+                }
+            }
+            ASSERT_TRUE(s.ParAt(i)->ParState * parseMarks == want) << Step << " parse marks of paragraph " << i;
         }
         // Start attributes of the new paragraphs after the first (no hidden paragraphs here).
         if (ex.Breaks > 0) {
@@ -623,6 +644,12 @@ protected:
                 s.fUpdateStopPar = UpdStop = UpdStart - 1 + Rand(s.Count() - UpdStart + 1);
             }
             s.fLastStartStopParsed = LastSSP = Rand(s.Count()) - 1;
+        } else if (r < 83) {
+            Step = "parse marks";
+            pParInfo p = Par(Rand(s.Count()));
+            p->ParState -= TParStates{kspSSDone, kspKeywDone};
+            if (Chance(60)) p->ParState.Include(kspSSDone);
+            if (Chance(60)) p->ParState.Include(kspKeywDone);
         } else {
             Step = "move navigators";
             for (TKestoNavigator* n : Others)

@@ -220,6 +220,56 @@ TEST_F(ParagraphsListTest, StartAttributesOfSplitParagraphs) {
     EXPECT_EQ(CheckStore(Store()), "");
 }
 
+// Parse marks ("S" start-stop sections done, "K" keywords applied) of the paragraphs an
+// edit leaves. A paragraph that takes the tail of a later one is done only where both parts
+// were, or text that was never highlighted would be taken as highlighted.
+TEST_F(ParagraphsListTest, JoinedParagraphIsDoneOnlyWhereBothPartsWere) {
+    struct Case {
+        const char* What;
+        int32_t From, To;
+        const char16_t* Insert;
+        std::vector<std::string> Before, After;
+    };
+    // "abc\r\ndef\r\nghi": paragraph 1 starts at 5, paragraph 2 at 10.
+    const Case cases[] = {
+        {"break removed, tail not done", 3, 5, u"", {"SK", "", "SK"}, {"", "SK"}},
+        {"break removed, tail without keywords", 3, 5, u"", {"SK", "S", "SK"}, {"S", "SK"}},
+        {"break removed, tail with keywords but unparsed", 3, 5, u"", {"SK", "K", ""}, {"", ""}},
+        {"break removed, both done", 3, 5, u"", {"SK", "SK", ""}, {"SK", ""}},
+        {"break removed, head not done", 3, 5, u"", {"", "SK", "SK"}, {"", "SK"}},
+        {"break removed, head without keywords", 3, 5, u"", {"S", "SK", "SK"}, {"S", "SK"}},
+        {"across a paragraph, tail without keywords", 1, 11, u"x", {"SK", "SK", "S"}, {"S"}},
+        {"across a paragraph, the middle one does not count", 1, 11, u"x", {"SK", "", "SK"}, {"SK"}},
+        {"across a paragraph, tail not done", 1, 11, u"x", {"SK", "SK", ""}, {""}},
+        {"to the end of an undone paragraph", 1, 8, u"", {"SK", "", "SK"}, {"", "SK"}},
+        {"with a break the tail goes to a new paragraph", 1, 11, u"x\r\ny", {"SK", "SK", "SK"}, {"SK", ""}},
+        {"split", 1, 1, u"\r\n", {"SK", "", "S"}, {"SK", "", "", "S"}},
+        {"inside one paragraph", 6, 7, u"x", {"SK", "", "S"}, {"SK", "", "S"}},
+    };
+    auto marks = [](const std::string& m) {
+        TParStates st{kspFormatted};
+        if (m.find('S') != std::string::npos) st.Include(kspSSDone);
+        if (m.find('K') != std::string::npos) st.Include(kspKeywDone);
+        return st;
+    };
+    auto shown = [](TParStates st) {
+        std::string r;
+        if (st.Contains(kspSSDone)) r += 'S';
+        if (st.Contains(kspKeywDone)) r += 'K';
+        return r;
+    };
+    for (const Case& c : cases) {
+        SetText(u"abc\r\ndef\r\nghi");
+        for (int32_t i = 0; i < 3; ++i)
+            Par(i)->ParState = Par(i)->ParState - TParStates{kspFormatted, kspSSDone, kspKeywDone} + marks(c.Before[size_t(i)]);
+        Put(c.From, c.To, c.Insert);
+        ASSERT_EQ(Store().Count(), int32_t(c.After.size())) << c.What;
+        for (int32_t i = 0; i < Store().Count(); ++i)
+            EXPECT_EQ(shown(Par(i)->ParState), c.After[size_t(i)]) << c.What << ", paragraph " << i;
+        EXPECT_EQ(CheckStore(Store()), "") << c.What;
+    }
+}
+
 TEST_F(ParagraphsListTest, LongParagraphBecomesExtended) {
     String big(65535, u'a');
     Replace r = Put(0, 0, big);
