@@ -140,16 +140,22 @@ const String& CppText(size_t Bytes) {
 // Arg 0: sections and keywords (the figure compared with other lexers); 1: sections only.
 void BM_HighlightFromScratch(benchmark::State& state) {
     const String& text = CppText(size_t(10) << 20);
-    TBenchMemo m;
-    m.Replace(0, 0, text);
+    int32_t pars = 0;
     for (auto _ : state) {
+        // A fresh store each time: the code lists are allocated by the parse, as they are
+        // after loading a file, not reused from the previous iteration.
         state.PauseTiming();
-        m.ReApplyKeywords();
+        auto m = std::make_unique<TBenchMemo>();
+        m->Replace(0, 0, text);
         state.ResumeTiming();
-        m.ParseAll(state.range(0) == 1);
+        m->ParseAll(state.range(0) == 1);
+        state.PauseTiming();
+        pars = m->ParagraphCount();
+        m.reset();
+        state.ResumeTiming();
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
-    state.counters["paragraphs"] = m.ParagraphCount();
+    state.counters["paragraphs"] = pars;
 }
 BENCHMARK(BM_HighlightFromScratch)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);
 
