@@ -41,6 +41,13 @@ int32_t ksFirstCodeAfter(const ParInfo& Par, int32_t Offset) {
     return int32_t(it - codes.begin());
 }
 
+void ksReserveCodes(ParInfo& Par, size_t Extra) {
+    SetParExtras(Par);
+    auto& codes = Par.ParExtra()->DynCodes;
+    const size_t need = codes.size() + Extra;
+    if (need > codes.capacity()) codes.reserve(std::max(need, codes.capacity() * 2));
+}
+
 int32_t ksLayInParagraph(ParInfo& Par, int32_t From, int32_t FromIndex, int32_t To, const DynInfoRec& Dyn,
                          int32_t TextLen, int32_t RestoreStopKLen) {
     const DynInfoRec cur = ksRecordBefore(Par, FromIndex);

@@ -40,6 +40,10 @@ bool ksIsProtectedCode(const ParInfo& Par, int32_t Index);
 int32_t ksFirstCodeAtOrAfter(const ParInfo& Par, int32_t Offset);
 int32_t ksFirstCodeAfter(const ParInfo& Par, int32_t Offset);
 
+// Makes room for Extra more codes in Par's list (creating its extended record), growing
+// geometrically, so that codes laid one after another do not move the list each time.
+void ksReserveCodes(ParInfo& Par, size_t Extra);
+
 // Lays Dyn over Start .. Stop (Apply true) or clears the attributes there (Apply false);
 // Start and Stop in either order. The attribute in force at the range's end before the call
 // is restored there; the paragraphs after the first get one shared start attribute. With

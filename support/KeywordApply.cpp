@@ -280,6 +280,8 @@ void TksKeywordPass::Run(TKestoNavigator* Start, TKestoNavigator* Stop) {
         win.Delimiters = &fMemo->Delimiters();
         fMatches.clear();
         fMatcher->Search(win, fMatches);
+        // Each occurrence adds at most two codes: the list grows once for the paragraph.
+        if (!fMatches.empty()) ksReserveCodes(*par, 2 * fMatches.size());
         for (size_t from = 0; from < fMatches.size(); from += BatchSize)
             LayBatch(pn, from, std::min(fMatches.size(), from + BatchSize), Start, Stop, firstLaid);
     }

@@ -269,7 +269,8 @@ bool OwnFindStart(const TParseCtx& x, TKestoNavigator* Start, TKestoNavigator* S
                 open.StopKLen = uint16_t(std::max<int32_t>(0, e->StopLen));
                 open.DynOffset = o;
 
-                SetParExtras(*par);
+                // Room for the code that will close the section too.
+                ksReserveCodes(*par, 2);
                 auto& codes = par->ParExtra()->DynCodes;
                 const int32_t at = ksFirstCodeAtOrAfter(*par, o);
                 const int32_t past = ksFirstCodeAfter(*par, o);
@@ -390,7 +391,7 @@ bool FindStopIn(const TParseCtx& x, TKestoNavigator* Start, TKestoNavigator* Sto
     }
     close.StartKlen = 0;
     close.DynOffset = stopAt;
-    SetParExtras(*par);
+    ksReserveCodes(*par, 1);
     auto& codes = par->ParExtra()->DynCodes;
     // Before any code still standing there (an application attribute beginning right
     // after the stop key keeps its place in force).
