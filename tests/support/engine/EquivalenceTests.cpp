@@ -68,22 +68,6 @@ String AllText(const TTestMemo& M) {
     return t;
 }
 
-// Replaces like the control and keeps the parse marks honest: a paragraph joined with the
-// tail of one whose sections or keywords were not applied yet is not marked done (the store
-// gives the joined paragraph the marks of its first part only).
-void ReplaceKeepingMarks(TTestMemo& M, int32_t Pos, int32_t Len, const String& T) {
-    TKestoNavigator a(&M), b(&M);
-    a.SetPos(Pos);
-    b.SetPos(Pos + Len);
-    const TParStates tail = b.Par()->ParState;
-    const bool joined = b.ParNumber() != a.ParNumber();
-    M.Replace(Pos, Len, T);
-    if (!joined) return;
-    pParInfo last = M.IParList()->getParPointers(M.fNav2->ParNumber());
-    if (!tail.Contains(kspSSDone)) last->ParState -= TParStates{kspSSDone, kspKeywDone};
-    if (!tail.Contains(kspKeywDone)) last->ParState.Exclude(kspKeywDone);
-}
-
 // The parts of the edit path that concern the engine: the edited paragraph is shown (so it
 // and everything before it is parsed), the text changes, the paragraphs the change touched
 // are re-parsed now with the lazy carry-forward, and their keywords applied again.
@@ -92,7 +76,7 @@ void EditAndReparse(TTestMemo& M, int32_t Pos, int32_t Len, const String& T) {
     at.SetPos(Pos);
     DynInfoRec fin;
     kssDoDynParse(&M, at.ParNumber(), at.ParNumber(), false, fin);
-    ReplaceKeepingMarks(M, Pos, Len, T);
+    M.Replace(Pos, Len, T);
     TParagraphsList* L = M.IParList();
     const int32_t pa = M.fNav1->ParNumber(), pb = M.fNav2->ParNumber();
     pParInfo first = L->getParPointers(pa);
@@ -133,7 +117,7 @@ void EditAndReparseRange(TTestMemo& M, int32_t Pos, int32_t Len, const String& T
         oldEnd.RightOfDyn();
         fin = oldEnd.DynAttr();
     }
-    ReplaceKeepingMarks(M, Pos, Len, T);
+    M.Replace(Pos, Len, T);
     TParagraphsList* L = M.IParList();
     const int32_t pa = M.fNav1->ParNumber(), pb = M.fNav2->ParNumber();
     pParInfo first = L->getParPointers(pa);
