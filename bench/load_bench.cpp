@@ -1,7 +1,14 @@
 // Loading a 100 MB text made from the machine's C++ headers (about 3 million lines) until
 // the text is in the store: time, and peak memory against the file size (target: at most
 // 2.5 times). Also saving it back.
+//
+// The store cannot go below its floor: two bytes per character read (each break character
+// keeps its slot as the paragraph's terminating NUL) plus one ParInfo per paragraph. For
+// C++ headers, about 32 characters a line, that is 2 + 24/32 = 2.75 bytes per file byte,
+// so the 2.5 target is out of reach by the layout alone; over_floor_MB is what the load
+// adds on top of it.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -86,12 +93,23 @@ const std::string& TextFile() {
     return Path;
 }
 
+// The memory a previous iteration freed goes back to the system first: resident but free
+// heap would otherwise be reused unseen and the peak would look smaller than it is.
+int64_t StartMeasuring() {
+    malloc_trim(0);
+    ResetPeak();
+    return CurrentRss();
+}
+
 void Report(benchmark::State& state, int64_t Before, int64_t Peak, TKestoMemoBase& Memo) {
     const double Size = double(fs::file_size(TextFile()));
+    const double Floor = Size * sizeof(Char) + double(Memo.IParList()->Count()) * sizeof(ParInfo);
     state.counters["file_MB"] = Size / 1e6;
     state.counters["lines"] = double(Memo.ParagraphCount());
     state.counters["peak_MB"] = double(Peak - Before) / 1e6;
     state.counters["peak_per_file_byte"] = double(Peak - Before) / Size;
+    state.counters["floor_MB"] = Floor / 1e6;
+    state.counters["over_floor_MB"] = (double(Peak - Before) - Floor) / 1e6;
 }
 
 // Through the strings view, as an application loads a file: no mark, so the 8-bit code
@@ -104,8 +122,7 @@ void BM_LoadFromFileThroughLines(benchmark::State& state) {
         auto* Memo = new TKestoMemoBase(nullptr);
         TKestoLinesStrings Lines;
         Lines.Memo = Memo;
-        ResetPeak();
-        Before = CurrentRss();
+        Before = StartMeasuring();
         state.ResumeTiming();
         Lines.LoadFromFile(Path);
         state.PauseTiming();
@@ -125,8 +142,7 @@ void BM_StoreLoadAscii(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         auto* Memo = new TKestoMemoBase(nullptr);
-        ResetPeak();
-        Before = CurrentRss();
+        Before = StartMeasuring();
         state.ResumeTiming();
         {
             TFileStream In(Path, fmOpenRead);

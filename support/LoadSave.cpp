@@ -29,6 +29,8 @@ constexpr int32_t kLoadChunk = 65500;
 constexpr int32_t kExactCopyBelow = 57313;
 // Progress is looked at after every 16th paragraph only.
 constexpr int32_t kProgressParStep = 16;
+// The record capacity grows by this fraction of the count while loading.
+constexpr int32_t kRecordGrowthDiv = 8;
 // Bytes gathered before one write to the stream, and bytes read per 8-bit request.
 constexpr size_t kStageBytes = 65536;
 
@@ -86,12 +88,25 @@ private:
         while (Done < Want) {
             int64_t Ask = std::min<int64_t>(Want - Done, int64_t(fStage.size()));
             int64_t n = ReadFully(fStage.data(), Ask);
-            const uint8_t* s = fStage.data();
-            for (int64_t i = 0; i < n; ++i) Dst[Done + i] = Char(s[i]);
+            Widen(fStage.data(), Dst + Done, n);
             Done += int32_t(n);
             if (n < Ask) break;
         }
         return Done;
+    }
+
+    // Byte values become character codes; this runs over every byte of an 8-bit file.
+    static void Widen(const uint8_t* s, PChar d, int64_t n) {
+        int64_t i = 0;
+#ifdef __SSE2__
+        const __m128i Zero = _mm_setzero_si128();
+        for (; i + 16 <= n; i += 16) {
+            __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), _mm_unpacklo_epi8(v, Zero));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i + 8), _mm_unpackhi_epi8(v, Zero));
+        }
+#endif
+        for (; i < n; ++i) d[i] = Char(s[i]);
     }
 
     TStream* fStream;
@@ -245,7 +260,10 @@ void TParagraphsList::LoadFromStream(TStream* Stream, bool Ascii, Char NullRepla
         // Appended in place: the record is written whole, so the slot needs no zeroing.
         if (fCount >= fCapacity) {
             try {
-                SetCapacity(fCount + 1);
+                // Grown by an eighth at a time, not a block at a time: every growth reallocates
+                // the table of blocks, and a table regrown by one entry per block leaves a
+                // trail of freed tables in the heap (about 17 MB for 3 million paragraphs).
+                SetCapacity(fCount + fCount / kRecordGrowthDiv + 1);
             } catch (...) {
                 ReleaseParInfo(r);
                 throw;
@@ -289,6 +307,8 @@ void TParagraphsList::LoadFromStream(TStream* Stream, bool Ascii, Char NullRepla
             fTextLen = 0;
         }
         // A failed read can leave the last paragraph read counted with a break after it.
+        // The capacity grown ahead in steps is given back: only whole unused blocks go.
+        if (fCapacity > fCount) SetCapacity(fCount);
         pParInfo LastPar = ParAt(fCount - 1);
         fTextLen = LastPar->StartOffset + GetParLength(*LastPar);
         fModified = false;

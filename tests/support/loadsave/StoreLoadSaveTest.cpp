@@ -184,6 +184,39 @@ TEST_F(StoreTest, ManyBuffersKeepEveryParagraphIntact) {
     }
 }
 
+TEST_F(StoreTest, EightBitBytesBecomeTheirCharacterCodes) {
+    // Every byte value above the control range at every position of a 16-byte run, with
+    // lengths that end inside a run, across the reading pieces and across a buffer.
+    for (size_t n : {size_t(1), size_t(15), size_t(16), size_t(17), size_t(230), size_t(65537), size_t(70003)}) {
+        Bytes Data;
+        String Want;
+        for (size_t i = 0; i < n; ++i) {
+            uint8_t b = uint8_t(26 + (i * 7) % 230);
+            Data.push_back(b);
+            Want.push_back(Char(b));
+        }
+        Data.push_back('\n');
+        Data.push_back(0xFF);
+        LoadResult r = Load(Data, true);
+        ASSERT_EQ(r.Pars.size(), 2u) << n;
+        EXPECT_TRUE(r.Pars[0] == Want) << n;
+        EXPECT_EQ(r.Pars[1], String(1, Char(0xFF))) << n;
+    }
+}
+
+TEST_F(StoreTest, RecordCapacityGrownWhileLoadingIsGivenBack) {
+    for (int Pars : {1, 1000, 20000}) {
+        std::string Text;
+        for (int i = 0; i < Pars; ++i) Text += i + 1 < Pars ? "ab\n" : "ab";
+        L.CleanUp();
+        Load(B(Text), true);
+        ASSERT_EQ(L.Count(), Pars);
+        // No block is held beyond the one the last record is in.
+        EXPECT_LT(L.Capacity() - L.Count(), int32_t(L.ElementsPerBuffer())) << Pars;
+        ExpectConsistent();
+    }
+}
+
 TEST_F(StoreTest, AShortStreamEndsTheTextWhereItsBytesEnd) {
     for (bool Ascii : {true, false}) {
         Bytes Data = Ascii ? B("one\ntwo") : Utf16LE(u"one\ntwo");
