@@ -234,6 +234,10 @@ void TParagraphsList::LoadFromStream(TStream* Stream, bool Ascii, Char NullRepla
     int32_t FirstParOfBuf = 0;
     bool StoppedAtNull = false;
     uint64_t Deadline = OnProgress ? GetTickCount64() + Interval : 0;
+    uint8_t* NextSlot = nullptr;  // where record fCount goes
+    int32_t SlotsLeft = 0;        // slots from there to the end of its block
+    const int32_t PerBlock = ElementsPerBuffer();
+    const size_t SlotSpace = size_t(ElementSpace());
 
     // Adds the paragraph Buf[k .. Stop-1]; Last: no break follows it.
     auto Complete = [&](int32_t Stop, bool Last) {
@@ -258,18 +262,25 @@ void TParagraphsList::LoadFromStream(TStream* Stream, bool Ascii, Char NullRepla
             SetFirstLine(r, Line);
         }
         // Appended in place: the record is written whole, so the slot needs no zeroing.
-        if (fCount >= fCapacity) {
-            try {
-                // Grown by an eighth at a time, not a block at a time: every growth reallocates
-                // the table of blocks, and a table regrown by one entry per block leaves a
-                // trail of freed tables in the heap (about 17 MB for 3 million paragraphs).
-                SetCapacity(fCount + fCount / kRecordGrowthDiv + 1);
-            } catch (...) {
-                ReleaseParInfo(r);
-                throw;
+        // Blocks never move, so the next slot is only looked up when a block is entered.
+        if (SlotsLeft == 0) {
+            if (fCount >= fCapacity) {
+                try {
+                    // Grown by an eighth at a time, not a block at a time: every growth reallocates
+                    // the table of blocks, and a table regrown by one entry per block leaves a
+                    // trail of freed tables in the heap (about 17 MB for 3 million paragraphs).
+                    SetCapacity(fCount + fCount / kRecordGrowthDiv + 1);
+                } catch (...) {
+                    ReleaseParInfo(r);
+                    throw;
+                }
             }
+            NextSlot = Slot(fCount);
+            SlotsLeft = PerBlock - fCount % PerBlock;
         }
-        *reinterpret_cast<pParInfo>(Slot(fCount)) = r;
+        *reinterpret_cast<pParInfo>(NextSlot) = r;
+        NextSlot += SlotSpace;
+        --SlotsLeft;
         ++fCount;
         fTextLen = int32_t(NewLen);
         ParStyle = S;
