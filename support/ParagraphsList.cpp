@@ -2,6 +2,7 @@
 #include "support/ParagraphsList.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <limits>
 
@@ -88,6 +89,8 @@ void WalkFrom(TParagraphsList& L, int32_t From, F&& f) {
 
 TParagraphsList::TParagraphsList() {
     SetElementSizes(int16_t(sizeof(ParInfo)), int16_t(alignof(ParInfo)));
+    static_assert(offsetof(ParInfo, StartLine) == offsetof(ParInfo, StartOffset) + sizeof(int32_t));
+    SetBlockRelativeFields(int16_t(offsetof(ParInfo, StartOffset)));
 }
 
 TParagraphsList::~TParagraphsList() { ReleaseAll(); }
@@ -138,22 +141,15 @@ void TParagraphsList::ResetMods() {
     fModLinesOffset = 0;
 }
 
+// One pass over the rest of FromPar's block; later blocks only change their biases.
 void TParagraphsList::UpdateOffsets(int32_t FromPar, int32_t OffChange) {
-    if (FromPar < 0) FromPar = 0;
-    WalkFrom(*this, FromPar, [OffChange](ParInfo& p) { p.StartOffset += OffChange; });
+    ShiftBlockRelative(std::max(FromPar, 0), OffChange, 0);
 }
 
-void TParagraphsList::UpdateLines(int32_t FromPar, int32_t Change) {
-    if (FromPar < 0) FromPar = 0;
-    WalkFrom(*this, FromPar, [Change](ParInfo& p) { p.StartLine += Change; });
-}
+void TParagraphsList::UpdateLines(int32_t FromPar, int32_t Change) { ShiftBlockRelative(std::max(FromPar, 0), 0, Change); }
 
 void TParagraphsList::UpdateOffsetsLines(int32_t FromPar, int32_t OffChange, int32_t LineChange) {
-    if (FromPar < 0) FromPar = 0;
-    WalkFrom(*this, FromPar, [OffChange, LineChange](ParInfo& p) {
-        p.StartOffset += OffChange;
-        p.StartLine += LineChange;
-    });
+    ShiftBlockRelative(std::max(FromPar, 0), OffChange, LineChange);
 }
 
 void TParagraphsList::MarkUnformatted() {
@@ -617,7 +613,7 @@ void TParagraphsList::InsertBuf(PCChar t, TKestoNavigator* Nav1, TKestoNavigator
     if (newCount > fCapacity) SetCapacity(newCount);
     MoveRecords(P1 + k + 1, P2 + 1, M - P2 - 1);
     fCount = newCount;
-    for (int32_t m = 0; m <= k; ++m) std::memcpy(static_cast<void*>(ParAt(P1 + m)), &nr[size_t(m)], sizeof(ParInfo));
+    for (int32_t m = 0; m <= k; ++m) *ParAt(P1 + m) = nr[size_t(m)];
     if (int64_t(fCount) + fCount / 16 + 8 < fCapacity) SetCapacity(fCount + fCount / 32 + 4);
 
     // 12, 13.

@@ -1,9 +1,12 @@
 // Record functions of the text store, TDynArray2, TLinesList and the text buffers.
 #include "support/Records.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <mutex>
 #include <new>
 
 #include "support/ParagraphsList.h"
@@ -71,10 +74,79 @@ int32_t ksGrownBufSize(int64_t Len) {
 // ---------------------------------------------------------------------------------------
 // TDynArray2
 
+std::atomic<uintptr_t> ksBlockArenaBase{0};
+std::atomic<uintptr_t> ksBlockArenaSize{0};
+
+namespace {
+
+// Address space reserved once for biased blocks: 16 GB holds half a million blocks, about
+// 700 million paragraphs. Only the blocks handed out are made accessible.
+constexpr size_t kArenaBytes = size_t(16) << 30;
+
+struct TBlockArena {
+    std::mutex Lock;
+    uint8_t* Base = nullptr;
+    size_t Used = 0;
+    std::vector<uint8_t*> Free;
+};
+
+// Never destroyed: stores may outlive static destruction order.
+TBlockArena& Arena() {
+    static TBlockArena* a = new TBlockArena;
+    return *a;
+}
+
+uint8_t* AllocBiasedBlock() {
+    TBlockArena& a = Arena();
+    std::lock_guard<std::mutex> g(a.Lock);
+    uint8_t* b = nullptr;
+    if (!a.Free.empty()) {
+        b = a.Free.back();
+        a.Free.pop_back();
+    } else {
+        if (!a.Base) {
+            void* p = mmap(nullptr, kArenaBytes + ksRecordBlockBytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE,
+                           -1, 0);
+            if (p == MAP_FAILED) throw std::bad_alloc();
+            uintptr_t base = (reinterpret_cast<uintptr_t>(p) + ksRecordBlockBytes - 1) & ~(ksRecordBlockBytes - 1);
+            a.Base = reinterpret_cast<uint8_t*>(base);
+            ksBlockArenaBase.store(base, std::memory_order_relaxed);
+            ksBlockArenaSize.store(kArenaBytes, std::memory_order_relaxed);
+        }
+        if (a.Used + ksRecordBlockBytes > kArenaBytes) throw std::bad_alloc();
+        b = a.Base + a.Used;
+        if (mprotect(b, ksRecordBlockBytes, PROT_READ | PROT_WRITE) != 0) throw std::bad_alloc();
+        a.Used += ksRecordBlockBytes;
+    }
+    std::memset(b + ksRecordBlockBytes - ksBlockBiasBytes, 0, ksBlockBiasBytes);
+    return b;
+}
+
+void FreeBiasedBlock(uint8_t* b) {
+    // Gives the pages back to the system; the range stays reserved for the next block.
+    madvise(b, ksRecordBlockBytes, MADV_DONTNEED);
+    TBlockArena& a = Arena();
+    std::lock_guard<std::mutex> g(a.Lock);
+    a.Free.push_back(b);
+}
+
+constexpr int32_t kNoBias[2] = {0, 0};
+
+}  // namespace
+
 TDynArray2::TDynArray2() = default;
 
 TDynArray2::~TDynArray2() {
-    for (uint8_t* b : fList) delete[] b;
+    for (uint8_t* b : fList) FreeBlock(b);
+}
+
+uint8_t* TDynArray2::NewBlock() { return fRelativeAt >= 0 ? AllocBiasedBlock() : new uint8_t[BlockBytes]; }
+
+void TDynArray2::FreeBlock(uint8_t* B) {
+    if (fRelativeAt >= 0)
+        FreeBiasedBlock(B);
+    else
+        delete[] B;
 }
 
 void TDynArray2::SetElementSizes(int16_t Size, int16_t AlignStep) {
@@ -83,6 +155,49 @@ void TDynArray2::SetElementSizes(int16_t Size, int16_t AlignStep) {
     int32_t space = (int32_t(Size) + AlignStep - 1) / AlignStep * AlignStep;
     fElementSpace = int16_t(space);
     fElementsPerBuffer = int16_t(BlockBytes / space);
+}
+
+void TDynArray2::SetBlockRelativeFields(int16_t FieldAt) {
+    if (!fList.empty() || FieldAt < 0 || FieldAt + int32_t(ksBlockBiasBytes) > fElementSize ||
+        int32_t(fElementsPerBuffer) * fElementSpace + int32_t(ksBlockBiasBytes) > BlockBytes)
+        throw EInvalidArgument("Invalid record size");
+    fRelativeAt = FieldAt;
+}
+
+void TDynArray2::Rebase(uint8_t* Rec, int32_t n, const int32_t* From) {
+    const int32_t* to = ksBlockBiases(Rec);
+    if (!to) to = kNoBias;
+    if (!From) From = kNoBias;
+    const uint32_t d0 = uint32_t(From[0]) - uint32_t(to[0]);
+    const uint32_t d1 = uint32_t(From[1]) - uint32_t(to[1]);
+    if (d0 == 0 && d1 == 0) return;
+    for (int32_t i = 0; i < n; ++i, Rec += fElementSpace) {
+        int32_t v[2];
+        std::memcpy(v, Rec + fRelativeAt, sizeof v);
+        v[0] = int32_t(uint32_t(v[0]) + d0);
+        v[1] = int32_t(uint32_t(v[1]) + d1);
+        std::memcpy(Rec + fRelativeAt, v, sizeof v);
+    }
+}
+
+void TDynArray2::ShiftBlockRelative(int32_t From, int32_t D0, int32_t D1) {
+    if (fRelativeAt < 0 || From < 0 || From >= fCount || (D0 == 0 && D1 == 0)) return;
+    const int32_t per = fElementsPerBuffer;
+    const size_t first = size_t(From / per), last = size_t((fCount - 1) / per);
+    const int32_t stop = std::min(fCount, int32_t(first + 1) * per);
+    uint8_t* r = Slot(From);
+    for (int32_t i = From; i < stop; ++i, r += fElementSpace) {
+        int32_t v[2];
+        std::memcpy(v, r + fRelativeAt, sizeof v);
+        v[0] = int32_t(uint32_t(v[0]) + uint32_t(D0));
+        v[1] = int32_t(uint32_t(v[1]) + uint32_t(D1));
+        std::memcpy(r + fRelativeAt, v, sizeof v);
+    }
+    for (size_t b = first + 1; b <= last; ++b) {
+        int32_t* bias = ksBlockBiases(fList[b]);
+        bias[0] = int32_t(uint32_t(bias[0]) + uint32_t(D0));
+        bias[1] = int32_t(uint32_t(bias[1]) + uint32_t(D1));
+    }
 }
 
 void* TDynArray2::GetPointer(int32_t i) const {
@@ -95,11 +210,11 @@ void TDynArray2::SetCapacity(int32_t n) {
     if (n < 0) n = 0;
     size_t blocks = size_t((n - 1) / fElementsPerBuffer) + 1;  // truncating: n = 0 keeps one block
     while (fList.size() > blocks) {
-        delete[] fList.back();
+        FreeBlock(fList.back());
         fList.pop_back();
     }
     fList.reserve(blocks);
-    while (fList.size() < blocks) fList.push_back(new uint8_t[BlockBytes]);
+    while (fList.size() < blocks) fList.push_back(NewBlock());
     fCapacity = int32_t(blocks) * fElementsPerBuffer;
 }
 
@@ -112,8 +227,15 @@ void TDynArray2::SetCount(int32_t n) {
 }
 
 int32_t TDynArray2::Add(const void* Item) {
+    // The source may itself be a record of a biased block: its biases are read before the
+    // count grows (which can free nothing, but keeps the order obvious).
+    int32_t from[2] = {0, 0};
+    if (fRelativeAt >= 0)
+        if (const int32_t* b = ksBlockBiases(static_cast<const uint8_t*>(Item) + fRelativeAt)) std::memcpy(from, b, sizeof from);
     SetCount(fCount + 1);
-    std::memcpy(Slot(fCount - 1), Item, size_t(fElementSize));
+    uint8_t* dst = Slot(fCount - 1);
+    std::memmove(dst, Item, size_t(fElementSize));
+    if (fRelativeAt >= 0) Rebase(dst, 1, from);
     return fCount - 1;
 }
 
@@ -122,6 +244,7 @@ void TDynArray2::ZeroRecords(int32_t From, int32_t To) {
         int32_t inBlock = fElementsPerBuffer - From % fElementsPerBuffer;
         int32_t n = To - From < inBlock ? To - From : inBlock;
         std::memset(Slot(From), 0, size_t(n) * size_t(fElementSpace));
+        if (fRelativeAt >= 0) Rebase(Slot(From), n, kNoBias);
         From += n;
     }
 }
@@ -130,6 +253,17 @@ void TDynArray2::MoveRecords(int32_t Dst, int32_t Src, int32_t Count) {
     if (Count <= 0 || Dst == Src) return;
     const int32_t per = fElementsPerBuffer;
     const size_t space = size_t(fElementSpace);
+    // One run stays inside one block at each end; records that change blocks take the
+    // biases of their new block.
+    auto MoveRun = [&](int32_t d, int32_t s, int32_t run) {
+        uint8_t* to = Slot(d);
+        std::memmove(to, Slot(s), size_t(run) * space);
+        if (fRelativeAt >= 0 && d / per != s / per) {
+            int32_t from[2];
+            std::memcpy(from, ksBlockBiases(fList[size_t(s / per)]), sizeof from);
+            Rebase(to, run, from);
+        }
+    };
     if (Dst < Src) {
         // Forward, in runs that stay inside one block at both ends.
         int32_t done = 0;
@@ -138,7 +272,7 @@ void TDynArray2::MoveRecords(int32_t Dst, int32_t Src, int32_t Count) {
             int32_t run = Count - done;
             run = std::min(run, per - s % per);
             run = std::min(run, per - d % per);
-            std::memmove(Slot(d), Slot(s), size_t(run) * space);
+            MoveRun(d, s, run);
             done += run;
         }
     } else {
@@ -150,7 +284,7 @@ void TDynArray2::MoveRecords(int32_t Dst, int32_t Src, int32_t Count) {
             int32_t sOff = (sEnd - 1) % per + 1, dOff = (dEnd - 1) % per + 1;
             run = std::min(run, sOff);
             run = std::min(run, dOff);
-            std::memmove(Slot(dEnd - run), Slot(sEnd - run), size_t(run) * space);
+            MoveRun(dEnd - run, sEnd - run, run);
             left -= run;
         }
     }

@@ -3,6 +3,7 @@
 // functions every part of the editor uses to read and write paragraphs.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -101,6 +102,79 @@ inline void XORStyleCode(TKestoFontStyles& Style, Char Ch) {
 }
 
 // ---------------------------------------------------------------------------------------
+// Block-relative position fields
+
+// The paragraph store keeps its records in 32 KB-aligned blocks whose last 8 bytes hold two
+// biases, one for StartOffset and one for StartLine. Inside such a block a field stores its
+// value minus the block's bias, so shifting every later paragraph after an edit adds to one
+// bias per block instead of rewriting millions of records. Blocks come from one reserved
+// address range, so a field can tell by its own address whether it lives in a block or in a
+// copy elsewhere (which holds the plain value).
+inline constexpr uintptr_t ksRecordBlockBytes = 32768;
+inline constexpr uintptr_t ksBlockBiasBytes = 2 * sizeof(int32_t);
+extern std::atomic<uintptr_t> ksBlockArenaBase;
+extern std::atomic<uintptr_t> ksBlockArenaSize;
+
+// The two biases of the block holding P, or null when P is not inside a biased block.
+inline int32_t* ksBlockBiases(const void* P) {
+    const uintptr_t a = reinterpret_cast<uintptr_t>(P);
+    if (a - ksBlockArenaBase.load(std::memory_order_relaxed) >= ksBlockArenaSize.load(std::memory_order_relaxed))
+        return nullptr;
+    return reinterpret_cast<int32_t*>((a & ~(ksRecordBlockBytes - 1)) + ksRecordBlockBytes - ksBlockBiasBytes);
+}
+
+// A 32-bit position field read and written as a plain number; Field picks the bias (0 for
+// StartOffset, 1 for StartLine). Arithmetic wraps like the stored 32-bit value would.
+template <int Field>
+class TBlockRelative {
+public:
+    TBlockRelative() { Set(0); }
+    explicit TBlockRelative(int32_t v) { Set(v); }
+    TBlockRelative(const TBlockRelative& o) { Set(o.Get()); }
+    TBlockRelative& operator=(const TBlockRelative& o) {
+        Set(o.Get());
+        return *this;
+    }
+    TBlockRelative& operator=(int32_t v) {
+        Set(v);
+        return *this;
+    }
+    operator int32_t() const { return Get(); }
+    TBlockRelative& operator+=(int32_t d) {
+        fStored = int32_t(uint32_t(fStored) + uint32_t(d));
+        return *this;
+    }
+    TBlockRelative& operator-=(int32_t d) {
+        fStored = int32_t(uint32_t(fStored) - uint32_t(d));
+        return *this;
+    }
+    TBlockRelative& operator++() { return *this += 1; }
+    TBlockRelative& operator--() { return *this -= 1; }
+    int32_t operator++(int) {
+        int32_t v = Get();
+        *this += 1;
+        return v;
+    }
+    int32_t operator--(int) {
+        int32_t v = Get();
+        *this -= 1;
+        return v;
+    }
+
+    int32_t Get() const { return int32_t(uint32_t(fStored) + uint32_t(Bias())); }
+    void Set(int32_t v) { fStored = int32_t(uint32_t(v) - uint32_t(Bias())); }
+
+private:
+    int32_t Bias() const {
+        const int32_t* b = ksBlockBiases(this);
+        return b ? b[Field] : 0;
+    }
+    int32_t fStored;
+};
+using TStartOffsetField = TBlockRelative<0>;
+using TStartLineField = TBlockRelative<1>;
+
+// ---------------------------------------------------------------------------------------
 // Records
 
 // One display line of a paragraph.
@@ -177,8 +251,8 @@ using pParExtraInfo = ParExtraInfo*;
 // Always read the length and width through GetParLength / GetFirstLine.
 struct ParInfo {
     PChar ParText = nullptr;
-    int32_t StartOffset = 0;
-    int32_t StartLine = 0;
+    TStartOffsetField StartOffset;  // read and written as a plain int32_t
+    TStartLineField StartLine;
     TParStates ParState;
     TBlockStates BlockState;
     uint16_t ExtraBits = 0;  // low 16 bits of the shifted extended address; 0 if compact
@@ -240,8 +314,15 @@ protected:
     }
     // Moves Count records from index Src to index Dst (ranges may overlap; both < Capacity).
     void MoveRecords(int32_t Dst, int32_t Src, int32_t Count);
-    // Zero-fills records From .. To-1.
+    // Zero-fills records From .. To-1 (block-relative fields then read 0).
     void ZeroRecords(int32_t From, int32_t To);
+    // Declares two consecutive TBlockRelative fields (bias 0, then bias 1) at byte FieldAt
+    // of every record; blocks then come from the biased block range. Call before the first
+    // block is allocated; the records must leave the last 8 bytes of a block free.
+    void SetBlockRelativeFields(int16_t FieldAt);
+    // Adds D0 / D1 to the block-relative fields of records From .. Count-1: the records of
+    // From's block are rewritten, every later block only has its biases changed.
+    void ShiftBlockRelative(int32_t From, int32_t D0, int32_t D1);
 
     int16_t fElementSize = 0;
     int16_t fElementSpace = 0;
@@ -249,6 +330,14 @@ protected:
     int32_t fCount = 0;
     int32_t fCapacity = 0;
     int16_t fElementsPerBuffer = 0;
+    int16_t fRelativeAt = -1;  // byte offset of the block-relative fields, -1: none
+
+private:
+    uint8_t* NewBlock();
+    void FreeBlock(uint8_t* B);
+    // Re-bases the block-relative fields of n records at Rec, copied raw from where the
+    // biases were From, to the biases of the block they now live in.
+    void Rebase(uint8_t* Rec, int32_t n, const int32_t* From);
 };
 
 // ---------------------------------------------------------------------------------------
