@@ -59,27 +59,31 @@ int32_t ksLayInParagraph(ParInfo& Par, int32_t From, int32_t FromIndex, int32_t 
     r.DynOffset = From;
     SetParExtras(Par);
     auto& codes = Par.ParExtra()->DynCodes;
-    codes.insert(codes.begin() + FromIndex, r);
-    const int32_t from = FromIndex + 1;
-    int32_t to = from;
+    // The codes From .. To that the laid one replaces.
+    int32_t to = FromIndex;
     while (to < int32_t(codes.size()) && codes[size_t(to)].DynOffset <= To) ++to;
     DynInfoRec last = cur;
     int32_t walk = From;
-    if (to > from) {
+    if (to > FromIndex) {
         last = codes[size_t(to - 1)];
         walk = last.DynOffset;
-        codes.erase(codes.begin() + from, codes.begin() + to);
     } else if (RestoreStopKLen >= 0) {
         last.StopKLen = uint16_t(RestoreStopKLen);
     }
     last.StartKlen = uint16_t(std::max<int32_t>(0, int32_t(last.StartKlen) - (To - walk)));
+    last.DynOffset = To;
     Par.ParState.Exclude(kspFormatted);
-    if (Par.StartOffset + To < TextLen) {
-        last.DynOffset = To;
-        codes.insert(codes.begin() + from, last);
-        return from + 1;
-    }
-    return from;
+    const bool restore = Par.StartOffset + To < TextLen;
+    // The removed codes and the laid and restored ones trade places: the tail moves once.
+    const int32_t need = restore ? 2 : 1;
+    const int32_t removed = to - FromIndex;
+    if (removed > need)
+        codes.erase(codes.begin() + FromIndex + need, codes.begin() + to);
+    else if (removed < need)
+        codes.insert(codes.begin() + FromIndex, size_t(need - removed), r);
+    codes[size_t(FromIndex)] = r;
+    if (restore) codes[size_t(FromIndex) + 1] = last;
+    return FromIndex + need;
 }
 
 void SetDynStyleP(TParagraphsList* Paragraphs, TKestoNavigator* Start, TKestoNavigator* Stop, const DynInfoRec& Dyn,

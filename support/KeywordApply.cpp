@@ -249,16 +249,22 @@ void TksKeywordPass::Run(TKestoNavigator* Start, TKestoNavigator* Stop) {
             if (j >= cnt && open) {
                 // Nothing in force here closes any character: no mask is needed.
             } else {
-                fBlocked.assign(size_t(m), 0);
+                // The record in force changes only where codes stand: each stretch between
+                // two code offsets is filled at once.
+                fBlocked.resize(size_t(m));
                 anyBlocked = true;
-                for (int32_t t = 0; t < m; ++t) {
+                const DynInfoRec* codes = cnt > 0 ? par->ParExtra()->DynCodes.data() : nullptr;
+                for (int32_t t = 0; t < m;) {
                     bool boundary = false;
-                    while (j < cnt && par->ParExtra()->DynCodes[size_t(j)].DynOffset <= w0 + t) {
+                    while (j < cnt && codes[size_t(j)].DynOffset <= w0 + t) {
                         boundary = boundary || ksIsProtectedCode(*par, j);
-                        open = ksOpenToKeywords(par->ParExtra()->DynCodes[size_t(j)], reset);
+                        open = ksOpenToKeywords(codes[size_t(j)], reset);
                         ++j;
                     }
                     fBlocked[size_t(t)] = open ? (boundary && t > 0 ? 2 : 0) : 1;
+                    const int32_t next = j < cnt ? std::min(m, codes[size_t(j)].DynOffset - w0) : m;
+                    std::fill(fBlocked.begin() + t + 1, fBlocked.begin() + std::max(t + 1, next), uint8_t(open ? 0 : 1));
+                    t = std::max(t + 1, next);
                 }
             }
         }
