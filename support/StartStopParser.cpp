@@ -595,6 +595,39 @@ void ApplyIn(TParseRun& Run, TKestoNavigator* Start, TKestoNavigator* Stop, DynI
     }
 }
 
+// The whole-paragraph parse of ApplyIn for the common paragraph that has no codes, lies
+// outside any attribute and holds no first character of a start key (and no highlighter
+// could find one): nothing is found, so only the paragraph's state and the carry into the
+// next paragraph are set, as the full pass would. False when the paragraph needs that pass.
+bool ParseWithoutKeys(const TParseCtx& x, int32_t ParNb, DynInfoRec& FinalDyn) {
+    if (x.HL || x.AnyUp) return false;
+    TParagraphsList* L = x.Pars;
+    pParInfo p = L->ParAt(ParNb);
+    if (GetDynCount(*p) > 0) return false;
+    const DynInfoRec* startRec = GetStartDynAttrib(*p);
+    if (startRec->IsActive()) return false;
+    if (x.Memo->ApplyStartStopKeys() && x.List && x.List->Count() > 0) {
+        const int32_t len = GetParLength(*p);
+        PCChar text = p->ParText;
+        for (int32_t o = 0; o < len; ++o)
+            if (x.FirstMc[ksChar(text[o])]) return false;
+    }
+    CheckDelimitersIfNeeded(x);
+    const int32_t parCount = L->Count();
+    if (ParNb + 1 < parCount) FinalDyn = *GetStartDynAttrib(*L->getParPointers(ParNb + 1));
+    p->ParState.Include(kspSSDone);
+    L->fLastStartStopParsed = ParNb;
+    if (SameParseState(*startRec, FinalDyn) || ParNb + 1 >= parCount) return true;
+    pParInfo next = L->getParPointers(ParNb + 1);
+    next->ParState.Exclude(kspFormatted);
+    next->ParState.Exclude(kspSSDone);
+    next->ParState.Exclude(kspKeywDone);
+    SetStartDynAttrib(*next, GetStartDynAttrib(*p), false);
+    L->fUpdateStopPar = std::max(L->fUpdateStopPar, ParNb + 1);
+    if (L->fModStopPar >= 0) L->fModStopPar = std::max(L->fModStopPar, ParNb + 1);
+    return true;
+}
+
 }  // namespace
 
 void ApplyStartStopKeyListP(TKestoNavigator* Start, TKestoNavigator* Stop, DynInfoRec& FinalDyn) {
@@ -609,15 +642,15 @@ void kssParseStartStopNow(TKestoMemoBase* Memo, int32_t ParNb, DynInfoRec& Final
     ParNb = std::min(ParNb, L->Count() - 1);
     if (ParNb <= L->fLastStartStopParsed) return;
     TLocalNav s(Memo), e(Memo);
-    std::unique_ptr<TParseRun> run;
+    TParseRun run(s.get());
     for (int32_t i = std::max(0, L->fLastStartStopParsed + 1); i <= ParNb; ++i) {
         pParInfo p = L->ParAt(i);
         if (p->ParState.Contains(kspSSDone)) continue;
+        if (ParseWithoutKeys(run.x, i, FinalDyn)) continue;
         const int32_t len = GetParLength(*p);
         Place(s.get(), L, i, 0, 0);
         Place(e.get(), L, i, len, ksFirstCodeAfter(*p, len));
-        if (!run) run = std::make_unique<TParseRun>(s.get());
-        ApplyIn(*run, s.get(), e.get(), FinalDyn);
+        ApplyIn(run, s.get(), e.get(), FinalDyn);
     }
     L->fLastStartStopParsed = std::max(L->fLastStartStopParsed, ParNb);
 }
