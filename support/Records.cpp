@@ -76,6 +76,7 @@ int32_t ksGrownBufSize(int64_t Len) {
 
 std::atomic<uintptr_t> ksBlockArenaBase{0};
 std::atomic<uintptr_t> ksBlockArenaSize{0};
+std::atomic<int32_t*> ksBlockBiasTable{nullptr};
 
 namespace {
 
@@ -108,6 +109,13 @@ uint8_t* AllocBiasedBlock() {
             void* p = mmap(nullptr, kArenaBytes + ksRecordBlockBytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE,
                            -1, 0);
             if (p == MAP_FAILED) throw std::bad_alloc();
+            const size_t tableBytes = kArenaBytes / ksRecordBlockBytes * 2 * sizeof(int32_t);
+            void* t = mmap(nullptr, tableBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+            if (t == MAP_FAILED) {
+                munmap(p, kArenaBytes + ksRecordBlockBytes);
+                throw std::bad_alloc();
+            }
+            ksBlockBiasTable.store(static_cast<int32_t*>(t), std::memory_order_relaxed);
             uintptr_t base = (reinterpret_cast<uintptr_t>(p) + ksRecordBlockBytes - 1) & ~(ksRecordBlockBytes - 1);
             a.Base = reinterpret_cast<uint8_t*>(base);
             ksBlockArenaBase.store(base, std::memory_order_relaxed);
@@ -118,7 +126,8 @@ uint8_t* AllocBiasedBlock() {
         if (mprotect(b, ksRecordBlockBytes, PROT_READ | PROT_WRITE) != 0) throw std::bad_alloc();
         a.Used += ksRecordBlockBytes;
     }
-    std::memset(b + ksRecordBlockBytes - ksBlockBiasBytes, 0, ksBlockBiasBytes);
+    int32_t* bias = ksBlockBiases(b);
+    bias[0] = bias[1] = 0;
     return b;
 }
 
@@ -158,8 +167,7 @@ void TDynArray2::SetElementSizes(int16_t Size, int16_t AlignStep) {
 }
 
 void TDynArray2::SetBlockRelativeFields(int16_t FieldAt) {
-    if (!fList.empty() || FieldAt < 0 || FieldAt + int32_t(ksBlockBiasBytes) > fElementSize ||
-        int32_t(fElementsPerBuffer) * fElementSpace + int32_t(ksBlockBiasBytes) > BlockBytes)
+    if (!fList.empty() || FieldAt < 0 || FieldAt + int32_t(2 * sizeof(int32_t)) > fElementSize)
         throw EInvalidArgument("Invalid record size");
     fRelativeAt = FieldAt;
 }

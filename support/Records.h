@@ -104,23 +104,22 @@ inline void XORStyleCode(TKestoFontStyles& Style, Char Ch) {
 // ---------------------------------------------------------------------------------------
 // Block-relative position fields
 
-// The paragraph store keeps its records in 32 KB-aligned blocks whose last 8 bytes hold two
-// biases, one for StartOffset and one for StartLine. Inside such a block a field stores its
-// value minus the block's bias, so shifting every later paragraph after an edit adds to one
-// bias per block instead of rewriting millions of records. Blocks come from one reserved
-// address range, so a field can tell by its own address whether it lives in a block or in a
-// copy elsewhere (which holds the plain value).
+// The paragraph store keeps its records in 32 KB blocks taken from one reserved address
+// range, and a table beside that range holds two biases per block, one for StartOffset and
+// one for StartLine. Inside such a block a field stores its value minus the block's bias, so
+// shifting every later paragraph after an edit adds to two numbers per block instead of
+// rewriting millions of records. A field tells by its own address whether it lives in such
+// a block or in a copy elsewhere (which holds the plain value).
 inline constexpr uintptr_t ksRecordBlockBytes = 32768;
-inline constexpr uintptr_t ksBlockBiasBytes = 2 * sizeof(int32_t);
 extern std::atomic<uintptr_t> ksBlockArenaBase;
 extern std::atomic<uintptr_t> ksBlockArenaSize;
+extern std::atomic<int32_t*> ksBlockBiasTable;
 
 // The two biases of the block holding P, or null when P is not inside a biased block.
 inline int32_t* ksBlockBiases(const void* P) {
-    const uintptr_t a = reinterpret_cast<uintptr_t>(P);
-    if (a - ksBlockArenaBase.load(std::memory_order_relaxed) >= ksBlockArenaSize.load(std::memory_order_relaxed))
-        return nullptr;
-    return reinterpret_cast<int32_t*>((a & ~(ksRecordBlockBytes - 1)) + ksRecordBlockBytes - ksBlockBiasBytes);
+    const uintptr_t d = reinterpret_cast<uintptr_t>(P) - ksBlockArenaBase.load(std::memory_order_relaxed);
+    if (d >= ksBlockArenaSize.load(std::memory_order_relaxed)) return nullptr;
+    return ksBlockBiasTable.load(std::memory_order_relaxed) + 2 * (d / ksRecordBlockBytes);
 }
 
 // A 32-bit position field read and written as a plain number; Field picks the bias (0 for
@@ -318,7 +317,7 @@ protected:
     void ZeroRecords(int32_t From, int32_t To);
     // Declares two consecutive TBlockRelative fields (bias 0, then bias 1) at byte FieldAt
     // of every record; blocks then come from the biased block range. Call before the first
-    // block is allocated; the records must leave the last 8 bytes of a block free.
+    // block is allocated.
     void SetBlockRelativeFields(int16_t FieldAt);
     // Adds D0 / D1 to the block-relative fields of records From .. Count-1: the records of
     // From's block are rewritten, every later block only has its biases changed.

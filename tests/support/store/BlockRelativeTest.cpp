@@ -43,17 +43,16 @@ void ExpectSame(RecArray& a, const std::vector<Model>& m) {
     }
 }
 
-TEST(BlockRelativeTest, RecordsLeaveRoomForTheBiases) {
-    struct Full {
-        int32_t A, B, C, D;  // 16 bytes: 2048 of them fill a block to the last byte
-    };
-    class FullArray : public TDynArray2 {
+TEST(BlockRelativeTest, FieldsMustLieInsideTheRecord) {
+    class SmallArray : public TDynArray2 {
     public:
-        FullArray() { SetElementSizes(int16_t(sizeof(Full)), 4); }
-        void Declare() { SetBlockRelativeFields(4); }
+        SmallArray() { SetElementSizes(8, 4); }
+        void Declare(int16_t At) { SetBlockRelativeFields(At); }
     };
-    FullArray f;
-    EXPECT_THROW(f.Declare(), EInvalidArgument);
+    SmallArray s;
+    EXPECT_THROW(s.Declare(4), EInvalidArgument);
+    EXPECT_THROW(s.Declare(-1), EInvalidArgument);
+    s.Declare(0);
     RecArray a;
     EXPECT_EQ(a.ElementsPerBuffer(), 32768 / int32_t(sizeof(Rec)));
 }
