@@ -12,6 +12,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -101,33 +102,35 @@ int64_t StartMeasuring() {
     return CurrentRss();
 }
 
-void Report(benchmark::State& state, int64_t Before, int64_t Peak, TKestoMemoBase& Memo) {
+// Growth: the largest peak over the iterations, less the memory before each; the first
+// load into a fresh process is usually the largest, later ones reuse what it freed.
+void Report(benchmark::State& state, int64_t Growth, TKestoMemoBase& Memo) {
     const double Size = double(fs::file_size(TextFile()));
     const double Floor = Size * sizeof(Char) + double(Memo.IParList()->Count()) * sizeof(ParInfo);
     state.counters["file_MB"] = Size / 1e6;
     state.counters["lines"] = double(Memo.ParagraphCount());
-    state.counters["peak_MB"] = double(Peak - Before) / 1e6;
-    state.counters["peak_per_file_byte"] = double(Peak - Before) / Size;
+    state.counters["peak_MB"] = double(Growth) / 1e6;
+    state.counters["peak_per_file_byte"] = double(Growth) / Size;
     state.counters["floor_MB"] = Floor / 1e6;
-    state.counters["over_floor_MB"] = (double(Peak - Before) - Floor) / 1e6;
+    state.counters["over_floor_MB"] = (double(Growth) - Floor) / 1e6;
 }
 
 // Through the strings view, as an application loads a file: no mark, so the 8-bit code
 // page, converted piece by piece.
 void BM_LoadFromFileThroughLines(benchmark::State& state) {
     const String Path = S(TextFile().c_str());
-    int64_t Before = 0, Peak = 0;
+    int64_t Growth = 0;
     for (auto _ : state) {
         state.PauseTiming();
         auto* Memo = new TKestoMemoBase(nullptr);
         TKestoLinesStrings Lines;
         Lines.Memo = Memo;
-        Before = StartMeasuring();
+        const int64_t Before = StartMeasuring();
         state.ResumeTiming();
         Lines.LoadFromFile(Path);
         state.PauseTiming();
-        Peak = PeakRss();
-        Report(state, Before, Peak, *Memo);
+        Growth = std::max(Growth, PeakRss() - Before);
+        Report(state, Growth, *Memo);
         delete Memo;
         state.ResumeTiming();
     }
@@ -138,19 +141,19 @@ BENCHMARK(BM_LoadFromFileThroughLines)->Unit(benchmark::kMillisecond)->Iteration
 // The store layer alone, one byte per character from a file stream.
 void BM_StoreLoadAscii(benchmark::State& state) {
     const String Path = S(TextFile().c_str());
-    int64_t Before = 0, Peak = 0;
+    int64_t Growth = 0;
     for (auto _ : state) {
         state.PauseTiming();
         auto* Memo = new TKestoMemoBase(nullptr);
-        Before = StartMeasuring();
+        const int64_t Before = StartMeasuring();
         state.ResumeTiming();
         {
             TFileStream In(Path, fmOpenRead);
             Memo->LoadFromStream(&In, true);
         }
         state.PauseTiming();
-        Peak = PeakRss();
-        Report(state, Before, Peak, *Memo);
+        Growth = std::max(Growth, PeakRss() - Before);
+        Report(state, Growth, *Memo);
         delete Memo;
         state.ResumeTiming();
     }
