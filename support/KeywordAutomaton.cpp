@@ -70,13 +70,14 @@ void TKeywordAutomaton::Build() {
 
     const bool dense = n * static_cast<size_t>(fClassCount) <= MaxDenseCells;
     fDelta.clear();
-    if (dense) fDelta.assign(n * fClassCount, 0);
+    std::vector<int32_t> delta;  // target states, encoded into fDelta at the end
+    if (dense) delta.assign(n * fClassCount, 0);
 
     // Breadth-first: failure links, dictionary links and (dense form) the full transition table.
     std::deque<int32_t> queue;
     for (const Edge& e : fEdges[0]) {
         fFail[e.To] = 0;
-        if (dense) fDelta[fClassOf[e.Ch]] = e.To;
+        if (dense) delta[fClassOf[e.Ch]] = e.To;
         queue.push_back(e.To);
     }
     while (!queue.empty()) {
@@ -86,8 +87,8 @@ void TKeywordAutomaton::Build() {
         fDict[s] = !fIds[f].empty() ? f : fDict[f];
         if (dense) {
             // Start from the failure state's row, then overwrite with our own edges.
-            std::copy_n(fDelta.begin() + static_cast<ptrdiff_t>(f) * fClassCount, fClassCount,
-                        fDelta.begin() + static_cast<ptrdiff_t>(s) * fClassCount);
+            std::copy_n(delta.begin() + static_cast<ptrdiff_t>(f) * fClassCount, fClassCount,
+                        delta.begin() + static_cast<ptrdiff_t>(s) * fClassCount);
         }
         for (const Edge& e : fEdges[s]) {
             int32_t g = f;
@@ -98,14 +99,17 @@ void TKeywordAutomaton::Build() {
                 g = fFail[g];
             }
             fFail[e.To] = (t >= 0 && t != e.To) ? t : 0;
-            if (dense) fDelta[static_cast<size_t>(s) * fClassCount + fClassOf[e.Ch]] = e.To;
+            if (dense) delta[static_cast<size_t>(s) * fClassCount + fClassOf[e.Ch]] = e.To;
             queue.push_back(e.To);
         }
     }
     fOut.resize(n);
     for (size_t s = 0; s < n; ++s) fOut[s] = fIds[s].empty() ? fDict[s] : int32_t(s);
-    for (auto& v : fDelta)
-        if (fOut[size_t(v)] > 0) v = -v;
+    fDelta.resize(delta.size());
+    for (size_t c = 0; c < delta.size(); ++c) {
+        const uint32_t t = uint32_t(delta[c]);
+        fDelta[c] = ((t * uint32_t(fClassCount)) << 1) | (fOut[t] > 0 ? 1u : 0u);
+    }
     fBuilt = true;
 }
 

@@ -50,9 +50,11 @@ private:
     std::vector<int32_t> fOut;   // first state of the output chain of each state (itself or fDict), or -1
     std::vector<uint16_t> fClassOf;  // character -> class, 0 = in no pattern
     int32_t fClassCount = 1;
-    // Dense transitions [state * fClassCount + class], negated for states that end patterns;
-    // empty in the sparse form.
-    std::vector<int32_t> fDelta;
+    // Dense transitions [state * fClassCount + class]: each holds the target's row start
+    // (target * fClassCount) shifted left once, its low bit set when the target ends
+    // patterns, so that the next row is one shift away (no multiply on the per-character
+    // chain). Empty in the sparse form.
+    std::vector<uint32_t> fDelta;
     int32_t fPatternCount = 0;
     bool fBuilt = false;
 };
@@ -78,18 +80,18 @@ void TKeywordAutomaton::Scan(const Char* Text, int32_t Len, const uint8_t* Block
     };
     int32_t s = 0;
     if (!fDelta.empty()) {
-        // Dense table: a negative entry is a state that ends patterns.
-        const int32_t* delta = fDelta.data();
+        const uint32_t* delta = fDelta.data();
         const uint16_t* cls = fClassOf.data();
-        const size_t cc = size_t(fClassCount);
+        const uint32_t cc = uint32_t(fClassCount);
+        uint32_t row = 0;
         for (int32_t i = 0; i < Len; ++i) {
             if (Blocked && Blocked[i]) {
-                s = 0;
+                row = 0;
                 if (Blocked[i] == 1) continue;
             }
-            const int32_t v = delta[size_t(s) * cc + cls[Text[i]]];
-            s = v < 0 ? -v : v;
-            if (v < 0) emit(s, i);
+            const uint32_t v = delta[row + cls[Text[i]]];
+            row = v >> 1;
+            if (v & 1) emit(int32_t(row / cc), i);
         }
         return;
     }
