@@ -317,9 +317,9 @@ void TParagraphsList::LoadFromStream(TStream* Stream, bool Ascii, Char NullRepla
             Add(&Empty);
             fTextLen = 0;
         }
-        // A failed read can leave the last paragraph read counted with a break after it.
         // The capacity grown ahead in steps is given back: only whole unused blocks go.
         if (fCapacity > fCount) SetCapacity(fCount);
+        // A failed read can leave the last paragraph read counted with a break after it.
         pParInfo LastPar = ParAt(fCount - 1);
         fTextLen = LastPar->StartOffset + GetParLength(*LastPar);
         fModified = false;
