@@ -239,6 +239,9 @@ void TksKeywordPass::Run(TKestoNavigator* Start, TKestoNavigator* Stop) {
         const int32_t w1 = pn == stopPar ? std::min(l + lk, len) : len;
         const int32_t m = w1 - w0;
         if (m <= 0) continue;
+        // Closed from the window's start with nothing changing after it (a paragraph inside
+        // a closed section, say): no character is open, so there is nothing to mask.
+        if (skippable && f == w0) continue;
 
         // Masking: characters under records closed to keywords, and the boundaries of
         // application attributes, which no occurrence may cross.
