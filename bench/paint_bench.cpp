@@ -1,7 +1,7 @@
 // Cost of what a person sees: a one-character insert followed by a synchronous repaint at
-// the start, the middle and the end of a 10 MB and a 100 MB text, and a random jump
-// followed by a repaint. Each run reports the median and the 99th percentile of the
-// single operations (counters median_ms and p99_ms).
+// the start, the middle and the end of a 10 MB and a 100 MB text, the same with a line
+// break, and a random jump followed by a repaint. Each run reports the median and the 99th
+// percentile of the single operations (counters median_ms and p99_ms).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -118,6 +118,35 @@ void BM_InsertAndRepaint(benchmark::State& State) {
     Report(State, Ms);
 }
 
+// A line break typed and removed again: the paragraph count changes, so every later record
+// moves by one slot.
+void BM_BreakAndRepaint(benchmark::State& State) {
+    const size_t MB = size_t(State.range(0));
+    const int Percent = int(State.range(1));
+    TKestoMemo* m = Shown(MB);
+    const int32_t Par = std::min(m->ParagraphCount() - 1, int32_t(int64_t(m->ParagraphCount() - 1) * Percent / 100));
+    m->SetSelStart(m->PargrphOffset(Par) + 1);
+    m->ScrollInView();
+    UpdateWindow(m->Handle());
+    std::vector<double> Ms;
+    bool Insert = true;
+    for (auto _ : State) {
+        const auto T0 = std::chrono::steady_clock::now();
+        if (Insert) {
+            m->SetSelText(u"\r\n");
+        } else {
+            m->SetSelStart(m->SelStart() - 2);
+            m->SetSelLength(2);
+            m->SetSelText(u"");
+        }
+        UpdateWindow(m->Handle());
+        const auto T1 = std::chrono::steady_clock::now();
+        Ms.push_back(std::chrono::duration<double, std::milli>(T1 - T0).count());
+        Insert = !Insert;
+    }
+    Report(State, Ms);
+}
+
 void BM_JumpAndRepaint(benchmark::State& State) {
     const size_t MB = size_t(State.range(0));
     TKestoMemo* m = Shown(MB);
@@ -142,6 +171,11 @@ BENCHMARK(BM_InsertAndRepaint)
     ->ArgNames({"MB", "percent"})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(400);
+BENCHMARK(BM_BreakAndRepaint)
+    ->ArgsProduct({{10, 100}, {0, 50, 100}})
+    ->ArgNames({"MB", "percent"})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(100);
 BENCHMARK(BM_JumpAndRepaint)->Arg(10)->Arg(100)->ArgName("MB")->Unit(benchmark::kMillisecond)->Iterations(300);
 
 int main(int argc, char** argv) {
