@@ -74,9 +74,9 @@ int32_t ksGrownBufSize(int64_t Len) {
 // ---------------------------------------------------------------------------------------
 // TDynArray2
 
-std::atomic<uintptr_t> ksBlockArenaBase{0};
-std::atomic<uintptr_t> ksBlockArenaSize{0};
-std::atomic<int32_t*> ksBlockBiasTable{nullptr};
+uintptr_t ksBlockArenaBase = 0;
+uintptr_t ksBlockArenaSize = 0;
+int32_t* ksBlockBiasTable = nullptr;
 
 namespace {
 
@@ -97,6 +97,33 @@ TBlockArena& Arena() {
     return *a;
 }
 
+// Reserves the block range and its bias table; called with the arena's lock held or while
+// the program starts.
+void ReserveArena(TBlockArena& a) {
+    if (a.Base) return;
+    void* p = mmap(nullptr, kArenaBytes + ksRecordBlockBytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (p == MAP_FAILED) throw std::bad_alloc();
+    const size_t tableBytes = kArenaBytes / ksRecordBlockBytes * 2 * sizeof(int32_t);
+    void* t = mmap(nullptr, tableBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (t == MAP_FAILED) {
+        munmap(p, kArenaBytes + ksRecordBlockBytes);
+        throw std::bad_alloc();
+    }
+    const uintptr_t base = (reinterpret_cast<uintptr_t>(p) + ksRecordBlockBytes - 1) & ~(ksRecordBlockBytes - 1);
+    a.Base = reinterpret_cast<uint8_t*>(base);
+    ksBlockBiasTable = static_cast<int32_t*>(t);
+    ksBlockArenaBase = base;
+    ksBlockArenaSize = kArenaBytes;
+}
+
+// Before main, so that the range never changes while other threads run.
+[[maybe_unused]] const bool kArenaReserved = [] {
+    TBlockArena& a = Arena();
+    std::lock_guard<std::mutex> g(a.Lock);
+    ReserveArena(a);
+    return true;
+}();
+
 uint8_t* AllocBiasedBlock() {
     TBlockArena& a = Arena();
     std::lock_guard<std::mutex> g(a.Lock);
@@ -105,22 +132,7 @@ uint8_t* AllocBiasedBlock() {
         b = a.Free.back();
         a.Free.pop_back();
     } else {
-        if (!a.Base) {
-            void* p = mmap(nullptr, kArenaBytes + ksRecordBlockBytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE,
-                           -1, 0);
-            if (p == MAP_FAILED) throw std::bad_alloc();
-            const size_t tableBytes = kArenaBytes / ksRecordBlockBytes * 2 * sizeof(int32_t);
-            void* t = mmap(nullptr, tableBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-            if (t == MAP_FAILED) {
-                munmap(p, kArenaBytes + ksRecordBlockBytes);
-                throw std::bad_alloc();
-            }
-            ksBlockBiasTable.store(static_cast<int32_t*>(t), std::memory_order_relaxed);
-            uintptr_t base = (reinterpret_cast<uintptr_t>(p) + ksRecordBlockBytes - 1) & ~(ksRecordBlockBytes - 1);
-            a.Base = reinterpret_cast<uint8_t*>(base);
-            ksBlockArenaBase.store(base, std::memory_order_relaxed);
-            ksBlockArenaSize.store(kArenaBytes, std::memory_order_relaxed);
-        }
+        ReserveArena(a);
         if (a.Used + ksRecordBlockBytes > kArenaBytes) throw std::bad_alloc();
         b = a.Base + a.Used;
         if (mprotect(b, ksRecordBlockBytes, PROT_READ | PROT_WRITE) != 0) throw std::bad_alloc();

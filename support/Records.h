@@ -3,7 +3,6 @@
 // functions every part of the editor uses to read and write paragraphs.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -111,15 +110,17 @@ inline void XORStyleCode(TKestoFontStyles& Style, Char Ch) {
 // rewriting millions of records. A field tells by its own address whether it lives in such
 // a block or in a copy elsewhere (which holds the plain value).
 inline constexpr uintptr_t ksRecordBlockBytes = 32768;
-extern std::atomic<uintptr_t> ksBlockArenaBase;
-extern std::atomic<uintptr_t> ksBlockArenaSize;
-extern std::atomic<int32_t*> ksBlockBiasTable;
+// Set once while the program starts (or by the first block made during static
+// initialisation) and never changed afterwards, so every thread may read them freely.
+extern uintptr_t ksBlockArenaBase;
+extern uintptr_t ksBlockArenaSize;
+extern int32_t* ksBlockBiasTable;
 
 // The two biases of the block holding P, or null when P is not inside a biased block.
 inline int32_t* ksBlockBiases(const void* P) {
-    const uintptr_t d = reinterpret_cast<uintptr_t>(P) - ksBlockArenaBase.load(std::memory_order_relaxed);
-    if (d >= ksBlockArenaSize.load(std::memory_order_relaxed)) return nullptr;
-    return ksBlockBiasTable.load(std::memory_order_relaxed) + 2 * (d / ksRecordBlockBytes);
+    const uintptr_t d = reinterpret_cast<uintptr_t>(P) - ksBlockArenaBase;
+    if (d >= ksBlockArenaSize) return nullptr;
+    return ksBlockBiasTable + 2 * (d / ksRecordBlockBytes);
 }
 
 // A 32-bit position field read and written as a plain number; Field picks the bias (0 for
