@@ -81,12 +81,14 @@ int32_t* ksBlockBiasTable = nullptr;
 namespace {
 
 // Address space reserved once for biased blocks: 16 GB holds half a million blocks, about
-// 700 million paragraphs. Only the blocks handed out are made accessible.
-constexpr size_t kArenaBytes = size_t(16) << 30;
+// 700 million paragraphs. Only the blocks handed out are made accessible. Where the process's
+// address space is limited, smaller ranges are tried.
+constexpr size_t kArenaSizes[] = {size_t(16) << 30, size_t(4) << 30, size_t(1) << 30, size_t(256) << 20};
 
 struct TBlockArena {
     std::mutex Lock;
     uint8_t* Base = nullptr;
+    size_t Size = 0;
     size_t Used = 0;
     std::vector<uint8_t*> Free;
 };
@@ -101,26 +103,36 @@ TBlockArena& Arena() {
 // the program starts.
 void ReserveArena(TBlockArena& a) {
     if (a.Base) return;
-    void* p = mmap(nullptr, kArenaBytes + ksRecordBlockBytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-    if (p == MAP_FAILED) throw std::bad_alloc();
-    const size_t tableBytes = kArenaBytes / ksRecordBlockBytes * 2 * sizeof(int32_t);
-    void* t = mmap(nullptr, tableBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-    if (t == MAP_FAILED) {
-        munmap(p, kArenaBytes + ksRecordBlockBytes);
-        throw std::bad_alloc();
+    for (size_t bytes : kArenaSizes) {
+        void* p = mmap(nullptr, bytes + ksRecordBlockBytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        if (p == MAP_FAILED) continue;
+        const size_t tableBytes = bytes / ksRecordBlockBytes * 2 * sizeof(int32_t);
+        void* t = mmap(nullptr, tableBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        if (t == MAP_FAILED) {
+            munmap(p, bytes + ksRecordBlockBytes);
+            continue;
+        }
+        const uintptr_t base = (reinterpret_cast<uintptr_t>(p) + ksRecordBlockBytes - 1) & ~(ksRecordBlockBytes - 1);
+        a.Base = reinterpret_cast<uint8_t*>(base);
+        a.Size = bytes;
+        ksBlockBiasTable = static_cast<int32_t*>(t);
+        ksBlockArenaBase = base;
+        ksBlockArenaSize = bytes;
+        return;
     }
-    const uintptr_t base = (reinterpret_cast<uintptr_t>(p) + ksRecordBlockBytes - 1) & ~(ksRecordBlockBytes - 1);
-    a.Base = reinterpret_cast<uint8_t*>(base);
-    ksBlockBiasTable = static_cast<int32_t*>(t);
-    ksBlockArenaBase = base;
-    ksBlockArenaSize = kArenaBytes;
+    throw std::bad_alloc();
 }
 
-// Before main, so that the range never changes while other threads run.
+// Before main, so that the range never changes while other threads run. Should the address
+// space be refused here, the first block retries and reports the failure as bad_alloc.
 [[maybe_unused]] const bool kArenaReserved = [] {
     TBlockArena& a = Arena();
     std::lock_guard<std::mutex> g(a.Lock);
-    ReserveArena(a);
+    try {
+        ReserveArena(a);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
     return true;
 }();
 
@@ -133,7 +145,7 @@ uint8_t* AllocBiasedBlock() {
         a.Free.pop_back();
     } else {
         ReserveArena(a);
-        if (a.Used + ksRecordBlockBytes > kArenaBytes) throw std::bad_alloc();
+        if (a.Used + ksRecordBlockBytes > a.Size) throw std::bad_alloc();
         b = a.Base + a.Used;
         if (mprotect(b, ksRecordBlockBytes, PROT_READ | PROT_WRITE) != 0) throw std::bad_alloc();
         a.Used += ksRecordBlockBytes;
