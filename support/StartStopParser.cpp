@@ -595,22 +595,39 @@ void ApplyIn(TParseRun& Run, TKestoNavigator* Start, TKestoNavigator* Stop, DynI
     }
 }
 
-// The whole-paragraph parse of ApplyIn for the common paragraph that has no codes, lies
-// outside any attribute and holds no first character of a start key (and no highlighter
-// could find one): nothing is found, so only the paragraph's state and the carry into the
-// next paragraph are set, as the full pass would. False when the paragraph needs that pass.
+// The whole-paragraph parse of ApplyIn for the common paragraphs where nothing can be
+// found (and no highlighter could find anything): a paragraph with no codes that lies
+// outside any attribute and holds no first character of a start key, or one inside a
+// section of the list (where no start opens) that holds no occurrence of its stop key
+// and does not end with its paragraph. Only the paragraph's state and the carry into
+// the next paragraph are set, as the full pass would. False when the paragraph needs
+// that pass.
 bool ParseWithoutKeys(const TParseCtx& x, int32_t ParNb, DynInfoRec& FinalDyn) {
-    if (x.HL || x.AnyUp) return false;
+    if (x.HL) return false;
     TParagraphsList* L = x.Pars;
     pParInfo p = L->ParAt(ParNb);
     if (GetDynCount(*p) > 0) return false;
     const DynInfoRec* startRec = GetStartDynAttrib(*p);
-    if (startRec->IsActive()) return false;
-    if (x.Memo->ApplyStartStopKeys() && x.List && x.List->Count() > 0) {
-        const int32_t len = GetParLength(*p);
-        PCChar text = p->ParText;
-        for (int32_t o = 0; o < len; ++o)
-            if (x.FirstMc[ksChar(text[o])]) return false;
+    const int32_t len = GetParLength(*p);
+    PCChar text = p->ParText;
+    if (!startRec->IsActive()) {
+        if (x.AnyUp) return false;
+        if (x.Memo->ApplyStartStopKeys() && x.List && x.List->Count() > 0) {
+            for (int32_t o = 0; o < len; ++o)
+                if (x.FirstMc[ksChar(text[o])]) return false;
+        }
+    } else {
+        const int32_t lvl = DynToLevel(*startRec);
+        if (lvl < 0 || lvl >= 16) return false;
+        const int16_t v = startRec->KeyIndex[lvl];
+        if (v >= 0 || StartAllowed(*startRec) || ksSSEntryOf(v) >= x.SSBase) return false;
+        pStartStopInfo e = x.Items[size_t(ksSSEntryOf(v))];
+        if (e->StopLen <= 0 || !e->Attributes.Options.Contains(woMatchCase) || e->ssOptions.Contains(ssoParStop))
+            return false;
+        PCChar key = e->StopKey.get();
+        const int32_t stopLen = e->StopLen;
+        for (int32_t o = 0; o + stopLen <= len; ++o)
+            if (text[o] == key[0] && SameChars(text + o, key, stopLen)) return false;
     }
     CheckDelimitersIfNeeded(x);
     const int32_t parCount = L->Count();

@@ -295,3 +295,30 @@ TEST(Equivalence, FreshParseMarksRealText) {
     EXPECT_GT(keywords, 300);
     EXPECT_GT(strings, 3);
 }
+
+// The lazy parse takes most paragraphs of real text one at a time, many of them by the
+// short way for paragraphs where nothing can be found; one pass over the whole text takes
+// every paragraph through the full scan. Both give the same codes and states.
+TEST(Equivalence, ParagraphByParagraphEqualsOnePassOverTheText) {
+    for (RuleSet R : {RuleSet::OwnLists, RuleSet::Mixed}) {
+        const String text = ReadHeaders(120000);
+        ASSERT_GT(text.size(), 1000u) << "C++ headers not found under /usr/include/c++/12";
+        TTestMemo A, B;
+        Configure(A, R, nullptr);
+        Configure(B, R, nullptr);
+        A.SetText(text);
+        B.SetText(text);
+        A.ParseAll();
+        TKestoNavigator s(&B), e(&B);
+        s.SetPos(0);
+        e.SetPos(B.CharCount());
+        DynInfoRec fin;
+        B.BeginUpdate();
+        ApplyStartStopKeyListP(&s, &e, fin);
+        B.EndUpdate();
+        ASSERT_EQ(B.IParList()->fLastStartStopParsed, B.ParagraphCount() - 1);
+        B.ParseAll();  // keywords only: every paragraph's sections are parsed
+        const std::string diff = DiffDynamics(A, B);
+        EXPECT_TRUE(diff.empty()) << (R == RuleSet::Mixed ? "mixed lists: " : "own lists: ") << diff;
+    }
+}
