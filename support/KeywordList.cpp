@@ -57,6 +57,18 @@ String ksUpperCaseCopy(StringView Text, TksUpperCaseProc Proc) {
 // ---------------------------------------------------------------------------------------
 // Text form pieces
 
+void ksReplaceIniStrings(TStrings* IniStrings, const std::vector<String>& Lines) {
+    IniStrings->BeginUpdate();
+    try {
+        IniStrings->Clear();
+        for (const String& Line : Lines) IniStrings->Add(Line);
+    } catch (...) {
+        IniStrings->EndUpdate();
+        throw;
+    }
+    IniStrings->EndUpdate();
+}
+
 bool ksSplitIniLine(StringView Line, StringView& Key, StringView& Values) {
     size_t p = Line.rfind(u'=');
     if (p == StringView::npos) return false;
@@ -300,15 +312,7 @@ void TKeywordList::SaveToIniStrings(TStrings* IniStrings) {
         AppendIniValues(i, Line);
         Lines.push_back(std::move(Line));
     }
-    IniStrings->BeginUpdate();
-    try {
-        IniStrings->Clear();
-        for (const String& Line : Lines) IniStrings->Add(Line);
-    } catch (...) {
-        IniStrings->EndUpdate();
-        throw;
-    }
-    IniStrings->EndUpdate();
+    ksReplaceIniStrings(IniStrings, Lines);
 }
 
 // --- streamed form ---

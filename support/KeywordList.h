@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "platform/graphics/Colors.h"
 #include "platform/graphics/Cursors.h"
@@ -99,6 +100,8 @@ inline String ksUpperCaseCopy(StringView Text, TksUpperCase Mode) {
 // Splits a line at its last "=" (numbers never hold one, so keys holding "=" survive).
 // False when the line has no "=".
 bool ksSplitIniLine(StringView Line, StringView& Key, StringView& Values);
+// Replaces the contents of IniStrings by Lines inside one update bracket (closed on errors).
+void ksReplaceIniStrings(TStrings* IniStrings, const std::vector<String>& Lines);
 
 // Reads the comma-terminated numbers after the separator, one at a time.
 class TksIniValues {

@@ -225,15 +225,7 @@ void TStartStopKeyList::SaveToIniStrings(TStrings* IniStrings) {
         AppendIniValues(i, Line);
         Lines.push_back(std::move(Line));
     }
-    IniStrings->BeginUpdate();
-    try {
-        IniStrings->Clear();
-        for (const String& Line : Lines) IniStrings->Add(Line);
-    } catch (...) {
-        IniStrings->EndUpdate();
-        throw;
-    }
-    IniStrings->EndUpdate();
+    ksReplaceIniStrings(IniStrings, Lines);
 }
 
 // --- streamed form ---
