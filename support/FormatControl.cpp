@@ -35,6 +35,41 @@ private:
     std::function<void()> fAfter;
 };
 
+// What one formatting run (FormatNow or a slice) accumulates over its paragraphs.
+struct TLayRun {
+    IksTextMeasure* Meas = nullptr;
+    int32_t Width = 0;
+    TKestoNavigator* Caret = nullptr;
+    int32_t CaretPar = -1;
+    int32_t Total = 0;    // change of the true line count
+    int32_t Visible = 0;  // change of the visible line count
+    bool Any = false;
+    bool CaretLaid = false;
+    // The font is selected again whenever the canvas may not hold the paragraph's start
+    // font: the first paragraph, after a report, after skipped paragraphs, and when the
+    // paragraph does not start in the font the previous one ended in.
+    bool SetFont = true;
+    uint8_t EndFont = 0xFF;
+};
+
+// Lays out paragraph i of M and accounts for it; returns its new line count.
+int32_t LayParagraph(TksFormatMemo* M, TLayRun& R, pParInfo p, int32_t i, int32_t& SpaceWidthRun,
+                     int32_t& SpaceKern) {
+    if (!R.SetFont && ksParStartFont(M, *p) != R.EndFont) R.SetFont = true;
+    int32_t SL = 0, LL = 0, Change = 0, Count = 0;
+    ReformatParP(M, R.Meas, R.SetFont, R.Width, p, i, SL, LL, true, SpaceWidthRun, SpaceKern, Change, Count,
+                 &R.EndFont);
+    R.SetFont = false;
+    R.Any = true;
+    R.Total += Change;
+    if (!p->ParState.Contains(kspHidden)) R.Visible += Change;
+    if (i == R.CaretPar) {
+        R.Caret->InvalidateDynAndLine();
+        R.CaretLaid = true;
+    }
+    return Count;
+}
+
 }  // namespace
 
 TksFormatMemo::TksFormatMemo(TComponent* AOwner) : TKestoMemoBase(AOwner) {}
@@ -95,22 +130,15 @@ void TksFormatMemo::FormatNow(int32_t FromPar, int32_t ToPar, bool Force, bool P
     const bool Reporting = Progress && bool(OnProgress);
     const int32_t EntryUpdateStart = L->fUpdateStartPar;
     fNoPaint = true;
-    int32_t Width = 0;
-    IksTextMeasure* Meas = FormatMeasure(Width);
+    TLayRun R;
+    R.Meas = FormatMeasure(R.Width);
     if (!Reporting) ParseStartStopUpTo(ToPar);
 
-    TKestoNavigator* Caret = CaretNav();
-    const int32_t CaretPar = Caret ? Caret->GetParNb() : -1;
+    R.Caret = CaretNav();
+    R.CaretPar = R.Caret ? R.Caret->GetParNb() : -1;
     const int32_t OldMaxWidth = fMaxLineWidth;
     const bool TrackMax = !WordWrap() || ColumnWrap() > 0;
     int32_t Running = L->ParAt(FromPar)->StartLine;
-    int32_t Total = 0, Visible = 0;
-    bool Any = false, CaretFormatted = false;
-    // The font is selected again whenever the canvas may not hold the paragraph's start
-    // font: the first paragraph, after a report, after skipped paragraphs, and when the
-    // paragraph does not start in the font the previous one ended in.
-    bool SetFont = true;
-    uint8_t EndFont = 0xFF;
 
     for (int32_t i = FromPar; i <= ToPar; ++i) {
         pParInfo p = L->ParAt(i);
@@ -118,46 +146,34 @@ void TksFormatMemo::FormatNow(int32_t FromPar, int32_t ToPar, bool Force, bool P
         int32_t Lines;
         if (p->ParState.Contains(kspFormatted) && !Force) {
             Lines = GetLineCount(*p);
-            SetFont = true;
+            R.SetFont = true;
         } else {
             if (Reporting) {
                 const uint64_t Now = GetTickCount64();
                 if (Now - fLastProgress > ProgressInterval()) {
                     fLastProgress = Now;
                     OnProgress(this);
-                    SetFont = true;
+                    R.SetFont = true;
                 }
                 ParseStartStopUpTo(i);
                 p = L->ParAt(i);
             }
-            if (!SetFont && ksParStartFont(this, *p) != EndFont) SetFont = true;
-            int32_t SL = 0, LL = 0, Change = 0, Count = 0;
-            ReformatParP(this, Meas, SetFont, Width, p, i, SL, LL, true, fSpaceWidthRun, fSpaceKern, Change, Count,
-                         &EndFont);
-            SetFont = false;
-            Any = true;
-            Total += Change;
-            if (!p->ParState.Contains(kspHidden)) Visible += Change;
-            Lines = Count;
-            if (i == CaretPar) {
-                Caret->InvalidateDynAndLine();
-                CaretFormatted = true;
-            }
+            Lines = LayParagraph(this, R, p, i, fSpaceWidthRun, fSpaceKern);
         }
         L->fUpdateStartPar = i + 1;
         if (!p->ParState.Contains(kspHidden)) Running += Lines;
     }
 
-    if (Any) {
+    if (R.Any) {
         // 5.1 A running line selection after the range moves with it.
-        if (fStartLineSelection >= 0) fStartLineSelection = fStartLineSelection > Running ? fStartLineSelection + Total : -1;
+        if (fStartLineSelection >= 0) fStartLineSelection = fStartLineSelection > Running ? fStartLineSelection + R.Total : -1;
         // 5.2
         InvalidateNavs(INavigators(), L->ParAt(FromPar)->StartOffset, ToPar);
-        L->fTrueLineCount += Total;
+        L->fTrueLineCount += R.Total;
         // 5.3
-        if (Visible != 0) {
-            L->fVisibleLineCount += Visible;
-            L->UpdateLines(ToPar + 1, Visible);
+        if (R.Visible != 0) {
+            L->fVisibleLineCount += R.Visible;
+            L->UpdateLines(ToPar + 1, R.Visible);
             if (OnScreen) {
                 TKestoNavigator* Top = DisplayTopNav();
                 if (Top && Top->GetParNb() >= FromPar) {
@@ -169,7 +185,7 @@ void TksFormatMemo::FormatNow(int32_t FromPar, int32_t ToPar, bool Force, bool P
                         UpdateVScrollPos();
                     }
                 }
-                if (TrackMax && fMaxLineNumber >= Running - Visible) fMaxLineNumber += Total;
+                if (TrackMax && fMaxLineNumber >= Running - R.Visible) fMaxLineNumber += R.Total;
                 if (UpdateVScrollRange()) {
                     fNoPaint = false;
                     return;
@@ -178,7 +194,7 @@ void TksFormatMemo::FormatNow(int32_t FromPar, int32_t ToPar, bool Force, bool P
         }
         // 5.4
         if (OnScreen) {
-            if (CaretFormatted || (Visible != 0 && CaretPar > FromPar)) UpdateCaret();
+            if (R.CaretLaid || (R.Visible != 0 && R.CaretPar > FromPar)) UpdateCaret();
             if (TrackMax && fMaxLineWidth != OldMaxWidth) UpdateHScroll();
         }
     }
@@ -293,20 +309,16 @@ void TksFormatMemo::KSUpdateBkg() {
     TBusyScope Busy(fBusy, [this] { AfterBusy(); });
     const uint64_t Started = GetTickCount64();
     TParagraphsList* L = IParList();
-    int32_t Width = 0;
-    IksTextMeasure* Meas = FormatMeasure(Width);
+    TLayRun R;
+    R.Meas = FormatMeasure(R.Width);
 
-    TKestoNavigator* Caret = CaretNav();
-    const int32_t CaretPar = Caret ? Caret->GetParNb() : -1;
+    R.Caret = CaretNav();
+    R.CaretPar = R.Caret ? R.Caret->GetParNb() : -1;
     const int32_t OldMaxWidth = fMaxLineWidth;
     const bool TrackMax = !WordWrap() || ColumnWrap() > 0;
     const int32_t First = L->fUpdateStartPar;
     int32_t i = First;
     int32_t Running = L->ParAt(i)->StartLine;
-    int32_t Total = 0, Visible = 0;
-    bool Any = false, CaretDropped = false;
-    bool SetFont = true;
-    uint8_t EndFont = 0xFF;
     const int32_t Stop = std::min(L->fUpdateStopPar, L->Count() - 1);
     while (i <= Stop) {
         pParInfo p = L->ParAt(i);
@@ -314,23 +326,11 @@ void TksFormatMemo::KSUpdateBkg() {
         int32_t Lines;
         if (p->ParState.Contains(kspFormatted)) {
             Lines = GetLineCount(*p);
-            SetFont = true;
+            R.SetFont = true;
         } else {
             ParseStartStopUpTo(i);
             p = L->ParAt(i);
-            if (!SetFont && ksParStartFont(this, *p) != EndFont) SetFont = true;
-            int32_t SL = 0, LL = 0, Change = 0, Count = 0;
-            ReformatParP(this, Meas, SetFont, Width, p, i, SL, LL, true, fSpaceWidthRun, fSpaceKern, Change, Count,
-                         &EndFont);
-            SetFont = false;
-            Any = true;
-            Total += Change;
-            if (!p->ParState.Contains(kspHidden)) Visible += Change;
-            Lines = Count;
-            if (i == CaretPar) {
-                Caret->InvalidateDynAndLine();
-                CaretDropped = true;
-            }
+            Lines = LayParagraph(this, R, p, i, fSpaceWidthRun, fSpaceKern);
         }
         ++i;
         L->fUpdateStartPar = i;
@@ -338,14 +338,14 @@ void TksFormatMemo::KSUpdateBkg() {
         if (GetTickCount64() - Started >= ksFormatSliceMs) break;
     }
 
-    if (Any) {
-        if (fStartLineSelection > Running) fStartLineSelection += Visible;
+    if (R.Any) {
+        if (fStartLineSelection > Running) fStartLineSelection += R.Visible;
         InvalidateNavs(INavigators(), L->ParAt(First)->StartOffset, i - 1);
-        L->fTrueLineCount += Total;
-        L->fVisibleLineCount += Visible;
-        if (TrackMax && fMaxLineNumber >= Running - Visible) fMaxLineNumber += Total;
-        if (Visible != 0) {
-            if (i < L->Count()) L->UpdateLines(i, Visible);
+        L->fTrueLineCount += R.Total;
+        L->fVisibleLineCount += R.Visible;
+        if (TrackMax && fMaxLineNumber >= Running - R.Visible) fMaxLineNumber += R.Total;
+        if (R.Visible != 0) {
+            if (i < L->Count()) L->UpdateLines(i, R.Visible);
             UpdateVScrollRange();
         }
         if (TKestoNavigator* Top = DisplayTopNav()) {
@@ -357,7 +357,7 @@ void TksFormatMemo::KSUpdateBkg() {
                 UpdateVScrollPos();
             }
         }
-        if (CaretDropped) UpdateCaret();
+        if (R.CaretLaid) UpdateCaret();
         if (TrackMax && fMaxLineWidth != OldMaxWidth) UpdateHScroll();
     }
     const uint64_t Now = GetTickCount64();
