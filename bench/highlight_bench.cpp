@@ -56,17 +56,8 @@ public:
     TKestoHighlighter* Highlighter() override { return nullptr; }
     void SetHighlighter(TKestoHighlighter*) override {}
     void ReApplyKeywords() override {
-        TParagraphsList* L = IParList();
-        for (int32_t i = 0; i < L->Count(); ++i) {
-            pParInfo p = L->ParAt(i);
-            p->ParState -= TParStates{kspFormatted, kspSSDone, kspKeywDone};
-            if (p->HasExtra()) {
-                p->ParExtra()->DynCodes.clear();
-                SetStartDynAttrib(*p, nullptr, false);
-            }
-        }
+        IParList()->ClearHighlighting();
         InvalidateNavigators(0);
-        L->fLastStartStopParsed = -1;
     }
     void BeginUpdate() override { ++fLock; }
     void EndUpdate() override {

@@ -279,17 +279,9 @@ void TKestoMemo::DoDynParse(int32_t StartPar, int32_t StopPar, bool SectionsOnly
 void TKestoMemo::ReApplyKeywords() {
     if (Reading()) return;
     TParagraphsList* L = fParagraphs.get();
-    for (int32_t i = 0; i < L->Count(); ++i) {
-        pParInfo p = L->ParAt(i);
-        p->ParState -= TParStates{kspFormatted, kspSSDone, kspKeywDone};
-        if (p->HasExtra()) {
-            SetDynCount(*p, 0);
-            SetStartDynAttrib(*p, nullptr, false);
-        }
-    }
+    L->ClearHighlighting();
     // The navigators keep their places; only their caches go.
     InvalidateNavs(&fNavigators, 0, L->Count() - 1);
-    L->fLastStartStopParsed = -1;
     ClearUpCache();
     Reformat();
     if (WindowReady()) Invalidate();

@@ -158,6 +158,17 @@ void TParagraphsList::MarkUnformatted() {
     fUpdateStopPar = fCount - 1;
 }
 
+void TParagraphsList::ClearHighlighting() {
+    WalkFrom(*this, 0, [](ParInfo& p) {
+        p.ParState -= TParStates{kspFormatted, kspSSDone, kspKeywDone};
+        if (p.HasExtra()) {
+            SetDynCount(p, 0);
+            SetStartDynAttrib(p, nullptr, false);
+        }
+    });
+    fLastStartStopParsed = -1;
+}
+
 void TParagraphsList::CleanUp() {
     for (int32_t i = 0; i < fCount; ++i) ReleaseParInfo(*ParAt(i));  // also clears BlockState
     fTextLen = 0;

@@ -58,6 +58,9 @@ public:
 
     // Every paragraph waits for formatting.
     void MarkUnformatted();
+    // Forgets all highlighting: every dynamic code and start attribute goes, and every
+    // paragraph waits for start-stop parsing, keywords and formatting again.
+    void ClearHighlighting();
     // Empties the store: no paragraph is left (the caller adds one or loads a text).
     void CleanUp();
 

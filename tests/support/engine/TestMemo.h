@@ -45,17 +45,8 @@ public:
     }
     void ReApplyKeywords() override {
         ++ReApplies;
-        TParagraphsList* L = IParList();
-        for (int32_t i = 0; i < L->Count(); ++i) {
-            pParInfo p = L->getParPointers(i);
-            p->ParState -= TParStates{kspFormatted, kspSSDone, kspKeywDone};
-            if (p->HasExtra()) {
-                p->ParExtra()->DynCodes.clear();
-                SetStartDynAttrib(*p, nullptr, false);
-            }
-        }
+        IParList()->ClearHighlighting();
         InvalidateNavigators(0);
-        L->fLastStartStopParsed = -1;
     }
     void BeginUpdate() override { ++LockDepth; }
     void EndUpdate() override {
