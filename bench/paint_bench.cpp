@@ -89,24 +89,26 @@ void Report(benchmark::State& State, std::vector<double>& Ms) {
     State.counters["p99_ms"] = Ms[std::min(Ms.size() - 1, size_t(double(Ms.size()) * 0.99))];
 }
 
-void BM_InsertAndRepaint(benchmark::State& State) {
+// Types Text at Into characters past the start of the paragraph at Percent of the text and
+// removes it again, each step followed by a synchronous repaint, so the text keeps its size.
+void TypeRemoveAndRepaint(benchmark::State& State, const String& Text, int32_t Into) {
     const size_t MB = size_t(State.range(0));
     const int Percent = int(State.range(1));
     TKestoMemo* m = Shown(MB);
     const int32_t Par = std::min(m->ParagraphCount() - 1, int32_t(int64_t(m->ParagraphCount() - 1) * Percent / 100));
-    m->SetSelStart(m->PargrphOffset(Par));
+    m->SetSelStart(m->PargrphOffset(Par) + Into);
     m->ScrollInView();
     UpdateWindow(m->Handle());
+    const int32_t Len = int32_t(Text.size());
     std::vector<double> Ms;
     bool Insert = true;
     for (auto _ : State) {
         const auto T0 = std::chrono::steady_clock::now();
         if (Insert) {
-            m->SetSelText(u"x");
+            m->SetSelText(Text);
         } else {
-            // Remove it again, so that the text stays the same size.
-            m->SetSelStart(m->SelStart() - 1);
-            m->SetSelLength(1);
+            m->SetSelStart(m->SelStart() - Len);
+            m->SetSelLength(Len);
             m->SetSelText(u"");
         }
         UpdateWindow(m->Handle());
@@ -118,34 +120,10 @@ void BM_InsertAndRepaint(benchmark::State& State) {
     Report(State, Ms);
 }
 
-// A line break typed and removed again: the paragraph count changes, so every later record
-// moves by one slot.
-void BM_BreakAndRepaint(benchmark::State& State) {
-    const size_t MB = size_t(State.range(0));
-    const int Percent = int(State.range(1));
-    TKestoMemo* m = Shown(MB);
-    const int32_t Par = std::min(m->ParagraphCount() - 1, int32_t(int64_t(m->ParagraphCount() - 1) * Percent / 100));
-    m->SetSelStart(m->PargrphOffset(Par) + 1);
-    m->ScrollInView();
-    UpdateWindow(m->Handle());
-    std::vector<double> Ms;
-    bool Insert = true;
-    for (auto _ : State) {
-        const auto T0 = std::chrono::steady_clock::now();
-        if (Insert) {
-            m->SetSelText(u"\r\n");
-        } else {
-            m->SetSelStart(m->SelStart() - 2);
-            m->SetSelLength(2);
-            m->SetSelText(u"");
-        }
-        UpdateWindow(m->Handle());
-        const auto T1 = std::chrono::steady_clock::now();
-        Ms.push_back(std::chrono::duration<double, std::milli>(T1 - T0).count());
-        Insert = !Insert;
-    }
-    Report(State, Ms);
-}
+void BM_InsertAndRepaint(benchmark::State& State) { TypeRemoveAndRepaint(State, u"x", 0); }
+
+// A line break: the paragraph count changes, so every later record moves by one slot.
+void BM_BreakAndRepaint(benchmark::State& State) { TypeRemoveAndRepaint(State, u"\r\n", 1); }
 
 void BM_JumpAndRepaint(benchmark::State& State) {
     const size_t MB = size_t(State.range(0));
