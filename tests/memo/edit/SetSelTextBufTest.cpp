@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/DynStyles.h"
@@ -341,42 +342,33 @@ INSTANTIATE_TEST_SUITE_P(
 // ---- Attributes set by the application around an edit
 // ----------------------------------------------
 
-TEST(MemoReplace, TypingInsideAnApplicationAttributeExtendsIt) {
-    auto m = NewMemo(u"abcdefgh");
-    m->SetDynStyle(2, 6, {kfsBold}, false, 7, 0, clNone, clRed, false);
-    m->SetSelStart(4);
-    Type(*m, u"X");
-    EXPECT_EQ(m->Text(), u"abcdXefgh");
-    EXPECT_EQ(ContextAt(*m, 4), 7);
-    EXPECT_EQ(ContextAt(*m, 6), 7);
-    EXPECT_EQ(ContextAt(*m, 7), 0);
-    EXPECT_EQ(ContextAt(*m, 1), 0);
-}
-
-TEST(MemoReplace, ReplacingAcrossTheEndOfAnApplicationAttributeEndsItAtTheNewText) {
-    auto m = NewMemo(u"abcdefgh");
-    m->SetDynStyle(2, 5, {kfsBold}, false, 7, 0, clNone, clRed, false);
-    m->SetSelStart(4);
-    m->SetSelLength(3);  // "efg", across the attribute's end at 5
-    m->SetSelText(u"XY");
-    EXPECT_EQ(m->Text(), u"abcdXYh");
-    EXPECT_EQ(ContextAt(*m, 3), 7);
-    EXPECT_EQ(ContextAt(*m, 4), 0);
-    EXPECT_EQ(ContextAt(*m, 6), 0);
-}
-
-TEST(MemoReplace, ReplacingAcrossTheStartOfAnApplicationAttributeResumesItAfterTheNewText) {
-    auto m = NewMemo(u"abcdefgh");
-    m->SetDynStyle(4, 7, {kfsBold}, false, 7, 0, clNone, clRed, false);
-    m->SetSelStart(2);
-    m->SetSelLength(3);  // "cde", across the attribute's start at 4
-    m->SetSelText(u"XY");
-    EXPECT_EQ(m->Text(), u"abXYfgh");
-    EXPECT_EQ(ContextAt(*m, 2), 0);
-    EXPECT_EQ(ContextAt(*m, 3), 0);
-    EXPECT_EQ(ContextAt(*m, 4), 7);
-    EXPECT_EQ(ContextAt(*m, 5), 7);
-    EXPECT_EQ(ContextAt(*m, 6), 0);
+// Each case lays context 7 over [From, To) of "abcdefgh", replaces a range, and reads the
+// context at some positions afterwards.
+TEST(MemoReplace, ApplicationAttributesAroundAnEdit) {
+    struct Case {
+        const char* Name;
+        int32_t From, To, SelStart, SelLength;
+        const char16_t* NewText;
+        const char16_t* Result;
+        std::vector<std::pair<int32_t, int32_t>> Contexts;  // position, context
+    };
+    const Case cases[] = {
+        {"typing inside extends it", 2, 6, 4, 0, u"X", u"abcdXefgh", {{4, 7}, {6, 7}, {7, 0}, {1, 0}}},
+        {"across its end ends it at the new text", 2, 5, 4, 3, u"XY", u"abcdXYh", {{3, 7}, {4, 0}, {6, 0}}},
+        {"across its start resumes it after the new text", 4, 7, 2, 3, u"XY", u"abXYfgh",
+         {{2, 0}, {3, 0}, {4, 7}, {5, 7}, {6, 0}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        auto m = NewMemo(u"abcdefgh");
+        m->SetDynStyle(c.From, c.To, {kfsBold}, false, 7, 0, clNone, clRed, false);
+        m->SetSelStart(c.SelStart);
+        m->SetSelLength(c.SelLength);
+        if (c.SelLength == 0) Type(*m, c.NewText);
+        else m->SetSelText(c.NewText);
+        EXPECT_EQ(m->Text(), c.Result);
+        for (auto [Pos, Context] : c.Contexts) EXPECT_EQ(ContextAt(*m, Pos), Context) << "at " << Pos;
+    }
 }
 
 // Replacing a comment's start key by a keyword in one step: the section ends, and the keyword
