@@ -45,8 +45,6 @@ bool TksKeywordMatcher::Describes(TKeywordList* List) const {
 void TksKeywordMatcher::Build(TKeywordList* List) {
     const int n = List->GetCount();
     fKeys.assign(size_t(n), KeyRec{});
-    fCase.Clear();
-    fNoCase.Clear();
     for (int k = 0; k < n; ++k) {
         const TKeyInfoLen* e = List->KeyInfoLen(k);
         KeyRec& r = fKeys[size_t(k)];
@@ -68,22 +66,73 @@ void TksKeywordMatcher::Build(TKeywordList* List) {
                 while (j >= 0 && r.Pattern[size_t(j)] != r.Pattern[size_t(i - 1)]) j = f[size_t(j)];
                 f[size_t(i)] = ++j;
             }
-            r.Prefilter = f[size_t(r.Len)] == 0;
+            r.Bordered = f[size_t(r.Len)] > 0;
         }
-        if (e->BasicPart.Options.Contains(woMatchCase))
-            fCase.Add(r.Pattern, k);
+    }
+    fGrouped = false;
+}
+
+// Whether a rejected whole-word candidate of Key may hide a later one: two occurrences can
+// overlap only through a border, and the later one begins a word only when the character
+// before it, one of the key's own characters but its last, is a delimiter. Case-insensitive
+// keys are compared upper-cased, so the original text may hold the ASCII lower-case letter
+// or a character above 254 there; any other character leaves the key out.
+bool TksKeywordMatcher::MayHideOccurrences(const KeyRec& Key, const TksCharSet& Dels) {
+    if (!Key.Bordered) return false;
+    const bool mc = TWordOptions::FromBits(Key.Options).Contains(woMatchCase);
+    for (int32_t t = 0; t + 1 < Key.Len; ++t) {
+        const Char c = Key.Pattern[size_t(t)];
+        if (mc) {
+            if (Dels[ksChar(c)]) return true;
+            continue;
+        }
+        const bool alnum = (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z');
+        if (!alnum || Dels[ksChar(c)] || Dels[255]) return true;
+        if (c >= u'A' && c <= u'Z' && Dels[uint8_t(c + 32)]) return true;
+    }
+    return false;
+}
+
+void TksKeywordMatcher::Group(const TksCharSet& Dels) {
+    fCase.Clear();
+    fNoCase.Clear();
+    fCaseWords.Clear();
+    fNoCaseWords.Clear();
+    for (size_t k = 0; k < fKeys.size(); ++k) {
+        KeyRec& r = fKeys[k];
+        if (!r.Laid) continue;
+        const TWordOptions o = TWordOptions::FromBits(r.Options);
+        r.Prefilter = o.Contains(woWholeWordsOnly) && !MayHideOccurrences(r, Dels);
+        const bool mc = o.Contains(woMatchCase);
+        if (r.Prefilter)
+            (mc ? fCaseWords : fNoCaseWords).Add(r.Pattern, int32_t(k));
         else
-            fNoCase.Add(r.Pattern, k);
+            (mc ? fCase : fNoCase).Add(r.Pattern, int32_t(k));
     }
     fCase.Build();
     fNoCase.Build();
+    fCaseWords.Build();
+    fNoCaseWords.Build();
+    fGroupedFor = Dels;
+    // Bit 0: a delimiter (characters above 254 read as 255); bit 1: a word keyword of the
+    // table's case may begin with it.
+    fCaseKind.assign(65536, 0);
+    fNoCaseKind.assign(fNoCaseWords.Empty() ? 0 : 65536, 0);
+    for (uint32_t c = 0; c < 65536; ++c) {
+        const uint8_t del = Dels[c <= 254 ? c : 255] ? 1 : 0;
+        fCaseKind[c] = uint8_t(del | (fCaseWords.MayStart(Char(c)) ? 2 : 0));
+        if (!fNoCaseKind.empty()) fNoCaseKind[c] = uint8_t(fNoCaseWords.MayStart(Char(c)) ? 2 : 0);
+    }
+    fGrouped = true;
 }
 
 void TksKeywordMatcher::Search(const TksKeywordWindow& W, std::vector<TksKeywordMatch>& Out) {
     const int32_t m = W.M;
     if (m <= 0) return;
-    fCandidates.clear();
     const TksCharSet& dels = *W.Delimiters;
+    if (!fGrouped || fGroupedFor != dels) Group(dels);
+    fCandidates.clear();
+    // A prefiltered candidate failing the whole-word test cannot hide another: dropped here.
     auto collect = [&](int32_t Id, int32_t Start, int32_t Len) {
         if (fKeys[size_t(Id)].Prefilter) {
             const int32_t a = W.W0 + Start;
@@ -93,8 +142,13 @@ void TksKeywordMatcher::Search(const TksKeywordWindow& W, std::vector<TksKeyword
         fCandidates.push_back((uint64_t(uint32_t(Id)) << 32) | uint32_t(Start));
     };
     PCChar win = W.ParText + W.W0;
+    PCChar up = W.Up ? W.Up : win;
     fCase.Scan(win, m, W.Blocked, collect);
-    if (!fNoCase.Empty()) fNoCase.Scan(W.Up ? W.Up : win, m, W.Blocked, collect);
+    if (!fNoCase.Empty()) fNoCase.Scan(up, m, W.Blocked, collect);
+    const bool word0 = W.W0 == 0 || dels[ksChar(W.ParText[W.W0 - 1])];
+    const uint8_t* kind = fCaseKind.data();
+    fCaseWords.ScanWords<true>(win, win, m, word0, kind, kind, W.Blocked, collect);
+    if (!fNoCaseWords.Empty()) fNoCaseWords.ScanWords<false>(up, win, m, word0, fNoCaseKind.data(), kind, W.Blocked, collect);
     if (fCandidates.empty()) return;
     std::sort(fCandidates.begin(), fCandidates.end());
 
@@ -192,6 +246,18 @@ void TksKeywordPass::ApplyToParagraph(int32_t ParNb) {
     TParagraphsList* L = fMemo->IParList();
     pParInfo p = L->getParPointers(ParNb);
     const int32_t len = GetParLength(*p);
+    // Without a highlighter (whose turn takes navigators) the whole paragraph is searched
+    // and, as usual, laid without placing any navigator; only a paragraph the one pass
+    // leaves to the general way gets them.
+    if (!fHost->Highlighter()) {
+        if (!fMemo->ApplyKeyWords() || !fList || fList->GetCount() == 0) return;
+        if (!fMatcher) fMatcher = &kssKeywordMatcher(fList);
+        const int32_t j = ksFirstCodeAfter(*p, 0);
+        const bool skippable = !ksOpenToKeywords(ksRecordBefore(*p, j), fList->ResetKeywords()) && j >= GetDynCount(*p);
+        if (!SearchParagraph(ParNb, 0, 0, len, len, skippable)) return;
+        int32_t firstLaid = INT32_MAX;
+        if (LayDirect(ParNb, nullptr, nullptr, firstLaid)) return;
+    }
     if (!fParStart) {
         fParStart = std::make_unique<TKestoNavigator>(nullptr);
         fParStop = std::make_unique<TKestoNavigator>(nullptr);
@@ -200,7 +266,13 @@ void TksKeywordPass::ApplyToParagraph(int32_t ParNb) {
     }
     Place(fParStart.get(), L, ParNb, 0, 0);
     Place(fParStop.get(), L, ParNb, len, ksFirstCodeAfter(*p, len));
-    Run(fParStart.get(), fParStop.get());
+    if (fHost->Highlighter()) {
+        Run(fParStart.get(), fParStop.get());
+        return;
+    }
+    // The matches found above, laid one at a time.
+    int32_t firstLaid = INT32_MAX;
+    LayMatches(ParNb, fParStart.get(), fParStop.get(), firstLaid);
 }
 
 void TksKeywordPass::Run(TKestoNavigator* Start, TKestoNavigator* Stop) {
@@ -214,7 +286,6 @@ void TksKeywordPass::Run(TKestoNavigator* Start, TKestoNavigator* Stop) {
     const int32_t stopPar = Stop->ParNumber();
     const int32_t lk = fList->LongestKeyword();
     const bool reset = fList->ResetKeywords();
-    const bool needUp = !fList->GlobalWordOptions().Contains(woMatchCase);
     int32_t firstLaid = INT32_MAX;
     const int32_t startOff0 = std::min(Start->ParOffset(), GetParLength(*Start->Par()));
     const int32_t stopOff0 = std::min(Stop->ParOffset(), GetParLength(*Stop->Par()));
@@ -237,65 +308,189 @@ void TksKeywordPass::Run(TKestoNavigator* Start, TKestoNavigator* Stop) {
         const int32_t f = pn == startPar ? startOff0 : 0;
         const int32_t l = pn == stopPar ? stopOff0 : len;
         const int32_t w1 = pn == stopPar ? std::min(l + lk, len) : len;
-        const int32_t m = w1 - w0;
-        if (m <= 0) continue;
-        // Closed from the window's start with nothing changing after it (a paragraph inside
-        // a closed section, say): no character is open, so there is nothing to mask.
-        if (skippable && f == w0) continue;
-
-        // Masking: characters under records closed to keywords, and the boundaries of
-        // application attributes, which no occurrence may cross.
-        bool anyBlocked = false;
-        {
-            int32_t j = ksFirstCodeAfter(*par, w0);
-            bool open = ksOpenToKeywords(ksRecordBefore(*par, j), reset);
-            if (j >= cnt && open) {
-                // Nothing in force here closes any character: no mask is needed.
-            } else {
-                // The record in force changes only where codes stand: each stretch between
-                // two code offsets is filled at once.
-                fBlocked.resize(size_t(m));
-                anyBlocked = true;
-                const DynInfoRec* codes = cnt > 0 ? par->ParExtra()->DynCodes.data() : nullptr;
-                for (int32_t t = 0; t < m;) {
-                    bool boundary = false;
-                    while (j < cnt && codes[size_t(j)].DynOffset <= w0 + t) {
-                        boundary = boundary || ksIsProtectedCode(*par, j);
-                        open = ksOpenToKeywords(codes[size_t(j)], reset);
-                        ++j;
-                    }
-                    fBlocked[size_t(t)] = open ? (boundary && t > 0 ? 2 : 0) : 1;
-                    const int32_t next = j < cnt ? std::min(m, codes[size_t(j)].DynOffset - w0) : m;
-                    std::fill(fBlocked.begin() + t + 1, fBlocked.begin() + std::max(t + 1, next), uint8_t(open ? 0 : 1));
-                    t = std::max(t + 1, next);
-                }
-            }
-        }
-        if (skippable) {
-            bool openBefore = false;
-            for (int32_t t = 0; t < f - w0 && !openBefore; ++t) openBefore = !anyBlocked || fBlocked[size_t(t)] != 1;
-            if (!openBefore) continue;
-        }
-        TksKeywordWindow win;
-        win.ParText = par->ParText;
-        win.ParLen = len;
-        win.W0 = w0;
-        win.M = m;
-        win.F = f;
-        win.L = l;
-        win.Up = needUp ? fHost->GetUpText(par, pn, w0, m) : nullptr;
-        win.Blocked = anyBlocked ? fBlocked.data() : nullptr;
-        win.ResetKeywords = reset;
-        win.Delimiters = &fMemo->Delimiters();
-        fMatches.clear();
-        fMatcher->Search(win, fMatches);
-        // Each occurrence adds at most two codes: the list grows once for the paragraph.
-        if (!fMatches.empty()) ksReserveCodes(*par, 2 * fMatches.size());
-        for (size_t from = 0; from < fMatches.size(); from += BatchSize)
-            LayBatch(pn, from, std::min(fMatches.size(), from + BatchSize), Start, Stop, firstLaid);
+        if (!SearchParagraph(pn, w0, f, l, w1, skippable)) continue;
+        if (LayDirect(pn, Start, Stop, firstLaid)) continue;
+        LayMatches(pn, Start, Stop, firstLaid);
     }
     // Start covers the first change and never passes it.
     if (firstLaid < Start->Pos()) Start->SetPos(firstLaid);
+}
+
+bool TksKeywordPass::SearchParagraph(int32_t ParNb, int32_t W0, int32_t F, int32_t L, int32_t W1, bool Skippable) {
+    pParInfo par = fMemo->IParList()->getParPointers(ParNb);
+    const int32_t len = GetParLength(*par);
+    const int32_t cnt = GetDynCount(*par);
+    const bool reset = fList->ResetKeywords();
+    const int32_t m = W1 - W0;
+    if (m <= 0) return false;
+    // Closed from the window's start with nothing changing after it (a paragraph inside
+    // a closed section, say): no character is open, so there is nothing to mask.
+    if (Skippable && F == W0) return false;
+
+    // Masking: characters under records closed to keywords, and the boundaries of
+    // application attributes, which no occurrence may cross.
+    bool anyBlocked = false;
+    {
+        int32_t j = ksFirstCodeAfter(*par, W0);
+        bool open = ksOpenToKeywords(ksRecordBefore(*par, j), reset);
+        if (j >= cnt && open) {
+            // Nothing in force here closes any character: no mask is needed.
+        } else {
+            // The record in force changes only where codes stand: each stretch between
+            // two code offsets is filled at once.
+            fBlocked.resize(size_t(m));
+            anyBlocked = true;
+            const DynInfoRec* codes = cnt > 0 ? par->ParExtra()->DynCodes.data() : nullptr;
+            for (int32_t t = 0; t < m;) {
+                bool boundary = false;
+                while (j < cnt && codes[size_t(j)].DynOffset <= W0 + t) {
+                    boundary = boundary || ksIsProtectedCode(*par, j);
+                    open = ksOpenToKeywords(codes[size_t(j)], reset);
+                    ++j;
+                }
+                fBlocked[size_t(t)] = open ? (boundary && t > 0 ? 2 : 0) : 1;
+                const int32_t next = j < cnt ? std::min(m, codes[size_t(j)].DynOffset - W0) : m;
+                std::fill(fBlocked.begin() + t + 1, fBlocked.begin() + std::max(t + 1, next), uint8_t(open ? 0 : 1));
+                t = std::max(t + 1, next);
+            }
+        }
+    }
+    if (Skippable) {
+        bool openBefore = false;
+        for (int32_t t = 0; t < F - W0 && !openBefore; ++t) openBefore = !anyBlocked || fBlocked[size_t(t)] != 1;
+        if (!openBefore) return false;
+    }
+    TksKeywordWindow win;
+    win.ParText = par->ParText;
+    win.ParLen = len;
+    win.W0 = W0;
+    win.M = m;
+    win.F = F;
+    win.L = L;
+    win.Up = !fList->GlobalWordOptions().Contains(woMatchCase) ? fHost->GetUpText(par, ParNb, W0, m) : nullptr;
+    win.Blocked = anyBlocked ? fBlocked.data() : nullptr;
+    win.ResetKeywords = reset;
+    win.Delimiters = &fMemo->Delimiters();
+    fMatches.clear();
+    fMatcher->Search(win, fMatches);
+    return !fMatches.empty();
+}
+
+void TksKeywordPass::LayMatches(int32_t ParNb, TKestoNavigator* Start, TKestoNavigator* Stop, int32_t& FirstLaid) {
+    // Each occurrence adds at most two codes: the list grows once for the paragraph.
+    ksReserveCodes(*fMemo->IParList()->ParAt(ParNb), 2 * fMatches.size());
+    for (size_t from = 0; from < fMatches.size(); from += BatchSize)
+        LayBatch(ParNb, from, std::min(fMatches.size(), from + BatchSize), Start, Stop, FirstLaid);
+}
+
+bool ksKeywordDirectLaying = true;
+
+// The usual paragraph laid in one pass over its codes: every occurrence stands in open text
+// whose record in force is no level record and carries no start-key length, no code stands
+// inside an occurrence, at most one at its end, none at the text's end, and no two
+// occurrences touch. Laying them one at a time then inserts, for each, the keyword's record
+// at its start and, unless a code already stands at its end, a copy of the record in force
+// there; neither depends on the order of laying, so all are inserted in one move of the
+// list. False, with nothing changed, when the paragraph is not such a one. Start and Stop
+// (either may be null) are the caller's navigators, placed again as laying places them.
+bool TksKeywordPass::LayDirect(int32_t ParNb, TKestoNavigator* Start, TKestoNavigator* Stop, int32_t& FirstLaid) {
+    if (!ksKeywordDirectLaying) return false;
+    TParagraphsList* L = fMemo->IParList();
+    pParInfo par = L->ParAt(ParNb);
+    fOrder.resize(fMatches.size());
+    for (size_t q = 0; q < fMatches.size(); ++q) fOrder[q] = uint32_t(q);
+    std::sort(fOrder.begin(), fOrder.end(),
+              [&](uint32_t a, uint32_t b) { return fMatches[a].Offset < fMatches[b].Offset; });
+    const int32_t cnt = GetDynCount(*par);
+    const DynInfoRec* codes = cnt > 0 ? par->ParExtra()->DynCodes.data() : nullptr;
+    const DynInfoRec* startRec = GetStartDynAttrib(*par);
+    const int32_t lastEnd = L->fTextLen - par->StartOffset;  // an occurrence must end before it
+    int32_t j = 0, prevEnd = -1, added = 0;
+    for (uint32_t q : fOrder) {
+        const TksKeywordMatch& mt = fMatches[q];
+        const int32_t end = mt.Offset + mt.Length;
+        if (mt.Offset == prevEnd || end >= lastEnd) return false;
+        while (j < cnt && codes[j].DynOffset <= mt.Offset) ++j;
+        const DynInfoRec& in = j > 0 ? codes[j - 1] : *startRec;
+        if (DynToLevel(in) >= 0 || in.StartKlen != 0) return false;
+        if (j < cnt && codes[j].DynOffset < end) return false;
+        const bool codeAtEnd = j < cnt && codes[j].DynOffset == end;
+        if (codeAtEnd && j + 1 < cnt && codes[j + 1].DynOffset == end) return false;
+        added += codeAtEnd ? 1 : 2;
+        prevEnd = end;
+    }
+
+    SetParExtras(*par);
+    TDynInfoArray& list = par->ParExtra()->DynCodes;
+    auto keywordRecord = [&](DynInfoRec& r, const TksKeywordMatch& mt, const DynInfoRec& in) {
+        const TKeyInfoLen* info = fList->KeyInfoLen(mt.Key);
+        const int8_t collapse = int8_t(DynToCollapseLevel(in));
+        r = in;
+        r.DynOffset = mt.Offset;
+        r.DynStyle = uint8_t((info->BasicPart.Style.Bits() & 0x3F) | ksDynLevelRecord);
+        r.Level = 0;
+        r.CollpsLevel = collapse;
+        r.CollpsState = {};
+        r.Backgnd = ksDynColor(info->BasicPart.Backgnd);
+        r.Foregnd = ksDynColor(info->BasicPart.Foregnd);
+        r.Context = info->BasicPart.ContextNumber;
+        r.Cursor = info->BasicPart.Cursor;
+        std::fill(std::begin(r.KeyIndex), std::end(r.KeyIndex), int16_t(0));
+        r.KeyIndex[0] = int16_t(mt.Key);
+        r.StartKlen = uint16_t(mt.Length);
+        r.StopKLen = uint16_t(mt.Length);
+    };
+    if (cnt == 0) {
+        // No codes yet (the usual paragraph of code): the list is written in order, once.
+        list.reserve(size_t(added));
+        for (uint32_t q : fOrder) {
+            const TksKeywordMatch& mt = fMatches[q];
+            keywordRecord(list.emplace_back(), mt, *startRec);
+            DynInfoRec& rest = list.emplace_back(*startRec);
+            rest.DynOffset = mt.Offset + mt.Length;
+        }
+        AfterLaying(ParNb, Start, Stop, FirstLaid, prevEnd);
+        return true;
+    }
+    if (list.capacity() < size_t(cnt + added)) list.reserve(size_t(cnt + added));
+    list.resize(size_t(cnt + added));
+    // Filled from the back: the old codes move up once, each record in force is read before
+    // anything is written over it.
+    int32_t w = cnt + added - 1;
+    j = cnt - 1;
+    for (size_t k = fOrder.size(); k-- > 0;) {
+        const TksKeywordMatch& mt = fMatches[fOrder[k]];
+        const int32_t end = mt.Offset + mt.Length;
+        while (j >= 0 && list[size_t(j)].DynOffset > mt.Offset) list[size_t(w--)] = list[size_t(j--)];
+        const DynInfoRec& in = j >= 0 ? list[size_t(j)] : *startRec;
+        const bool codeAtEnd = w + 1 < cnt + added && list[size_t(w + 1)].DynOffset == end;
+        if (!codeAtEnd) {
+            DynInfoRec& rest = list[size_t(w--)];
+            rest = in;
+            rest.DynOffset = end;
+        }
+        keywordRecord(list[size_t(w--)], mt, in);
+    }
+    AfterLaying(ParNb, Start, Stop, FirstLaid, prevEnd);
+    return true;
+}
+
+// What follows laying the occurrences of fMatches in paragraph ParNb, the last ending at End.
+void TksKeywordPass::AfterLaying(int32_t ParNb, TKestoNavigator* Start, TKestoNavigator* Stop, int32_t& FirstLaid,
+                                 int32_t End) {
+    TParagraphsList* L = fMemo->IParList();
+    pParInfo par = L->ParAt(ParNb);
+    par->ParState.Exclude(kspFormatted);
+
+    const int32_t first = par->StartOffset + fMatches[fOrder.front()].Offset;
+    FirstLaid = std::min(FirstLaid, first);
+    InvalidateNavs(fMemo->INavigators(), first, ParNb);
+    if (Stop && Stop->ParNumber() == ParNb && Stop->ParOffset() < End) Stop->SetPos(par->StartOffset + End);
+    for (TKestoNavigator* n : {Start, Stop}) {
+        if (!n || n->ParNumber() != ParNb) continue;
+        const int32_t o = std::min(n->ParOffset(), GetParLength(*par));
+        Place(n, L, ParNb, o, ksFirstCodeAfter(*par, o));
+    }
 }
 
 void TksKeywordPass::LayBatch(int32_t ParNb, size_t From, size_t To, TKestoNavigator* Start, TKestoNavigator* Stop,

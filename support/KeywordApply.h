@@ -60,14 +60,25 @@ private:
         int32_t Len = 0;
         uint8_t Options = 0;
         bool Laid = false;  // ContextNumber not 0 and KeyLen > 0
-        // Whole-word and no two occurrences can overlap (no proper prefix equals a suffix):
-        // a candidate failing the whole-word test cannot hide another, so it is dropped
-        // when found.
+        bool Bordered = false;  // a proper prefix equals a suffix: occurrences may overlap
+        // Whole-word, and a candidate failing the whole-word test cannot hide another (see
+        // MayHideOccurrences): it is dropped when found, and the key's occurrences are
+        // looked for at word starts only.
         bool Prefilter = false;
     };
+    static bool MayHideOccurrences(const KeyRec& Key, const TksCharSet& Dels);
+    // Sorts the keys into the four searches for the delimiters Dels.
+    void Group(const TksCharSet& Dels);
     std::vector<KeyRec> fKeys;
+    // Keywords that may begin anywhere, scanned at every position; prefiltered whole-word
+    // keywords, whose occurrences begin words, walked from the word starts only.
     TKeywordAutomaton fCase;
     TKeywordAutomaton fNoCase;
+    TKeywordTrie fCaseWords;
+    TKeywordTrie fNoCaseWords;
+    bool fGrouped = false;
+    TksCharSet fGroupedFor;
+    std::vector<uint8_t> fCaseKind, fNoCaseKind;  // per code unit, see TKeywordTrie::ScanWords
     std::vector<uint64_t> fCandidates;  // key << 32 | window index
     std::vector<uint8_t> fClaimed;
 };
@@ -91,6 +102,14 @@ public:
     void ApplyToParagraph(int32_t ParNb);
 
 private:
+    // Searches the window W0 .. W1 of paragraph ParNb for occurrences ending at or after F
+    // and starting at or before L (see TksKeywordWindow) into fMatches; false when none.
+    // Skippable: the paragraph is closed at the range's start and nothing changes after it.
+    bool SearchParagraph(int32_t ParNb, int32_t W0, int32_t F, int32_t L, int32_t W1, bool Skippable);
+    bool LayDirect(int32_t ParNb, TKestoNavigator* Start, TKestoNavigator* Stop, int32_t& FirstLaid);
+    void AfterLaying(int32_t ParNb, TKestoNavigator* Start, TKestoNavigator* Stop, int32_t& FirstLaid, int32_t End);
+    // fMatches of paragraph ParNb laid one at a time, in batches.
+    void LayMatches(int32_t ParNb, TKestoNavigator* Start, TKestoNavigator* Stop, int32_t& FirstLaid);
     void LayBatch(int32_t ParNb, size_t From, size_t To, TKestoNavigator* Start, TKestoNavigator* Stop,
                   int32_t& FirstLaid);
 
@@ -99,10 +118,15 @@ private:
     TKeywordList* fList;
     TksKeywordMatcher* fMatcher = nullptr;
     std::vector<TksKeywordMatch> fMatches;
+    std::vector<uint32_t> fOrder;  // fMatches by offset
     std::vector<uint8_t> fBlocked;
     // Working navigators of ApplyToParagraph, bound to the control while the pass lives.
     std::unique_ptr<TKestoNavigator> fParStart, fParStop;
 };
+
+// Whether keyword application lays the usual paragraphs in one pass (the result equals
+// laying one occurrence at a time). Switched off only to check that equality.
+extern bool ksKeywordDirectLaying;
 
 // Keyword application between two navigators of one control (Start <= Stop).
 void ApplyKeywordsListP(TKestoNavigator* Start, TKestoNavigator* Stop);

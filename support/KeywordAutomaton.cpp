@@ -113,4 +113,70 @@ void TKeywordAutomaton::Build() {
     fBuilt = true;
 }
 
+// ---------------------------------------------------------------------------------------
+// TKeywordTrie
+
+void TKeywordTrie::Clear() {
+    fEdges.assign(1, {});
+    fIds.assign(1, {});
+    fClassOf.clear();
+    fNext.clear();
+    fClassCount = 1;
+    fPatternCount = 0;
+    fBuilt = false;
+}
+
+int32_t TKeywordTrie::Goto(int32_t State, Char C) const {
+    const auto& e = fEdges[size_t(State)];
+    auto it = std::lower_bound(e.begin(), e.end(), C, [](const Edge& a, Char c) { return a.Ch < c; });
+    return (it != e.end() && it->Ch == C) ? it->To : -1;
+}
+
+bool TKeywordTrie::MayStart(Char C) const {
+    if (!fBuilt || fPatternCount == 0) return false;
+    if (!fNext.empty()) return fNext[fClassOf[C]] != 0;
+    return Goto(0, C) >= 0;
+}
+
+void TKeywordTrie::Add(StringView Pattern, int32_t Id) {
+    if (Pattern.empty()) return;
+    if (fEdges.empty()) Clear();
+    int32_t s = 0;
+    for (Char c : Pattern) {
+        auto& e = fEdges[size_t(s)];
+        auto it = std::lower_bound(e.begin(), e.end(), c, [](const Edge& a, Char ch) { return a.Ch < ch; });
+        if (it != e.end() && it->Ch == c) {
+            s = it->To;
+            continue;
+        }
+        const int32_t t = static_cast<int32_t>(fEdges.size());
+        e.insert(it, Edge{c, t});  // may reallocate fEdges[s] only, not the outer vector
+        fEdges.emplace_back();
+        fIds.emplace_back();
+        s = t;
+    }
+    fIds[size_t(s)].push_back(Id);
+    ++fPatternCount;
+    fBuilt = false;
+}
+
+void TKeywordTrie::Build() {
+    if (fEdges.empty()) Clear();
+    const size_t n = fEdges.size();
+    fClassOf.assign(65536, 0);
+    fClassCount = 1;
+    for (const auto& edges : fEdges)
+        for (const Edge& e : edges)
+            if (fClassOf[e.Ch] == 0) fClassOf[e.Ch] = static_cast<uint16_t>(fClassCount++);
+    fNext.clear();
+    if (n * static_cast<size_t>(fClassCount) <= MaxDenseCells) {
+        fNext.assign(n * size_t(fClassCount), 0);
+        for (size_t s = 0; s < n; ++s)
+            for (const Edge& e : fEdges[s])
+                fNext[s * size_t(fClassCount) + fClassOf[e.Ch]] =
+                    ((uint32_t(e.To) * uint32_t(fClassCount)) << 1) | (fIds[size_t(e.To)].empty() ? 0u : 1u);
+    }
+    fBuilt = true;
+}
+
 }  // namespace kesto

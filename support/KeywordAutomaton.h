@@ -59,6 +59,88 @@ private:
     bool fBuilt = false;
 };
 
+// The patterns' trie alone, walked from chosen start positions only: where every pattern
+// must begin a word, walking from the word starts finds the same occurrences as scanning
+// every position, and most characters then cost a single delimiter test.
+class TKeywordTrie {
+public:
+    void Clear();
+    // Adds a pattern with a caller-chosen id. An empty pattern is ignored.
+    void Add(StringView Pattern, int32_t Id);
+    void Build();
+
+    bool Empty() const { return fPatternCount == 0; }
+
+    // Whether some pattern begins with C.
+    bool MayStart(Char C) const;
+
+    // Reports, as OnMatch(Id, Start, Length), every occurrence in Text[0 .. Len) that begins
+    // a word: at index 0 when StartsWord0, else right after an index i whose character
+    // Orig[i] is a delimiter. Orig is the text the delimiters are read from: Text itself
+    // (SameText), or the original of an upper-cased Text. Two tables over all 65536 code
+    // units, so that most characters cost one load and one test: KindOfText[c] has bit 1
+    // when MayStart(c), KindOfOrig[c] bit 0 when c is a delimiter (with SameText both bits
+    // are read from KindOfOrig). Blocked as for TKeywordAutomaton::Scan: an occurrence
+    // neither holds a position marked 1 nor crosses one marked 2.
+    template <bool SameText, typename F>
+    void ScanWords(const Char* Text, const Char* Orig, int32_t Len, bool StartsWord0, const uint8_t* KindOfText,
+                   const uint8_t* KindOfOrig, const uint8_t* Blocked, F&& OnMatch) const;
+
+private:
+    struct Edge {
+        Char Ch;
+        int32_t To;
+    };
+    int32_t Goto(int32_t State, Char C) const;
+    std::vector<std::vector<Edge>> fEdges;
+    std::vector<std::vector<int32_t>> fIds;
+    std::vector<uint16_t> fClassOf;
+    int32_t fClassCount = 1;
+    // Dense edges [state * fClassCount + class]: the target's row start shifted left once,
+    // the low bit set when patterns end there; 0 where there is no edge (the root is never
+    // a target). Empty in the sparse form.
+    std::vector<uint32_t> fNext;
+    int32_t fPatternCount = 0;
+    bool fBuilt = false;
+};
+
+template <bool SameText, typename F>
+void TKeywordTrie::ScanWords(const Char* Text, const Char* Orig, int32_t Len, bool StartsWord0, const uint8_t* KindOfText,
+                             const uint8_t* KindOfOrig, const uint8_t* Blocked, F&& OnMatch) const {
+    if (fPatternCount == 0 || !fBuilt || Len <= 0) return;
+    auto walk = [&](int32_t i) {
+        if (Blocked && Blocked[i] == 1) return;
+        if (!fNext.empty()) {
+            const uint32_t* next = fNext.data();
+            const uint16_t* cls = fClassOf.data();
+            const uint32_t cc = uint32_t(fClassCount);
+            uint32_t v = next[cls[Text[i]]];
+            for (int32_t j = i; v != 0;) {
+                const uint32_t row = v >> 1;
+                if (v & 1)
+                    for (int32_t id : fIds[row / cc]) OnMatch(id, i, j - i + 1);
+                if (++j >= Len || (Blocked && Blocked[j])) break;
+                v = next[row + cls[Text[j]]];
+            }
+            return;
+        }
+        int32_t st = 0;
+        for (int32_t j = i; j < Len; ++j) {
+            if (j > i && Blocked && Blocked[j]) break;
+            st = Goto(st, Text[j]);
+            if (st < 0) break;
+            for (int32_t id : fIds[size_t(st)]) OnMatch(id, i, j - i + 1);
+        }
+    };
+    uint32_t atStart = StartsWord0 ? 1 : 0;
+    for (int32_t i = 0; i < Len; ++i) {
+        const uint32_t ko = KindOfOrig[Orig[i]];
+        const uint32_t kt = SameText ? ko : KindOfText[Text[i]];
+        if (atStart & (kt >> 1)) walk(i);
+        atStart = ko & 1;
+    }
+}
+
 // Sparse form only: follows failure links.
 inline int32_t TKeywordAutomaton::Next(int32_t State, Char C) const {
     for (;;) {

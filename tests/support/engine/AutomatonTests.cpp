@@ -85,6 +85,56 @@ TEST(KeywordAutomaton, RandomPatternsMatchNaiveSearchWithBlockedPositions) {
     }
 }
 
+TEST(KeywordTrie, WalkFromWordStartsMatchesNaiveSearch) {
+    const unsigned seed = std::random_device{}();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::printf("trie seed %u\n", seed);
+    std::mt19937 rng(seed);
+    String wide;
+    for (int i = 0; i < 300; ++i) wide += Char(0x4E00 + i);
+    for (int round = 0; round < 200; ++round) {
+        // Every tenth round has enough long patterns over a wide alphabet for the sparse form;
+        // there every character above 254 is a delimiter or none is.
+        const bool sparse = round % 10 == 9;
+        const String alphabet = sparse ? wide : round % 2 ? String(u"ab ") : String(u"abcA\u00e9\u4e00 .");
+        TKeywordTrie t;
+        std::vector<String> pats;
+        const int count = sparse ? 3000 : 1 + int(rng() % 30);
+        for (int i = 0; i < count; ++i) {
+            pats.push_back(RandomString(rng, sparse ? 8 : 1, sparse ? 20 : 6, alphabet));
+            t.Add(pats.back(), i);
+        }
+        t.Build();
+        String text;
+        if (sparse)
+            for (int i = 0; i < 100; ++i) text += (rng() % 2 ? pats[rng() % pats.size()] : RandomString(rng, 1, 10, alphabet));
+        else
+            text = RandomString(rng, 0, 200, alphabet);
+        bool isDel[256] = {};
+        for (Char c : alphabet) isDel[c <= 254 ? c : 255] = rng() % 3 == 0;
+        if (sparse) isDel[255] = rng() % 4 == 0;
+        const bool word0 = rng() % 2;
+        std::vector<uint8_t> blocked(text.size());
+        for (auto& b : blocked) b = uint8_t(rng() % 10 == 0 ? 1 + rng() % 2 : 0);
+        const std::vector<uint8_t>* masks[] = {nullptr, &blocked};
+        for (const std::vector<uint8_t>* b : masks) {
+            std::vector<Hit> got;
+            std::vector<uint8_t> kind(65536);
+            for (uint32_t c = 0; c < 65536; ++c) kind[c] = uint8_t((isDel[c <= 254 ? c : 255] ? 1 : 0) | (t.MayStart(Char(c)) ? 2 : 0));
+            t.ScanWords<true>(text.data(), text.data(), int32_t(text.size()), word0, kind.data(), kind.data(), b ? b->data() : nullptr,
+                              [&](int32_t id, int32_t start, int32_t len) { got.emplace_back(start + len, id, start); });
+            std::sort(got.begin(), got.end());
+            std::vector<Hit> want;
+            for (const Hit& h : NaiveAll(pats, text, b)) {
+                const int32_t st = std::get<2>(h);
+                const Char before = st > 0 ? text[size_t(st - 1)] : 0;
+                if (st == 0 ? word0 : isDel[before <= 254 ? before : 255]) want.push_back(h);
+            }
+            ASSERT_EQ(got, want) << "round " << round;
+        }
+    }
+}
+
 TEST(KeywordAutomaton, HugeListsOverWideAlphabetsUseTheSparseForm) {
     std::mt19937 rng(7);
     String alphabet;

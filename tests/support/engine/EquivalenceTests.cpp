@@ -249,10 +249,14 @@ void RunEquivalence(RuleSet R, size_t Bytes, int Batches, int EditsPerBatch, boo
             }
         }
         M.ParseAll();
+        // Every other batch the fresh parse lays keywords one occurrence at a time, so the
+        // incremental path (which lays the usual paragraphs in one pass) is held against it.
         TTestMemo F;
         Configure(F, R, &h2);
         F.SetText(AllText(M));
+        ksKeywordDirectLaying = batch % 2 == 0;
         F.ParseAll();
+        ksKeywordDirectLaying = true;
         const std::string diff = DiffDynamics(M, F, R == RuleSet::Mixed);
         ASSERT_TRUE(diff.empty()) << "batch " << batch << ": " << diff;
     }
@@ -320,5 +324,65 @@ TEST(Equivalence, ParagraphByParagraphEqualsOnePassOverTheText) {
         B.ParseAll();  // keywords only: every paragraph's sections are parsed
         const std::string diff = DiffDynamics(A, B);
         EXPECT_TRUE(diff.empty()) << (R == RuleSet::Mixed ? "mixed lists: " : "own lists: ") << diff;
+    }
+}
+
+// Laying the usual paragraphs' keywords in one pass gives exactly what laying them one
+// occurrence at a time gives: real text, and random texts crowded with the cases the one
+// pass must leave to the general way (keywords touching each other or the text's end,
+// keywords inside sections open to them, codes at an occurrence's end, application
+// attributes, start-key lengths).
+TEST(Equivalence, DirectKeywordLayingEqualsLayingOneAtATime) {
+    const char* fixed = std::getenv("KESTO_ENGINE_SEED");
+    const unsigned seed = fixed ? unsigned(std::strtoul(fixed, nullptr, 10)) : std::random_device{}();
+    std::printf("direct laying seed %u\n", seed);
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 rng(seed);
+    const std::vector<String> vocab = {u"int", u"return", u"#if", u"==", u"->", u"ab", u"Var", u"begin", u"end",
+                                       u"/*", u"*/", u"//", u"\"", u"'", u"<<", u"A", u"B", u" ", u" ", u"x",
+                                       u"(", u")", u";", u"\r\n", u"\\", u"size_t", u"std"};
+    for (int round = 0; round < 60; ++round) {
+        String text;
+        if (round == 0) {
+            text = ReadHeaders(120000);
+            ASSERT_GT(text.size(), 1000u) << "C++ headers not found under /usr/include/c++/12";
+        } else {
+            const int n = 20 + int(rng() % 400);
+            for (int k = 0; k < n; ++k) text += vocab[rng() % vocab.size()];
+        }
+        const RuleSet R = round % 2 ? RuleSet::Mixed : RuleSet::OwnLists;
+        TTestMemo A, B;
+        for (TTestMemo* m : {&A, &B}) {
+            Configure(*m, R, nullptr);
+            // Keywords made of delimiters touch their neighbours; one that may begin anywhere.
+            m->fKeys->AddKeyWord(u"==", {woMatchCase, woWholeWordsOnly}, {}, 60, 0, -1, -1);
+            m->fKeys->AddKeyWord(u"->", {woMatchCase}, {}, 61, 0, -1, -1);
+            m->SetText(text);
+        }
+        // The same application attributes in both, over random ranges.
+        const int apps = round == 0 ? 20 : int(rng() % 3);
+        for (int k = 0; k < apps; ++k) {
+            const int32_t a = int32_t(rng() % uint32_t(A.CharCount() + 1));
+            const int32_t b = std::min(A.CharCount(), a + 1 + int32_t(rng() % 12));
+            DynInfoRec app;
+            app.DynStyle = 0x01;
+            app.Level = -1;
+            app.Context = rng() % 2 ? 0 : 77;
+            for (TTestMemo* m : {&A, &B}) {
+                TKestoNavigator s(m), e(m);
+                s.SetPos(CleanPos(*m, a));
+                e.SetPos(CleanPos(*m, b));
+                SetDynStyleP(m->IParList(), &s, &e, app, true, false);
+            }
+        }
+        ksKeywordDirectLaying = true;
+        A.ParseAll();
+        ksKeywordDirectLaying = false;
+        B.ParseAll();
+        ksKeywordDirectLaying = true;
+        ASSERT_EQ(DiffDynamics(A, B), "") << "round " << round;
+        for (int32_t i = 0; i < A.ParagraphCount(); ++i)
+            ASSERT_EQ(A.IParList()->getParPointers(i)->ParState.Bits(), B.IParList()->getParPointers(i)->ParState.Bits())
+                << "round " << round << " paragraph " << i;
     }
 }
