@@ -108,7 +108,7 @@ template <bool SameText, typename F>
 void TKeywordTrie::ScanWords(const Char* Text, const Char* Orig, int32_t Len, bool StartsWord0, const uint8_t* KindOfText,
                              const uint8_t* KindOfOrig, const uint8_t* Blocked, F&& OnMatch) const {
     if (fPatternCount == 0 || !fBuilt || Len <= 0) return;
-    auto walk = [&](int32_t i) {
+    auto walk = [&](int32_t i) __attribute__((always_inline)) {
         if (Blocked && Blocked[i] == 1) return;
         if (!fNext.empty()) {
             const uint32_t* next = fNext.data();
@@ -132,12 +132,31 @@ void TKeywordTrie::ScanWords(const Char* Text, const Char* Orig, int32_t Len, bo
             for (int32_t id : fIds[size_t(st)]) OnMatch(id, i, j - i + 1);
         }
     };
-    uint32_t atStart = StartsWord0 ? 1 : 0;
-    for (int32_t i = 0; i < Len; ++i) {
+    // Four characters at a time: their kinds packed one byte each, so that "the previous
+    // one is a delimiter and this one may begin a keyword" is one shift, one mask and one
+    // test for all four, and walks start only where it holds.
+    uint32_t prevDel = StartsWord0 ? 1 : 0;
+    int32_t i = 0;
+    for (; i + 4 <= Len; i += 4) {
+        const uint32_t ko = uint32_t(KindOfOrig[Orig[i]]) | uint32_t(KindOfOrig[Orig[i + 1]]) << 8 |
+                            uint32_t(KindOfOrig[Orig[i + 2]]) << 16 | uint32_t(KindOfOrig[Orig[i + 3]]) << 24;
+        const uint32_t kt = SameText ? ko
+                                     : uint32_t(KindOfText[Text[i]]) | uint32_t(KindOfText[Text[i + 1]]) << 8 |
+                                           uint32_t(KindOfText[Text[i + 2]]) << 16 |
+                                           uint32_t(KindOfText[Text[i + 3]]) << 24;
+        uint32_t starts = ((ko << 8) | prevDel) & (kt >> 1) & 0x01010101u;
+        prevDel = (ko >> 24) & 1;
+        while (starts != 0) {
+            const int b = __builtin_ctz(starts);
+            walk(i + (b >> 3));
+            starts &= starts - 1;
+        }
+    }
+    for (; i < Len; ++i) {
         const uint32_t ko = KindOfOrig[Orig[i]];
         const uint32_t kt = SameText ? ko : KindOfText[Text[i]];
-        if (atStart & (kt >> 1)) walk(i);
-        atStart = ko & 1;
+        if (prevDel & (kt >> 1)) walk(i);
+        prevDel = ko & 1;
     }
 }
 
