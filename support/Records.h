@@ -11,6 +11,7 @@
 #include "platform/rtl/Set.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/Types.h"
+#include "support/BlockPool.h"
 
 namespace kesto {
 
@@ -219,7 +220,7 @@ struct DynInfoRec {
     bool operator==(const DynInfoRec& o) const;
 };
 using pDynInfoRec = DynInfoRec*;
-using TDynInfoArray = std::vector<DynInfoRec>;
+using TDynInfoArray = std::vector<DynInfoRec, TksRecordAllocator<DynInfoRec>>;
 
 // The process-wide record standing for "no dynamic attribute". Never counted, never freed,
 // never copied into a paragraph's code list; nothing may write to it.
@@ -227,6 +228,9 @@ extern DynInfoRec ksDefaultDynInfo;
 
 // The extended part of a paragraph. 16-byte aligned: its address is stored shifted by 4.
 struct alignas(16) ParExtraInfo {
+    static void* operator new(size_t n) { return ksRecordAlloc(n); }
+    static void operator delete(void* p, size_t n) { ksRecordFree(p, n); }
+
     int32_t Foregnd = -1;
     int32_t Backgnd = -1;
     int32_t ParLength = 0;

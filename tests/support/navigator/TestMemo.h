@@ -119,7 +119,7 @@ public:
     void SetCodes(int32_t ParNb, const std::vector<DynInfoRec>& Codes) {
         ParInfo& P = ParRec(ParNb);
         SetParExtras(P);
-        P.ParExtra()->DynCodes = Codes;
+        P.ParExtra()->DynCodes.assign(Codes.begin(), Codes.end());
     }
 
     // Lays every paragraph out in lines of at most Columns characters (widths 10 per
