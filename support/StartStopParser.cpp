@@ -4,6 +4,9 @@
 #include <array>
 #include <memory>
 #include <vector>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "support/DynStyles.h"
 #include "support/Highlighter.h"
@@ -13,6 +16,8 @@
 #include "support/StartStopKeyList.h"
 
 namespace kesto {
+
+bool kssStartStopGeneralOnly = false;
 
 IksHighlightHost* kssHighlightHost(TKestoMemoBase* Memo) {
     auto* host = dynamic_cast<IksHighlightHost*>(Memo);
@@ -324,13 +329,15 @@ bool FindStopIn(const TParseCtx& x, TKestoNavigator* Start, TKestoNavigator* Sto
     const TksCharSet& dels = x.Memo->Delimiters();
 
     // A stop key may begin before Start, but never overlaps the start key of its section:
-    // when the code in force is the one that opened the section (the record before it is
-    // not the same section), the stop key begins after the start key. Other codes of the
-    // section (where a keyword inside it ends) carry no start key.
+    // when the code in force is the one that opened the section, the stop key begins after
+    // the start key. A code where something nested inside the section ends (the record
+    // before it lies deeper in the same section) carries no start key. The record before an
+    // opening may be another section of the same entry at the same level: the opening took
+    // the place of that section's closing code, as in "a""b".
     int32_t qmin = std::max(0, sOff - stopLen);
     if (startDyn > 0) {
         const DynInfoRec& before = ksRecordBefore(*par, startDyn - 1);
-        const bool sameSection = DynToLevel(before) >= c && before.KeyIndex[c] == v;
+        const bool sameSection = DynToLevel(before) > c && before.KeyIndex[c] == v;
         if (!sameSection) qmin = std::max(qmin, par->ParExtra()->DynCodes[size_t(startDyn - 1)].DynOffset + e->StartLen);
     }
     const int32_t qmax = std::min(eOff, len - stopLen);
@@ -394,8 +401,10 @@ bool FindStopIn(const TParseCtx& x, TKestoNavigator* Start, TKestoNavigator* Sto
     ksReserveCodes(*par, 1);
     auto& codes = par->ParExtra()->DynCodes;
     // Before any code still standing there (an application attribute beginning right
-    // after the stop key keeps its place in force).
-    const int32_t at = ksFirstCodeAtOrAfter(*par, stopAt);
+    // after the stop key keeps its place in force), but after the codes before Start: a
+    // section continued under a pair that ends with its paragraph, exactly at the
+    // paragraph end, ends after the code that continued it.
+    const int32_t at = std::max(ksFirstCodeAtOrAfter(*par, stopAt), startDynNow);
     codes.insert(codes.begin() + at, close);
     Place(Stop, x.Pars, parNb, stopAt, at + 1);
     Place(Start, x.Pars, parNb, sOff, startDynNow);
@@ -410,12 +419,169 @@ bool FindStop(TKestoNavigator* Start, TKestoNavigator* Stop) { return FindStopIn
 
 namespace {
 
+// Finds characters of a small set in a stretch of text, eight at a time where the machine
+// has SSE2. Used to reach the next possible start key, or the next possible stop key, of a
+// paragraph without a test per character.
+class TCharScan {
+public:
+    // Up to four exact characters; more, and the scan falls back to a table of 8-bit
+    // classes (characters above 254 as 255), which may stop on more characters than needed.
+    void Set(const std::vector<Char>& Chars, const std::array<uint8_t, 256>& Table) {
+        fTable = &Table;
+        fCount = int(Chars.size());
+        if (fCount == 0 || fCount > 4) return;
+        for (int i = 0; i < 4; ++i) fChars[i] = Chars[size_t(std::min(i, fCount - 1))];
+#if defined(__SSE2__)
+        for (int i = 0; i < 4; ++i) fVec[i] = _mm_set1_epi16(int16_t(fChars[i]));
+#endif
+    }
+    void SetOne(Char Ch) {
+        fTable = nullptr;
+        fCount = 1;
+        for (int i = 0; i < 4; ++i) fChars[i] = Ch;
+#if defined(__SSE2__)
+        for (int i = 0; i < 4; ++i) fVec[i] = _mm_set1_epi16(int16_t(Ch));
+#endif
+    }
+    // The first index in From .. To-1 whose character may be one of the set; To when none.
+    int32_t Next(PCChar T, int32_t From, int32_t To) const {
+        int32_t o = From;
+        if (fCount == 0) return To;
+        if (fCount > 4) {
+            const auto& t = *fTable;
+            while (o < To && !t[ksChar(T[o])]) ++o;
+            return o;
+        }
+#if defined(__SSE2__)
+        // T holds at least To characters: a stretch shorter than eight but in a paragraph
+        // of eight or more is read as the last eight, its lanes before From masked off.
+        if (To >= 8) {
+            for (; o + 8 <= To; o += 8) {
+                const int bits = Hits(T + o);
+                if (bits != 0) return o + (__builtin_ctz(unsigned(bits)) >> 1);
+            }
+            if (o < To) {
+                const int32_t base = To - 8;
+                const int bits = Hits(T + base) & ~((1 << (2 * (o - base))) - 1);
+                return bits != 0 ? base + (__builtin_ctz(unsigned(bits)) >> 1) : To;
+            }
+            return To;
+        }
+#endif
+        for (; o < To; ++o) {
+            const Char c = T[o];
+            if (c == fChars[0] || c == fChars[1] || c == fChars[2] || c == fChars[3]) return o;
+        }
+        return To;
+    }
+
+private:
+#if defined(__SSE2__)
+    // Two mask bits per character of the eight at P that are in the set.
+    int Hits(PCChar P) const {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(P));
+        const __m128i m = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(v, fVec[0]), _mm_cmpeq_epi16(v, fVec[1])),
+                                       _mm_or_si128(_mm_cmpeq_epi16(v, fVec[2]), _mm_cmpeq_epi16(v, fVec[3])));
+        return _mm_movemask_epi8(m);
+    }
+#endif
+    int fCount = 0;
+    Char fChars[4] = {};
+    const std::array<uint8_t, 256>* fTable = nullptr;
+#if defined(__SSE2__)
+    __m128i fVec[4];
+#endif
+};
+
+// The list as the direct paragraph parse reads it, gathered once per parse run after the
+// delimiter checks are set: per entry its keys and checks, the record that opens its
+// section and the record that continues a section of its predecessor.
+struct TDirectRules {
+    struct Entry {
+        PCChar StartKey = nullptr;
+        PCChar StopKey = nullptr;
+        int32_t StartLen = 0;
+        int32_t StopLen = 0;
+        bool StartLeft = false, StartRight = false, StopLeft = false, StopRight = false;
+        bool MatchCase = false;
+        bool ParStop = false;
+        int32_t Next = -1;  // the first later entry whose Previous is this one
+        DynInfoRec Open;    // DynOffset set where laid
+        DynInfoRec Continued;
+        TCharScan StopScan;
+    };
+    bool Built = false;
+    // No highlighter, and every start key no longer than the list's longest (the window
+    // arithmetic of the general path then never cuts a key that the direct scan finds).
+    bool Usable = false;
+    bool SearchStarts = false;    // the control applies its list and the list has entries
+    bool StartsMatchCase = true;  // every entry compares its start key with the text as it is
+    std::vector<Entry> E;
+    TCharScan FirstScan;
+};
+
+void BuildDirectRules(const TParseCtx& x, TDirectRules& R) {
+    R.Built = true;
+    if (x.HL || !x.List || x.SSBase == 0) return;
+    R.SearchStarts = x.Memo->ApplyStartStopKeys();
+    R.StartsMatchCase = !x.AnyUp;
+    const int32_t longest = x.List->LongestStartKey();
+    std::vector<Char> firsts;
+    R.E.resize(size_t(x.SSBase));
+    for (int32_t i = 0; i < x.SSBase; ++i) {
+        pStartStopInfo e = x.Items[size_t(i)];
+        if (e->StartLen > longest) return;
+        TDirectRules::Entry& d = R.E[size_t(i)];
+        d.StartKey = e->StartKey.get();
+        d.StopKey = e->StopKey.get();
+        d.StartLen = e->StartLen;
+        d.StopLen = std::max<int32_t>(0, e->StopLen);
+        d.StartLeft = e->StartLeftCheck;
+        d.StartRight = e->StartRightCheck;
+        d.StopLeft = e->StopLeftCheck;
+        d.StopRight = e->StopRightCheck;
+        d.MatchCase = e->Attributes.Options.Contains(woMatchCase);
+        d.ParStop = e->ssOptions.Contains(ssoParStop);
+        for (int32_t t = i + 1; t < x.SSBase; ++t)
+            if (x.Items[size_t(t)]->Previous == i) {
+                d.Next = t;
+                break;
+            }
+        // An opening made over a record outside any level (the only kind the direct parse
+        // opens over): every field comes from the entry.
+        DynInfoRec& o = d.Open;
+        o.DynStyle = uint8_t((e->Attributes.Style.Bits() & 0x3F) | ksDynLevelRecord);
+        o.Level = 0;
+        o.CollpsLevel = 0;
+        o.CollpsState = {};
+        o.Backgnd = ksDynColor(e->Attributes.Backgnd);
+        o.Foregnd = ksDynColor(e->Attributes.Foregnd);
+        o.Context = e->Attributes.ContextNumber;
+        o.Cursor = e->Attributes.Cursor;
+        o.KeyIndex[0] = ksSSKeyIndex(i);
+        o.StartKlen = uint16_t(e->StartCheckLen + (e->StartRightCheck ? 1 : 0));
+        o.StopKLen = uint16_t(d.StopLen);
+        // A level-0 section going on under this entry after its predecessor's stop key.
+        DynInfoRec& c = d.Continued;
+        c = o;
+        c.StartKlen = 0;
+        if (d.StopLen > 0) d.StopScan.SetOne(d.StopKey[0]);
+        if (d.StartLen > 0 && d.MatchCase && std::find(firsts.begin(), firsts.end(), d.StartKey[0]) == firsts.end())
+            firsts.push_back(d.StartKey[0]);
+    }
+    R.FirstScan.Set(firsts, x.FirstMc);
+    R.Usable = true;
+}
+
+
 // One parse run of a control: its lists gathered once and three working navigators, so
 // that parsing many paragraphs costs no set-up per paragraph.
 struct TParseRun {
     explicit TParseRun(TKestoNavigator* Nav) : x(MakeCtx(Nav)), A(x.Memo), B(x.Memo), C(x.Memo) {}
     TParseCtx x;
     TLocalNav A, B, C;
+    TDirectRules Rules;
+    std::vector<DynInfoRec> Codes;  // the direct parse's codes before they are laid
 };
 
 void ApplyIn(TParseRun& Run, TKestoNavigator* Start, TKestoNavigator* Stop, DynInfoRec& FinalDyn) {
@@ -595,56 +761,167 @@ void ApplyIn(TParseRun& Run, TKestoNavigator* Start, TKestoNavigator* Stop, DynI
     }
 }
 
-// The whole-paragraph parse of ApplyIn for the common paragraphs where nothing can be
-// found (and no highlighter could find anything): a paragraph with no codes that lies
-// outside any attribute and holds no first character of a start key, or one inside a
-// section of the list (where no start opens) that holds no occurrence of its stop key
-// and does not end with its paragraph. Only the paragraph's state and the carry into
-// the next paragraph are set, as the full pass would. False when the paragraph needs
-// that pass.
-bool ParseWithoutKeys(const TParseCtx& x, int32_t ParNb, DynInfoRec& FinalDyn) {
-    if (x.HL) return false;
+// The whole-paragraph parse of ApplyIn, made directly on the paragraph's text, for a
+// paragraph that has no codes yet and starts outside any attribute or inside a level-0
+// section of the list, while no highlighter takes part: the general loop then only ever
+// lays codes left to right (an opening at the first start key after the position, a
+// closing just after the stop key), so one scan finds the same keys and the codes are
+// written at once. Everything it sets (codes, the StopKLen of the code before a stop, the
+// paragraph's state, the store's fields, FinalDyn and the carry into the next paragraph)
+// equals what the general path sets. False, with the paragraph untouched, whenever a case
+// outside that reasoning turns up; the caller then runs the general path.
+bool ParseDirect(TParseRun& Run, int32_t ParNb, pParInfo p, pParInfo& Next, DynInfoRec& FinalDyn) {
+    const TParseCtx& x = Run.x;
+    if (x.HL || !x.List || x.SSBase == 0) return false;
     TParagraphsList* L = x.Pars;
-    pParInfo p = L->ParAt(ParNb);
     if (GetDynCount(*p) > 0) return false;
     const DynInfoRec* startRec = GetStartDynAttrib(*p);
-    const int32_t len = GetParLength(*p);
-    PCChar text = p->ParText;
-    if (!startRec->IsActive()) {
-        if (x.AnyUp) return false;
-        if (x.Memo->ApplyStartStopKeys() && x.List && x.List->Count() > 0) {
-            for (int32_t o = 0; o < len; ++o)
-                if (x.FirstMc[ksChar(text[o])]) return false;
-        }
-    } else {
-        const int32_t lvl = DynToLevel(*startRec);
-        if (lvl < 0 || lvl >= 16) return false;
-        const int16_t v = startRec->KeyIndex[lvl];
-        if (v >= 0 || StartAllowed(*startRec) || ksSSEntryOf(v) >= x.SSBase) return false;
-        pStartStopInfo e = x.Items[size_t(ksSSEntryOf(v))];
-        if (e->StopLen <= 0 || !e->Attributes.Options.Contains(woMatchCase) || e->ssOptions.Contains(ssoParStop))
-            return false;
-        PCChar key = e->StopKey.get();
-        const int32_t stopLen = e->StopLen;
-        for (int32_t o = 0; o + stopLen <= len; ++o)
-            if (text[o] == key[0] && SameChars(text + o, key, stopLen)) return false;
+    int32_t k = -1;  // entry of the section in force; -1 outside any attribute
+    if (startRec->IsActive()) {
+        if (DynToLevel(*startRec) != 0 || StartAllowed(*startRec)) return false;
+        k = ksSSEntryOf(startRec->KeyIndex[0]);
+        if (k >= x.SSBase) return false;
     }
     CheckDelimitersIfNeeded(x);
+    TDirectRules& R = Run.Rules;
+    if (!R.Built) BuildDirectRules(x, R);
+    if (!R.Usable) return false;
+
+    const int32_t len = GetParLength(*p);
+    PCChar text = p->ParText;
+    const TksCharSet& dels = x.Memo->Delimiters();
+    auto& codes = Run.Codes;
+    codes.clear();
+    int32_t pos = 0;
+    for (;;) {
+        if (k >= 0) {
+            // FindStop over pos .. the paragraph end.
+            const TDirectRules::Entry& e = R.E[size_t(k)];
+            if (!e.MatchCase || e.StartLen <= 0) return false;
+            const int32_t sl = e.StopLen;
+            int32_t qmin = std::max(0, pos - sl);
+            // The last code opened this section or continues it: nothing nested ends here.
+            if (!codes.empty()) qmin = std::max(qmin, codes.back().DynOffset + e.StartLen);
+            const int32_t qmax = len - sl;
+            int32_t q = -1;
+            if (sl > 0) {
+                for (int32_t t = qmin; t <= qmax; ++t) {
+                    t = e.StopScan.Next(text, t, qmax + 1);
+                    if (t > qmax) break;
+                    if (!SameChars(text + t, e.StopKey, sl)) continue;
+                    if (e.StopLeft && t > 0 && !dels[ksChar(text[t - 1])]) continue;
+                    if (e.StopRight && t + sl < len && !dels[ksChar(text[t + sl])]) continue;
+                    q = t;
+                    break;
+                }
+            }
+            int32_t stopAt;
+            if (q >= 0) {
+                stopAt = q + sl;
+            } else {
+                if (!e.ParStop) break;  // the section goes on into the next paragraph
+                stopAt = len;
+            }
+            const uint16_t stopKLen = uint16_t(sl + (e.StopLeft ? 1 : 0));
+            // Before the outside record is copied (it may be that very code), as the general path
+            // does. Should a later case send the paragraph to the general path, it writes the
+            // same value again.
+            if (!codes.empty())
+                codes.back().StopKLen = stopKLen;
+            else if (DynInfoRec* b = CodeBefore(L, ParNb, 0))
+                b->StopKLen = stopKLen;
+            DynInfoRec close;
+            const int32_t h = q >= 0 ? e.Next : -1;
+            if (h < 0) {
+                // The record outside the section: walking back, the first one below level 0.
+                int32_t j = int32_t(codes.size());
+                while (j > 0 && DynToLevel(codes[size_t(j - 1)]) > -1) --j;
+                if (j > 0)
+                    close = codes[size_t(j - 1)];
+                else if (DynToLevel(*startRec) <= -1 || ParNb == 0)
+                    close = *startRec;
+                else
+                    close = OutsideRecord(L, ParNb - 1, GetDynCount(*L->ParAt(ParNb - 1)), 0);
+                // An application attribute resumes there: the general loop steps over it.
+                if (close.IsActive()) return false;
+            } else {
+                close = R.E[size_t(h)].Continued;
+            }
+            close.StartKlen = 0;
+            close.DynOffset = stopAt;
+            codes.push_back(close);
+            pos = stopAt;
+            k = h;
+            if (q < 0) break;  // ended with its paragraph
+            continue;
+        }
+        // FindStart over pos .. the paragraph end, outside any attribute.
+        if (!R.SearchStarts) break;
+        if (!R.StartsMatchCase) return false;
+        int32_t found = -1, at = -1;
+        for (int32_t o = pos; o < len; ++o) {
+            o = R.FirstScan.Next(text, o, len);
+            if (o >= len) break;
+            for (int32_t i = 0; i < int32_t(R.E.size()); ++i) {
+                const TDirectRules::Entry& e = R.E[size_t(i)];
+                const int32_t sl = e.StartLen;
+                if (sl <= 0 || o + sl > len) continue;
+                if (text[o] != e.StartKey[0] || !SameChars(text + o, e.StartKey, sl)) continue;
+                if (e.StartLeft && o > 0 && !dels[ksChar(text[o - 1])]) continue;
+                if (e.StartRight && o + sl < len && !dels[ksChar(text[o + sl])]) continue;
+                found = i;
+                break;
+            }
+            if (found >= 0) {
+                at = o;
+                break;
+            }
+        }
+        if (found < 0) break;
+        DynInfoRec open = R.E[size_t(found)].Open;
+        open.DynOffset = at;
+        // A code standing exactly there (the closing just laid) is overwritten.
+        if (!codes.empty() && codes.back().DynOffset == at)
+            codes.back() = open;
+        else
+            codes.push_back(open);
+        k = found;
+        pos = at + R.E[size_t(found)].StartLen;
+    }
+
+    // Lay the codes (exactly as many as there are), then the state and the carry of the
+    // general pass.
+    if (!codes.empty()) {
+        SetParExtras(*p);
+        p->ParExtra()->DynCodes.assign(codes.begin(), codes.end());
+    }
     const int32_t parCount = L->Count();
-    if (ParNb + 1 < parCount) FinalDyn = *GetStartDynAttrib(*L->getParPointers(ParNb + 1));
+    pParInfo next = ParNb + 1 < parCount ? L->ParAt(ParNb + 1) : nullptr;
+    Next = next;
+    const DynInfoRec* nextStart = next ? GetStartDynAttrib(*next) : nullptr;
+    if (next) FinalDyn = *nextStart;
     p->ParState.Include(kspSSDone);
     L->fLastStartStopParsed = ParNb;
-    if (SameParseState(*startRec, FinalDyn) || ParNb + 1 >= parCount) return true;
-    pParInfo next = L->getParPointers(ParNb + 1);
-    next->ParState.Exclude(kspFormatted);
-    next->ParState.Exclude(kspSSDone);
-    next->ParState.Exclude(kspKeywDone);
-    SetStartDynAttrib(*next, GetStartDynAttrib(*p), false);
-    L->fUpdateStopPar = std::max(L->fUpdateStopPar, ParNb + 1);
-    if (L->fModStopPar >= 0) L->fModStopPar = std::max(L->fModStopPar, ParNb + 1);
+    const bool any = !codes.empty();
+    const DynInfoRec& last = any ? p->ParExtra()->DynCodes.back() : *startRec;
+    // A paragraph inside a section shares its start attribute with the next: the same record.
+    if (next && &last != nextStart && !SameParseState(last, FinalDyn)) {
+        next->ParState.Exclude(kspFormatted);
+        next->ParState.Exclude(kspSSDone);
+        next->ParState.Exclude(kspKeywDone);
+        if (any)
+            SetStartDynAttrib(*next, &p->ParExtra()->DynCodes.back(), true);
+        else
+            SetStartDynAttrib(*next, GetStartDynAttrib(*p), false);
+        L->fUpdateStopPar = std::max(L->fUpdateStopPar, ParNb + 1);
+        if (L->fModStopPar >= 0) L->fModStopPar = std::max(L->fModStopPar, ParNb + 1);
+    }
+    if (any) {
+        L->fNoCompleteFormat = false;
+        InvalidateNavs(x.Memo->INavigators(), p->StartOffset, ParNb);
+    }
     return true;
 }
-
 }  // namespace
 
 void ApplyStartStopKeyListP(TKestoNavigator* Start, TKestoNavigator* Stop, DynInfoRec& FinalDyn) {
@@ -660,14 +937,25 @@ void kssParseStartStopNow(TKestoMemoBase* Memo, int32_t ParNb, DynInfoRec& Final
     if (ParNb <= L->fLastStartStopParsed) return;
     TLocalNav s(Memo), e(Memo);
     TParseRun run(s.get());
+    // The direct parse hands on the next paragraph's record, so that walking the store
+    // costs one look-up per paragraph.
+    pParInfo p = nullptr;
     for (int32_t i = std::max(0, L->fLastStartStopParsed + 1); i <= ParNb; ++i) {
-        pParInfo p = L->ParAt(i);
-        if (p->ParState.Contains(kspSSDone)) continue;
-        if (ParseWithoutKeys(run.x, i, FinalDyn)) continue;
+        if (!p) p = L->ParAt(i);
+        if (p->ParState.Contains(kspSSDone)) {
+            p = nullptr;
+            continue;
+        }
+        pParInfo next = nullptr;
+        if (!kssStartStopGeneralOnly && ParseDirect(run, i, p, next, FinalDyn)) {
+            p = next;
+            continue;
+        }
         const int32_t len = GetParLength(*p);
         Place(s.get(), L, i, 0, 0);
         Place(e.get(), L, i, len, ksFirstCodeAfter(*p, len));
         ApplyIn(run, s.get(), e.get(), FinalDyn);
+        p = nullptr;
     }
     L->fLastStartStopParsed = std::max(L->fLastStartStopParsed, ParNb);
 }

@@ -425,3 +425,48 @@ TEST_F(Engine, SetDynStyleCutsTheStartKeyItCovers) {
     EXPECT_EQ(c[1].StartKlen, 1);  // with only the part of its start key after it
     EXPECT_EQ(b.Pos(), 1);
 }
+
+// Sections that meet: a section opening where the previous one of the same pair closed,
+// and a section continued under a pair that ends with its paragraph, exactly at the end.
+TEST(SectionsThatMeet, EachEndsWhereItsOwnKeysSay) {
+    struct Case {
+        const char* Name;
+        std::vector<std::pair<String, String>> Pairs;  // start, stop; the last pair ends at the paragraph end
+        String Text;
+        std::vector<int32_t> Offsets;   // codes of the first paragraph
+        std::vector<int32_t> Contexts;  // their contexts
+        int32_t NextContext;            // context of the second paragraph's start attribute
+    };
+    const std::vector<Case> cases = {
+        // The second string's opening takes the place of the first one's closing code; its
+        // own quote does not close it.
+        {"adjacent strings", {{u"\"", u"\""}}, u"\"a\"\"b\" x\r\nz", {0, 3, 6}, {1, 1, 0}, 0},
+        {"adjacent dollars", {{u"$", u"$"}}, u"$a$$b$ x\r\nz", {0, 3, 6}, {1, 1, 0}, 0},
+        {"empty adjacent strings", {{u"\"", u"\""}}, u"\"\"\"\"\r\nz", {0, 2, 4}, {1, 1, 0}, 0},
+        // After A the section goes on under the second pair, which ends with the paragraph:
+        // one closing code after the continuing one, nothing carried on.
+        {"continued at the end", {{u"<<", u"A"}, {u"<<", u"B"}}, u"x<<yA\r\nz", {1, 5, 5}, {1, 2, 0}, 0},
+        {"continued before the end", {{u"<<", u"A"}, {u"<<", u"B"}}, u"x<<yAz\r\nz", {1, 5, 6}, {1, 2, 0}, 0},
+    };
+    for (const Case& c : cases) {
+        TTestMemo m;
+        for (size_t i = 0; i < c.Pairs.size(); ++i)
+            m.fSS->AddStartStopKey(c.Pairs[i].first, c.Pairs[i].second, {woMatchCase}, {}, int32_t(i + 1), 0, -1, -1,
+                                   i + 1 == c.Pairs.size());
+        m.SetText(c.Text);
+        for (bool general : {true, false}) {
+            m.ReApplyKeywords();
+            kssStartStopGeneralOnly = general;
+            m.ParseAll();
+            kssStartStopGeneralOnly = false;
+            std::vector<int32_t> offs, ctxs;
+            for (auto& r : m.Codes(0)) {
+                offs.push_back(r.DynOffset);
+                ctxs.push_back(DynToContext(r));
+            }
+            EXPECT_EQ(offs, c.Offsets) << c.Name << (general ? " (general)" : "");
+            EXPECT_EQ(ctxs, c.Contexts) << c.Name << (general ? " (general)" : "");
+            EXPECT_EQ(DynToContext(m.StartAttr(1)), c.NextContext) << c.Name << (general ? " (general)" : "");
+        }
+    }
+}
