@@ -187,11 +187,13 @@ struct LineInfo {
     int32_t TotalColumns = 0;
     int32_t Spaces = 0;
     int32_t JustifyStart = 0;
-    TKestoFontStyles StartAttrib;
     uint32_t StartDynNb = 0;
+    // The two one-byte fields last, so that the record takes 36 bytes, not 40.
+    TKestoFontStyles StartAttrib;
     bool Hidden = false;
     friend bool operator==(const LineInfo&, const LineInfo&) = default;
 };
+static_assert(sizeof(LineInfo) == 36, "line records must stay 36 bytes");
 using pLineInfo = LineInfo*;
 
 // A dynamic attribute change point. As a paragraph's start attribute, DynOffset is the
@@ -231,19 +233,22 @@ struct alignas(16) ParExtraInfo {
     static void* operator new(size_t n) { return ksRecordAlloc(n); }
     static void operator delete(void* p, size_t n) { ksRecordFree(p, n); }
 
+    // Ordered so that no padding is needed: 128 bytes (one in two paragraphs of highlighted
+    // code has one).
     int32_t Foregnd = -1;
     int32_t Backgnd = -1;
     int32_t ParLength = 0;
     LineInfo FirstLine;
+    uint32_t BlocksCollapsed = 0;  // bit L-2: block of level L collapsed
+    int32_t HiddenLinesBefore = 0;
     pDynInfoRec StartDynAttrib = &ksDefaultDynInfo;
+    TObject* pObject = nullptr;    // attached by the application, not owned
     std::vector<LineInfo> Lines;  // display lines 2..n
     TDynInfoArray DynCodes;       // in non-decreasing DynOffset order
-    uint32_t BlocksCollapsed = 0;  // bit L-2: block of level L collapsed
-    TObject* pObject = nullptr;    // attached by the application, not owned
     uint8_t StartBlockCount = 0;
     uint8_t StopBlockCount = 0;
-    int32_t HiddenLinesBefore = 0;
 };
+static_assert(sizeof(void*) != 8 || sizeof(ParExtraInfo) == 128, "extended records must stay 128 bytes");
 using pParExtraInfo = ParExtraInfo*;
 
 // The paragraph record, 24 bytes on 64-bit machines. The variant part holds either the
