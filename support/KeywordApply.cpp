@@ -152,7 +152,21 @@ void TksKeywordMatcher::Search(const TksKeywordWindow& W, std::vector<TksKeyword
     if (fCandidates.empty()) return;
     std::sort(fCandidates.begin(), fCandidates.end());
 
-    fClaimed.assign(size_t(m), 0);
+    // When no two candidates overlap, no claim can keep one from another and no rejected
+    // one can hide another: each stands or falls by itself, and the characters need no
+    // claim marks (the usual case of a paragraph of code).
+    bool disjoint = true;
+    if (fCandidates.size() > 1) {
+        fSpans.clear();
+        for (uint64_t c : fCandidates) {
+            const int32_t p = int32_t(uint32_t(c));
+            fSpans.push_back((uint64_t(uint32_t(p)) << 32) | uint32_t(p + fKeys[size_t(c >> 32)].Len));
+        }
+        std::sort(fSpans.begin(), fSpans.end());
+        for (size_t q = 1; q < fSpans.size() && disjoint; ++q)
+            disjoint = uint32_t(fSpans[q] >> 32) >= uint32_t(fSpans[q - 1]);
+    }
+    if (!disjoint) fClaimed.assign(size_t(m), 0);
     size_t i = 0;
     while (i < fCandidates.size()) {
         const int32_t k = int32_t(fCandidates[i] >> 32);
@@ -167,7 +181,8 @@ void TksKeywordMatcher::Search(const TksKeywordWindow& W, std::vector<TksKeyword
             const int32_t p = int32_t(uint32_t(fCandidates[i]));
             if (p < cur || p + n > lim) continue;
             bool free = true;
-            for (int32_t t = p; t < p + n && free; ++t) free = fClaimed[size_t(t)] == 0;
+            if (!disjoint)
+                for (int32_t t = p; t < p + n && free; ++t) free = fClaimed[size_t(t)] == 0;
             if (!free) continue;
             if (whole) {
                 const int32_t a = W.W0 + p;
@@ -178,7 +193,7 @@ void TksKeywordMatcher::Search(const TksKeywordWindow& W, std::vector<TksKeyword
                     continue;
                 }
             }
-            std::fill(fClaimed.begin() + p, fClaimed.begin() + p + n, uint8_t(1));
+            if (!disjoint) std::fill(fClaimed.begin() + p, fClaimed.begin() + p + n, uint8_t(1));
             Out.push_back(TksKeywordMatch{k, W.W0 + p, n});
             cur = p + n;
         }
@@ -238,13 +253,14 @@ TksKeywordPass::TksKeywordPass(TKestoMemoBase* Memo)
     : fMemo(Memo), fHost(kssHighlightHost(Memo)), fList(fHost->Keywords()) {}
 
 TksKeywordPass::~TksKeywordPass() {
+    if (fStaleTo >= 0) InvalidateNavs(fMemo->INavigators(), fStaleFrom, fStaleTo);
     for (auto* n : {fParStart.get(), fParStop.get()})
         if (n) n->SetKMemo(nullptr);
 }
 
 void TksKeywordPass::ApplyToParagraph(int32_t ParNb) {
     TParagraphsList* L = fMemo->IParList();
-    pParInfo p = L->getParPointers(ParNb);
+    pParInfo p = L->ParAt(ParNb);  // the caller's loop runs over the store's paragraphs
     const int32_t len = GetParLength(*p);
     // Without a highlighter (whose turn takes navigators) the whole paragraph is searched
     // and, as usual, laid without placing any navigator; only a paragraph the one pass
@@ -484,7 +500,14 @@ void TksKeywordPass::AfterLaying(int32_t ParNb, TKestoNavigator* Start, TKestoNa
 
     const int32_t first = par->StartOffset + fMatches[fOrder.front()].Offset;
     FirstLaid = std::min(FirstLaid, first);
-    InvalidateNavs(fMemo->INavigators(), first, ParNb);
+    if (!Start && !Stop) {
+        // A paragraph of a whole-paragraph run: the control's navigators are not used before
+        // the pass ends, so their caches are dropped once, over everything laid.
+        fStaleFrom = std::min(fStaleFrom, first);
+        fStaleTo = std::max(fStaleTo, ParNb);
+    } else {
+        InvalidateNavs(fMemo->INavigators(), first, ParNb);
+    }
     if (Stop && Stop->ParNumber() == ParNb && Stop->ParOffset() < End) Stop->SetPos(par->StartOffset + End);
     for (TKestoNavigator* n : {Start, Stop}) {
         if (!n || n->ParNumber() != ParNb) continue;

@@ -2,6 +2,7 @@
 // occurrence with a dynamic attribute, only where the zone in force is open to keywords.
 #pragma once
 
+#include <climits>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -80,6 +81,7 @@ private:
     TksCharSet fGroupedFor;
     std::vector<uint8_t> fCaseKind, fNoCaseKind;  // per code unit, see TKeywordTrie::ScanWords
     std::vector<uint64_t> fCandidates;  // key << 32 | window index
+    std::vector<uint64_t> fSpans;       // start << 32 | end of each candidate
     std::vector<uint8_t> fClaimed;
 };
 
@@ -119,6 +121,9 @@ private:
     TksKeywordMatcher* fMatcher = nullptr;
     std::vector<TksKeywordMatch> fMatches;
     std::vector<uint32_t> fOrder;  // fMatches by offset
+    // Laid over by whole-paragraph runs, for one drop of the navigators' caches at the end.
+    int32_t fStaleFrom = INT32_MAX;
+    int32_t fStaleTo = -1;
     std::vector<uint8_t> fBlocked;
     // Working navigators of ApplyToParagraph, bound to the control while the pass lives.
     std::unique_ptr<TKestoNavigator> fParStart, fParStop;
