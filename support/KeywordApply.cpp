@@ -123,6 +123,8 @@ void TksKeywordMatcher::Group(const TksCharSet& Dels) {
         fCaseKind[c] = uint8_t(del | (fCaseWords.MayStart(Char(c)) ? 2 : 0));
         if (!fNoCaseKind.empty()) fNoCaseKind[c] = uint8_t(fNoCaseWords.MayStart(Char(c)) ? 2 : 0);
     }
+    fCaseAscii.Set(fCaseKind.data(), fCaseKind.data());
+    if (!fNoCaseKind.empty()) fNoCaseAscii.Set(fNoCaseKind.data(), fCaseKind.data());
     fGrouped = true;
 }
 
@@ -147,8 +149,9 @@ void TksKeywordMatcher::Search(const TksKeywordWindow& W, std::vector<TksKeyword
     if (!fNoCase.Empty()) fNoCase.Scan(up, m, W.Blocked, collect);
     const bool word0 = W.W0 == 0 || dels[ksChar(W.ParText[W.W0 - 1])];
     const uint8_t* kind = fCaseKind.data();
-    fCaseWords.ScanWords<true>(win, win, m, word0, kind, kind, W.Blocked, collect);
-    if (!fNoCaseWords.Empty()) fNoCaseWords.ScanWords<false>(up, win, m, word0, fNoCaseKind.data(), kind, W.Blocked, collect);
+    fCaseWords.ScanWords<true>(win, win, m, word0, kind, kind, W.Blocked, collect, &fCaseAscii);
+    if (!fNoCaseWords.Empty())
+        fNoCaseWords.ScanWords<false>(up, win, m, word0, fNoCaseKind.data(), kind, W.Blocked, collect, &fNoCaseAscii);
     if (fCandidates.empty()) return;
     std::sort(fCandidates.begin(), fCandidates.end());
 

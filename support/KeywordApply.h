@@ -80,6 +80,7 @@ private:
     bool fGrouped = false;
     TksCharSet fGroupedFor;
     std::vector<uint8_t> fCaseKind, fNoCaseKind;  // per code unit, see TKeywordTrie::ScanWords
+    TksAsciiKinds fCaseAscii, fNoCaseAscii;
     std::vector<uint64_t> fCandidates;  // key << 32 | window index
     std::vector<uint64_t> fSpans;       // start << 32 | end of each candidate
     std::vector<uint8_t> fClaimed;

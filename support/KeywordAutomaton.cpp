@@ -3,6 +3,11 @@
 #include <algorithm>
 #include <deque>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <tmmintrin.h>
+#define KESTO_SIXTEEN 1
+#endif
+
 namespace kesto {
 
 namespace {
@@ -112,6 +117,66 @@ void TKeywordAutomaton::Build() {
     }
     fBuilt = true;
 }
+
+// ---------------------------------------------------------------------------------------
+// Sixteen characters at a time
+
+void TksAsciiKinds::Set(const uint8_t* KindOfText, const uint8_t* KindOfOrig) {
+    for (int l = 0; l < 16; ++l) {
+        Delimiter[l] = MayStart[l] = 0;
+        for (int h = 0; h < 8; ++h) {
+            const int c = h * 16 + l;
+            if (KindOfOrig[c] & 1) Delimiter[l] |= uint8_t(1u << h);
+            if (KindOfText[c] & 2) MayStart[l] |= uint8_t(1u << h);
+        }
+    }
+}
+
+#ifdef KESTO_SIXTEEN
+bool ksCanTestSixteen() {
+    static const bool can = __builtin_cpu_supports("ssse3");
+    return can;
+}
+
+namespace {
+// One bit per byte of B (all below 128): whether it is in the set of nibble table T.
+__attribute__((target("ssse3"))) inline uint32_t Members(__m128i B, __m128i T) {
+    const __m128i low = _mm_and_si128(B, _mm_set1_epi8(0x0F));
+    const __m128i high = _mm_and_si128(_mm_srli_epi16(B, 4), _mm_set1_epi8(0x0F));
+    const __m128i bits = _mm_setr_epi8(1, 2, 4, 8, 16, 32, 64, -128, 0, 0, 0, 0, 0, 0, 0, 0);
+    const __m128i hit = _mm_and_si128(_mm_shuffle_epi8(T, low), _mm_shuffle_epi8(bits, high));
+    return ~uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(hit, _mm_setzero_si128()))) & 0xFFFFu;
+}
+
+// The sixteen code units at P as bytes; false when one is not ASCII.
+__attribute__((target("ssse3"))) inline bool AsciiBytes(const Char* P, __m128i& Bytes) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(P));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(P + 8));
+    const __m128i high = _mm_and_si128(_mm_or_si128(a, b), _mm_set1_epi16(int16_t(0xFF80)));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi16(high, _mm_setzero_si128())) != 0xFFFF) return false;
+    Bytes = _mm_packus_epi16(a, b);
+    return true;
+}
+}  // namespace
+
+__attribute__((target("ssse3"))) bool ksWordStarts16(const Char* Text, const Char* Orig, bool SameText,
+                                                      const TksAsciiKinds& K, uint32_t& PrevDel, uint32_t& Starts) {
+    __m128i orig, text;
+    if (!AsciiBytes(Orig, orig)) return false;
+    if (SameText)
+        text = orig;
+    else if (!AsciiBytes(Text, text))
+        return false;
+    const uint32_t del = Members(orig, _mm_load_si128(reinterpret_cast<const __m128i*>(K.Delimiter)));
+    const uint32_t may = Members(text, _mm_load_si128(reinterpret_cast<const __m128i*>(K.MayStart)));
+    Starts = ((del << 1) | PrevDel) & may;
+    PrevDel = (del >> 15) & 1;
+    return true;
+}
+#else
+bool ksCanTestSixteen() { return false; }
+bool ksWordStarts16(const Char*, const Char*, bool, const TksAsciiKinds&, uint32_t&, uint32_t&) { return false; }
+#endif
 
 // ---------------------------------------------------------------------------------------
 // TKeywordTrie

@@ -59,6 +59,23 @@ private:
     bool fBuilt = false;
 };
 
+// The kinds of the ASCII characters as nibble tables (bit h of entry l: character 16 h + l),
+// so that sixteen characters are classified at once where the processor can.
+struct TksAsciiKinds {
+    alignas(16) uint8_t Delimiter[16] = {};
+    alignas(16) uint8_t MayStart[16] = {};
+    // From the tables of TKeywordTrie::ScanWords.
+    void Set(const uint8_t* KindOfText, const uint8_t* KindOfOrig);
+};
+
+// Whether ksWordStarts16 can run here (x86 with SSSE3).
+bool ksCanTestSixteen();
+// For Orig[0 .. 16) and Text[0 .. 16): bit i of Starts is set when character i may begin a
+// keyword and the one before it (PrevDel for the first) is a delimiter; PrevDel becomes the
+// last one's delimiter bit. False, with nothing changed, when a character is not ASCII.
+bool ksWordStarts16(const Char* Text, const Char* Orig, bool SameText, const TksAsciiKinds& K, uint32_t& PrevDel,
+                    uint32_t& Starts);
+
 // The patterns' trie alone, walked from chosen start positions only: where every pattern
 // must begin a word, walking from the word starts finds the same occurrences as scanning
 // every position, and most characters then cost a single delimiter test.
@@ -82,9 +99,11 @@ public:
     // when MayStart(c), KindOfOrig[c] bit 0 when c is a delimiter (with SameText both bits
     // are read from KindOfOrig). Blocked as for TKeywordAutomaton::Scan: an occurrence
     // neither holds a position marked 1 nor crosses one marked 2.
+    // Ascii (may be null): the same kinds for ASCII, to classify sixteen characters at once.
     template <bool SameText, typename F>
     void ScanWords(const Char* Text, const Char* Orig, int32_t Len, bool StartsWord0, const uint8_t* KindOfText,
-                   const uint8_t* KindOfOrig, const uint8_t* Blocked, F&& OnMatch) const;
+                   const uint8_t* KindOfOrig, const uint8_t* Blocked, F&& OnMatch,
+                   const TksAsciiKinds* Ascii = nullptr) const;
 
 private:
     struct Edge {
@@ -106,7 +125,8 @@ private:
 
 template <bool SameText, typename F>
 void TKeywordTrie::ScanWords(const Char* Text, const Char* Orig, int32_t Len, bool StartsWord0, const uint8_t* KindOfText,
-                             const uint8_t* KindOfOrig, const uint8_t* Blocked, F&& OnMatch) const {
+                             const uint8_t* KindOfOrig, const uint8_t* Blocked, F&& OnMatch,
+                             const TksAsciiKinds* Ascii) const {
     if (fPatternCount == 0 || !fBuilt || Len <= 0) return;
     auto walk = [&](int32_t i) __attribute__((always_inline)) {
         if (Blocked && Blocked[i] == 1) return;
@@ -136,8 +156,7 @@ void TKeywordTrie::ScanWords(const Char* Text, const Char* Orig, int32_t Len, bo
     // one is a delimiter and this one may begin a keyword" is one shift, one mask and one
     // test for all four, and walks start only where it holds.
     uint32_t prevDel = StartsWord0 ? 1 : 0;
-    int32_t i = 0;
-    for (; i + 4 <= Len; i += 4) {
+    auto four = [&](int32_t i) __attribute__((always_inline)) {
         const uint32_t ko = uint32_t(KindOfOrig[Orig[i]]) | uint32_t(KindOfOrig[Orig[i + 1]]) << 8 |
                             uint32_t(KindOfOrig[Orig[i + 2]]) << 16 | uint32_t(KindOfOrig[Orig[i + 3]]) << 24;
         const uint32_t kt = SameText ? ko
@@ -151,7 +170,22 @@ void TKeywordTrie::ScanWords(const Char* Text, const Char* Orig, int32_t Len, bo
             walk(i + (b >> 3));
             starts &= starts - 1;
         }
+    };
+    int32_t i = 0;
+    if (Ascii && Len >= 16 && ksCanTestSixteen()) {
+        for (; i + 16 <= Len; i += 16) {
+            uint32_t starts;
+            if (!ksWordStarts16(Text + i, Orig + i, SameText, *Ascii, prevDel, starts)) {
+                for (int32_t k = 0; k < 16; k += 4) four(i + k);
+                continue;
+            }
+            while (starts != 0) {
+                walk(i + __builtin_ctz(starts));
+                starts &= starts - 1;
+            }
+        }
     }
+    for (; i + 4 <= Len; i += 4) four(i);
     for (; i < Len; ++i) {
         const uint32_t ko = KindOfOrig[Orig[i]];
         const uint32_t kt = SameText ? ko : KindOfText[Text[i]];

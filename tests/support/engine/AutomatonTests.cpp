@@ -96,7 +96,7 @@ TEST(KeywordTrie, WalkFromWordStartsMatchesNaiveSearch) {
         // Every tenth round has enough long patterns over a wide alphabet for the sparse form;
         // there every character above 254 is a delimiter or none is.
         const bool sparse = round % 10 == 9;
-        const String alphabet = sparse ? wide : round % 2 ? String(u"ab ") : String(u"abcA\u00e9\u4e00 .");
+        const String alphabet = sparse ? wide : round % 3 == 0 ? String(u"abcA\u00e9\u4e00 .") : String(u"ab ;");
         TKeywordTrie t;
         std::vector<String> pats;
         const int count = sparse ? 3000 : 1 + int(rng() % 30);
@@ -117,12 +117,18 @@ TEST(KeywordTrie, WalkFromWordStartsMatchesNaiveSearch) {
         std::vector<uint8_t> blocked(text.size());
         for (auto& b : blocked) b = uint8_t(rng() % 10 == 0 ? 1 + rng() % 2 : 0);
         const std::vector<uint8_t>* masks[] = {nullptr, &blocked};
-        for (const std::vector<uint8_t>* b : masks) {
+        std::vector<uint8_t> kind(65536);
+        for (uint32_t c = 0; c < 65536; ++c) kind[c] = uint8_t((isDel[c <= 254 ? c : 255] ? 1 : 0) | (t.MayStart(Char(c)) ? 2 : 0));
+        TksAsciiKinds ascii;
+        ascii.Set(kind.data(), kind.data());
+        // Without and with the sixteen-at-once classification (which leaves blocks holding
+        // other characters than ASCII to the character-wise way).
+        for (int run = 0; run < 4; ++run) {
+            const std::vector<uint8_t>* b = masks[run % 2];
             std::vector<Hit> got;
-            std::vector<uint8_t> kind(65536);
-            for (uint32_t c = 0; c < 65536; ++c) kind[c] = uint8_t((isDel[c <= 254 ? c : 255] ? 1 : 0) | (t.MayStart(Char(c)) ? 2 : 0));
             t.ScanWords<true>(text.data(), text.data(), int32_t(text.size()), word0, kind.data(), kind.data(), b ? b->data() : nullptr,
-                              [&](int32_t id, int32_t start, int32_t len) { got.emplace_back(start + len, id, start); });
+                              [&](int32_t id, int32_t start, int32_t len) { got.emplace_back(start + len, id, start); },
+                              run >= 2 ? &ascii : nullptr);
             std::sort(got.begin(), got.end());
             std::vector<Hit> want;
             for (const Hit& h : NaiveAll(pats, text, b)) {
@@ -130,7 +136,7 @@ TEST(KeywordTrie, WalkFromWordStartsMatchesNaiveSearch) {
                 const Char before = st > 0 ? text[size_t(st - 1)] : 0;
                 if (st == 0 ? word0 : isDel[before <= 254 ? before : 255]) want.push_back(h);
             }
-            ASSERT_EQ(got, want) << "round " << round;
+            ASSERT_EQ(got, want) << "round " << round << " run " << run;
         }
     }
 }
