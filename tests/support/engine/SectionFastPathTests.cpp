@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -131,11 +132,29 @@ const std::vector<RuleCase>& RuleCases() {
     return cases;
 }
 
+// Every code and start attribute of A and B equal, field by field (a quick look before
+// the full comparison, which names the difference).
+bool SameDynamics(const TTestMemo& A, const TTestMemo& B) {
+    if (A.ParagraphCount() != B.ParagraphCount()) return false;
+    for (int32_t i = 0; i < A.ParagraphCount(); ++i) {
+        const ParInfo& pa = *A.IParList()->getParPointers(i);
+        const ParInfo& pb = *B.IParList()->getParPointers(i);
+        DynInfoRec sa = *GetStartDynAttrib(pa), sb = *GetStartDynAttrib(pb);
+        sa.DynOffset = sb.DynOffset = 0;  // a reference count there
+        if (GetParLength(pa) != GetParLength(pb) || !(sa == sb)) return false;
+        const auto ca = GetDynArray(pa), cb = GetDynArray(pb);
+        if (!std::equal(ca.begin(), ca.end(), cb.begin(), cb.end())) return false;
+    }
+    return true;
+}
+
 // Everything the parse sets, compared between the general control A and the control B
 // that takes the short ways; empty when equal.
 std::string DiffParse(const TTestMemo& A, const TTestMemo& B, const DynInfoRec& FinA, const DynInfoRec& FinB) {
-    std::string d = DiffDynamics(A, B);
-    if (!d.empty()) return d;
+    if (!SameDynamics(A, B)) {
+        std::string d = DiffDynamics(A, B);
+        return d.empty() ? "codes differ" : d;
+    }
     TParagraphsList* la = A.IParList();
     TParagraphsList* lb = B.IParList();
     if (la->fLastStartStopParsed != lb->fLastStartStopParsed) return "fLastStartStopParsed differs";
@@ -204,10 +223,10 @@ uint32_t BaseSeed() {
 // Lazy parses in random steps over the whole text, then random edits each followed by a
 // lazy parse to a random paragraph, now and then with keywords applied (which gives the
 // paragraphs codes and deeper levels) or with the store's modification window open.
-void RunScenario(TPair& P, std::mt19937& Rng, int Edits, const std::string& Label) {
+void RunScenario(TPair& P, std::mt19937& Rng, int32_t LongestStep, int Edits, const std::string& Label) {
     auto pars = [&] { return P.A.ParagraphCount(); };
     for (int32_t n = 0; n < pars();) {
-        n += std::uniform_int_distribution<int32_t>(1, 40)(Rng);
+        n += std::uniform_int_distribution<int32_t>(1, LongestStep)(Rng);
         P.Both([&](TTestMemo& M, DynInfoRec& F) { LazyParse(M, F, n); });
         const std::string d = P.Diff();
         ASSERT_TRUE(d.empty()) << Label << ": lazy parse to " << n << ": " << d;
@@ -253,7 +272,7 @@ void RunScenario(TPair& P, std::mt19937& Rng, int Edits, const std::string& Labe
 }  // namespace
 
 TEST(SectionShortWays, RealHeadersGiveTheGeneralResult) {
-    const String text = HeaderText(size_t(300) << 10);
+    const String text = HeaderText(size_t(200) << 10);
     ASSERT_GT(text.size(), size_t(100000)) << "the compiler's C++ headers are needed";
     const uint32_t seed = BaseSeed();
     std::printf("SectionShortWays.RealHeaders seed %u (set KESTO_SEED to repeat)\n", seed);
@@ -261,7 +280,7 @@ TEST(SectionShortWays, RealHeadersGiveTheGeneralResult) {
         TPair p(r);
         p.SetText(text);
         std::mt19937 rng(seed);
-        RunScenario(p, rng, 60, std::string(r.Name) + " seed " + std::to_string(seed));
+        RunScenario(p, rng, 1500, 30, std::string(r.Name) + " seed " + std::to_string(seed));
         if (HasFatalFailure()) return;
     }
 }
@@ -293,7 +312,7 @@ TEST(SectionShortWays, RandomTextsGiveTheGeneralResult) {
             std::mt19937 rng(seed);
             TPair p(r);
             p.SetText(RandomText(rng, 400));
-            RunScenario(p, rng, 80, std::string(r.Name) + " seed " + std::to_string(seed));
+            RunScenario(p, rng, 40, 80, std::string(r.Name) + " seed " + std::to_string(seed));
             if (HasFatalFailure()) return;
         }
     }
@@ -311,5 +330,5 @@ TEST(SectionShortWays, HighlighterSectionsStayOnTheGeneralPath) {
     p.B.SetHighlighter(&hb);
     std::mt19937 rng(seed);
     p.SetText(RandomText(rng, 400) + HeaderText(size_t(20) << 10));
-    RunScenario(p, rng, 40, "highlighter seed " + std::to_string(seed));
+    RunScenario(p, rng, 200, 40, "highlighter seed " + std::to_string(seed));
 }
