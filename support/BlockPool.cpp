@@ -3,6 +3,7 @@
 #include <sys/mman.h>
 
 #include <cstring>
+#include <system_error>
 #include <thread>
 
 namespace kesto {
@@ -39,10 +40,70 @@ char* MapArena() {
 #endif
     return reinterpret_cast<char*>(base);
 }
+
+// Faults in every page of a fresh arena (one write per page; with huge pages the first
+// write brings the whole arena).
+void FaultIn(char* Base) {
+    for (size_t o = 0; o < TksBlockPool::ArenaBytes; o += 4096) reinterpret_cast<volatile char*>(Base)[o] = 0;
+}
 }  // namespace
 
 TksBlockPool::~TksBlockPool() {
+    if (fWorker.joinable()) {
+        {
+            std::lock_guard<std::mutex> g(fPrepMutex);
+            fStop = true;
+        }
+        fPrepWake.notify_one();
+        fWorker.join();
+    }
+    if (char* r = fReady.exchange(nullptr)) munmap(r, ArenaBytes);
     for (Arena& a : fArenas) munmap(a.Base, ArenaBytes);
+}
+
+void TksBlockPool::PrepareAhead() {
+    // Never waits: when the worker holds the lock it is handing over an arena anyway.
+    std::unique_lock<std::mutex> g(fPrepMutex, std::try_to_lock);
+    if (!g.owns_lock()) return;
+    fWanted = true;
+    if (!fWorker.joinable()) {
+        try {
+            fWorker = std::thread([this] {
+                std::unique_lock<std::mutex> w(fPrepMutex);
+                for (;;) {
+                    fPrepWake.wait(w, [this] { return fStop || (fWanted && !fReady.load()); });
+                    if (fStop) return;
+                    fWanted = false;
+                    w.unlock();
+                    char* base = nullptr;
+                    try {
+                        base = MapArena();
+                        FaultIn(base);
+                    } catch (const std::bad_alloc&) {
+                        base = nullptr;  // the pool maps its own when it needs one
+                    }
+                    w.lock();
+                    if (base) fReady.store(base);
+                }
+            });
+        } catch (const std::system_error&) {
+            fWanted = false;  // no thread to be had: arenas are mapped when needed
+            return;
+        }
+    }
+    g.unlock();
+    fPrepWake.notify_one();
+}
+
+char* TksBlockPool::TakeArena() {
+    char* base = fReady.exchange(nullptr);
+    if (base)
+        fPreparedTaken.fetch_add(1);
+    else
+        base = MapArena();
+    // A text that outgrows two arenas is likely to go on: the next one is prepared.
+    if (fPrepare && fArenas.size() >= 2) PrepareAhead();
+    return base;
 }
 
 void TksBlockPool::Lock() const {
@@ -66,7 +127,7 @@ TksBlockPool::Span* TksBlockPool::NewSpan(size_t Class) {
             break;
         }
     if (!arena) {
-        char* base = MapArena();
+        char* base = TakeArena();
         try {
             fArenas.push_back(Arena{base, SpansPerArena == 32 ? ~0u : (1u << SpansPerArena) - 1});
         } catch (...) {

@@ -4,13 +4,18 @@
 // (transparent huge pages where the system offers them), they cost a few instructions and
 // few page faults each instead of the general allocator's search through its bins and one
 // fault per 4 KB page. A span that empties goes back to its arena, an arena that empties
-// back to the system (one is kept in reserve).
+// back to the system (one is kept in reserve). Once a text needs more than two arenas, the
+// next one is mapped and its pages faulted in on a thread of the pool's own, so that the
+// system's zeroing of fresh memory runs beside the work that fills it.
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <new>
+#include <thread>
 #include <vector>
 
 namespace kesto {
@@ -22,7 +27,8 @@ public:
     static constexpr size_t SpanBytes = 65536;      // one size per span
     static constexpr size_t ArenaBytes = 2u << 20;  // spans come from arenas of this size
 
-    TksBlockPool() = default;
+    // Prepare: whether arenas are prepared ahead on a thread of the pool's own.
+    explicit TksBlockPool(bool Prepare = true) : fPrepare(Prepare) {}
     // Gives every arena back; blocks still taken are lost with them.
     ~TksBlockPool();
     TksBlockPool(const TksBlockPool&) = delete;
@@ -36,6 +42,9 @@ public:
 
     size_t ArenaCount() const;
     size_t BlocksInUse() const;
+    // Arenas taken from those prepared ahead (for tests and measurements).
+    size_t PreparedTaken() const { return fPreparedTaken.load(); }
+    bool PreparedReady() const { return fReady.load() != nullptr; }
 
     struct Span;
 
@@ -53,7 +62,20 @@ private:
     void ReleaseSpan(Span* S);
     Arena* ArenaOf(const void* P);
 
+    char* TakeArena();
+    void PrepareAhead();
+
     mutable std::atomic_flag fLock = ATOMIC_FLAG_INIT;
+    // Preparing arenas ahead: the worker maps one and faults its pages in whenever fReady is
+    // empty and fWanted; the pool takes it from fReady.
+    const bool fPrepare;
+    std::atomic<char*> fReady{nullptr};
+    std::atomic<size_t> fPreparedTaken{0};
+    std::mutex fPrepMutex;
+    std::condition_variable fPrepWake;
+    bool fWanted = false;
+    bool fStop = false;
+    std::thread fWorker;
     Span* fPartial[ClassCount] = {};  // spans of each size with room, most recent first
     std::vector<Arena> fArenas;
     size_t fInUse = 0;

@@ -2,6 +2,7 @@
 // arenas go back when they empty, also with several threads at once.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <random>
 #include <thread>
@@ -122,4 +123,31 @@ TEST(BlockPool, SeveralThreadsAtOnce) {
     other.join();
     EXPECT_EQ(pool.BlocksInUse(), 0u);
     EXPECT_LE(pool.ArenaCount(), 1u);
+}
+
+TEST(BlockPool, ArenasArePreparedAheadForGrowingTexts) {
+    TksBlockPool pool;
+    std::vector<void*> blocks;
+    const size_t perArena = TksBlockPool::ArenaBytes / 480;
+    while (pool.ArenaCount() < 3) blocks.push_back(pool.Alloc(480));
+    // The third arena asked for the next one; it is ready within any reasonable time.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!pool.PreparedReady() && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(pool.PreparedReady());
+    // The rest of the third arena and half of a fourth: the prepared one is taken.
+    for (size_t i = 0; i < perArena * 3 / 2; ++i) blocks.push_back(pool.Alloc(480));
+    EXPECT_EQ(pool.ArenaCount(), 4u);
+    EXPECT_EQ(pool.PreparedTaken(), 1u);
+    for (void* p : blocks) std::memset(p, 0x5A, 480);
+    for (void* p : blocks) pool.Free(p);
+    EXPECT_EQ(pool.BlocksInUse(), 0u);
+    EXPECT_LE(pool.ArenaCount(), 1u);
+    // Without preparing, no thread and no arena ahead.
+    TksBlockPool plain(false);
+    std::vector<void*> more;
+    while (plain.ArenaCount() < 4) more.push_back(plain.Alloc(480));
+    EXPECT_FALSE(plain.PreparedReady());
+    EXPECT_EQ(plain.PreparedTaken(), 0u);
+    for (void* p : more) plain.Free(p);
 }
