@@ -30,6 +30,7 @@ PROGRAMS = [
 ]
 
 CASE_LIMIT_S = 60  # a case that runs longer is stopped and shown as "> 60 s"
+RATE_REPEATS = 5  # runs of B2 per program; the median is shown
 
 
 def header_text(path, size):
@@ -251,10 +252,28 @@ def main():
     limits = {"B1": CASE_LIMIT_S, "B2": CASE_LIMIT_S + 30, "B3": 2 * CASE_LIMIT_S + 30, "B4": CASE_LIMIT_S + 40}
     results, notes = {}, []
     runs = sorted({r[1] for r in rows()}, key=lambda x: (x[0], x[1]))
+    # A rate case is short enough to run several times: the programs take turns, each run
+    # in a fresh process, and the median run stands, so that a moment of load on a shared
+    # machine does not decide the row.
+    repeated = {}
+    for rep in range(RATE_REPEATS):
+        for name, title, exe in programs:
+            for case, inp in runs:
+                if case != "B2":
+                    continue
+                res = run(exe, case, paths[inp], limits[case], env)
+                repeated.setdefault((name, case, inp), []).append(res)
+    for key, all_runs in repeated.items():
+        good = [r for r in all_runs if r[2] is None and not r[3] and isinstance(r[0].get("mb_per_s", ("n/a",))[0], float)]
+        if good:
+            good.sort(key=lambda r: r[0]["mb_per_s"][0])
+            repeated[key] = good[len(good) // 2]
+        else:
+            repeated[key] = all_runs[-1]
     for name, title, exe in programs:
         for case, inp in runs:
             t0 = time.monotonic()
-            res = run(exe, case, paths[inp], limits[case], env)
+            res = repeated.get((name, case, inp)) or run(exe, case, paths[inp], limits[case], env)
             results[(name, case, inp)] = res
             state = "stopped" if res[2] is not None else ("failed: " + res[3]) if res[3] else "done"
             print("  %-22s %s %-8s %6.1f s  %s" % (title, case, inp, time.monotonic() - t0, state), file=sys.stderr)
@@ -341,7 +360,8 @@ Cases:
   set (keywords, line and block comments, string and character literals), `rehighlight()`.
   KTextEditor: its C++ mode set on the loaded text (the part then highlights every line).
   KestoMemo: the same keywords and start-stop keys in the control's lists, parsed by its engine
-  over the whole store. B1, B3 and B4 run without highlighting in every program.
+  over the whole store. Each program runs B2 five times, in fresh processes taking turns with
+  the others; the median run is shown. B1, B3 and B4 run without highlighting in every program.
 - B3: one character inserted at the caret at 0 %, 50 % and 100 % of the 10 MB and 100 MB texts,
   each followed by a synchronous repaint of the window (median and 99th percentile of up to 41
   keystrokes, at most 15 s per position). What a component queues for later runs between
