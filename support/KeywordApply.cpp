@@ -263,7 +263,7 @@ TksKeywordPass::~TksKeywordPass() {
 
 void TksKeywordPass::ApplyToParagraph(int32_t ParNb) {
     TParagraphsList* L = fMemo->IParList();
-    pParInfo p = L->ParAt(ParNb);  // the caller's loop runs over the store's paragraphs
+    pParInfo p = L->getParPointers(ParNb);
     const int32_t len = GetParLength(*p);
     // Without a highlighter (whose turn takes navigators) the whole paragraph is searched
     // and, as usual, laid without placing any navigator; only a paragraph the one pass
