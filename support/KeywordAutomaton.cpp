@@ -14,6 +14,46 @@ namespace {
 // Above this many table cells the automaton keeps the sparse trie and follows failure links,
 // so that huge lists over wide alphabets stay within memory.
 constexpr size_t MaxDenseCells = size_t{1} << 22;
+
+// The trie operations both pattern sets share, over their own edge type.
+template <class EdgeT>
+int32_t FindEdge(const std::vector<EdgeT>& E, Char C) {
+    auto it = std::lower_bound(E.begin(), E.end(), C, [](const EdgeT& a, Char c) { return a.Ch < c; });
+    return (it != E.end() && it->Ch == C) ? it->To : -1;
+}
+
+// Walks Pattern down the trie, adding the states it lacks (NewState(parent) for each, after
+// the edge is in place); returns the state where it ends.
+template <class EdgeT, class F>
+int32_t InsertPattern(std::vector<std::vector<EdgeT>>& Edges, StringView Pattern, F&& NewState) {
+    int32_t s = 0;
+    for (Char c : Pattern) {
+        auto& e = Edges[size_t(s)];
+        auto it = std::lower_bound(e.begin(), e.end(), c, [](const EdgeT& a, Char ch) { return a.Ch < ch; });
+        if (it != e.end() && it->Ch == c) {
+            s = it->To;
+            continue;
+        }
+        const int32_t t = static_cast<int32_t>(Edges.size());
+        e.insert(it, EdgeT{c, t});  // may reallocate Edges[s] only, not the outer vector
+        Edges.emplace_back();
+        NewState(s);
+        s = t;
+    }
+    return s;
+}
+
+// Every character of a pattern gets its own class (from 1; 0 = in no pattern); returns the
+// number of classes.
+template <class EdgeT>
+int32_t BuildClasses(const std::vector<std::vector<EdgeT>>& Edges, std::vector<uint16_t>& ClassOf) {
+    ClassOf.assign(65536, 0);
+    int32_t n = 1;
+    for (const auto& edges : Edges)
+        for (const EdgeT& e : edges)
+            if (ClassOf[e.Ch] == 0) ClassOf[e.Ch] = static_cast<uint16_t>(n++);
+    return n;
+}
 }  // namespace
 
 void TKeywordAutomaton::Clear() {
@@ -30,32 +70,16 @@ void TKeywordAutomaton::Clear() {
     fBuilt = false;
 }
 
-int32_t TKeywordAutomaton::Goto(int32_t State, Char C) const {
-    const auto& e = fEdges[State];
-    auto it = std::lower_bound(e.begin(), e.end(), C, [](const Edge& a, Char c) { return a.Ch < c; });
-    return (it != e.end() && it->Ch == C) ? it->To : -1;
-}
+int32_t TKeywordAutomaton::Goto(int32_t State, Char C) const { return FindEdge(fEdges[size_t(State)], C); }
 
 void TKeywordAutomaton::Add(StringView Pattern, int32_t Id) {
     if (Pattern.empty()) return;
     if (fEdges.empty()) Clear();
-    int32_t s = 0;
-    for (Char c : Pattern) {
-        auto& e = fEdges[s];
-        auto it = std::lower_bound(e.begin(), e.end(), c, [](const Edge& a, Char ch) { return a.Ch < ch; });
-        if (it != e.end() && it->Ch == c) {
-            s = it->To;
-            continue;
-        }
-        const int32_t t = static_cast<int32_t>(fDepth.size());
-        const int32_t depth = fDepth[s] + 1;
-        e.insert(it, Edge{c, t});  // may reallocate fEdges[s] only, not the outer vector
-        fEdges.emplace_back();
-        fDepth.push_back(depth);
+    const int32_t s = InsertPattern(fEdges, Pattern, [&](int32_t Parent) {
+        fDepth.push_back(fDepth[size_t(Parent)] + 1);
         fIds.emplace_back();
-        s = t;
-    }
-    fIds[s].push_back(Id);
+    });
+    fIds[size_t(s)].push_back(Id);
     ++fPatternCount;
     fBuilt = false;
 }
@@ -66,12 +90,7 @@ void TKeywordAutomaton::Build() {
     fFail.assign(n, 0);
     fDict.assign(n, -1);
 
-    // Character classes: every character of a pattern gets its own class.
-    fClassOf.assign(65536, 0);
-    fClassCount = 1;
-    for (const auto& edges : fEdges)
-        for (const Edge& e : edges)
-            if (fClassOf[e.Ch] == 0) fClassOf[e.Ch] = static_cast<uint16_t>(fClassCount++);
+    fClassCount = BuildClasses(fEdges, fClassOf);
 
     const bool dense = n * static_cast<size_t>(fClassCount) <= MaxDenseCells;
     fDelta.clear();
@@ -191,11 +210,7 @@ void TKeywordTrie::Clear() {
     fBuilt = false;
 }
 
-int32_t TKeywordTrie::Goto(int32_t State, Char C) const {
-    const auto& e = fEdges[size_t(State)];
-    auto it = std::lower_bound(e.begin(), e.end(), C, [](const Edge& a, Char c) { return a.Ch < c; });
-    return (it != e.end() && it->Ch == C) ? it->To : -1;
-}
+int32_t TKeywordTrie::Goto(int32_t State, Char C) const { return FindEdge(fEdges[size_t(State)], C); }
 
 bool TKeywordTrie::MayStart(Char C) const {
     if (!fBuilt || fPatternCount == 0) return false;
@@ -206,20 +221,7 @@ bool TKeywordTrie::MayStart(Char C) const {
 void TKeywordTrie::Add(StringView Pattern, int32_t Id) {
     if (Pattern.empty()) return;
     if (fEdges.empty()) Clear();
-    int32_t s = 0;
-    for (Char c : Pattern) {
-        auto& e = fEdges[size_t(s)];
-        auto it = std::lower_bound(e.begin(), e.end(), c, [](const Edge& a, Char ch) { return a.Ch < ch; });
-        if (it != e.end() && it->Ch == c) {
-            s = it->To;
-            continue;
-        }
-        const int32_t t = static_cast<int32_t>(fEdges.size());
-        e.insert(it, Edge{c, t});  // may reallocate fEdges[s] only, not the outer vector
-        fEdges.emplace_back();
-        fIds.emplace_back();
-        s = t;
-    }
+    const int32_t s = InsertPattern(fEdges, Pattern, [&](int32_t) { fIds.emplace_back(); });
     fIds[size_t(s)].push_back(Id);
     ++fPatternCount;
     fBuilt = false;
@@ -228,11 +230,7 @@ void TKeywordTrie::Add(StringView Pattern, int32_t Id) {
 void TKeywordTrie::Build() {
     if (fEdges.empty()) Clear();
     const size_t n = fEdges.size();
-    fClassOf.assign(65536, 0);
-    fClassCount = 1;
-    for (const auto& edges : fEdges)
-        for (const Edge& e : edges)
-            if (fClassOf[e.Ch] == 0) fClassOf[e.Ch] = static_cast<uint16_t>(fClassCount++);
+    fClassCount = BuildClasses(fEdges, fClassOf);
     fNext.clear();
     if (n * static_cast<size_t>(fClassCount) <= MaxDenseCells) {
         fNext.assign(n * size_t(fClassCount), 0);
