@@ -453,19 +453,13 @@ public:
             return o;
         }
 #if defined(__SSE2__)
-        // T holds at least To characters: a stretch shorter than eight but in a paragraph
-        // of eight or more is read as the last eight, its lanes before From masked off.
         if (To >= 8) {
-            for (; o + 8 <= To; o += 8) {
-                const int bits = Hits(T + o);
-                if (bits != 0) return o + (__builtin_ctz(unsigned(bits)) >> 1);
+            switch (fCount) {
+                case 1: return VectorNext<1>(T, o, To);
+                case 2: return VectorNext<2>(T, o, To);
+                case 3: return VectorNext<3>(T, o, To);
+                default: return VectorNext<4>(T, o, To);
             }
-            if (o < To) {
-                const int32_t base = To - 8;
-                const int bits = Hits(T + base) & ~((1 << (2 * (o - base))) - 1);
-                return bits != 0 ? base + (__builtin_ctz(unsigned(bits)) >> 1) : To;
-            }
-            return To;
         }
 #endif
         for (; o < To; ++o) {
@@ -477,12 +471,28 @@ public:
 
 private:
 #if defined(__SSE2__)
-    // Two mask bits per character of the eight at P that are in the set.
+    // Two mask bits per character of the eight at P that are in the set of N.
+    template <int N>
     int Hits(PCChar P) const {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(P));
-        const __m128i m = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(v, fVec[0]), _mm_cmpeq_epi16(v, fVec[1])),
-                                       _mm_or_si128(_mm_cmpeq_epi16(v, fVec[2]), _mm_cmpeq_epi16(v, fVec[3])));
+        __m128i m = _mm_cmpeq_epi16(v, fVec[0]);
+        if constexpr (N > 1) m = _mm_or_si128(m, _mm_cmpeq_epi16(v, fVec[1]));
+        if constexpr (N > 2) m = _mm_or_si128(m, _mm_cmpeq_epi16(v, fVec[2]));
+        if constexpr (N > 3) m = _mm_or_si128(m, _mm_cmpeq_epi16(v, fVec[3]));
         return _mm_movemask_epi8(m);
+    }
+    // Next for To >= 8 (T holds at least To characters): a stretch shorter than eight is
+    // read as the last eight, its lanes before From masked off.
+    template <int N>
+    int32_t VectorNext(PCChar T, int32_t o, int32_t To) const {
+        for (; o + 8 <= To; o += 8) {
+            const int bits = Hits<N>(T + o);
+            if (bits != 0) return o + (__builtin_ctz(unsigned(bits)) >> 1);
+        }
+        if (o >= To) return To;
+        const int32_t base = To - 8;
+        const int bits = Hits<N>(T + base) & ~((1 << (2 * (o - base))) - 1);
+        return bits != 0 ? base + (__builtin_ctz(unsigned(bits)) >> 1) : To;
     }
 #endif
     int fCount = 0;
