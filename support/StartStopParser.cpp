@@ -778,8 +778,9 @@ void ApplyIn(TParseRun& Run, TKestoNavigator* Start, TKestoNavigator* Stop, DynI
 // closing just after the stop key), so one scan finds the same keys and the codes are
 // written at once. Everything it sets (codes, the StopKLen of the code before a stop, the
 // paragraph's state, the store's fields, FinalDyn and the carry into the next paragraph)
-// equals what the general path sets. False, with the paragraph untouched, whenever a case
-// outside that reasoning turns up; the caller then runs the general path.
+// equals what the general path sets. False whenever a case outside that reasoning turns
+// up, having changed nothing that the general path, which the caller then runs, does not
+// change the same way.
 bool ParseDirect(TParseRun& Run, int32_t ParNb, pParInfo p, pParInfo& Next, DynInfoRec& FinalDyn) {
     const TParseCtx& x = Run.x;
     if (x.HL || !x.List || x.SSBase == 0) return false;
@@ -833,8 +834,8 @@ bool ParseDirect(TParseRun& Run, int32_t ParNb, pParInfo p, pParInfo& Next, DynI
                 stopAt = len;
             }
             const uint16_t stopKLen = uint16_t(sl + (e.StopLeft ? 1 : 0));
-            // Before the outside record is copied (it may be that very code), as the general path
-            // does. Should a later case send the paragraph to the general path, it writes the
+            // Written before the outside record is copied (it may be that very code), as the
+            // general path does; should a later case send the paragraph there, it writes the
             // same value again.
             if (!codes.empty())
                 codes.back().StopKLen = stopKLen;
@@ -932,6 +933,7 @@ bool ParseDirect(TParseRun& Run, int32_t ParNb, pParInfo p, pParInfo& Next, DynI
     }
     return true;
 }
+
 }  // namespace
 
 void ApplyStartStopKeyListP(TKestoNavigator* Start, TKestoNavigator* Stop, DynInfoRec& FinalDyn) {
