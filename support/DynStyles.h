@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "support/KeywordList.h"
 #include "support/Records.h"
 
 namespace kesto {
@@ -29,6 +30,20 @@ bool SameParseState(const DynInfoRec& A, const DynInfoRec& B);
 
 // A list colour (clNone = none) as a dynamic-attribute colour (-1 = none).
 inline int32_t ksDynColor(int32_t ListColor) { return ListColor == 0x1FFFFFFF ? -1 : ListColor; }
+
+// Makes R the level record of level Level that a keyword or section with attributes A lays:
+// style, colours, context and cursor from A, outside any collapsible block. The key
+// indexes, key lengths and offset are the caller's.
+inline void ksSetLevelRecord(DynInfoRec& R, const TKeywordInfo& A, int32_t Level) {
+    R.DynStyle = uint8_t((A.Style.Bits() & 0x3F) | ksDynLevelRecord);
+    R.Level = int8_t(Level);
+    R.CollpsLevel = 0;
+    R.CollpsState = {};
+    R.Backgnd = ksDynColor(A.Backgnd);
+    R.Foregnd = ksDynColor(A.Foregnd);
+    R.Context = A.ContextNumber;
+    R.Cursor = A.Cursor;
+}
 
 // The record in force just before code Index of Par (its start attribute for Index 0).
 inline const DynInfoRec& ksRecordBefore(const ParInfo& Par, int32_t Index) {

@@ -446,14 +446,8 @@ bool TksKeywordPass::LayDirect(int32_t ParNb, TKestoNavigator* Start, TKestoNavi
         const int8_t collapse = int8_t(DynToCollapseLevel(in));
         r = in;
         r.DynOffset = mt.Offset;
-        r.DynStyle = uint8_t((info->BasicPart.Style.Bits() & 0x3F) | ksDynLevelRecord);
-        r.Level = 0;
+        ksSetLevelRecord(r, info->BasicPart, 0);
         r.CollpsLevel = collapse;
-        r.CollpsState = {};
-        r.Backgnd = ksDynColor(info->BasicPart.Backgnd);
-        r.Foregnd = ksDynColor(info->BasicPart.Foregnd);
-        r.Context = info->BasicPart.ContextNumber;
-        r.Cursor = info->BasicPart.Cursor;
         std::fill(std::begin(r.KeyIndex), std::end(r.KeyIndex), int16_t(0));
         r.KeyIndex[0] = int16_t(mt.Key);
         r.StartKlen = uint16_t(mt.Length);
@@ -549,14 +543,7 @@ void TksKeywordPass::LayBatch(int32_t ParNb, size_t From, size_t To, TKestoNavig
         }
         const TKeyInfoLen* info = fList->KeyInfoLen(mt.Key);
         DynInfoRec r = ksRecordBefore(*par, a);
-        r.DynStyle = uint8_t((info->BasicPart.Style.Bits() & 0x3F) | ksDynLevelRecord);
-        r.Level = int8_t(c + 1);
-        r.CollpsLevel = 0;
-        r.CollpsState = {};
-        r.Backgnd = ksDynColor(info->BasicPart.Backgnd);
-        r.Foregnd = ksDynColor(info->BasicPart.Foregnd);
-        r.Context = info->BasicPart.ContextNumber;
-        r.Cursor = info->BasicPart.Cursor;
+        ksSetLevelRecord(r, info->BasicPart, c + 1);
         for (int32_t lv = c + 2; lv < 16; ++lv) r.KeyIndex[lv] = 0;
         r.KeyIndex[c + 1] = int16_t(mt.Key);
         r.StartKlen = uint16_t(mt.Length);

@@ -260,14 +260,7 @@ bool OwnFindStart(const TParseCtx& x, TKestoNavigator* Start, TKestoNavigator* S
                     if (DynInfoRec* b = CodeBefore(x.Pars, parNb, ksFirstCodeAfter(*par, o))) b->StopKLen = 0;
                 }
                 RemoveUnprotected(*par, ksFirstCodeAfter(*par, o), ksFirstCodeAfter(*par, o + sl), 0);
-                open.DynStyle = uint8_t((e->Attributes.Style.Bits() & 0x3F) | ksDynLevelRecord);
-                open.Level = int8_t(c + 1);
-                open.CollpsLevel = 0;
-                open.CollpsState = {};
-                open.Backgnd = ksDynColor(e->Attributes.Backgnd);
-                open.Foregnd = ksDynColor(e->Attributes.Foregnd);
-                open.Context = e->Attributes.ContextNumber;
-                open.Cursor = e->Attributes.Cursor;
+                ksSetLevelRecord(open, e->Attributes, c + 1);
                 ClearAbove(open, c + 1);
                 open.KeyIndex[c + 1] = ksSSKeyIndex(i);
                 open.StartKlen = uint16_t(e->StartCheckLen + rc);
@@ -387,13 +380,7 @@ bool FindStopIn(const TParseCtx& x, TKestoNavigator* Start, TKestoNavigator* Sto
         close = r;
         ClearAbove(close, c);
         close.KeyIndex[c] = ksSSKeyIndex(h);
-        close.DynStyle = uint8_t((he->Attributes.Style.Bits() & 0x3F) | ksDynLevelRecord);
-        close.CollpsLevel = 0;
-        close.CollpsState = {};
-        close.Cursor = he->Attributes.Cursor;
-        close.Backgnd = ksDynColor(he->Attributes.Backgnd);
-        close.Foregnd = ksDynColor(he->Attributes.Foregnd);
-        close.Context = he->Attributes.ContextNumber;
+        ksSetLevelRecord(close, he->Attributes, close.Level);
         close.StopKLen = uint16_t(std::max<int32_t>(0, he->StopLen));
     }
     close.StartKlen = 0;
@@ -560,14 +547,7 @@ void BuildDirectRules(const TParseCtx& x, TDirectRules& R) {
         // An opening made over a record outside any level (the only kind the direct parse
         // opens over): every field comes from the entry.
         DynInfoRec& o = d.Open;
-        o.DynStyle = uint8_t((e->Attributes.Style.Bits() & 0x3F) | ksDynLevelRecord);
-        o.Level = 0;
-        o.CollpsLevel = 0;
-        o.CollpsState = {};
-        o.Backgnd = ksDynColor(e->Attributes.Backgnd);
-        o.Foregnd = ksDynColor(e->Attributes.Foregnd);
-        o.Context = e->Attributes.ContextNumber;
-        o.Cursor = e->Attributes.Cursor;
+        ksSetLevelRecord(o, e->Attributes, 0);
         o.KeyIndex[0] = ksSSKeyIndex(i);
         o.StartKlen = uint16_t(e->StartCheckLen + (e->StartRightCheck ? 1 : 0));
         o.StopKLen = uint16_t(d.StopLen);
@@ -582,7 +562,6 @@ void BuildDirectRules(const TParseCtx& x, TDirectRules& R) {
     R.FirstScan.Set(firsts, x.FirstMc);
     R.Usable = true;
 }
-
 
 // One parse run of a control: its lists gathered once and three working navigators, so
 // that parsing many paragraphs costs no set-up per paragraph.
