@@ -17,25 +17,6 @@ using namespace kesto::enginetest;
 
 namespace {
 
-String ReadHeaders(size_t MaxBytes) {
-    static const char* files[] = {"bits/stl_vector.h", "bits/basic_string.h", "bits/stl_algo.h",
-                                  "bits/shared_ptr_base.h", "bits/regex_compiler.tcc", "bits/locale_facets.tcc",
-                                  "bits/stl_tree.h", "bits/hashtable.h", "bits/chrono.h", "bits/ranges_base.h"};
-    std::string all;
-    for (const char* f : files) {
-        std::ifstream in(std::string("/usr/include/c++/12/") + f, std::ios::binary);
-        if (!in) continue;
-        std::stringstream ss;
-        ss << in.rdbuf();
-        all += ss.str();
-        if (all.size() >= MaxBytes) break;
-    }
-    if (all.size() > MaxBytes) all.resize(MaxBytes);
-    String t = Utf8ToString(all);
-    // The store takes CR, LF and CR LF breaks alike; keep LF so every break is one.
-    return t;
-}
-
 enum class RuleSet { OwnLists, Highlighter, Mixed };
 
 void Configure(TTestMemo& M, RuleSet R, TCLexHighlighter* H) {

@@ -28,20 +28,6 @@ public:
     ~TGeneralOnly() { kssStartStopGeneralOnly = false; }
 };
 
-String HeaderText(size_t MaxBytes) {
-    std::string all;
-    for (const char* f : {"bits/stl_vector.h", "bits/basic_string.h", "bits/stl_algo.h", "bits/regex_compiler.tcc",
-                          "bits/locale_facets.tcc", "bits/hashtable.h", "bits/chrono.h"}) {
-        std::ifstream in(std::string("/usr/include/c++/12/") + f, std::ios::binary);
-        if (!in) continue;
-        std::stringstream ss;
-        ss << in.rdbuf();
-        all += ss.str();
-        if (all.size() >= MaxBytes) break;
-    }
-    if (all.size() > MaxBytes) all.resize(MaxBytes);
-    return Utf8ToString(all);
-}
 
 // Text made of the pieces the rule sets care about, many of them delimiters.
 String RandomText(std::mt19937& Rng, int Pieces) {
@@ -272,7 +258,7 @@ void RunScenario(TPair& P, std::mt19937& Rng, int32_t LongestStep, int Edits, co
 }  // namespace
 
 TEST(SectionShortWays, RealHeadersGiveTheGeneralResult) {
-    const String text = HeaderText(size_t(200) << 10);
+    const String text = ReadHeaders(size_t(200) << 10);
     ASSERT_GT(text.size(), size_t(100000)) << "the compiler's C++ headers are needed";
     const uint32_t seed = BaseSeed();
     std::printf("SectionShortWays.RealHeaders seed %u (set KESTO_SEED to repeat)\n", seed);
@@ -329,6 +315,6 @@ TEST(SectionShortWays, HighlighterSectionsStayOnTheGeneralPath) {
     p.A.SetHighlighter(&ha);
     p.B.SetHighlighter(&hb);
     std::mt19937 rng(seed);
-    p.SetText(RandomText(rng, 400) + HeaderText(size_t(20) << 10));
+    p.SetText(RandomText(rng, 400) + ReadHeaders(size_t(20) << 10));
     RunScenario(p, rng, 200, 40, "highlighter seed " + std::to_string(seed));
 }

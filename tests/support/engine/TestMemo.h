@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -20,6 +22,24 @@
 #include "support/StartStopParser.h"
 
 namespace kesto::enginetest {
+
+// Real C++ text: headers of the compiler's library, up to MaxBytes bytes.
+inline String ReadHeaders(size_t MaxBytes) {
+    static const char* files[] = {"bits/stl_vector.h", "bits/basic_string.h", "bits/stl_algo.h",
+                                  "bits/shared_ptr_base.h", "bits/regex_compiler.tcc", "bits/locale_facets.tcc",
+                                  "bits/stl_tree.h", "bits/hashtable.h", "bits/chrono.h", "bits/ranges_base.h"};
+    std::string all;
+    for (const char* f : files) {
+        std::ifstream in(std::string("/usr/include/c++/12/") + f, std::ios::binary);
+        if (!in) continue;
+        std::stringstream ss;
+        ss << in.rdbuf();
+        all += ss.str();
+        if (all.size() >= MaxBytes) break;
+    }
+    if (all.size() > MaxBytes) all.resize(MaxBytes);
+    return Utf8ToString(all);
+}
 
 // Word delimiters of a C-like language: blanks and punctuation.
 inline TksCharSet CDelimiters() { return ksCharSet(u" \t!\"#%&'()*+,-./:;<=>?@[\\]^`{|}~"); }
