@@ -25,7 +25,9 @@ namespace {
 
 class TBenchMemo : public TKestoMemoBase, public IksHighlightHost {
 public:
-    TBenchMemo() : TKestoMemoBase(nullptr) {
+    // MatchCase false: the keywords are compared case-insensitively, as in the highlighters
+    // of case-insensitive languages (the text is then upper-cased paragraph by paragraph).
+    explicit TBenchMemo(bool MatchCase = true) : TKestoMemoBase(nullptr) {
         SetDelimiters(ksCharSet(u" \t!\"#%&'()*+,-./:;<=>?@[\\]^`{|}~"));
         fNav1 = new TKestoNavigator(this);
         fNav2 = new TKestoNavigator(this);
@@ -44,7 +46,8 @@ public:
             u"module", u"size_t", u"std", u"#include", u"#define", u"#if", u"#ifdef", u"#ifndef", u"#endif",
             u"#else", u"#pragma"};
         fKeys.BeginUpdate();
-        for (const char16_t* w : words) fKeys.AddKeyWord(w, {woMatchCase, woWholeWordsOnly}, {kfsBold}, 100, 0, -1, 0x800000);
+        const TWordOptions options = MatchCase ? TWordOptions{woMatchCase, woWholeWordsOnly} : TWordOptions{woWholeWordsOnly};
+        for (const char16_t* w : words) fKeys.AddKeyWord(w, options, {kfsBold}, 100, 0, -1, 0x800000);
         fKeys.EndUpdate();
         fSS.AddStartStopKey(u"//", u"", {woMatchCase}, {kfsItalic}, 1, 0, -1, 0x008000, true);
         fSS.AddStartStopKey(u"/*", u"*/", {woMatchCase}, {kfsItalic}, 2, 0, -1, 0x008000, false);
@@ -128,7 +131,8 @@ const String& CppText(size_t Bytes) {
     return text;
 }
 
-// Arg 0: sections and keywords (the figure compared with other lexers); 1: sections only.
+// Arg 0: sections and keywords (the figure compared with other lexers); 1: sections only;
+// 2: sections and the same keywords compared case-insensitively.
 void BM_HighlightFromScratch(benchmark::State& state) {
     const String& text = CppText(size_t(10) << 20);
     int32_t pars = 0;
@@ -136,7 +140,7 @@ void BM_HighlightFromScratch(benchmark::State& state) {
         // A fresh store each time: the code lists are allocated by the parse, as they are
         // after loading a file, not reused from the previous iteration.
         state.PauseTiming();
-        auto m = std::make_unique<TBenchMemo>();
+        auto m = std::make_unique<TBenchMemo>(state.range(0) != 2);
         m->Replace(0, 0, text);
         state.ResumeTiming();
         m->ParseAll(state.range(0) == 1);
@@ -148,7 +152,7 @@ void BM_HighlightFromScratch(benchmark::State& state) {
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
     state.counters["paragraphs"] = pars;
 }
-BENCHMARK(BM_HighlightFromScratch)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_HighlightFromScratch)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // Typing "/*" at the top of a parsed 100,000-paragraph text, and removing it again: the
 // engine parses the first paragraph at once and leaves the rest to be parsed on need.

@@ -75,8 +75,9 @@ void TksKeywordMatcher::Build(TKeywordList* List) {
 // Whether a rejected whole-word candidate of Key may hide a later one: two occurrences can
 // overlap only through a border, and the later one begins a word only when the character
 // before it, one of the key's own characters but its last, is a delimiter. Case-insensitive
-// keys are compared upper-cased, so the original text may hold the ASCII lower-case letter
-// or a character above 254 there; any other character leaves the key out.
+// keys are compared upper-cased: where the key holds an ASCII character, the original text
+// may hold that character, its lower-case letter or a character above 254 (no other
+// character upper-cases to ASCII); a key holding other characters there is left out.
 bool TksKeywordMatcher::MayHideOccurrences(const KeyRec& Key, const TksCharSet& Dels) {
     if (!Key.Bordered) return false;
     const bool mc = TWordOptions::FromBits(Key.Options).Contains(woMatchCase);
@@ -86,8 +87,7 @@ bool TksKeywordMatcher::MayHideOccurrences(const KeyRec& Key, const TksCharSet& 
             if (Dels[ksChar(c)]) return true;
             continue;
         }
-        const bool alnum = (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z');
-        if (!alnum || Dels[ksChar(c)] || Dels[255]) return true;
+        if (c >= 128 || Dels[ksChar(c)] || Dels[255]) return true;
         if (c >= u'A' && c <= u'Z' && Dels[uint8_t(c + 32)]) return true;
     }
     return false;

@@ -237,7 +237,7 @@ TEST(KeywordSearch, EqualsPlainSearchOnRandomWindows) {
         std::vector<RefKey> ref;
         const int count = 1 + int(rng() % 12);
         for (int i = 0; i < count; ++i) {
-            String kw = RandomString(rng, rng() % 8 == 0 ? 0 : 1, 4, u"abAB ");
+            String kw = RandomString(rng, rng() % 8 == 0 ? 0 : 1, 4, u"abAB _");
             TWordOptions o;
             if (rng() % 2) o.Include(woMatchCase);
             if (rng() % 2) o.Include(woWholeWordsOnly);
@@ -245,7 +245,7 @@ TEST(KeywordSearch, EqualsPlainSearchOnRandomWindows) {
             list.AddKeyWord(kw, o, {}, ctx, 0, -1, -1);
             ref.push_back({list.KeyInfoLen(i)->KeywordTrans, o.Contains(woMatchCase), o.Contains(woWholeWordsOnly), ctx});
         }
-        const String par = RandomString(rng, 0, 80, u"abAB .;");
+        const String par = RandomString(rng, 0, 80, u"abAB .;_");
         const String upPar = ksUpperCaseCopy(par, ksuAscii);
         TksKeywordWindow w;
         w.ParText = par.data();
@@ -288,6 +288,13 @@ TEST(KeywordSearch, ListOrderAndWholeWordResumption) {
         {{{u"Begin", {}}}, u"BEGIN begin", {{0, 0, 5}, {0, 6, 5}}},
         // a match-case keyword only the same letters.
         {{{u"Begin", mc}}, u"BEGIN Begin", {{0, 6, 5}}},
+        // a rejected candidate hides one that begins after a delimiter inside it: "a a" at 1
+        // fails (x before it), the search resumes at 4, past the whole word "a a" at 3.
+        {{{u"a a", mcw}}, u"xa a a", {}},
+        {{{u"A A", TWordOptions{woWholeWordsOnly}}}, u"xa a A", {}},
+        // with no delimiter inside, a rejected candidate hides nothing that could be laid.
+        {{{u"aXa", mcw}}, u"aXaXa aXa", {{0, 6, 3}}},
+        {{{u"a_a", TWordOptions{woWholeWordsOnly}}}, u"a_a_a A_A", {{0, 6, 3}}},
     };
     for (const Case& c : cases) {
         TKeywordList list;
