@@ -3,6 +3,9 @@
 // to other components.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "platform/controls/Application.h"
 #include "platform/rtl/Streams.h"
 #include "tests/memo/core/MemoFixture.h"
@@ -75,8 +78,13 @@ TEST(MemoWindow, TheFormatThreadLivesWithTheWindowInBackgroundMode) {
     String T;
     for (int i = 0; i < 300; ++i) T += u"a paragraph that waits for the background formatter\r\n";
     m->SetText(T);
-    for (int i = 0; i < 200 && m->FormatCompleted() < m->ParagraphCount(); ++i)
+    // The formatter works in slices between messages: the loop serves them until it is done
+    // (a bound on a loaded machine, not a speed requirement).
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (m->FormatCompleted() < m->ParagraphCount() && std::chrono::steady_clock::now() < until) {
         Application->ProcessMessages();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     EXPECT_GE(m->FormatCompleted(), m->ParagraphCount());
     EXPECT_NO_THROW(m->CheckIntegrity());
     m->DestroyHandle();

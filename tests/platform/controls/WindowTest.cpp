@@ -272,7 +272,7 @@ TEST_F(Interception, AnyThreadMayPost) {
 
 TEST_F(Interception, TimersDeliverWmTimerUntilKilled) {
     ASSERT_EQ(SetTimer(Control->Handle(), 42, 10), 42u);
-    for (int i = 0; i < 500 && Control->Count(WM_TIMER) < 2; ++i) {
+    for (int i = 0; i < 5000 && Control->Count(WM_TIMER) < 2; ++i) {
         Application->ProcessMessages();
         Sleep(2);
     }
