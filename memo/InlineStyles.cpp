@@ -383,7 +383,12 @@ PCChar TKestoMemo::GetUpText(ParInfo* Par, int32_t ParNb, int32_t Start, int32_t
     };
     const int32_t CachedEnd = fUpOffset + fUpLength;
     if (fUpParNb != ParNb || Start + Len < fUpOffset || Start > CachedEnd) {
-        fUpText = Upper(Start, Len);
+        // Upper-cased in place in the cache's own buffer: no allocation once it is large enough.
+        if (Len > 0 && Src)
+            fUpText.assign(Src + Start, size_t(Len));
+        else
+            fUpText.clear();
+        if (!fUpText.empty()) ksUpperCaseProc(fUpperCaseType)(fUpText.data());
         fUpParNb = ParNb;
         fUpOffset = Start;
         fUpLength = Len;

@@ -46,12 +46,11 @@ TksUpperCaseProc ksUpperCaseProc(TksUpperCase Mode) {
 }
 
 String ksUpperCaseCopy(StringView Text, TksUpperCaseProc Proc) {
-    // A private, zero-terminated buffer: the routine works in place and never sees a
-    // string that others share.
-    std::vector<Char> Buf(Text.begin(), Text.end());
-    Buf.push_back(0);
-    Proc(Buf.data());
-    return String(Buf.data(), Text.size());
+    // The copy is private and zero-terminated: the routine works on it in place and never
+    // sees a string that others share.
+    String Copy(Text);
+    Proc(Copy.data());
+    return Copy;
 }
 
 // ---------------------------------------------------------------------------------------
