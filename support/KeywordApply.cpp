@@ -116,13 +116,11 @@ void TksKeywordMatcher::Group(const TksCharSet& Dels) {
     fGroupedFor = Dels;
     // Bit 0: a delimiter (characters above 254 read as 255); bit 1: a word keyword of the
     // table's case may begin with it.
-    fCaseKind.assign(65536, 0);
+    fCaseKind.assign(65536, Dels[255] ? 1 : 0);
+    for (uint32_t c = 0; c < 255; ++c) fCaseKind[c] = Dels[c] ? 1 : 0;
+    for (Char c : fCaseWords.FirstChars()) fCaseKind[c] |= 2;
     fNoCaseKind.assign(fNoCaseWords.Empty() ? 0 : 65536, 0);
-    for (uint32_t c = 0; c < 65536; ++c) {
-        const uint8_t del = Dels[c <= 254 ? c : 255] ? 1 : 0;
-        fCaseKind[c] = uint8_t(del | (fCaseWords.MayStart(Char(c)) ? 2 : 0));
-        if (!fNoCaseKind.empty()) fNoCaseKind[c] = uint8_t(fNoCaseWords.MayStart(Char(c)) ? 2 : 0);
-    }
+    for (Char c : fNoCaseWords.FirstChars()) fNoCaseKind[c] |= 2;
     fCaseAscii.Set(fCaseKind.data(), fCaseKind.data());
     if (!fNoCaseKind.empty()) fNoCaseAscii.Set(fNoCaseKind.data(), fCaseKind.data());
     fGrouped = true;

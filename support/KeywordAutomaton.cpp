@@ -218,6 +218,13 @@ bool TKeywordTrie::MayStart(Char C) const {
     return Goto(0, C) >= 0;
 }
 
+std::vector<Char> TKeywordTrie::FirstChars() const {
+    std::vector<Char> out;
+    if (!fEdges.empty())
+        for (const Edge& e : fEdges[0]) out.push_back(e.Ch);
+    return out;
+}
+
 void TKeywordTrie::Add(StringView Pattern, int32_t Id) {
     if (Pattern.empty()) return;
     if (fEdges.empty()) Clear();

@@ -90,6 +90,8 @@ public:
 
     // Whether some pattern begins with C.
     bool MayStart(Char C) const;
+    // Every character some pattern begins with.
+    std::vector<Char> FirstChars() const;
 
     // Reports, as OnMatch(Id, Start, Length), every occurrence in Text[0 .. Len) that begins
     // a word: at index 0 when StartsWord0, else right after an index i whose character
