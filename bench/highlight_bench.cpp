@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 
+#include "bench/harness/Figures.h"
 #include "support/DynStyles.h"
 #include "support/Highlighter.h"
 #include "support/KeywordApply.h"
@@ -31,23 +32,11 @@ public:
         SetDelimiters(ksCharSet(u" \t!\"#%&'()*+,-./:;<=>?@[\\]^`{|}~"));
         fNav1 = new TKestoNavigator(this);
         fNav2 = new TKestoNavigator(this);
-        static const char16_t* words[] = {
-            u"alignas", u"alignof", u"asm", u"auto", u"bool", u"break", u"case", u"catch", u"char", u"char8_t",
-            u"char16_t", u"char32_t", u"class", u"concept", u"const", u"consteval", u"constexpr", u"constinit",
-            u"const_cast", u"continue", u"co_await", u"co_return", u"co_yield", u"decltype", u"default", u"delete",
-            u"do", u"double", u"dynamic_cast", u"else", u"enum", u"explicit", u"export", u"extern", u"false",
-            u"float", u"for", u"friend", u"goto", u"if", u"inline", u"int", u"long", u"mutable", u"namespace",
-            u"new", u"noexcept", u"nullptr", u"operator", u"private", u"protected", u"public", u"register",
-            u"reinterpret_cast", u"requires", u"return", u"short", u"signed", u"sizeof", u"static",
-            u"static_assert", u"static_cast", u"struct", u"switch", u"template", u"this", u"thread_local",
-            u"throw", u"true", u"try", u"typedef", u"typeid", u"typename", u"union", u"unsigned", u"using",
-            u"virtual", u"void", u"volatile", u"wchar_t", u"while", u"and", u"or", u"not", u"xor", u"bitand",
-            u"bitor", u"compl", u"and_eq", u"or_eq", u"xor_eq", u"not_eq", u"override", u"final", u"import",
-            u"module", u"size_t", u"std", u"#include", u"#define", u"#if", u"#ifdef", u"#ifndef", u"#endif",
-            u"#else", u"#pragma"};
         fKeys.BeginUpdate();
         const TWordOptions options = MatchCase ? TWordOptions{woMatchCase, woWholeWordsOnly} : TWordOptions{woWholeWordsOnly};
-        for (const char16_t* w : words) fKeys.AddKeyWord(w, options, {kfsBold}, 100, 0, -1, 0x800000);
+        // The keywords and directives the side-by-side comparison gives every program.
+        for (const auto* list : {&kbench::CppKeywords(), &kbench::CppDirectives()})
+            for (const std::string& w : *list) fKeys.AddKeyWord(Utf8ToString(w), options, {kfsBold}, 100, 0, -1, 0x800000);
         fKeys.EndUpdate();
         fSS.AddStartStopKey(u"//", u"", {woMatchCase}, {kfsItalic}, 1, 0, -1, 0x008000, true);
         fSS.AddStartStopKey(u"/*", u"*/", {woMatchCase}, {kfsItalic}, 2, 0, -1, 0x008000, false);
