@@ -41,6 +41,22 @@ int32_t ksFirstCodeAfter(const ParInfo& Par, int32_t Offset) {
     return int32_t(it - codes.begin());
 }
 
+DynInfoRec* ksCodeBefore(TParagraphsList* Paragraphs, int32_t ParNb, int32_t Index) {
+    pParInfo p = Paragraphs->getParPointers(ParNb);
+    if (Index > 0) return &p->ParExtra()->DynCodes[size_t(Index - 1)];
+    for (int32_t i = ParNb - 1; i >= 0; --i) {
+        p = Paragraphs->ParAt(i);
+        const int32_t n = GetDynCount(*p);
+        if (n > 0) return &p->ParExtra()->DynCodes[size_t(n - 1)];
+    }
+    return nullptr;
+}
+
+void ksPlaceNav(TKestoNavigator* N, TParagraphsList* Paragraphs, int32_t ParNb, int32_t Off, int32_t DynNb) {
+    pParInfo p = Paragraphs->ParAt(ParNb);
+    N->SetLocation(p, ParNb, Off, p->StartOffset + Off, DynNb, -1);
+}
+
 void ksReserveCodes(ParInfo& Par, size_t Extra) {
     SetParExtras(Par);
     auto& codes = Par.ParExtra()->DynCodes;

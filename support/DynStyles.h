@@ -55,6 +55,13 @@ bool ksIsProtectedCode(const ParInfo& Par, int32_t Index);
 int32_t ksFirstCodeAtOrAfter(const ParInfo& Par, int32_t Offset);
 int32_t ksFirstCodeAfter(const ParInfo& Par, int32_t Offset);
 
+// The nearest code before code index Index of paragraph ParNb, in it or an earlier
+// paragraph; null when there is none. Never a start attribute.
+DynInfoRec* ksCodeBefore(TParagraphsList* Paragraphs, int32_t ParNb, int32_t Index);
+// Places N on offset Off of paragraph ParNb (in range: from a located navigator or a loop
+// over the store), right of code DynNb - 1.
+void ksPlaceNav(TKestoNavigator* N, TParagraphsList* Paragraphs, int32_t ParNb, int32_t Off, int32_t DynNb);
+
 // Makes room for Extra more codes in Par's list (creating its extended record), growing
 // geometrically, so that codes laid one after another do not move the list each time.
 void ksReserveCodes(ParInfo& Par, size_t Extra);

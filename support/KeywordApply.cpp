@@ -229,26 +229,6 @@ TksKeywordMatcher& kssKeywordMatcher(TKeywordList* List) {
 // ---------------------------------------------------------------------------------------
 // TksKeywordPass
 
-namespace {
-
-// ParNb comes from a located navigator or a loop over the store: always in range.
-void Place(TKestoNavigator* N, TParagraphsList* L, int32_t ParNb, int32_t Off, int32_t DynNb) {
-    pParInfo p = L->ParAt(ParNb);
-    N->SetLocation(p, ParNb, Off, p->StartOffset + Off, DynNb, -1);
-}
-
-DynInfoRec* CodeBefore(TParagraphsList* L, int32_t ParNb, int32_t Index) {
-    pParInfo p = L->getParPointers(ParNb);
-    if (Index > 0) return &p->ParExtra()->DynCodes[size_t(Index - 1)];
-    for (int32_t i = ParNb - 1; i >= 0; --i) {
-        p = L->ParAt(i);
-        const int32_t n = GetDynCount(*p);
-        if (n > 0) return &p->ParExtra()->DynCodes[size_t(n - 1)];
-    }
-    return nullptr;
-}
-
-}  // namespace
 
 TksKeywordPass::TksKeywordPass(TKestoMemoBase* Memo)
     : fMemo(Memo), fHost(kssHighlightHost(Memo)), fList(fHost->Keywords()) {}
@@ -281,8 +261,8 @@ void TksKeywordPass::ApplyToParagraph(int32_t ParNb) {
         fParStart->SetKMemo(fMemo);
         fParStop->SetKMemo(fMemo);
     }
-    Place(fParStart.get(), L, ParNb, 0, 0);
-    Place(fParStop.get(), L, ParNb, len, ksFirstCodeAfter(*p, len));
+    ksPlaceNav(fParStart.get(), L, ParNb, 0, 0);
+    ksPlaceNav(fParStop.get(), L, ParNb, len, ksFirstCodeAfter(*p, len));
     if (fHost->Highlighter()) {
         Run(fParStart.get(), fParStop.get());
         return;
@@ -507,7 +487,7 @@ void TksKeywordPass::AfterLaying(int32_t ParNb, TKestoNavigator* Start, TKestoNa
     for (TKestoNavigator* n : {Start, Stop}) {
         if (!n || n->ParNumber() != ParNb) continue;
         const int32_t o = std::min(n->ParOffset(), GetParLength(*par));
-        Place(n, L, ParNb, o, ksFirstCodeAfter(*par, o));
+        ksPlaceNav(n, L, ParNb, o, ksFirstCodeAfter(*par, o));
     }
 }
 
@@ -537,7 +517,7 @@ void TksKeywordPass::LayBatch(int32_t ParNb, size_t From, size_t To, TKestoNavig
         // restored after the occurrence is: it keeps the stop-key length.
         const int32_t keepStopKLen = ksRecordBefore(*par, a).StopKLen;
         if (c >= 0) {
-            if (DynInfoRec* b = CodeBefore(L, ParNb, a)) b->StopKLen = 0;
+            if (DynInfoRec* b = ksCodeBefore(L, ParNb, a)) b->StopKLen = 0;
         }
         const TKeyInfoLen* info = fList->KeyInfoLen(mt.Key);
         DynInfoRec r = ksRecordBefore(*par, a);
@@ -559,7 +539,7 @@ void TksKeywordPass::LayBatch(int32_t ParNb, size_t From, size_t To, TKestoNavig
     for (TKestoNavigator* n : {Start, Stop}) {
         if (n->ParNumber() != ParNb) continue;
         const int32_t o = std::min(n->ParOffset(), GetParLength(*par));
-        Place(n, L, ParNb, o, ksFirstCodeAfter(*par, o));
+        ksPlaceNav(n, L, ParNb, o, ksFirstCodeAfter(*par, o));
     }
 }
 

@@ -90,11 +90,6 @@ TParseCtx MakeCtx(TKestoNavigator* Nav) {
     return x;
 }
 
-// ParNb comes from a located navigator or a loop over the store: always in range.
-void Place(TKestoNavigator* N, TParagraphsList* L, int32_t ParNb, int32_t Off, int32_t DynNb) {
-    pParInfo p = L->ParAt(ParNb);
-    N->SetLocation(p, ParNb, Off, p->StartOffset + Off, DynNb, -1);
-}
 
 // Offset clamped to the paragraph (a navigator on the LF of a break counts as its end).
 int32_t OffsetIn(TKestoNavigator* N, const ParInfo& Par) { return std::min(N->ParOffset(), GetParLength(Par)); }
@@ -140,18 +135,6 @@ int32_t RemoveUnprotected(ParInfo& Par, int32_t From, int32_t To, int32_t Before
     return removedBefore;
 }
 
-// The nearest code before code index Index of paragraph ParNb, in it or an earlier
-// paragraph; null when there is none. Never a start attribute.
-DynInfoRec* CodeBefore(TParagraphsList* L, int32_t ParNb, int32_t Index) {
-    pParInfo p = L->getParPointers(ParNb);
-    if (Index > 0) return &p->ParExtra()->DynCodes[size_t(Index - 1)];
-    for (int32_t i = ParNb - 1; i >= 0; --i) {
-        p = L->ParAt(i);
-        const int32_t n = GetDynCount(*p);
-        if (n > 0) return &p->ParExtra()->DynCodes[size_t(n - 1)];
-    }
-    return nullptr;
-}
 
 // Walking back from code index Index of ParNb: the first record in force whose level is
 // below Level (the attribute outside a section of that level).
@@ -257,7 +240,7 @@ bool OwnFindStart(const TParseCtx& x, TKestoNavigator* Start, TKestoNavigator* S
                 // Open the section of entry i at o.
                 DynInfoRec open = rec;
                 if (c >= 0) {
-                    if (DynInfoRec* b = CodeBefore(x.Pars, parNb, ksFirstCodeAfter(*par, o))) b->StopKLen = 0;
+                    if (DynInfoRec* b = ksCodeBefore(x.Pars, parNb, ksFirstCodeAfter(*par, o))) b->StopKLen = 0;
                 }
                 RemoveUnprotected(*par, ksFirstCodeAfter(*par, o), ksFirstCodeAfter(*par, o + sl), 0);
                 ksSetLevelRecord(open, e->Attributes, c + 1);
@@ -279,8 +262,8 @@ bool OwnFindStart(const TParseCtx& x, TKestoNavigator* Start, TKestoNavigator* S
                 else
                     codes.insert(codes.begin() + past, open);
 
-                Place(Stop, x.Pars, parNb, o + sl, ksFirstCodeAfter(*par, o + sl));
-                Place(Start, x.Pars, parNb, sOff, ksFirstCodeAfter(*par, sOff));
+                ksPlaceNav(Stop, x.Pars, parNb, o + sl, ksFirstCodeAfter(*par, o + sl));
+                ksPlaceNav(Start, x.Pars, parNb, sOff, ksFirstCodeAfter(*par, sOff));
                 return true;
             }
         }
@@ -361,7 +344,7 @@ bool FindStopIn(const TParseCtx& x, TKestoNavigator* Start, TKestoNavigator* Sto
         stopAt = q + stopLen;
         startDynNow -= RemoveUnprotected(*par, ksFirstCodeAtOrAfter(*par, q), ksFirstCodeAfter(*par, stopAt), startDyn);
     }
-    if (DynInfoRec* b = CodeBefore(x.Pars, parNb, startDynNow))
+    if (DynInfoRec* b = ksCodeBefore(x.Pars, parNb, startDynNow))
         b->StopKLen = uint16_t(stopLen + (e->StopLeftCheck ? 1 : 0));
 
     // The section goes on under the next pair with the same start key only after its stop
@@ -393,8 +376,8 @@ bool FindStopIn(const TParseCtx& x, TKestoNavigator* Start, TKestoNavigator* Sto
     // paragraph end, ends after the code that continued it.
     const int32_t at = std::max(ksFirstCodeAtOrAfter(*par, stopAt), startDynNow);
     codes.insert(codes.begin() + at, close);
-    Place(Stop, x.Pars, parNb, stopAt, at + 1);
-    Place(Start, x.Pars, parNb, sOff, startDynNow);
+    ksPlaceNav(Stop, x.Pars, parNb, stopAt, at + 1);
+    ksPlaceNav(Start, x.Pars, parNb, sOff, startDynNow);
     return true;
 }
 
@@ -591,7 +574,7 @@ void ApplyIn(TParseRun& Run, TKestoNavigator* Start, TKestoNavigator* Stop, DynI
     auto toParEnd = [&](TKestoNavigator* N, int32_t ParNb) {
         pParInfo p = L->getParPointers(ParNb);
         const int32_t len = GetParLength(*p);
-        Place(N, L, ParNb, len, ksFirstCodeAfter(*p, len));
+        ksPlaceNav(N, L, ParNb, len, ksFirstCodeAfter(*p, len));
     };
     auto inForceAt = [&](TKestoNavigator* N) -> const DynInfoRec& {
         pParInfo p = N->Par();
@@ -613,7 +596,7 @@ void ApplyIn(TParseRun& Run, TKestoNavigator* Start, TKestoNavigator* Stop, DynI
         if (p1 + 1 < parCount && atParEnd(Stop)) FinalDyn = *GetStartDynAttrib(*L->getParPointers(p1 + 1));
         A->Assign(Start);
         for (int32_t i = p0; i <= p1; ++i) {
-            if (i > p0) Place(A.get(), L, i, 0, 0);
+            if (i > p0) ksPlaceNav(A.get(), L, i, 0, 0);
             if (i == p1) {
                 B->Assign(Stop);
                 const int32_t before = B->DynNb();
@@ -636,7 +619,7 @@ void ApplyIn(TParseRun& Run, TKestoNavigator* Start, TKestoNavigator* Stop, DynI
                     const int32_t bOff = B->ParOffset();
                     if (dn < GetDynCount(*par) && par->ParExtra()->DynCodes[size_t(dn)].DynOffset <= bOff) {
                         const int32_t o = par->ParExtra()->DynCodes[size_t(dn)].DynOffset;
-                        Place(A.get(), L, i, o, ksFirstCodeAfter(*par, o));
+                        ksPlaceNav(A.get(), L, i, o, ksFirstCodeAfter(*par, o));
                     } else {
                         A->Assign(B.get());
                     }
@@ -667,7 +650,7 @@ void ApplyIn(TParseRun& Run, TKestoNavigator* Start, TKestoNavigator* Stop, DynI
                         const DynInfoRec& d = L->getParPointers(i)->ParExtra()->DynCodes[size_t(k)];
                         if (d.IsActive() && d.CollpsState.Contains(ksdCollapsed)) {
                             TLocalNav E(x.Memo);
-                            Place(E.get(), L, i, d.DynOffset, k);
+                            ksPlaceNav(E.get(), L, i, d.DynOffset, k);
                             x.Host->ExpandDynCode(E.get());
                         }
                     }
@@ -679,11 +662,11 @@ void ApplyIn(TParseRun& Run, TKestoNavigator* Start, TKestoNavigator* Stop, DynI
                         changed = true;
                     }
                     // Positions that index codes of this paragraph are placed again.
-                    Place(A.get(), L, i, A->ParOffset(), from);
-                    Place(B.get(), L, i, bOff, ksFirstCodeAfter(*par, bOff));
+                    ksPlaceNav(A.get(), L, i, A->ParOffset(), from);
+                    ksPlaceNav(B.get(), L, i, bOff, ksFirstCodeAfter(*par, bOff));
                     if (atApp) {
                         const int32_t o = par->ParExtra()->DynCodes[size_t(from)].DynOffset;
-                        Place(C.get(), L, i, o, from);
+                        ksPlaceNav(C.get(), L, i, o, from);
                     } else {
                         C->Assign(B.get());
                     }
@@ -708,7 +691,7 @@ void ApplyIn(TParseRun& Run, TKestoNavigator* Start, TKestoNavigator* Stop, DynI
                 } else {
                     pParInfo bp = L->getParPointers(i);
                     const int32_t bo = B->ParOffset();
-                    Place(B.get(), L, i, bo, ksFirstCodeAfter(*bp, bo));
+                    ksPlaceNav(B.get(), L, i, bo, ksFirstCodeAfter(*bp, bo));
                 }
                 // A highlighter that reports a find without moving on must not hold the loop.
                 if (found && A->Pos() <= aPos) {
@@ -818,7 +801,7 @@ bool ParseDirect(TParseRun& Run, int32_t ParNb, pParInfo p, pParInfo& Next, DynI
             // same value again.
             if (!codes.empty())
                 codes.back().StopKLen = stopKLen;
-            else if (DynInfoRec* b = CodeBefore(L, ParNb, 0))
+            else if (DynInfoRec* b = ksCodeBefore(L, ParNb, 0))
                 b->StopKLen = stopKLen;
             DynInfoRec close;
             const int32_t h = q >= 0 ? e.Next : -1;
@@ -943,8 +926,8 @@ void kssParseStartStopNow(TKestoMemoBase* Memo, int32_t ParNb, DynInfoRec& Final
             continue;
         }
         const int32_t len = GetParLength(*p);
-        Place(s.get(), L, i, 0, 0);
-        Place(e.get(), L, i, len, ksFirstCodeAfter(*p, len));
+        ksPlaceNav(s.get(), L, i, 0, 0);
+        ksPlaceNav(e.get(), L, i, len, ksFirstCodeAfter(*p, len));
         ApplyIn(run, s.get(), e.get(), FinalDyn);
         p = nullptr;
     }
