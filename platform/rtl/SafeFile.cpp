@@ -20,50 +20,6 @@ namespace {
         FormatMsg(u"Cannot create file \"%s\". %s", {FileName, Utf8ToString(std::strerror(Err))}));
 }
 
-// The temporary file, written through its descriptor.
-class TTempFileStream : public TStream {
-  public:
-    explicit TTempFileStream(int Handle) : fHandle(Handle) {}
-
-    int64_t Read(void* Buffer, int64_t Count) override {
-        int64_t done = 0;
-        auto* p = static_cast<uint8_t*>(Buffer);
-        while (done < Count) {
-            ssize_t n = ::read(fHandle, p + done, static_cast<size_t>(Count - done));
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) break;
-            done += n;
-        }
-        return done;
-    }
-
-    int64_t Write(const void* Buffer, int64_t Count) override {
-        int64_t done = 0;
-        auto* p = static_cast<const uint8_t*>(Buffer);
-        while (done < Count) {
-            ssize_t n = ::write(fHandle, p + done, static_cast<size_t>(Count - done));
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) break;
-            done += n;
-        }
-        return done;
-    }
-
-    int64_t Seek(int64_t Offset, TSeekOrigin Origin) override {
-        int whence = Origin == soBeginning ? SEEK_SET : Origin == soCurrent ? SEEK_CUR : SEEK_END;
-        off_t r = ::lseek(fHandle, static_cast<off_t>(Offset), whence);
-        return r < 0 ? -1 : static_cast<int64_t>(r);
-    }
-
-    void SetSize(int64_t NewSize) override {
-        if (::ftruncate(fHandle, static_cast<off_t>(NewSize)) != 0)
-            throw EStreamError(u"Cannot set the file size");
-    }
-
-  private:
-    int fHandle;
-};
-
 // The file a save replaces: a symbolic link is followed to its target, so the link stays.
 std::string ResolveTarget(const std::string& Path) {
     struct stat st;
@@ -115,11 +71,10 @@ void SafeSaveToFile(const String& FileName, const std::function<void(TStream* St
             }
         }
         {
-            TTempFileStream stream(fd);
+            THandleStream stream(fd);
             Write(&stream);
+            stream.Flush();
         }
-        if (::fsync(fd) != 0 && errno != EINVAL && errno != EROFS)
-            throw EWriteError(rtlmsg::WriteError);
         int closed = ::close(fd);
         fd = -1;
         if (closed != 0) throw EWriteError(rtlmsg::WriteError);

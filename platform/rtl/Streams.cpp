@@ -113,7 +113,7 @@ bool FileExists(const String& FileName) {
 
 bool DeleteFile(const String& FileName) { return ::unlink(FileNameToNative(FileName).c_str()) == 0; }
 
-TFileStream::TFileStream(const String& FileName, uint16_t Mode) : fFileName(FileName) {
+TFileStream::TFileStream(const String& FileName, uint16_t Mode) : THandleStream(-1), fFileName(FileName) {
     std::string path = FileNameToNative(FileName);
     if (Mode == fmCreate || (Mode & 0xFF00) == fmCreate) {
         fHandle = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
@@ -144,7 +144,7 @@ TFileStream::~TFileStream() {
     if (fHandle >= 0) ::close(fHandle);
 }
 
-int64_t TFileStream::Read(void* Buffer, int64_t Count) {
+int64_t THandleStream::Read(void* Buffer, int64_t Count) {
     int64_t done = 0;
     auto* p = static_cast<uint8_t*>(Buffer);
     while (done < Count) {
@@ -156,7 +156,7 @@ int64_t TFileStream::Read(void* Buffer, int64_t Count) {
     return done;
 }
 
-int64_t TFileStream::Write(const void* Buffer, int64_t Count) {
+int64_t THandleStream::Write(const void* Buffer, int64_t Count) {
     int64_t done = 0;
     auto* p = static_cast<const uint8_t*>(Buffer);
     while (done < Count) {
@@ -168,18 +168,18 @@ int64_t TFileStream::Write(const void* Buffer, int64_t Count) {
     return done;
 }
 
-int64_t TFileStream::Seek(int64_t Offset, TSeekOrigin Origin) {
+int64_t THandleStream::Seek(int64_t Offset, TSeekOrigin Origin) {
     int whence = Origin == soBeginning ? SEEK_SET : Origin == soCurrent ? SEEK_CUR : SEEK_END;
     off_t r = ::lseek(fHandle, static_cast<off_t>(Offset), whence);
     return r < 0 ? -1 : static_cast<int64_t>(r);
 }
 
-void TFileStream::SetSize(int64_t NewSize) {
+void THandleStream::SetSize(int64_t NewSize) {
     if (::ftruncate(fHandle, static_cast<off_t>(NewSize)) != 0) throw EStreamError(u"Cannot set the file size");
     if (Position() > NewSize) SetPosition(NewSize);
 }
 
-void TFileStream::Flush() {
+void THandleStream::Flush() {
     if (::fsync(fHandle) != 0 && errno != EINVAL && errno != EROFS) throw EWriteError(rtlmsg::WriteError);
 }
 

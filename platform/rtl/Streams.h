@@ -1,4 +1,4 @@
-// Byte streams: TStream, TMemoryStream, TFileStream.
+// Byte streams: TStream, TMemoryStream, THandleStream, TFileStream.
 #pragma once
 
 #include <cstdio>
@@ -70,23 +70,34 @@ enum : uint16_t {
     fmCreate = 0xFF00
 };
 
-class TFileStream : public TStream {
+// A stream over an open file descriptor, which it does not close.
+class THandleStream : public TStream {
 public:
-    // Raises EFOpenError or EFCreateError naming the file and the system's reason.
-    TFileStream(const String& FileName, uint16_t Mode);
-    ~TFileStream() override;
+    explicit THandleStream(int Handle) : fHandle(Handle) {}
 
     int64_t Read(void* Buffer, int64_t Count) override;
     int64_t Write(const void* Buffer, int64_t Count) override;
     int64_t Seek(int64_t Offset, TSeekOrigin Origin) override;
     void SetSize(int64_t NewSize) override;
-    const String& FileName() const { return fFileName; }
+    int Handle() const { return fHandle; }
     // Flushes to the operating system; raises EWriteError when that fails.
     void Flush();
 
+protected:
+    int fHandle = -1;
+};
+
+// A named file, opened by the stream and closed with it.
+class TFileStream : public THandleStream {
+public:
+    // Raises EFOpenError or EFCreateError naming the file and the system's reason.
+    TFileStream(const String& FileName, uint16_t Mode);
+    ~TFileStream() override;
+
+    const String& FileName() const { return fFileName; }
+
 private:
     String fFileName;
-    int fHandle = -1;
 };
 
 std::string FileNameToNative(const String& FileName);  // UTF-8 path
