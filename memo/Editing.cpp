@@ -423,6 +423,14 @@ void TKestoMemo::EndKeepBlock(TKestoNavigator* Nav1, TKestoNavigator* Nav2, TPoi
     if (fLockedCount == 0) ScrollInView();
 }
 
+void TKestoMemo::AbandonKeepBlock(TKestoNavigator* Nav1, TKestoNavigator* Nav2) {
+    if (!Nav1) return;
+    delete Nav1;
+    delete Nav2;
+    // The lock PrepareKeepBlock took is given back without running the pipeline.
+    if (fLockedCount > 0) --fLockedCount;
+}
+
 // ---- Typed characters
 // -------------------------------------------------------------------------------
 
@@ -573,11 +581,7 @@ void TKestoMemo::KeyPress(Char& Key) {
             }
         }
     } catch (...) {
-        if (Nav1) {
-            delete Nav1;
-            delete Nav2;
-            if (fLockedCount > 0) --fLockedCount;
-        }
+        AbandonKeepBlock(Nav1, Nav2);
         throw;
     }
     // 7.
@@ -630,11 +634,7 @@ void TKestoMemo::InsertBlock(const String& Block) {
             SetSelText(Fill + Rows[k]);
         }
     } catch (...) {
-        if (Nav1) {
-            delete Nav1;
-            delete Nav2;
-            if (fLockedCount > 0) --fLockedCount;
-        }
+        AbandonKeepBlock(Nav1, Nav2);
         throw;
     }
     if (Nav1) EndKeepBlock(Nav1, Nav2, Cols);

@@ -338,6 +338,8 @@ protected:
     String SmartTabText();
     void PrepareKeepBlock(TKestoNavigator*& Nav1, TKestoNavigator*& Nav2, TPoint& Cols);
     void EndKeepBlock(TKestoNavigator* Nav1, TKestoNavigator* Nav2, TPoint Cols);
+    // After a failed edit: forgets the kept block's navigators (null: none was kept).
+    void AbandonKeepBlock(TKestoNavigator* Nav1, TKestoNavigator* Nav2);
     // Removes pairs of equal style codes with only codes between them, in paragraphs
     // FromPar .. ToPar.
     void StripStrayCodes(int32_t FromPar, int32_t ToPar);
