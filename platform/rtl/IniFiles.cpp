@@ -216,48 +216,44 @@ void TMemIniFile::WriteBool(StringView Section, StringView Ident, bool Value) {
     WriteString(Section, Ident, Value ? u"1" : u"0");
 }
 
-void TMemIniFile::ReadSection(StringView Section, TStrings* Strings) const {
+namespace {
+// Refills Strings inside one update, which is closed whatever happens.
+template <class F>
+void Refill(TStrings* Strings, F&& Fill) {
     if (!Strings) return;
     Strings->BeginUpdate();
     try {
         Strings->Clear();
+        Fill();
+    } catch (...) {
+        Strings->EndUpdate();
+        throw;
+    }
+    Strings->EndUpdate();
+}
+}  // namespace
+
+void TMemIniFile::ReadSection(StringView Section, TStrings* Strings) const {
+    Refill(Strings, [&] {
         if (const TSection* s = FindSection(Section))
             for (const auto& l : s->fLines)
                 if (l.IsEntry()) Strings->Add(String(l.Name()));
-    } catch (...) {
-        Strings->EndUpdate();
-        throw;
-    }
-    Strings->EndUpdate();
+    });
 }
 
 void TMemIniFile::ReadSections(TStrings* Strings) const {
-    if (!Strings) return;
-    Strings->BeginUpdate();
-    try {
-        Strings->Clear();
+    Refill(Strings, [&] {
         for (const auto& s : fSections)
             if (!s->fErased) Strings->Add(s->fName);
-    } catch (...) {
-        Strings->EndUpdate();
-        throw;
-    }
-    Strings->EndUpdate();
+    });
 }
 
 void TMemIniFile::ReadSectionValues(StringView Section, TStrings* Strings) const {
-    if (!Strings) return;
-    Strings->BeginUpdate();
-    try {
-        Strings->Clear();
+    Refill(Strings, [&] {
         if (const TSection* s = FindSection(Section))
             for (const auto& l : s->fLines)
                 if (l.IsEntry()) Strings->Add(l.fText);
-    } catch (...) {
-        Strings->EndUpdate();
-        throw;
-    }
-    Strings->EndUpdate();
+    });
 }
 
 void TMemIniFile::WriteSectionValues(StringView Section, TStrings* Strings) {
