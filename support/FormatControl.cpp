@@ -81,6 +81,18 @@ bool TksFormatMemo::Pending() const {
     return L->fUpdateStartPar < L->Count() && L->fUpdateStartPar <= L->fUpdateStopPar;
 }
 
+// The window's top stays on the line the top navigator stands on, now that the lines
+// before it may have changed.
+void TksFormatMemo::KeepTopOrigin(TKestoNavigator* Top) {
+    const int32_t LH = std::max(1, LineHeightRT());
+    const int64_t Origin = int64_t(Top->getVisibleLineNumber()) * LH + fTopOrigin % LH;
+    const int32_t NewOrigin = int32_t(std::clamp<int64_t>(Origin, 0, INT32_MAX));
+    if (NewOrigin != fTopOrigin) {
+        fTopOrigin = NewOrigin;
+        UpdateVScrollPos();
+    }
+}
+
 void TksFormatMemo::SignalFormatThread() {
     if (fFormatThread) fFormatThread->FormatEvent()->SetEvent();
 }
@@ -176,15 +188,7 @@ void TksFormatMemo::FormatNow(int32_t FromPar, int32_t ToPar, bool Force, bool P
             L->UpdateLines(ToPar + 1, R.Visible);
             if (OnScreen) {
                 TKestoNavigator* Top = DisplayTopNav();
-                if (Top && Top->GetParNb() >= FromPar) {
-                    const int32_t LH = std::max(1, LineHeightRT());
-                    const int64_t Origin = int64_t(Top->getVisibleLineNumber()) * LH + fTopOrigin % LH;
-                    const int32_t NewOrigin = int32_t(std::clamp<int64_t>(Origin, 0, INT32_MAX));
-                    if (NewOrigin != fTopOrigin) {
-                        fTopOrigin = NewOrigin;
-                        UpdateVScrollPos();
-                    }
-                }
+                if (Top && Top->GetParNb() >= FromPar) KeepTopOrigin(Top);
                 if (TrackMax && fMaxLineNumber >= Running - R.Visible) fMaxLineNumber += R.Total;
                 if (UpdateVScrollRange()) {
                     fNoPaint = false;
@@ -348,15 +352,7 @@ void TksFormatMemo::KSUpdateBkg() {
             if (i < L->Count()) L->UpdateLines(i, R.Visible);
             UpdateVScrollRange();
         }
-        if (TKestoNavigator* Top = DisplayTopNav()) {
-            const int32_t LH = std::max(1, LineHeightRT());
-            const int64_t Origin = int64_t(Top->getVisibleLineNumber()) * LH + fTopOrigin % LH;
-            const int32_t NewOrigin = int32_t(std::clamp<int64_t>(Origin, 0, INT32_MAX));
-            if (NewOrigin != fTopOrigin) {
-                fTopOrigin = NewOrigin;
-                UpdateVScrollPos();
-            }
-        }
+        if (TKestoNavigator* Top = DisplayTopNav()) KeepTopOrigin(Top);
         if (R.CaretLaid) UpdateCaret();
         if (TrackMax && fMaxLineWidth != OldMaxWidth) UpdateHScroll();
     }

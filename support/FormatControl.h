@@ -108,6 +108,7 @@ protected:
 private:
     bool Pending() const;
     void AfterBusy();
+    void KeepTopOrigin(TKestoNavigator* Top);
 
     TksFormatThread* fFormatThread = nullptr;
     std::unique_ptr<TksCanvasMeasure> fOutsideMeasure;
