@@ -88,6 +88,30 @@ QBrush MakeBrush(const TBrush* Brush, QColor Color) {
     }
 }
 
+// Pen and brush colours of a filled shape, with the raster mode set; false when the mode
+// draws nothing. The black and white modes paint the inside in their colour too, as they
+// do the outline.
+bool ShapeColors(QPainter* P, const TPen* Pen, const TBrush* Brush, QColor& PenColor, QColor& BrushColor) {
+    PenColor = ToQColor(Pen->Color());
+    BrushColor = ToQColor(Brush->Color());
+    if (!SetMode(P, Pen->Mode(), PenColor)) return false;
+    if (Pen->Mode() == pmBlack || Pen->Mode() == pmWhite) BrushColor = PenColor;
+    return true;
+}
+
+// A filled shape drawn by Draw with the canvas's pen and brush; the painter is left without
+// a brush and in plain drawing.
+template <class F>
+void FilledShape(QPainter* P, const TPen* Pen, const TBrush* Brush, F&& Draw) {
+    QColor pc, bc;
+    if (!ShapeColors(P, Pen, Brush, pc, bc)) return;
+    P->setPen(MakePen(Pen, pc));
+    P->setBrush(MakeBrush(Brush, bc));
+    Draw();
+    P->setBrush(Qt::NoBrush);
+    P->setCompositionMode(QPainter::CompositionMode_SourceOver);
+}
+
 int32_t RegionKind(const QRegion& R) {
     if (R.isEmpty()) return NULLREGION;
     return R.rectCount() == 1 ? SIMPLEREGION : COMPLEXREGION;
@@ -255,25 +279,17 @@ void TCanvas::Polyline(const TPoint* Points, int32_t Count) {
 void TCanvas::Polygon(const TPoint* Points, int32_t Count) {
     QPainter* p = TCanvasAccess::Painter(this);
     if (!p || !Points || Count < 2) return;
-    QColor pc = ToQColor(fPen->Color()), bc = ToQColor(fBrush->Color());
-    if (!SetMode(p, fPen->Mode(), pc)) return;
-    if (fPen->Mode() == pmBlack || fPen->Mode() == pmWhite) bc = pc;
     QPolygonF poly;
     for (int32_t i = 0; i < Count; ++i) poly << QPointF(Points[i].X + 0.5, Points[i].Y + 0.5);
-    p->setPen(MakePen(fPen.get(), pc));
-    p->setBrush(MakeBrush(fBrush.get(), bc));
-    p->drawPolygon(poly);
-    p->setBrush(Qt::NoBrush);
-    p->setCompositionMode(QPainter::CompositionMode_SourceOver);
+    FilledShape(p, fPen.get(), fBrush.get(), [&] { p->drawPolygon(poly); });
 }
 
 void TCanvas::Rectangle(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2) {
     QPainter* p = TCanvasAccess::Painter(this);
     if (!p) return;
     QRect r = ToQRect(TRect{X1, Y1, X2, Y2});
-    QColor pc = ToQColor(fPen->Color()), bc = ToQColor(fBrush->Color());
-    if (!SetMode(p, fPen->Mode(), pc)) return;
-    if (fPen->Mode() == pmBlack || fPen->Mode() == pmWhite) bc = pc;
+    QColor pc, bc;
+    if (!ShapeColors(p, fPen.get(), fBrush.get(), pc, bc)) return;
     const bool pen = fPen->Style() != psClear;
     // Without a pen the platform fills one pixel less in each direction.
     if (!pen) r.adjust(0, 0, -1, -1);
@@ -300,26 +316,17 @@ void TCanvas::Ellipse(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2) {
     QPainter* p = TCanvasAccess::Painter(this);
     if (!p) return;
     const QRect r = ToQRect(TRect{X1, Y1, X2, Y2});
-    QColor pc = ToQColor(fPen->Color()), bc = ToQColor(fBrush->Color());
-    if (!SetMode(p, fPen->Mode(), pc)) return;
-    p->setPen(MakePen(fPen.get(), pc));
-    p->setBrush(MakeBrush(fBrush.get(), bc));
-    p->drawEllipse(QRectF(r.left() + 0.5, r.top() + 0.5, r.width() - 1, r.height() - 1));
-    p->setBrush(Qt::NoBrush);
-    p->setCompositionMode(QPainter::CompositionMode_SourceOver);
+    FilledShape(p, fPen.get(), fBrush.get(),
+                [&] { p->drawEllipse(QRectF(r.left() + 0.5, r.top() + 0.5, r.width() - 1, r.height() - 1)); });
 }
 
 void TCanvas::RoundRect(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, int32_t X3, int32_t Y3) {
     QPainter* p = TCanvasAccess::Painter(this);
     if (!p) return;
     const QRect r = ToQRect(TRect{X1, Y1, X2, Y2});
-    QColor pc = ToQColor(fPen->Color()), bc = ToQColor(fBrush->Color());
-    if (!SetMode(p, fPen->Mode(), pc)) return;
-    p->setPen(MakePen(fPen.get(), pc));
-    p->setBrush(MakeBrush(fBrush.get(), bc));
-    p->drawRoundedRect(QRectF(r.left() + 0.5, r.top() + 0.5, r.width() - 1, r.height() - 1), X3 / 2.0, Y3 / 2.0);
-    p->setBrush(Qt::NoBrush);
-    p->setCompositionMode(QPainter::CompositionMode_SourceOver);
+    FilledShape(p, fPen.get(), fBrush.get(), [&] {
+        p->drawRoundedRect(QRectF(r.left() + 0.5, r.top() + 0.5, r.width() - 1, r.height() - 1), X3 / 2.0, Y3 / 2.0);
+    });
 }
 
 void TCanvas::FillRect(const TRect& R) {

@@ -285,6 +285,13 @@ TEST_F(CanvasDraw, ShapesFramesAndTextInRectangles) {
     C->Polygon(triangle, 3);
     EXPECT_EQ(fBmp.Pixel(100, 15), clRed);
     EXPECT_EQ(fBmp.Pixel(91, 28), clWhite);
+    // The black pen mode paints the inside black too, as it does for every filled shape.
+    C->Pen()->SetMode(pmBlack);
+    C->Polygon(triangle, 3);
+    EXPECT_EQ(fBmp.Pixel(100, 15), clBlack);
+    C->Ellipse(30, 10, 50, 30);
+    EXPECT_EQ(fBmp.Pixel(40, 20), clBlack);
+    C->Pen()->SetMode(pmCopy);
     // TextRect: opaque inside the rectangle, nothing outside it.
     C->Brush()->SetColor(clYellow);
     C->SetTextAlign(TA_TOP);
