@@ -4,8 +4,8 @@
 
 #include "platform/rtl/Filer.h"
 #include "platform/rtl/Strings.h"
-#include "support/KeywordList.h"
-#include "support/StartStopKeyList.h"
+#include "support/highlight/KeywordList.h"
+#include "support/highlight/StartStopKeyList.h"
 
 using namespace kesto;
 

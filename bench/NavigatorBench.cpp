@@ -4,9 +4,9 @@
 
 #include <random>
 
-#include "support/MemoBase.h"
-#include "support/Navigator.h"
-#include "support/ParagraphsList.h"
+#include "support/store/MemoBase.h"
+#include "support/store/Navigator.h"
+#include "support/store/ParagraphsList.h"
 
 using namespace kesto;
 

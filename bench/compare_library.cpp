@@ -11,7 +11,7 @@
 #include "memo/KestoMemo.h"
 #include "platform/controls/Application.h"
 #include "platform/rtl/Streams.h"
-#include "support/ParagraphsList.h"
+#include "support/store/ParagraphsList.h"
 
 using namespace kesto;
 using namespace kbench;

@@ -10,15 +10,15 @@
 #include <string>
 
 #include "bench/harness/Figures.h"
-#include "support/DynStyles.h"
-#include "support/Highlighter.h"
-#include "support/KeywordApply.h"
-#include "support/KeywordList.h"
-#include "support/MemoBase.h"
-#include "support/Navigator.h"
-#include "support/ParagraphsList.h"
-#include "support/StartStopKeyList.h"
-#include "support/StartStopParser.h"
+#include "support/highlight/DynStyles.h"
+#include "support/highlight/Highlighter.h"
+#include "support/highlight/KeywordApply.h"
+#include "support/highlight/KeywordList.h"
+#include "support/store/MemoBase.h"
+#include "support/store/Navigator.h"
+#include "support/store/ParagraphsList.h"
+#include "support/highlight/StartStopKeyList.h"
+#include "support/highlight/StartStopParser.h"
 
 using namespace kesto;
 

@@ -12,10 +12,10 @@
 #include <string>
 
 #include "platform/graphics/Canvas.h"
-#include "support/FormatControl.h"
-#include "support/Formatter.h"
-#include "support/Navigator.h"
-#include "support/ParagraphsList.h"
+#include "support/format/FormatControl.h"
+#include "support/format/Formatter.h"
+#include "support/store/Navigator.h"
+#include "support/store/ParagraphsList.h"
 
 using namespace kesto;
 

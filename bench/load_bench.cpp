@@ -20,9 +20,9 @@
 #include <vector>
 
 #include "platform/rtl/Streams.h"
-#include "support/MemoBase.h"
-#include "support/ParagraphsList.h"
-#include "support/StringsViews.h"
+#include "support/store/MemoBase.h"
+#include "support/store/ParagraphsList.h"
+#include "support/format/StringsViews.h"
 
 using namespace kesto;
 namespace fs = std::filesystem;

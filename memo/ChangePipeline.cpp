@@ -5,10 +5,10 @@
 #include <exception>
 
 #include "memo/Memo.h"
-#include "support/DynStyles.h"
-#include "support/Formatter.h"
-#include "support/KeywordApply.h"
-#include "support/StartStopParser.h"
+#include "support/highlight/DynStyles.h"
+#include "support/format/Formatter.h"
+#include "support/highlight/KeywordApply.h"
+#include "support/highlight/StartStopParser.h"
 
 namespace kesto {
 

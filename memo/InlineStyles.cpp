@@ -6,9 +6,9 @@
 #include <memory>
 
 #include "memo/Memo.h"
-#include "support/DynStyles.h"
-#include "support/Formatter.h"
-#include "support/KeywordList.h"
+#include "support/highlight/DynStyles.h"
+#include "support/format/Formatter.h"
+#include "support/highlight/KeywordList.h"
 
 namespace kesto {
 

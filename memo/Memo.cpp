@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "platform/rtl/TypInfo.h"
-#include "support/Formatter.h"
+#include "support/format/Formatter.h"
 
 namespace kesto {
 

@@ -7,7 +7,7 @@
 #include <cmath>
 
 #include "memo/Memo.h"
-#include "support/Formatter.h"
+#include "support/format/Formatter.h"
 
 namespace kesto {
 

@@ -6,7 +6,7 @@
 
 #include <stdexcept>
 
-#include "support/DynStyles.h"
+#include "support/highlight/DynStyles.h"
 #include "tests/memo/core/MemoFixture.h"
 
 namespace kesto::memotest {

@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "platform/rtl/Streams.h"
-#include "support/DynStyles.h"
+#include "support/highlight/DynStyles.h"
 #include "tests/memo/core/MemoFixture.h"
 
 namespace kesto::memotest {

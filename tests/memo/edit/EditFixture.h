@@ -10,7 +10,7 @@
 
 #include "memo/KestoMemo.h"
 #include "platform/controls/Messages.h"
-#include "support/Formatter.h"
+#include "support/format/Formatter.h"
 
 namespace kesto::edittest {
 

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "support/DynStyles.h"
+#include "support/highlight/DynStyles.h"
 #include "tests/memo/edit/EditFixture.h"
 
 namespace kesto::edittest {

@@ -6,9 +6,9 @@
 #include <tuple>
 #include <vector>
 
-#include "support/KeywordApply.h"
-#include "support/KeywordAutomaton.h"
-#include "support/KeywordList.h"
+#include "support/highlight/KeywordApply.h"
+#include "support/highlight/KeywordAutomaton.h"
+#include "support/highlight/KeywordList.h"
 
 using namespace kesto;
 

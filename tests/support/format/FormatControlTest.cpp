@@ -5,7 +5,7 @@
 
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/Threads.h"
-#include "support/FormatThread.h"
+#include "support/format/FormatThread.h"
 #include "tests/support/format/FormatFixture.h"
 
 using namespace kesto;

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "support/FormatControl.h"
-#include "support/Formatter.h"
-#include "support/Navigator.h"
-#include "support/ParagraphsList.h"
+#include "support/format/FormatControl.h"
+#include "support/format/Formatter.h"
+#include "support/store/Navigator.h"
+#include "support/store/ParagraphsList.h"
 
 namespace kesto::formattest {
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/graphics/Bitmap.h"
-#include "support/Formatter.h"
+#include "support/format/Formatter.h"
 
 using namespace kesto;
 

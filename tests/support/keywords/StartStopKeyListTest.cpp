@@ -7,7 +7,7 @@
 #include "platform/rtl/Filer.h"
 #include "platform/rtl/IniFiles.h"
 #include "platform/rtl/Strings.h"
-#include "support/StartStopKeyList.h"
+#include "support/highlight/StartStopKeyList.h"
 #include "tests/support/keywords/ValueBytes.h"
 
 using namespace kesto;

@@ -13,11 +13,11 @@
 
 #include "platform/rtl/Encoding.h"
 #include "platform/rtl/Streams.h"
-#include "support/FormatControl.h"
-#include "support/MemoBase.h"
-#include "support/Navigator.h"
-#include "support/ParagraphsList.h"
-#include "support/StringsViews.h"
+#include "support/format/FormatControl.h"
+#include "support/store/MemoBase.h"
+#include "support/store/Navigator.h"
+#include "support/store/ParagraphsList.h"
+#include "support/format/StringsViews.h"
 
 namespace kesto::lstest {
 

@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "support/BlockPool.h"
+#include "support/store/BlockPool.h"
 
 using namespace kesto;
 

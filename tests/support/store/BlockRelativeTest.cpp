@@ -6,7 +6,7 @@
 #include <random>
 #include <vector>
 
-#include "support/Records.h"
+#include "support/store/Records.h"
 #include "tests/support/store/StoreFixture.h"
 
 namespace kesto {

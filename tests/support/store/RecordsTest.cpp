@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "support/Records.h"
+#include "support/store/Records.h"
 
 namespace kesto {
 namespace {

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "support/MemoBase.h"
-#include "support/Navigator.h"
-#include "support/ParagraphsList.h"
+#include "support/store/MemoBase.h"
+#include "support/store/Navigator.h"
+#include "support/store/ParagraphsList.h"
 
 namespace kesto::storetest {
 

@@ -1,14 +1,14 @@
-#include "support/FormatControl.h"
+#include "support/format/FormatControl.h"
 
 #include <algorithm>
 #include <functional>
 
 #include "platform/rtl/SysUtils.h"
-#include "support/FormatThread.h"
-#include "support/Highlighter.h"
-#include "support/Navigator.h"
-#include "support/ParagraphsList.h"
-#include "support/StartStopParser.h"
+#include "support/format/FormatThread.h"
+#include "support/highlight/Highlighter.h"
+#include "support/store/Navigator.h"
+#include "support/store/ParagraphsList.h"
+#include "support/highlight/StartStopParser.h"
 
 namespace kesto {
 

@@ -1,4 +1,4 @@
-#include "support/KeywordList.h"
+#include "support/highlight/KeywordList.h"
 
 #include <algorithm>
 #include <vector>

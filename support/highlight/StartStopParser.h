@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "support/MemoBase.h"
-#include "support/Records.h"
+#include "support/store/MemoBase.h"
+#include "support/store/Records.h"
 
 namespace kesto {
 

@@ -1,4 +1,4 @@
-#include "support/StartStopParser.h"
+#include "support/highlight/StartStopParser.h"
 
 #include <algorithm>
 #include <array>
@@ -8,12 +8,12 @@
 #include <emmintrin.h>
 #endif
 
-#include "support/DynStyles.h"
-#include "support/Highlighter.h"
-#include "support/KeywordApply.h"
-#include "support/Navigator.h"
-#include "support/ParagraphsList.h"
-#include "support/StartStopKeyList.h"
+#include "support/highlight/DynStyles.h"
+#include "support/highlight/Highlighter.h"
+#include "support/highlight/KeywordApply.h"
+#include "support/store/Navigator.h"
+#include "support/store/ParagraphsList.h"
+#include "support/highlight/StartStopKeyList.h"
 
 namespace kesto {
 

@@ -1,7 +1,7 @@
-#include "support/MemoBase.h"
+#include "support/store/MemoBase.h"
 
-#include "support/Navigator.h"
-#include "support/ParagraphsList.h"
+#include "support/store/Navigator.h"
+#include "support/store/ParagraphsList.h"
 
 namespace kesto {
 

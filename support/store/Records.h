@@ -11,7 +11,7 @@
 #include "platform/rtl/Set.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/Types.h"
-#include "support/BlockPool.h"
+#include "support/store/BlockPool.h"
 
 namespace kesto {
 

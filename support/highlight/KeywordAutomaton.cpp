@@ -1,4 +1,4 @@
-#include "support/KeywordAutomaton.h"
+#include "support/highlight/KeywordAutomaton.h"
 
 #include <algorithm>
 #include <deque>

@@ -1,6 +1,6 @@
-#include "support/FormatThread.h"
+#include "support/format/FormatThread.h"
 
-#include "support/FormatControl.h"
+#include "support/format/FormatControl.h"
 
 namespace kesto {
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "support/Records.h"
+#include "support/store/Records.h"
 
 namespace kesto {
 

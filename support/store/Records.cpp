@@ -1,5 +1,5 @@
 // Record functions of the text store, TDynArray2, TLinesList and the text buffers.
-#include "support/Records.h"
+#include "support/store/Records.h"
 
 #include <sys/mman.h>
 
@@ -9,7 +9,7 @@
 #include <mutex>
 #include <new>
 
-#include "support/ParagraphsList.h"
+#include "support/store/ParagraphsList.h"
 
 namespace kesto {
 

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "support/KeywordList.h"
-#include "support/Records.h"
+#include "support/highlight/KeywordList.h"
+#include "support/store/Records.h"
 
 namespace kesto {
 

@@ -1,6 +1,6 @@
 // The strings views Lines and Paragraphs, the encoded text import and export of their base,
 // and the control base's own text interface that they use when no control overrides it.
-#include "support/StringsViews.h"
+#include "support/format/StringsViews.h"
 
 #include <algorithm>
 #include <cstring>
@@ -9,9 +9,9 @@
 #include "platform/rtl/Filer.h"
 #include "platform/rtl/SafeFile.h"
 #include "platform/rtl/SysUtils.h"
-#include "support/FormatControl.h"
-#include "support/Navigator.h"
-#include "support/ParagraphsList.h"
+#include "support/format/FormatControl.h"
+#include "support/store/Navigator.h"
+#include "support/store/ParagraphsList.h"
 
 namespace kesto {
 

@@ -7,9 +7,9 @@
 #include <memory>
 #include <vector>
 
-#include "support/KeywordAutomaton.h"
-#include "support/MemoBase.h"
-#include "support/Records.h"
+#include "support/highlight/KeywordAutomaton.h"
+#include "support/store/MemoBase.h"
+#include "support/store/Records.h"
 
 namespace kesto {
 

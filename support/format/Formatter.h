@@ -7,8 +7,8 @@
 #include <cstdint>
 
 #include "platform/graphics/Canvas.h"
-#include "support/MemoBase.h"
-#include "support/Records.h"
+#include "support/store/MemoBase.h"
+#include "support/store/Records.h"
 
 namespace kesto {
 

@@ -13,7 +13,7 @@
 #include "platform/rtl/Set.h"
 #include "platform/rtl/Strings.h"
 #include "platform/rtl/SysUtils.h"
-#include "support/Records.h"
+#include "support/store/Records.h"
 
 namespace kesto {
 

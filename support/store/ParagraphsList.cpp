@@ -1,12 +1,12 @@
 // TParagraphsList: the text store and its one replace operation.
-#include "support/ParagraphsList.h"
+#include "support/store/ParagraphsList.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <limits>
 
-#include "support/Navigator.h"
+#include "support/store/Navigator.h"
 
 namespace kesto {
 

@@ -1,4 +1,4 @@
-#include "support/StartStopKeyList.h"
+#include "support/highlight/StartStopKeyList.h"
 
 #include <algorithm>
 #include <cstring>

@@ -14,8 +14,8 @@
 
 #include "platform/rtl/Streams.h"
 #include "platform/rtl/SysUtils.h"
-#include "support/MemoBase.h"
-#include "support/ParagraphsList.h"
+#include "support/store/MemoBase.h"
+#include "support/store/ParagraphsList.h"
 
 namespace kesto {
 

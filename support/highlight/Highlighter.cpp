@@ -1,4 +1,4 @@
-#include "support/Highlighter.h"
+#include "support/highlight/Highlighter.h"
 
 namespace kesto {
 

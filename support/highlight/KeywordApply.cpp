@@ -1,15 +1,15 @@
-#include "support/KeywordApply.h"
+#include "support/highlight/KeywordApply.h"
 
 #include <algorithm>
 #include <array>
 #include <climits>
 
-#include "support/DynStyles.h"
-#include "support/Highlighter.h"
-#include "support/KeywordList.h"
-#include "support/Navigator.h"
-#include "support/ParagraphsList.h"
-#include "support/StartStopParser.h"
+#include "support/highlight/DynStyles.h"
+#include "support/highlight/Highlighter.h"
+#include "support/highlight/KeywordList.h"
+#include "support/store/Navigator.h"
+#include "support/store/ParagraphsList.h"
+#include "support/highlight/StartStopParser.h"
 
 namespace kesto {
 

@@ -1,4 +1,4 @@
-#include "support/BlockPool.h"
+#include "support/store/BlockPool.h"
 
 #include <sys/mman.h>
 

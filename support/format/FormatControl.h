@@ -9,8 +9,8 @@
 #include <memory>
 
 #include "platform/graphics/Canvas.h"
-#include "support/Formatter.h"
-#include "support/MemoBase.h"
+#include "support/format/Formatter.h"
+#include "support/store/MemoBase.h"
 
 namespace kesto {
 

@@ -9,8 +9,8 @@
 
 #include "platform/rtl/Component.h"
 #include "platform/rtl/Types.h"
-#include "support/MemoBase.h"
-#include "support/Records.h"
+#include "support/store/MemoBase.h"
+#include "support/store/Records.h"
 
 namespace kesto {
 

@@ -12,7 +12,7 @@
 #include "platform/rtl/Component.h"
 #include "platform/rtl/Set.h"
 #include "platform/rtl/Types.h"
-#include "support/Records.h"
+#include "support/store/Records.h"
 
 namespace kesto {
 

@@ -8,7 +8,7 @@
 
 #include "platform/rtl/Encoding.h"
 #include "platform/rtl/Strings.h"
-#include "support/MemoBase.h"
+#include "support/store/MemoBase.h"
 
 namespace kesto {
 

@@ -1,11 +1,11 @@
-#include "support/DynStyles.h"
+#include "support/highlight/DynStyles.h"
 
 #include <algorithm>
 #include <utility>
 
-#include "support/MemoBase.h"
-#include "support/Navigator.h"
-#include "support/ParagraphsList.h"
+#include "support/store/MemoBase.h"
+#include "support/store/Navigator.h"
+#include "support/store/ParagraphsList.h"
 
 namespace kesto {
 

@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "support/KeywordList.h"
-#include "support/Records.h"
+#include "support/highlight/KeywordList.h"
+#include "support/store/Records.h"
 
 namespace kesto {
 

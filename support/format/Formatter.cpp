@@ -1,13 +1,13 @@
-#include "support/Formatter.h"
+#include "support/format/Formatter.h"
 
 #include <algorithm>
 #include <climits>
 #include <span>
 #include <vector>
 
-#include "support/Highlighter.h"
-#include "support/KeywordApply.h"
-#include "support/ParagraphsList.h"
+#include "support/highlight/Highlighter.h"
+#include "support/highlight/KeywordApply.h"
+#include "support/store/ParagraphsList.h"
 
 namespace kesto {
 

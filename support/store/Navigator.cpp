@@ -1,9 +1,9 @@
-#include "support/Navigator.h"
+#include "support/store/Navigator.h"
 
 #include <algorithm>
 #include <climits>
 
-#include "support/ParagraphsList.h"
+#include "support/store/ParagraphsList.h"
 
 namespace kesto {
 
