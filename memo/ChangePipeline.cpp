@@ -30,19 +30,6 @@ void TKestoMemo::EndUpdate() {
     }
 }
 
-TKestoMemo::TUpdateGuard::TUpdateGuard(TKestoMemo* M)
-    : fM(M), fExceptions(std::uncaught_exceptions()) {
-    fM->BeginUpdate();
-}
-
-TKestoMemo::TUpdateGuard::~TUpdateGuard() noexcept(false) {
-    if (std::uncaught_exceptions() > fExceptions) {
-        if (fM->fLockedCount > 0) --fM->fLockedCount;
-        return;
-    }
-    fM->EndUpdate();
-}
-
 // ---- Second phase -------------------------------------------------------------------------------
 
 void TKestoMemo::EndModifications() {

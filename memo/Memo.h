@@ -17,6 +17,7 @@
 #include "platform/rtl/Component.h"
 #include "platform/rtl/Encoding.h"
 #include "platform/rtl/Streams.h"
+#include "platform/rtl/UpdateGuard.h"
 #include "support/format/FormatControl.h"
 #include "support/highlight/Highlighter.h"
 #include "support/highlight/KeywordList.h"
@@ -410,19 +411,9 @@ protected:
         TKestoMemo* fM;
     };
     // BeginUpdate for a scope. The normal end runs EndUpdate; when an exception leaves the
-    // scope the lock only goes back down, so the depth is as it was and the exception
+    // scope EndUpdate only gives the lock back, so the depth is as it was and the exception
     // reaches the caller (the pending change completes with the next one).
-    class TUpdateGuard {
-    public:
-        explicit TUpdateGuard(TKestoMemo* M);
-        ~TUpdateGuard() noexcept(false);
-        TUpdateGuard(const TUpdateGuard&) = delete;
-        TUpdateGuard& operator=(const TUpdateGuard&) = delete;
-
-    private:
-        TKestoMemo* fM;
-        int fExceptions;
-    };
+    using TUpdateGuard = kesto::TUpdateGuard<TKestoMemo>;
 
     // Selects Start .. Stop with the caret at Stop's side as SelLength sets it.
     void SelectRange(int32_t Start, int32_t Stop);

@@ -7,6 +7,7 @@
 
 #include "platform/rtl/Encoding.h"
 #include "platform/rtl/Strings.h"
+#include "platform/rtl/UpdateGuard.h"
 
 namespace kesto {
 
@@ -920,15 +921,11 @@ void TStrings::DefineProperties(TFiler* Filer) {
         u"Strings",
         [this](TReader* Reader) {
             Reader->ReadListBegin();
-            BeginUpdate();
-            try {
+            {
+                TUpdateGuard Update(this);
                 Clear();
                 while (!Reader->EndOfList()) Add(Reader->ReadString());
-            } catch (...) {
-                EndUpdate();
-                throw;
             }
-            EndUpdate();
             Reader->ReadListEnd();
         },
         [this](TWriter* Writer) {

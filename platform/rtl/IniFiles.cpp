@@ -2,6 +2,7 @@
 
 #include "platform/rtl/Encoding.h"
 #include "platform/rtl/SafeFile.h"
+#include "platform/rtl/UpdateGuard.h"
 
 namespace kesto {
 
@@ -221,15 +222,9 @@ namespace {
 template <class F>
 void Refill(TStrings* Strings, F&& Fill) {
     if (!Strings) return;
-    Strings->BeginUpdate();
-    try {
-        Strings->Clear();
-        Fill();
-    } catch (...) {
-        Strings->EndUpdate();
-        throw;
-    }
-    Strings->EndUpdate();
+    TUpdateGuard Update(Strings);
+    Strings->Clear();
+    Fill();
 }
 }  // namespace
 
@@ -344,20 +339,14 @@ void TMemIniFile::Clear() {
 
 void TMemIniFile::GetStrings(TStrings* List) const {
     if (!List) return;
-    List->BeginUpdate();
-    try {
-        List->Clear();
-        for (const String& l : fLeading) List->Add(l);
-        for (const auto& s : fSections) {
-            if (s->fErased) continue;
-            List->Add(s->fHeader);
-            for (const auto& l : s->fLines) List->Add(l.fText);
-        }
-    } catch (...) {
-        List->EndUpdate();
-        throw;
+    TUpdateGuard Update(List);
+    List->Clear();
+    for (const String& l : fLeading) List->Add(l);
+    for (const auto& s : fSections) {
+        if (s->fErased) continue;
+        List->Add(s->fHeader);
+        for (const auto& l : s->fLines) List->Add(l.fText);
     }
-    List->EndUpdate();
 }
 
 void TMemIniFile::SetStrings(TStrings* List) {

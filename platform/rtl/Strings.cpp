@@ -5,6 +5,7 @@
 
 #include "platform/rtl/Encoding.h"
 #include "platform/rtl/SafeFile.h"
+#include "platform/rtl/UpdateGuard.h"
 
 namespace kesto {
 
@@ -72,16 +73,10 @@ TObject* TStrings::GetObject(int) const {
 }
 
 void TStrings::Put(int Index, const String& S) {
-    BeginUpdate();
-    try {
-        TObject* obj = GetObject(Index);
-        Delete(Index);
-        InsertObject(Index, S, obj);
-    } catch (...) {
-        EndUpdate();
-        throw;
-    }
-    EndUpdate();
+    TUpdateGuard Update(this);
+    TObject* obj = GetObject(Index);
+    Delete(Index);
+    InsertObject(Index, S, obj);
 }
 
 void TStrings::PutObject(int, TObject*) {}
@@ -112,15 +107,9 @@ String TStrings::GetTextStr() const {
 }
 
 void TStrings::SetTextStr(const String& Value) {
-    BeginUpdate();
-    try {
-        Clear();
-        ForEachLine(Value, [this](StringView Line) { Add(String(Line)); });
-    } catch (...) {
-        EndUpdate();
-        throw;
-    }
-    EndUpdate();
+    TUpdateGuard Update(this);
+    Clear();
+    ForEachLine(Value, [this](StringView Line) { Add(String(Line)); });
 }
 
 int TStrings::CompareStrings(StringView S1, StringView S2) const {
@@ -141,47 +130,29 @@ int TStrings::AddObject(const String& S, TObject* AObject) {
 
 void TStrings::AddStrings(TStrings* Strings) {
     if (!Strings) return;
-    BeginUpdate();
-    try {
-        // Counted once: adding a list to itself doubles it instead of running forever.
-        const int n = Strings->Count();
-        for (int i = 0; i < n; ++i) AddObject(Strings->Get(i), Strings->GetObject(i));
-    } catch (...) {
-        EndUpdate();
-        throw;
-    }
-    EndUpdate();
+    TUpdateGuard Update(this);
+    // Counted once: adding a list to itself doubles it instead of running forever.
+    const int n = Strings->Count();
+    for (int i = 0; i < n; ++i) AddObject(Strings->Get(i), Strings->GetObject(i));
 }
 
 void TStrings::Exchange(int Index1, int Index2) {
-    BeginUpdate();
-    try {
-        String s1 = Get(Index1);
-        TObject* o1 = GetObject(Index1);
-        Put(Index1, Get(Index2));
-        PutObject(Index1, GetObject(Index2));
-        Put(Index2, s1);
-        PutObject(Index2, o1);
-    } catch (...) {
-        EndUpdate();
-        throw;
-    }
-    EndUpdate();
+    TUpdateGuard Update(this);
+    String s1 = Get(Index1);
+    TObject* o1 = GetObject(Index1);
+    Put(Index1, Get(Index2));
+    PutObject(Index1, GetObject(Index2));
+    Put(Index2, s1);
+    PutObject(Index2, o1);
 }
 
 void TStrings::Move(int CurIndex, int NewIndex) {
     if (CurIndex == NewIndex) return;
-    BeginUpdate();
-    try {
-        String s = Get(CurIndex);
-        TObject* o = GetObject(CurIndex);
-        Delete(CurIndex);
-        InsertObject(NewIndex, s, o);
-    } catch (...) {
-        EndUpdate();
-        throw;
-    }
-    EndUpdate();
+    TUpdateGuard Update(this);
+    String s = Get(CurIndex);
+    TObject* o = GetObject(CurIndex);
+    Delete(CurIndex);
+    InsertObject(NewIndex, s, o);
 }
 
 int TStrings::IndexOf(StringView S) const {
@@ -286,47 +257,41 @@ String TStrings::JoinDelimited(Char Delim, Char Quote) const {
 }
 
 void TStrings::SplitDelimited(const String& Value, Char Delim, Char Quote) {
-    BeginUpdate();
-    try {
-        Clear();
-        const size_t n = Value.size();
-        size_t p = 0;
-        auto blank = [&](size_t k) { return k < n && Value[k] >= 1 && Value[k] <= u' '; };
-        while (blank(p)) ++p;
-        while (p < n) {
-            String s;
-            if (Value[p] == Quote) {
-                ++p;
-                while (p < n) {
-                    if (Value[p] == Quote) {
-                        if (p + 1 < n && Value[p + 1] == Quote) {
-                            s.push_back(Quote);
-                            p += 2;
-                            continue;
-                        }
-                        ++p;
-                        break;
+    TUpdateGuard Update(this);
+    Clear();
+    const size_t n = Value.size();
+    size_t p = 0;
+    auto blank = [&](size_t k) { return k < n && Value[k] >= 1 && Value[k] <= u' '; };
+    while (blank(p)) ++p;
+    while (p < n) {
+        String s;
+        if (Value[p] == Quote) {
+            ++p;
+            while (p < n) {
+                if (Value[p] == Quote) {
+                    if (p + 1 < n && Value[p + 1] == Quote) {
+                        s.push_back(Quote);
+                        p += 2;
+                        continue;
                     }
-                    s.push_back(Value[p++]);
+                    ++p;
+                    break;
                 }
-            } else {
-                size_t start = p;
-                while (p < n && Value[p] > u' ' && Value[p] != Delim) ++p;
-                s.assign(Value, start, p - start);
+                s.push_back(Value[p++]);
             }
-            Add(s);
-            while (blank(p)) ++p;
-            if (p < n && Value[p] == Delim) {
-                if (p + 1 == n) Add(String());
-                do ++p;
-                while (blank(p));
-            }
+        } else {
+            size_t start = p;
+            while (p < n && Value[p] > u' ' && Value[p] != Delim) ++p;
+            s.assign(Value, start, p - start);
         }
-    } catch (...) {
-        EndUpdate();
-        throw;
+        Add(s);
+        while (blank(p)) ++p;
+        if (p < n && Value[p] == Delim) {
+            if (p + 1 == n) Add(String());
+            do ++p;
+            while (blank(p));
+        }
     }
-    EndUpdate();
 }
 
 String TStrings::DelimitedText() const {
@@ -360,15 +325,9 @@ void TStrings::Assign(TPersistent* Source) {
         return;
     }
     if (src == this) return;
-    BeginUpdate();
-    try {
-        Clear();
-        AddStrings(src);
-    } catch (...) {
-        EndUpdate();
-        throw;
-    }
-    EndUpdate();
+    TUpdateGuard Update(this);
+    Clear();
+    AddStrings(src);
 }
 
 void TStrings::AssignTo(TPersistent* Dest) {
@@ -384,20 +343,14 @@ void TStrings::LoadFromStream(TStream* Stream) {
 }
 
 void TStrings::LoadFromStream(TStream* Stream, TEncoding* Encoding) {
-    BeginUpdate();
-    try {
-        std::vector<uint8_t> bytes = ReadRest(Stream);
-        size_t mark = TEncoding::GetBufferEncoding(bytes, Encoding, DefaultEncoding());
-        SetEncoding(Encoding);
-        String text;
-        Encoding->Decode(bytes.data() + mark, bytes.size() - mark, text);
-        bytes = std::vector<uint8_t>();  // large files: free the bytes before splitting
-        SetTextStr(text);
-    } catch (...) {
-        EndUpdate();
-        throw;
-    }
-    EndUpdate();
+    TUpdateGuard Update(this);
+    std::vector<uint8_t> bytes = ReadRest(Stream);
+    size_t mark = TEncoding::GetBufferEncoding(bytes, Encoding, DefaultEncoding());
+    SetEncoding(Encoding);
+    String text;
+    Encoding->Decode(bytes.data() + mark, bytes.size() - mark, text);
+    bytes = std::vector<uint8_t>();  // large files: free the bytes before splitting
+    SetTextStr(text);
 }
 
 void TStrings::LoadFromFile(const String& FileName) {
@@ -561,32 +514,26 @@ void TStringList::SetTextStr(const String& Value) {
         TStrings::SetTextStr(Value);
         return;
     }
-    BeginUpdate();
-    try {
-        Clear();
-        ForEachLine(Value, [this](StringView Line) {
-            fList.push_back(TStringItem{String(Line), nullptr});
-        });
-        if (fSorted && fList.size() > 1) {
-            // Sorting once is what adding each line in order would give, without the
-            // quadratic cost of inserting into the middle.
-            std::stable_sort(fList.begin(), fList.end(),
-                             [this](const TStringItem& A, const TStringItem& B) {
-                                 return CompareStrings(A.fString, B.fString) < 0;
-                             });
-            if (fDuplicates == dupIgnore) {
-                auto end = std::unique(fList.begin(), fList.end(),
-                                       [this](const TStringItem& A, const TStringItem& B) {
-                                           return CompareStrings(A.fString, B.fString) == 0;
-                                       });
-                fList.erase(end, fList.end());
-            }
+    TUpdateGuard Update(this);
+    Clear();
+    ForEachLine(Value, [this](StringView Line) {
+        fList.push_back(TStringItem{String(Line), nullptr});
+    });
+    if (fSorted && fList.size() > 1) {
+        // Sorting once is what adding each line in order would give, without the
+        // quadratic cost of inserting into the middle.
+        std::stable_sort(fList.begin(), fList.end(),
+                         [this](const TStringItem& A, const TStringItem& B) {
+                             return CompareStrings(A.fString, B.fString) < 0;
+                         });
+        if (fDuplicates == dupIgnore) {
+            auto end = std::unique(fList.begin(), fList.end(),
+                                   [this](const TStringItem& A, const TStringItem& B) {
+                                       return CompareStrings(A.fString, B.fString) == 0;
+                                   });
+            fList.erase(end, fList.end());
         }
-    } catch (...) {
-        EndUpdate();
-        throw;
     }
-    EndUpdate();
 }
 
 int TStringList::CompareStrings(StringView S1, StringView S2) const {

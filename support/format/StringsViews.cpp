@@ -9,6 +9,7 @@
 #include "platform/rtl/Filer.h"
 #include "platform/rtl/SafeFile.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/rtl/UpdateGuard.h"
 #include "support/format/FormatControl.h"
 #include "support/store/Navigator.h"
 #include "support/store/ParagraphsList.h"
@@ -298,8 +299,8 @@ void TKestoMemoBase::setParsBuf(int32_t Par, PCChar Text) {
     const int32_t CaretPar = T.Nav.GetParNb();
     if (Par == CaretPar) Caret = fParagraphs->getParPointers(Par)->StartOffset;
     const int32_t OldLen = CharCount();
-    BeginUpdate();
-    try {
+    {
+        TUpdateGuard Update(this);
         while (Par >= ParagraphCount()) {
             SetSelStart(CharCount());
             SetSelTextBuf(kCRLF);
@@ -308,11 +309,7 @@ void TKestoMemoBase::setParsBuf(int32_t Par, PCChar Text) {
         SetSelStart(p->StartOffset);
         SetSelLength(GetParLength(*p));
         SetSelTextBuf(Text);
-    } catch (...) {
-        EndUpdate();
-        throw;
     }
-    EndUpdate();
     SetSelStart(Par < CaretPar ? Caret + (CharCount() - OldLen) : Caret);
     if (Par != CaretPar) SetSelLength(Len);
 }
@@ -364,15 +361,9 @@ void TKestoMemoStrings::Assign(TPersistent* Source) {
         }
         ++Par;
     }
-    BeginUpdate();
-    try {
-        KMemo()->SetTextBuf(Text.c_str());
-        for (auto& [Index, Obj] : Objects) PutObject(Index, Obj);
-    } catch (...) {
-        EndUpdate();
-        throw;
-    }
-    EndUpdate();
+    TUpdateGuard Update(this);
+    KMemo()->SetTextBuf(Text.c_str());
+    for (auto& [Index, Obj] : Objects) PutObject(Index, Obj);
 }
 
 String TKestoMemoStrings::GetTextStr() const {
@@ -469,8 +460,8 @@ void TKestoMemoStrings::WriteData(TWriter* Writer) {
 void TKestoMemoStrings::ReadData(TReader* Reader) {
     TKestoMemoBase* M = KMemo();
     Reader->ReadListBegin();
-    BeginUpdate();
-    try {
+    {
+        TUpdateGuard Update(this);
         Clear();
         bool First = true;
         while (!Reader->EndOfList()) {
@@ -478,11 +469,7 @@ void TKestoMemoStrings::ReadData(TReader* Reader) {
             M->setParsBuf(First ? 0 : M->ParagraphCount(), S.c_str());
             First = false;
         }
-    } catch (...) {
-        EndUpdate();
-        throw;
     }
-    EndUpdate();
     Reader->ReadListEnd();
 }
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/rtl/Filer.h"
+#include "platform/rtl/UpdateGuard.h"
 
 namespace kesto {
 
@@ -57,15 +58,9 @@ String ksUpperCaseCopy(StringView Text, TksUpperCaseProc Proc) {
 // Text form pieces
 
 void ksReplaceIniStrings(TStrings* IniStrings, const std::vector<String>& Lines) {
-    IniStrings->BeginUpdate();
-    try {
-        IniStrings->Clear();
-        for (const String& Line : Lines) IniStrings->Add(Line);
-    } catch (...) {
-        IniStrings->EndUpdate();
-        throw;
-    }
-    IniStrings->EndUpdate();
+    TUpdateGuard Update(IniStrings);
+    IniStrings->Clear();
+    for (const String& Line : Lines) IniStrings->Add(Line);
 }
 
 bool ksSplitIniLine(StringView Line, StringView& Key, StringView& Values) {
@@ -237,20 +232,14 @@ void TKeywordList::Assign(TPersistent* Source) {
         return;
     }
     if (Src == this) return;
-    BeginUpdate();
-    try {
-        Clear();
-        TList& Mine = Entries();
-        for (int i = 0; i < Src->GetCount(); ++i) {
-            auto e = std::make_unique<TKeyInfoLen>(*Src->KeyInfoLen(i));
-            Mine.Add(e.get());
-            e.release();
-        }
-    } catch (...) {
-        EndUpdate();
-        throw;
+    TUpdateGuard Update(this);
+    Clear();
+    TList& Mine = Entries();
+    for (int i = 0; i < Src->GetCount(); ++i) {
+        auto e = std::make_unique<TKeyInfoLen>(*Src->KeyInfoLen(i));
+        Mine.Add(e.get());
+        e.release();
     }
-    EndUpdate();
 }
 
 // --- text form ---
@@ -266,22 +255,16 @@ int TKeywordList::AddIniEntry(const String& Key, TksIniValues& Values) {
 }
 
 void TKeywordList::LoadFromIniStrings(TStrings* IniStrings) {
-    BeginUpdate();
-    try {
-        Clear();
-        int n = IniStrings ? IniStrings->Count() : 0;
-        for (int i = 0; i < n; ++i) {
-            String Line = IniStrings->Strings(i);
-            StringView Key, Values;
-            if (!ksSplitIniLine(Line, Key, Values)) continue;
-            TksIniValues Reader(Values);
-            AddIniEntry(String(Key), Reader);
-        }
-    } catch (...) {
-        EndUpdate();
-        throw;
+    TUpdateGuard Update(this);
+    Clear();
+    int n = IniStrings ? IniStrings->Count() : 0;
+    for (int i = 0; i < n; ++i) {
+        String Line = IniStrings->Strings(i);
+        StringView Key, Values;
+        if (!ksSplitIniLine(Line, Key, Values)) continue;
+        TksIniValues Reader(Values);
+        AddIniEntry(String(Key), Reader);
     }
-    EndUpdate();
 }
 
 void TKeywordList::AppendIniValues(int Index, String& Line) const {
@@ -325,39 +308,33 @@ void TKeywordList::DefineProperties(TFiler* Filer) {
 
 void TKeywordList::ReadData(TReader* Reader) {
     Reader->ReadListBegin();
-    BeginUpdate();
-    try {
-        Clear();
-        while (!Reader->EndOfList()) {
-            String Key = Reader->ReadString();
-            int32_t v = Reader->ReadInteger();
-            auto Style = TKestoFontStyles::FromBits(static_cast<uint8_t>(Reader->ReadInteger()));
-            int32_t Context = Reader->ReadInteger();
-            auto Cursor = static_cast<TCursor>(Reader->ReadInteger());
-            TColor Back = Reader->ReadInteger();
-            TColor Fore = Reader->ReadInteger();
-            int32_t Scope = 0, Priority = 0, Extra = 0;
-            if (v & 128) {
-                Scope = Reader->ReadInteger();
-                Priority = Reader->ReadInteger();
-                Extra = Reader->ReadInteger();
-            } else if (IsIntegerKind(Reader->NextValue())) {
-                Scope = Reader->ReadInteger();
-                Priority = Reader->ReadInteger();
-            }
-            int i = AddKeyWord(Key, TWordOptions::FromBits(static_cast<uint8_t>(v & 127)), Style, Context,
-                               Cursor, Back, Fore);
-            TKeyInfoLen* e = KeyInfoLen(i);
-            e->Scope = Scope;
-            e->Priority = Priority;
-            e->Extra = Extra;
+    TUpdateGuard Update(this);
+    Clear();
+    while (!Reader->EndOfList()) {
+        String Key = Reader->ReadString();
+        int32_t v = Reader->ReadInteger();
+        auto Style = TKestoFontStyles::FromBits(static_cast<uint8_t>(Reader->ReadInteger()));
+        int32_t Context = Reader->ReadInteger();
+        auto Cursor = static_cast<TCursor>(Reader->ReadInteger());
+        TColor Back = Reader->ReadInteger();
+        TColor Fore = Reader->ReadInteger();
+        int32_t Scope = 0, Priority = 0, Extra = 0;
+        if (v & 128) {
+            Scope = Reader->ReadInteger();
+            Priority = Reader->ReadInteger();
+            Extra = Reader->ReadInteger();
+        } else if (IsIntegerKind(Reader->NextValue())) {
+            Scope = Reader->ReadInteger();
+            Priority = Reader->ReadInteger();
         }
-        Reader->ReadListEnd();
-    } catch (...) {
-        EndUpdate();
-        throw;
+        int i = AddKeyWord(Key, TWordOptions::FromBits(static_cast<uint8_t>(v & 127)), Style, Context,
+                           Cursor, Back, Fore);
+        TKeyInfoLen* e = KeyInfoLen(i);
+        e->Scope = Scope;
+        e->Priority = Priority;
+        e->Extra = Extra;
     }
-    EndUpdate();
+    Reader->ReadListEnd();
 }
 
 void TKeywordList::WriteData(TWriter* Writer) {

@@ -8,6 +8,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "platform/rtl/UpdateGuard.h"
 #include "support/highlight/DynStyles.h"
 #include "support/highlight/Highlighter.h"
 #include "support/highlight/KeywordApply.h"
@@ -24,9 +25,6 @@ IksHighlightHost* kssHighlightHost(TKestoMemoBase* Memo) {
     if (!host) throw Exception(String(ksInternalErrorMsg));
     return host;
 }
-
-TksUpdateLock::TksUpdateLock(IksHighlightHost* Host) : fHost(Host) { fHost->BeginUpdate(); }
-TksUpdateLock::~TksUpdateLock() { fHost->EndUpdate(); }
 
 void kssCheckDelimiters(TStartStopKeyList* List, const TksCharSet& Delimiters) {
     if (!List) return;
@@ -905,7 +903,7 @@ void ApplyStartStopKeyListP(TKestoNavigator* Start, TKestoNavigator* Stop, DynIn
 
 void kssParseStartStopNow(TKestoMemoBase* Memo, int32_t ParNb, DynInfoRec& FinalDyn) {
     IksHighlightHost* host = kssHighlightHost(Memo);
-    TksUpdateLock lock(host);
+    TUpdateGuard Update(host);
     TParagraphsList* L = Memo->IParList();
     ParNb = std::min(ParNb, L->Count() - 1);
     if (ParNb <= L->fLastStartStopParsed) return;
@@ -936,7 +934,7 @@ void kssParseStartStopNow(TKestoMemoBase* Memo, int32_t ParNb, DynInfoRec& Final
 
 void kssDoDynParse(TKestoMemoBase* Memo, int32_t StartPar, int32_t StopPar, bool SectionsOnly, DynInfoRec& FinalDyn) {
     IksHighlightHost* host = kssHighlightHost(Memo);
-    TksUpdateLock lock(host);
+    TUpdateGuard Update(host);
     TParagraphsList* L = Memo->IParList();
     StopPar = std::min(StopPar, L->Count() - 1);
     kssParseStartStopNow(Memo, StopPar, FinalDyn);

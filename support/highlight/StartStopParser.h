@@ -51,16 +51,4 @@ void kssParseStartStopNow(TKestoMemoBase* Memo, int32_t ParNb, DynInfoRec& Final
 // (from the store's deferred range on) up to date.
 void kssDoDynParse(TKestoMemoBase* Memo, int32_t StartPar, int32_t StopPar, bool SectionsOnly, DynInfoRec& FinalDyn);
 
-// Holds a control's update lock for a scope.
-class TksUpdateLock {
-public:
-    explicit TksUpdateLock(IksHighlightHost* Host);
-    ~TksUpdateLock();
-    TksUpdateLock(const TksUpdateLock&) = delete;
-    TksUpdateLock& operator=(const TksUpdateLock&) = delete;
-
-private:
-    IksHighlightHost* fHost;
-};
-
 }  // namespace kesto

@@ -106,6 +106,12 @@ public:
 private:
     friend void InvalidateNavs(TList* List, int32_t FromPos, int32_t ToPar);
     static void DropNavCaches(TKestoNavigator* Nav);
+    // The replace operation's working state and steps (ParagraphsInsert.cpp); a refused
+    // change puts the navigators back as they were.
+    struct TNavState;
+    struct TReplace;
+    static TNavState SaveNav(const TKestoNavigator* Nav);
+    static void RestoreNav(TKestoNavigator* Nav, const TNavState& Saved);
     void ReleaseRecords(int32_t From, int32_t To);
     void ReleaseAll();
 };
