@@ -110,7 +110,8 @@ void TKestoMemo::SetSelTextBuf(PCChar t) {
         NewRecord = Rec && fUndo.Level() > LevelBefore;
     }
 
-    // 7. The store replaces the range.
+    // 7. The store replaces the range. Undo and redo insert exactly the recorded text: no
+    // trimming and no compensating codes, so that the inverse record matches the text.
     const int32_t OldParCount = ParagraphCount();
     int32_t LengthChange = 0, LinesChange = 0;
     bool RemovedDyn = false;
@@ -118,7 +119,7 @@ void TKestoMemo::SetSelTextBuf(PCChar t) {
         TLockRaise Raise(this);
         fParagraphs->InsertBuf(Empty ? nullptr : t, fSelStart, fSelStop,
                                fOptions.Contains(ksoDiscardTrailingSpaces) && !fInUndo,
-                               !fNoCheckFormat, LengthChange, LinesChange, RemovedDyn);
+                               !fNoCheckFormat && !fInUndo, LengthChange, LinesChange, RemovedDyn);
     } catch (...) {
         // Nothing changed: the record that was to describe the change goes again.
         if (NewRecord) {
