@@ -62,6 +62,18 @@ bool IsHeader(const String& Line, String& Name) {
     return true;
 }
 
+// An entry must read back as the same name and value: a name holding "=" would split at
+// that "=", and a line that trims to "[...]" would read back as a section header.
+void CheckEntry(StringView Ident, StringView Value, const String& Line) {
+    CheckNoBreak(Ident);
+    CheckNoBreak(Value);
+    if (Ident.find(u'=') != StringView::npos)
+        throw EInvalidArgument(u"An ini file entry name cannot hold \"=\"");
+    String Name;
+    if (IsHeader(Line, Name))
+        throw EInvalidArgument(u"An ini file entry cannot begin with \"[\" and end with \"]\"");
+}
+
 }  // namespace
 
 TMemIniFile::TMemIniFile(const String& FileName, TEncoding* Encoding) : fFileName(FileName) {
@@ -182,11 +194,10 @@ String TMemIniFile::ReadString(StringView Section, StringView Ident, const Strin
 }
 
 void TMemIniFile::WriteString(StringView Section, StringView Ident, const String& Value) {
-    CheckNoBreak(Ident);
-    CheckNoBreak(Value);
-    TSection& s = AddSection(Section);
     TLine line;
     line.fText = String(Ident) + u'=' + Value;
+    CheckEntry(Ident, Value, line.fText);
+    TSection& s = AddSection(Section);
     line.fSep = Ident.size();
     for (auto& l : s.fLines)
         if (l.IsEntry() && l.Name() == Ident) {

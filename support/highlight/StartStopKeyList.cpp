@@ -157,7 +157,15 @@ void TStartStopKeyList::Assign(TPersistent* Source) {
         d.StopRightCheck = s.StopRightCheck;
         d.StopLeftCheck = s.StopLeftCheck;
     }
-    fUpperCaseType = Src->fUpperCaseType;
+    // The list keeps its own upper-casing mode, since the text it is matched against is
+    // folded in that mode: keys folded in the source's mode are folded again.
+    if (Src->fUpperCaseType != fUpperCaseType) {
+        for (int32_t i = 0; i < fCount; ++i) {
+            StartStopInfo& e = *Items(i);
+            if (!e.Attributes.Options.Contains(woMatchCase)) SetKeys(e, true);
+        }
+        for (int32_t i = 0; i < fCount; ++i) LinkEntry(i);
+    }
     fGWOpt = Src->fGWOpt;
     fLongestStartKey = std::max(fLongestStartKey, Src->fLongestStartKey);
     fLongestStopKey = std::max(fLongestStopKey, Src->fLongestStopKey);

@@ -148,6 +148,54 @@ TEST_F(IniFiles, ReadAndWriteValues) {
     EXPECT_FALSE(ini.SectionExists(u"A"));
 }
 
+// Every entry written reads back from the file as written; what could not is refused
+// before anything changes.
+TEST_F(IniFiles, EntriesThatWouldNotReadBackAreRefused) {
+    struct Case {
+        const char16_t* Name;
+        const char16_t* Value;
+        const char16_t* Error;  // null: written and read back
+    };
+    const char16_t* kEq = u"An ini file entry name cannot hold \"=\"";
+    const char16_t* kHeader = u"An ini file entry cannot begin with \"[\" and end with \"]\"";
+    const Case cases[] = {
+        {u"a=b", u"v", kEq},
+        {u"=", u"", kEq},
+        {u"[x", u"y]", kHeader},
+        {u"  [x", u"y]  ", kHeader},
+        {u"[", u"]", kHeader},
+        {u"[x]", u"1", nullptr},     // the line ends in "1"
+        {u"x", u"[y]", nullptr},     // the line begins with "x"
+        {u"[x", u"", nullptr},       // ends in "="
+        {u"k", u"a=b=[c]", nullptr}, // "=" in a value is fine
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(StringToUtf8(String(c.Name) + u"=" + c.Value));
+        fs::remove(StringToUtf8(fFile));
+        TMemIniFile ini(fFile);
+        if (c.Error) {
+            try {
+                ini.WriteString(u"S", c.Name, c.Value);
+                ADD_FAILURE() << "written";
+            } catch (const EInvalidArgument& e) {
+                EXPECT_EQ(e.Message(), c.Error);
+            }
+            EXPECT_FALSE(ini.SectionExists(u"S"));
+            EXPECT_FALSE(ini.Modified());
+            continue;
+        }
+        ini.WriteString(u"S", c.Name, c.Value);
+        ini.WriteString(u"S", u"after", u"1");
+        ini.UpdateFile();
+        TMemIniFile again(fFile);
+        EXPECT_EQ(again.ReadString(u"S", c.Name, u"missing"), c.Value);
+        EXPECT_EQ(again.ReadString(u"S", u"after", u"missing"), u"1");
+        TStringList sections;
+        again.ReadSections(&sections);
+        EXPECT_EQ(Items(sections), std::vector<String>({u"S"}));
+    }
+}
+
 TEST_F(IniFiles, HandWrittenFilesAreReadLeniently) {
     WriteAll("[ Main ]\n  Key = 12 \n#comment\nflag=0\n");
     TMemIniFile ini(fFile);

@@ -290,11 +290,41 @@ TEST(StartStopKeyList, AssignCopiesEveryField) {
     Fill(L);
     L.setUpperCaseType(ksuAnsi);
     TStartStopKeyList Copy;
+    Copy.setUpperCaseType(ksuAnsi);
     AddPair(Copy, u"old", u"");
     Copy.Assign(&L);
     ExpectSamePairs(L, Copy);
-    EXPECT_EQ(Copy.UpperCaseType(), ksuAnsi);
     EXPECT_NE(L.Items(0)->StartKey.get(), Copy.Items(0)->StartKey.get());
+}
+
+// The text a list is matched against is folded in the list's own mode, so assigning keeps
+// that mode and folds the copied keys in it.
+TEST(StartStopKeyList, AssignKeepsTheTargetsUpperCasingMode) {
+    struct Case {
+        TksUpperCase Source, Target;
+        const char16_t* FoldedStart;
+    };
+    const Case cases[] = {
+        {ksuAnsi, ksuAscii, u"\u00e4B"},
+        {ksuAscii, ksuAnsi, u"\u00c4B"},
+        {ksuAnsi, ksuAnsi, u"\u00c4B"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.Source) * 10 + int(c.Target));
+        TStartStopKeyList Src;
+        Src.setUpperCaseType(c.Source);
+        AddPair(Src, u"\u00e4b", u"x");
+        AddPair(Src, u"\u00e4b", u"y", {woMatchCase});
+        AddPair(Src, u"\u00c4B", u"z");
+        TStartStopKeyList Dst;
+        Dst.setUpperCaseType(c.Target);
+        Dst.Assign(&Src);
+        EXPECT_EQ(Dst.UpperCaseType(), c.Target);
+        EXPECT_EQ(Key(Dst.Items(0)->StartKey.get()), c.FoldedStart);
+        EXPECT_EQ(Key(Dst.Items(1)->StartKey.get()), u"\u00e4b");  // matched as written
+        // The third pair folds like the first in either mode.
+        EXPECT_EQ(Dst.Items(2)->Previous, c.Target == ksuAnsi ? 0 : -1);
+    }
 }
 
 // ---------------------------------------------------------------------------------------
