@@ -22,6 +22,7 @@ function(kesto_module name)
     add_library(${name} INTERFACE)
   endif()
   add_library(KestoMemo::${name} ALIAS ${name})
+  target_compile_features(${name} ${scope} cxx_std_20)
   target_include_directories(${name} ${scope}
     $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}>
     $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}/KestoMemo>)

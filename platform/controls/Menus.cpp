@@ -22,7 +22,7 @@ constexpr KeyName kKeyNames[] = {
 
 String KeyToText(uint16_t Key) {
     if ((Key >= '0' && Key <= '9') || (Key >= 'A' && Key <= 'Z')) return String(1, static_cast<Char>(Key));
-    if (Key >= VK_F1 && Key <= VK_F24) return u"F" + IntToStr(Key - VK_F1 + 1);
+    if (Key >= VK_F1 && Key <= VK_F24) return String(1, u'F').append(IntToStr(Key - VK_F1 + 1));
     for (const KeyName& K : kKeyNames)
         if (K.Key == Key) return K.Name;
     return String();

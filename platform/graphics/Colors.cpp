@@ -94,7 +94,7 @@ String ColorToString(TColor Color) {
     String s;
     if (ColorToIdent(Color, s)) return s;
     static constexpr char16_t Hex[] = u"0123456789ABCDEF";
-    s = u"$";
+    s.assign(1, u'$');
     const auto v = static_cast<uint32_t>(Color);
     for (int shift = 28; shift >= 0; shift -= 4) s += Hex[(v >> shift) & 0xF];
     return s;

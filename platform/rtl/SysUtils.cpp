@@ -125,8 +125,10 @@ String UIntToStr(uint64_t v) {
 }
 
 String IntToStr(int64_t v) {
-    if (v < 0) return u"-" + UIntToStr(static_cast<uint64_t>(-(v + 1)) + 1);
-    return UIntToStr(static_cast<uint64_t>(v));
+    if (v >= 0) return UIntToStr(static_cast<uint64_t>(v));
+    String s(1, u'-');
+    s += UIntToStr(static_cast<uint64_t>(-(v + 1)) + 1);
+    return s;
 }
 
 namespace {

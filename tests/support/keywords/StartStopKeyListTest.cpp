@@ -237,12 +237,13 @@ TEST(StartStopKeyList, UpperCaseModeRebuildsKeysAndLinks) {
 TEST(StartStopKeyList, EntriesBeyondTheFirstBlockAreReachedByIndex) {
     TStartStopKeyList L;
     const int n = 3 * L.ElementsPerBuffer() + 7;
-    for (int i = 0; i < n; ++i) AddPair(L, u"s" + IntToStr(i), u"e" + IntToStr(i));
+    const auto Name = [](char16_t Letter, int i) { return String(1, Letter).append(IntToStr(i)); };
+    for (int i = 0; i < n; ++i) AddPair(L, Name(u's', i), Name(u'e', i));
     ASSERT_EQ(L.Count(), n);
     for (int i = 0; i < n; ++i) {
         const StartStopInfo& e = *L.Items(i);
-        ASSERT_EQ(e.StartKeyStr, u"s" + IntToStr(i));
-        ASSERT_EQ(Key(e.StopKey.get()), u"E" + IntToStr(i));
+        ASSERT_EQ(e.StartKeyStr, Name(u's', i));
+        ASSERT_EQ(Key(e.StopKey.get()), Name(u'E', i));
     }
     // Records of different blocks do not follow one another in memory.
     auto* last0 = reinterpret_cast<uint8_t*>(L.Items(L.ElementsPerBuffer() - 1));

@@ -144,7 +144,8 @@ TEST_F(BlockStoreTest, EditsAcrossBlocksKeepPositionsAndLines) {
     String model;
     for (int32_t i = 0; i < 3 * per + 40; ++i) {
         if (i > 0) model += u"\r\n";
-        model += u"p" + String(size_t(i % 7), u'a');
+        model += u'p';
+        model.append(size_t(i % 7), u'a');
     }
     SetText(model);
     ASSERT_EQ(Text(), model);
