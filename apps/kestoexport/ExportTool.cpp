@@ -1,0 +1,244 @@
+#include "apps/kestoexport/ExportTool.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <chrono>
+#include <memory>
+
+#include "export/KestoToFormat.h"
+#include "memo/KestoMemo.h"
+#include "platform/rtl/Streams.h"
+#include "platform/rtl/SysUtils.h"
+
+namespace kesto::kestoexport {
+
+const char* const Usage =
+    "usage: kestoexport [--format rtf|html] [--language LANG] [--title T] [--font NAME] [--size PT]\n"
+    "                   [-o OUT] FILE...\n"
+    "  FILE may be - for standard input; without -o one input goes to standard output and\n"
+    "  several are written beside their inputs (FILE.html or FILE.rtf), or into the folder -o names.\n";
+
+namespace {
+
+constexpr int64_t ProgressThreshold = 4 << 20;  // bytes; smaller inputs finish at once
+
+struct TLanguageRule {
+    const char* Language;
+    std::vector<std::string> Extensions;
+};
+
+const std::vector<TLanguageRule>& LanguageRules() {
+    static const std::vector<TLanguageRule> Rules = {
+        {"cpp", {".c", ".cc", ".cpp", ".cxx", ".c++", ".h", ".hh", ".hpp", ".hxx", ".inl", ".java", ".js", ".cs"}},
+    };
+    return Rules;
+}
+
+std::string Lower(std::string S) {
+    std::transform(S.begin(), S.end(), S.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return S;
+}
+
+bool IsDirectory(const std::string& Path) {
+    struct stat St {};
+    return ::stat(Path.c_str(), &St) == 0 && S_ISDIR(St.st_mode);
+}
+
+std::string BaseName(const std::string& Path) {
+    size_t Slash = Path.find_last_of('/');
+    return Slash == std::string::npos ? Path : Path.substr(Slash + 1);
+}
+
+// Where the document for Input goes ("-" for standard output).
+std::string OutputFor(const TOptions& O, const std::string& Input) {
+    const char* Ext = O.Format == fmtHtml ? ".html" : ".rtf";
+    if (O.Inputs.size() == 1) return O.Output.empty() ? "-" : O.Output;
+    if (!O.Output.empty()) return O.Output + "/" + BaseName(Input) + Ext;
+    return Input + Ext;
+}
+
+void LoadInput(TKestoMemo& Memo, const std::string& Input) {
+    if (Input != "-") {
+        Memo.Lines()->LoadFromFile(Utf8ToString(Input));
+        return;
+    }
+    TMemoryStream Buffer;
+    char Chunk[65536];
+    for (;;) {
+        ssize_t n = ::read(STDIN_FILENO, Chunk, sizeof Chunk);
+        if (n < 0) throw EReadError(u"Cannot read standard input: " + Utf8ToString(std::strerror(errno)));
+        if (n == 0) break;
+        Buffer.WriteBuffer(Chunk, n);
+    }
+    Buffer.SetPosition(0);
+    Memo.Lines()->LoadFromStream(&Buffer);
+}
+
+class TExportJob {
+public:
+    TExportJob(const TOptions& O, std::FILE* Err) : fO(O), fErr(Err) {}
+    int Export(const std::string& Input);
+
+private:
+    void Setup(TKestoMemo& Memo, const std::string& Input);
+    std::unique_ptr<TKestoToFormattedText> MakeWriter(const std::string& Input);
+    void ShowProgress(const std::string& Input);
+
+    const TOptions& fO;
+    std::FILE* fErr;
+    std::chrono::steady_clock::time_point fStart;
+    bool fShowProgress = false;
+};
+
+void TExportJob::Setup(TKestoMemo& Memo, const std::string& Input) {
+    // Source text is plain: control characters in it are not style codes.
+    Memo.SetStaticFormat(false);
+    Memo.Font()->SetName(Utf8ToString(fO.Font));
+    Memo.Font()->SetSize(fO.Size);
+    Memo.Font()->SetColor(clBlack);
+    Memo.SetColor(clWhite);
+    std::string Language = fO.Language.empty() ? LanguageOfFile(Input) : fO.Language;
+    (void)Language;
+}
+
+std::unique_ptr<TKestoToFormattedText> TExportJob::MakeWriter(const std::string& Input) {
+    if (fO.Format == fmtRtf) return std::make_unique<TKestoToRTF>(nullptr);
+    auto Html = std::make_unique<TKestoToHTML>(nullptr);
+    std::string Title = fO.Title.empty() ? (Input == "-" ? std::string("stdin") : BaseName(Input)) : fO.Title;
+    Html->SetTitle(Utf8ToString(Title));
+    return Html;
+}
+
+void TExportJob::ShowProgress(const std::string& Input) {
+    auto Seconds = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - fStart);
+    std::fprintf(fErr, "\rkestoexport: writing %s (%llds)", Input.c_str(), (long long)Seconds.count());
+    std::fflush(fErr);
+}
+
+int TExportJob::Export(const std::string& Input) {
+    TKestoMemo Memo(nullptr);
+    try {
+        Setup(Memo, Input);
+        LoadInput(Memo, Input);
+    } catch (const Exception& E) {
+        std::fprintf(fErr, "kestoexport: cannot read %s: %s\n", Input.c_str(), StringToUtf8(E.Message()).c_str());
+        return ExitFailed;
+    }
+    std::unique_ptr<TKestoToFormattedText> Writer = MakeWriter(Input);
+    Writer->SetKestoMemo(&Memo);
+    fStart = std::chrono::steady_clock::now();
+    fShowProgress = ::isatty(::fileno(fErr)) && int64_t(Memo.CharCount()) * 2 > ProgressThreshold;
+    if (fShowProgress) Writer->OnProgress = [this, &Input](TObject*) { ShowProgress(Input); };
+    const std::string Output = OutputFor(fO, Input);
+    try {
+        if (Output == "-") {
+            THandleStream Out(STDOUT_FILENO);
+            Writer->SaveToStream(&Out, true, false);
+            Out.Flush();
+        } else {
+            Writer->SaveToFile(Utf8ToString(Output), true, false);
+        }
+    } catch (const Exception& E) {
+        if (fShowProgress) std::fputc('\n', fErr);
+        std::fprintf(fErr, "kestoexport: cannot write %s: %s\n", Output == "-" ? "standard output" : Output.c_str(),
+                     StringToUtf8(E.Message()).c_str());
+        return ExitFailed;
+    }
+    if (fShowProgress) std::fputc('\n', fErr);
+    return ExitOk;
+}
+
+}  // namespace
+
+const std::vector<std::string>& KnownLanguages() {
+    static const std::vector<std::string> Names = [] {
+        std::vector<std::string> N;
+        for (const TLanguageRule& R : LanguageRules()) N.push_back(R.Language);
+        N.push_back("none");
+        return N;
+    }();
+    return Names;
+}
+
+std::string LanguageOfFile(const std::string& FileName) {
+    std::string Name = Lower(BaseName(FileName));
+    size_t Dot = Name.find_last_of('.');
+    if (Dot == std::string::npos) return "none";
+    std::string Ext = Name.substr(Dot);
+    for (const TLanguageRule& R : LanguageRules())
+        if (std::find(R.Extensions.begin(), R.Extensions.end(), Ext) != R.Extensions.end()) return R.Language;
+    return "none";
+}
+
+bool ParseArguments(const std::vector<std::string>& Args, TOptions& O, std::string& Error) {
+    for (size_t i = 0; i < Args.size(); ++i) {
+        const std::string& A = Args[i];
+        auto Value = [&](std::string& Into) {
+            if (i + 1 >= Args.size()) {
+                Error = A + " needs a value";
+                return false;
+            }
+            Into = Args[++i];
+            return true;
+        };
+        std::string V;
+        if (A == "--format") {
+            if (!Value(V)) return false;
+            if (V == "html")
+                O.Format = fmtHtml;
+            else if (V == "rtf")
+                O.Format = fmtRtf;
+            else
+                return Error = "unknown format '" + V + "' (rtf or html)", false;
+        } else if (A == "--language") {
+            if (!Value(V)) return false;
+            const auto& Known = KnownLanguages();
+            if (std::find(Known.begin(), Known.end(), V) == Known.end()) {
+                Error = "unknown language '" + V + "' (known:";
+                for (const std::string& K : Known) Error += " " + K;
+                Error += ")";
+                return false;
+            }
+            O.Language = V;
+        } else if (A == "--title") {
+            if (!Value(O.Title)) return false;
+        } else if (A == "--font") {
+            if (!Value(O.Font)) return false;
+        } else if (A == "--size") {
+            if (!Value(V)) return false;
+            char* End = nullptr;
+            long N = std::strtol(V.c_str(), &End, 10);
+            if (End == V.c_str() || *End || N < 1 || N > 1638) return Error = "bad font size '" + V + "'", false;
+            O.Size = int(N);
+        } else if (A == "-o" || A == "--output") {
+            if (!Value(O.Output)) return false;
+        } else if (A.size() > 1 && A[0] == '-' && A != "-") {
+            return Error = "unknown option '" + A + "'", false;
+        } else {
+            O.Inputs.push_back(A);
+        }
+    }
+    if (O.Inputs.empty()) return Error = "no input file", false;
+    if (O.Inputs.size() > 1) {
+        if (std::find(O.Inputs.begin(), O.Inputs.end(), "-") != O.Inputs.end())
+            return Error = "standard input can only be exported alone", false;
+        if (!O.Output.empty() && !IsDirectory(O.Output))
+            return Error = "with several inputs, -o must name a folder", false;
+    }
+    return true;
+}
+
+int Run(const TOptions& Options, std::FILE* Err) {
+    int Code = ExitOk;
+    TExportJob Job(Options, Err);
+    for (const std::string& Input : Options.Inputs)
+        if (Job.Export(Input) != ExitOk) Code = ExitFailed;
+    return Code;
+}
+
+}  // namespace kesto::kestoexport

@@ -1,0 +1,389 @@
+#include "export/HtmlWriter.h"
+
+#include <cstdio>
+#include <vector>
+
+#include "export/StyledRuns.h"
+#include "platform/graphics/Colors.h"
+#include "platform/rtl/Encoding.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/rtl/TypInfo.h"
+
+namespace kesto {
+
+int32_t UrlContextLow = 1024;
+int32_t UrlContextHigh = 1038;
+
+namespace {
+
+constexpr uint8_t ksColourBit = 4;
+constexpr uint8_t ksAltFontBit = 5;
+
+bool IsColour(int32_t C) { return C != -1 && C != clNone; }
+
+String HexColour(TColor C) {
+    if (C == clNone) return String();
+    COLORREF Rgb = static_cast<COLORREF>(ColorToRGB(C));
+    char Buf[8];
+    std::snprintf(Buf, sizeof Buf, "#%02X%02X%02X", GetRValue(Rgb), GetGValue(Rgb), GetBValue(Rgb));
+    return Utf8ToString(Buf);
+}
+
+String ColourStyle(TColor Fg, TColor Bg) {
+    String S;
+    if (Fg != clNone) S = u"color: " + HexColour(Fg);
+    if (Bg != clNone) {
+        if (!S.empty()) S += u"; ";
+        S += u"background-color: " + HexColour(Bg);
+    }
+    return S;
+}
+
+String SizeStyle(int32_t Size) {
+    return Size >= 1 ? u"font-size: " + IntToStr(Size) + u"pt" : u"font-size: " + IntToStr(-Size) + u"px";
+}
+
+String FontTag(TColor Colour, int32_t Size, const String& Face) {
+    String T = u"<FONT ";
+    if (!Face.empty()) T += u" FACE=\"" + HtmlEscape(Face) + u"\"";
+    if (Colour != clNone) {
+        T += u" STYLE=\"" + ColourStyle(Colour, clNone);
+        if (Size != 0) T += u"; " + SizeStyle(Size);
+        T += u"\"";
+    }
+    return T + u">";
+}
+
+// Links are written only to schemes a reader can follow safely.
+bool IsLinkTarget(StringView Target) {
+    static const char16_t* const Schemes[] = {u"http://", u"https://", u"ftp://", u"mailto:"};
+    for (const char16_t* Scheme : Schemes) {
+        StringView S(Scheme);
+        if (Target.size() > S.size() && SameText(Target.substr(0, S.size()), S)) return true;
+    }
+    return false;
+}
+
+String UrlTarget(int32_t Kind, const String& Url) {
+    switch (Kind) {
+        case 1: return u"http://" + Url;
+        case 3: return u"mailto:" + Url;
+        case 7: return u"ftp://" + Url;
+        case 9: return u"gopher://" + Url;
+        default: return Url;
+    }
+}
+
+}  // namespace
+
+String HtmlEscape(StringView Text) {
+    String Out;
+    Out.reserve(Text.size());
+    for (Char c : Text) {
+        switch (c) {
+            case u'&': Out += u"&amp;"; break;
+            case u'<': Out += u"&lt;"; break;
+            case u'>': Out += u"&gt;"; break;
+            case u'"': Out += u"&quot;"; break;
+            default:
+                if (c >= 0x20 || c == u'\t') Out += c;
+        }
+    }
+    return Out;
+}
+
+// One run of the HTML writer over a range.
+class THtmlDocument {
+public:
+    THtmlDocument(TKestoToHTML& Writer, TStream* Stream, TStrings* List)
+        : fW(Writer), fMemo(Writer.KestoMemo()), fDynamic(Writer.DynFormat()), fStream(Stream), fList(List) {}
+    void Write(TKestoNavigator* StartNav, TKestoNavigator* StopNav);
+
+private:
+    void Emit(const String& Text);
+    void WriteFrameStart(bool Whole);
+    void WriteFrameEnd(bool Whole);
+    void SetRunStyle(TKestoFontStyles S, const DynInfoRec& D);
+    String OpeningTag(uint8_t Bit, TColor Fg, TColor Bg) const;
+    static String ClosingTag(uint8_t Bit);
+    void AppendText(const TExportRun& Run);
+    void StateChanged();
+    void FlushUrl();
+    bool IsUrl(const DynInfoRec& D) const;
+    void WriteParagraph(int32_t ParNb, int32_t From, int32_t To, bool First);
+
+    TKestoToHTML& fW;
+    TKestoMemo* fMemo;
+    bool fDynamic;
+    TStream* fStream;
+    TStrings* fList;
+    String fPending;
+    // Each level of the tag stack adds one style bit to the level below it.
+    std::vector<uint8_t> fStack;
+    std::vector<uint8_t> fStackBit;
+    TColor fFg = clNone;
+    TColor fBg = clNone;
+    TExportState fState;
+    // An URL being collected: the record that marks it and its text so far.
+    bool fInUrl = false;
+    int32_t fUrlDynNb = -1;
+    int32_t fUrlKind = 0;
+    String fUrl;
+};
+
+void THtmlDocument::Emit(const String& Text) {
+    String Line = fPending + Text;
+    fPending.clear();
+    if (fStream) {
+        if (fW.fUTF8) {
+            std::string Bytes = StringToUtf8(Line);
+            Bytes += "\r\n";
+            fStream->WriteBuffer(Bytes.data(), int64_t(Bytes.size()));
+        } else {
+            Line += u"\r\n";
+            std::vector<uint8_t> Bytes(Line.size() * 2);
+            for (size_t i = 0; i < Line.size(); ++i) {
+                Bytes[2 * i] = uint8_t(Line[i] & 0xFF);
+                Bytes[2 * i + 1] = uint8_t(Line[i] >> 8);
+            }
+            fStream->WriteBuffer(Bytes.data(), int64_t(Bytes.size()));
+        }
+    }
+    if (fList) fList->Add(Line);
+}
+
+void THtmlDocument::WriteFrameStart(bool Whole) {
+    if (Whole && !fW.fFragment) {
+        if (!fW.fDocType.empty()) Emit(u"<!DOCTYPE HTML PUBLIC \"" + HtmlEscape(fW.fDocType) + u"\">");
+        if (fW.fHeadTag) {
+            Emit(u"<HTML>");
+            Emit(u"<HEAD>");
+            // Readers need the encoding: without it UTF-8 is taken for an 8-bit code page.
+            String Charset = (fStream && !fW.fUTF8) ? u"utf-16" : u"utf-8";
+            Emit(u"<META http-equiv=\"Content-Type\" content=\"text/html; charset=" + Charset + u"\">");
+        }
+        if (!fW.fTitle.empty()) Emit(u"<TITLE>" + HtmlEscape(fW.fTitle) + u"</TITLE>");
+        if (fW.fHeadTag) Emit(u"</HEAD>");
+    }
+    if (fW.fBodyTag && !fW.fFragment) {
+        String Body = u"<BODY";
+        String Bg = HexColour(fMemo->Color()), Fg = HexColour(fMemo->Font()->Color());
+        if (!Bg.empty()) Body += u" BGCOLOR=" + Bg;
+        if (!Fg.empty()) Body += u" TEXT=" + Fg;
+        Emit(Body + u">");
+    }
+    if (fW.fBaseFont)
+        Emit(u"<BASEFONT " + FontTag(fMemo->Font()->Color(), fMemo->Font()->Size(), fMemo->Font()->Name()).substr(5));
+    const char16_t* Align = fMemo->Alignment() == taRightJustify ? u"RIGHT"
+                            : fMemo->Alignment() == taCenter     ? u"CENTER"
+                                                                 : u"LEFT";
+    Emit(String(u"<DIV ALIGN=") + Align + u">");
+    if (!fW.fBaseFont && fW.fForceFont)
+        Emit(FontTag(fMemo->Font()->Color(), fMemo->Font()->Size(), fMemo->Font()->Name()));
+}
+
+void THtmlDocument::WriteFrameEnd(bool Whole) {
+    SetRunStyle(TKestoFontStyles{}, DynInfoRec{});
+    if (!fW.fBaseFont && fW.fForceFont) Emit(u"</FONT>");
+    Emit(String());
+    Emit(u"</DIV>");
+    if (Whole && !fW.fFragment) {
+        if (fW.fBodyTag) Emit(u"</BODY>");
+        if (fW.fHeadTag) Emit(u"</HTML>");
+    }
+}
+
+String THtmlDocument::OpeningTag(uint8_t Bit, TColor Fg, TColor Bg) const {
+    switch (Bit) {
+        case 0: return u"<B>";
+        case 1: return u"<I>";
+        case 2: return u"<U>";
+        case 3: return u"<S>";
+        case ksColourBit: return u"<FONT STYLE=\"" + ColourStyle(Fg, Bg) + u"\">";
+        default:
+            return u"<FONT FACE=\"" + HtmlEscape(fMemo->AltFont()->Name()) + u"\" STYLE=\"" +
+                   SizeStyle(fMemo->AltFont()->Size()) + u"\">";
+    }
+}
+
+String THtmlDocument::ClosingTag(uint8_t Bit) {
+    static const char16_t* const Tags[] = {u"</B>", u"</I>", u"</U>", u"</S>", u"</FONT>", u"</FONT>"};
+    return Tags[Bit];
+}
+
+// Brings the open tags to the effective style of S under D: closes what no longer applies
+// (and whatever was opened after it), then opens what is missing, one stack level per bit.
+void THtmlDocument::SetRunStyle(TKestoFontStyles S, const DynInfoRec& D) {
+    uint8_t E = S.Bits();
+    bool FgCounts = false, BgCounts = false;
+    if (fDynamic && D.IsActive()) {
+        E = D.DynStyle & 0x3F;
+        FgCounts = IsColour(D.Foregnd);
+        BgCounts = IsColour(D.Backgnd);
+    }
+    const bool Highlight = (E >> ksColourBit) & 1;
+    TColor Fg = FgCounts ? TColor(D.Foregnd) : Highlight ? fMemo->HighlightColor() : clNone;
+    TColor Bg = BgCounts ? TColor(D.Backgnd) : Highlight ? fMemo->HighlightBackgnd() : clNone;
+    if (FgCounts || BgCounts) E |= 1u << ksColourBit;
+
+    uint8_t Top = fStack.empty() ? 0 : fStack.back();
+    uint8_t Close = Top & ~E;
+    if ((Fg != fFg || Bg != fBg) && (Top >> ksColourBit & 1)) Close |= 1u << ksColourBit;
+    // Tags close in the reverse order they opened, so the markup stays well nested.
+    while (!fStack.empty() && (fStack.back() & Close)) {
+        fPending += ClosingTag(fStackBit.back());
+        fStack.pop_back();
+        fStackBit.pop_back();
+    }
+    uint8_t K = fStack.empty() ? 0 : fStack.back();
+    for (uint8_t Bit = 0; Bit <= ksAltFontBit; ++Bit) {
+        if (!((E >> Bit) & 1) || ((K >> Bit) & 1)) continue;
+        K |= uint8_t(1u << Bit);
+        fStack.push_back(K);
+        fStackBit.push_back(Bit);
+        fPending += OpeningTag(Bit, Fg, Bg);
+    }
+    fFg = Fg;
+    fBg = Bg;
+}
+
+bool THtmlDocument::IsUrl(const DynInfoRec& D) const {
+    return fW.fUrlsAsATags && fDynamic && D.IsActive() && D.Context >= UrlContextLow && D.Context <= UrlContextHigh;
+}
+
+void THtmlDocument::FlushUrl() {
+    if (!fInUrl) return;
+    fInUrl = false;
+    String Target = UrlTarget(fUrlKind, fUrl);
+    if (IsLinkTarget(Target))
+        fPending += u"<A href=\"" + HtmlEscape(Target) + u"\">" + HtmlEscape(fUrl) + u"</A>";
+    else
+        fPending += HtmlEscape(fUrl);
+    fUrl.clear();
+}
+
+// At a style code or a dynamic boundary: an URL record starts collecting its text; any other
+// state sets the run style.
+void THtmlDocument::StateChanged() {
+    if (fInUrl && fState.DynNb == fUrlDynNb) return;  // a style code inside the URL
+    FlushUrl();
+    if (IsUrl(fState.Dyn) && fState.DynNb > 0) {
+        fInUrl = true;
+        fUrlDynNb = fState.DynNb;
+        fUrlKind = fState.Dyn.Context - UrlContextLow;
+        return;
+    }
+    SetRunStyle(fState.Style, fState.Dyn);
+}
+
+void THtmlDocument::AppendText(const TExportRun& Run) {
+    if (fInUrl) {
+        fUrl.append(Run.Text + Run.Start, Run.Text + Run.Stop);
+        return;
+    }
+    const int32_t TabStops = fMemo->TabStops();
+    int32_t From = Run.Start;
+    auto Flush = [&](int32_t At) { fPending.append(Run.Text + From, Run.Text + At); };
+    for (int32_t i = Run.Start; i < Run.Stop; ++i) {
+        Char c = Run.Text[i];
+        const char16_t* Entity = nullptr;
+        String Tab;
+        if (c == u' ' && i + 1 < Run.Length && Run.Text[i + 1] == u' ')
+            Entity = u"&nbsp;";
+        else if (c == u'&')
+            Entity = u"&amp;";
+        else if (c == u'<')
+            Entity = u"&lt;";
+        else if (c == u'>')
+            Entity = u"&gt;";
+        else if (c == u'\t') {
+            for (int32_t t = 0; t < TabStops; ++t) Tab += u"&nbsp;";
+            Entity = Tab.c_str();
+        } else if (c >= 0x20)
+            continue;
+        else
+            Entity = u"";  // other control characters show nothing
+        Flush(i);
+        fPending += Entity;
+        From = i + 1;
+    }
+    Flush(Run.Stop);
+}
+
+void THtmlDocument::WriteParagraph(int32_t ParNb, int32_t From, int32_t To, bool) {
+    WalkExportParagraph(
+        fMemo, ParNb, From, To, fDynamic, fState, [this] { StateChanged(); },
+        [this](const TExportRun& Run) { AppendText(Run); });
+    FlushUrl();
+    Emit(u"<BR>");
+}
+
+void THtmlDocument::Write(TKestoNavigator* StartNav, TKestoNavigator* StopNav) {
+    const bool Whole = StartNav->Pos() == 0 && StopNav->Pos() == fMemo->CharCount();
+    WriteFrameStart(Whole);
+    fState = ExportStateAt(StartNav);
+    if (!fDynamic) fState.Dyn = DynInfoRec{};
+    SetRunStyle(fState.Style, fState.Dyn);
+    int32_t First = StartNav->ParNumber(), Last = StopNav->ParNumber();
+    for (int32_t p = First; p <= Last; ++p) {
+        int32_t From = p == First ? StartNav->ParOffset() : 0;
+        int32_t To = p == Last ? StopNav->ParOffset() : GetParLength(*fMemo->IParList()->getParPointers(p));
+        if (p != First) fState.DynNb = 0;
+        WriteParagraph(p, From, To, p == First);
+        fW.Progress(false);
+    }
+    WriteFrameEnd(Whole);
+}
+
+TKestoToHTML::TKestoToHTML(TComponent* AOwner) : TKestoToFormattedText(AOwner) {}
+
+TClipFormat TKestoToHTML::ClipboardFormat() {
+    static const TClipFormat Format = RegisterClipboardFormat(u"HTML Format");
+    return Format;
+}
+
+std::string TKestoToHTML::Preamble(bool UTF8) const { return UTF8 ? "\xEF\xBB\xBF" : "\xFF\xFE"; }
+
+void TKestoToHTML::getFormattedText(TKestoNavigator* StartNav, TKestoNavigator* StopNav, TStream* Stream,
+                                    TStrings* List) {
+    PrepareRange(StartNav->ParNumber(), StopNav->ParNumber());
+    StartProgress();
+    THtmlDocument Doc(*this, Stream, List);
+    Doc.Write(StartNav, StopNav);
+}
+
+std::string HtmlClipboardData(const std::string& Fragment) {
+    static const std::string DocType = "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.0 Transitional//EN\">";
+    static const std::string Head =
+        "<html><head><META http-equiv=Content-Type content=\"text/html; charset=utf-8\"></head><body><!--StartFragment-->";
+    static const std::string Tail = "<!--EndFragment--></body></html>";
+    constexpr size_t HeaderSize = 97;
+    const size_t StartFragment = HeaderSize + DocType.size() + Head.size();
+    const size_t EndFragment = StartFragment + Fragment.size();
+    char Header[HeaderSize + 1];
+    std::snprintf(Header, sizeof Header, "Version:1.0\r\nStartHTML:%.8zu\r\nEndHTML:%.8zu\r\nStartFragment:%.8zu\r\nEndFragment:%.8zu\r\n",
+                  HeaderSize, EndFragment + Tail.size(), StartFragment, EndFragment);
+    return std::string(Header) + DocType + Head + Fragment + Tail;
+}
+
+void TKestoToHTML::FormatForClipboard(std::string& Data) {
+    struct TFragmentScope {
+        bool& Flag;
+        explicit TFragmentScope(bool& F) : Flag(F) { Flag = true; }
+        ~TFragmentScope() { Flag = false; }
+    } Scope(fFragment);
+    Data = HtmlClipboardData(StringToUtf8(Selection()));
+}
+
+void TKestoToHTML::GetPublishedProperties(TPropList& List) {
+    TKestoToFormattedText::GetPublishedProperties(List);
+    List.AddBool(u"BaseFont", &TKestoToHTML::BaseFont, &TKestoToHTML::SetBaseFont, true);
+    List.AddBool(u"BodyTag", &TKestoToHTML::BodyTag, &TKestoToHTML::SetBodyTag, true);
+    List.AddString(u"DocType", &TKestoToHTML::DocType, &TKestoToHTML::SetDocType, NoDefault);
+    List.AddBool(u"ForceFont", &TKestoToHTML::ForceFont, &TKestoToHTML::SetForceFont, false);
+    List.AddBool(u"HeadTag", &TKestoToHTML::HeadTag, &TKestoToHTML::SetHeadTag, true);
+    List.AddString(u"Title", &TKestoToHTML::Title, &TKestoToHTML::SetTitle, NoDefault);
+    List.AddBool(u"UrlsAsATags", &TKestoToHTML::UrlsAsATags, &TKestoToHTML::SetUrlsAsATags, true);
+}
+
+}  // namespace kesto

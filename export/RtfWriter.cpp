@@ -1,0 +1,285 @@
+#include "export/RtfWriter.h"
+
+#include <cfenv>
+#include <cmath>
+#include <vector>
+
+#include "export/StyledRuns.h"
+#include "platform/graphics/Colors.h"
+#include "platform/rtl/Encoding.h"
+#include "platform/rtl/Filer.h"
+#include "platform/rtl/SysUtils.h"
+
+namespace kesto {
+
+namespace {
+
+constexpr Char ksFormFeed = 0x0C;
+
+// -1 and clNone both mean "no colour" in a dynamic attribute; black (0) is a colour.
+bool IsColour(int32_t C) { return C != -1 && C != clNone; }
+
+String Num(int64_t N) { return IntToStr(N); }
+
+// Font names end at ";" in the font table and may not open or close groups.
+String RtfFontName(const String& Name) {
+    String Out;
+    for (Char c : Name) {
+        if (c == u';' || c < 0x20) continue;
+        if (c == u'\\' || c == u'{' || c == u'}') Out += u'\\';
+        Out += c;
+    }
+    return Out;
+}
+
+// Rounds halves to even, as the spacing codes are specified.
+int64_t RoundEven(double V) {
+    std::fesetround(FE_TONEAREST);
+    return static_cast<int64_t>(std::nearbyint(V));
+}
+
+class TRtfDocument {
+public:
+    TRtfDocument(TKestoMemo* Memo, bool Dynamic, float Leading, TStream* Stream, TStrings* List)
+        : fMemo(Memo), fDynamic(Dynamic), fLeading(Leading), fStream(Stream), fList(List) {}
+
+    void Write(TKestoNavigator* StartNav, TKestoNavigator* StopNav, const std::function<void(bool)>& Progress);
+
+private:
+    void Emit(const String& Line);
+    String HeaderLine() const;
+    void CollectColours(TKestoNavigator* StartNav, TKestoNavigator* StopNav);
+    void AddColour(int32_t C);
+    int32_t ColourIndex(int32_t C) const;
+    String ColourTableLine() const;
+    String ParagraphFormat() const;
+    String RunCodes(const TExportState& State) const;
+    void UpdateRunCodes(String& Line, const TExportState& State);
+    void AppendText(String& Line, PCChar Text, int32_t Len, bool LineStart);
+    void WriteParagraph(int32_t ParNb, int32_t From, int32_t To, bool First, bool Last, TExportState& State);
+
+    TKestoMemo* fMemo;
+    bool fDynamic;
+    float fLeading;
+    TStream* fStream;
+    TStrings* fList;
+    std::vector<int32_t> fColours;
+    String fLastCodes;
+};
+
+void TRtfDocument::Emit(const String& Line) {
+    if (fStream) {
+        std::string Bytes = RtfLineBytes(Line);
+        Bytes += "\r\n";
+        fStream->WriteBuffer(Bytes.data(), int64_t(Bytes.size()));
+    }
+    if (fList) fList->Add(Line);
+}
+
+String TRtfDocument::HeaderLine() const {
+    return u"{\\rtf1\\ansi\\ansicpg" + Num(TEncoding::Default()->CodePage()) + u"\\uc1\\deff0\\deftab720" +
+           u"{\\fonttbl{\\f0\\fnil " + RtfFontName(fMemo->Font()->Name()) + u";}{\\f1\\fnil " +
+           RtfFontName(fMemo->AltFont()->Name()) + u";}}";
+}
+
+void TRtfDocument::AddColour(int32_t C) {
+    if (IsColour(C) && ColourIndex(C) < 0) fColours.push_back(C);
+}
+
+int32_t TRtfDocument::ColourIndex(int32_t C) const {
+    for (size_t i = 0; i < fColours.size(); ++i)
+        if (fColours[i] == C) return int32_t(i);
+    return -1;
+}
+
+// The table starts with the control's own colours; with dynamic formatting every colour of
+// an active attribute in the range follows, background before foreground.
+void TRtfDocument::CollectColours(TKestoNavigator* StartNav, TKestoNavigator* StopNav) {
+    fColours = {fMemo->Font()->Color(), fMemo->HighlightColor(), fMemo->Color(), fMemo->HighlightBackgnd()};
+    if (!fDynamic) return;
+    auto Add = [this](const DynInfoRec& D) {
+        if (!D.IsActive()) return;
+        AddColour(D.Backgnd);
+        AddColour(D.Foregnd);
+    };
+    Add(StartNav->DynAttr());
+    int32_t First = StartNav->ParNumber(), Last = StopNav->ParNumber();
+    TParagraphsList* Pars = fMemo->IParList();
+    for (int32_t p = First; p <= Last; ++p) {
+        std::span<DynInfoRec> Dyns = GetDynArray(*Pars->getParPointers(p));
+        int32_t From = p == First ? StartNav->DynNb() : 0;
+        int32_t To = p == Last ? StopNav->DynNb() : int32_t(Dyns.size());
+        for (int32_t i = From; i < To && i < int32_t(Dyns.size()); ++i) Add(Dyns[i]);
+    }
+}
+
+String TRtfDocument::ColourTableLine() const {
+    String Line;
+    for (int32_t C : fColours) {
+        COLORREF Rgb = static_cast<COLORREF>(ColorToRGB(C));
+        Line += u"\\red" + Num(GetRValue(Rgb)) + u"\\green" + Num(GetGValue(Rgb)) + u"\\blue" + Num(GetBValue(Rgb)) + u";";
+    }
+    return Line + u"}";
+}
+
+String TRtfDocument::ParagraphFormat() const {
+    String F;
+    if (fMemo->Justified())
+        F = u"\\pard\\qj";
+    else if (fMemo->Alignment() == taRightJustify)
+        F = u"\\pard\\qr";
+    else if (fMemo->Alignment() == taCenter)
+        F = u"\\pard\\qc";
+    else
+        F = u"\\pard\\ql";
+    if (fLeading > 0)
+        F += u"\\sl" + Num(RoundEven(double(fLeading) * 1440.0));
+    else if (fLeading < 0)
+        F += u"\\sl" + Num(RoundEven(-double(fLeading) * 240.0)) + u"\\slmult1";
+    return F;
+}
+
+String TRtfDocument::RunCodes(const TExportState& State) const {
+    TKestoFontStyles S = State.Style;
+    String Colour;
+    const DynInfoRec& D = State.Dyn;
+    if (fDynamic && D.IsActive()) {
+        S = TKestoFontStyles::FromBits(D.DynStyle & 0x3F);
+        bool Fg = IsColour(D.Foregnd), Bg = IsColour(D.Backgnd);
+        if (Fg || Bg) {
+            Colour = Fg ? u"\\cf" + Num(ColourIndex(D.Foregnd)) : String(u"\\cf0");
+            if (Bg) Colour += u"\\highlight" + Num(ColourIndex(D.Backgnd));
+        }
+    }
+    String Codes = u"\\plain";
+    if (S.Contains(kfsAltFont))
+        Codes += u"\\f1\\fs" + Num(2 * std::abs(fMemo->AltFont()->Size()));
+    else
+        Codes += u"\\f0\\fs" + Num(2 * std::abs(fMemo->Font()->Size()));
+    if (S.Contains(kfsBold)) Codes += u"\\b";
+    if (S.Contains(kfsItalic)) Codes += u"\\i";
+    if (S.Contains(kfsUnderline)) Codes += u"\\ul";
+    if (!Colour.empty())
+        Codes += Colour;
+    else if (S.Contains(kfsHighlight))
+        Codes += u"\\cf1\\highlight3";
+    else
+        Codes += u"\\cf0";
+    return Codes + u" ";
+}
+
+// Codes are written only when they differ from the last ones, so a style switched on and
+// off again writes nothing.
+void TRtfDocument::UpdateRunCodes(String& Line, const TExportState& State) {
+    String Codes = RunCodes(State);
+    if (Codes == fLastCodes) return;
+    Line += Codes;
+    fLastCodes = std::move(Codes);
+}
+
+// Group and escape characters are escaped; a form feed breaks the page; the other control
+// characters, which no reader shows, are left out (tabs stay).
+void TRtfDocument::AppendText(String& Line, PCChar Text, int32_t Len, bool) {
+    for (int32_t i = 0; i < Len; ++i) {
+        Char c = Text[i];
+        if (c == u'\\' || c == u'{' || c == u'}') {
+            Line += u'\\';
+            Line += c;
+        } else if (c == ksFormFeed) {
+            Line += u"\\page ";
+        } else if (c < 0x20 && c != u'\t') {
+            continue;
+        } else {
+            Line += c;
+        }
+    }
+}
+
+void TRtfDocument::WriteParagraph(int32_t ParNb, int32_t From, int32_t To, bool First, bool Last,
+                                  TExportState& State) {
+    String Line = First ? String() : String(u"\\par ");
+    PCChar Text = fMemo->IParList()->getParPointers(ParNb)->ParText;
+    // A page break that opens a paragraph takes the place of the paragraph mark.
+    if (!Last && From == 0 && To > 0 && Text && Text[0] == ksFormFeed) {
+        Line = u"\\page ";
+        From = 1;
+    }
+    WalkExportParagraph(
+        fMemo, ParNb, From, To, fDynamic, State, [&] { UpdateRunCodes(Line, State); },
+        [&](const TExportRun& Run) { AppendText(Line, Run.Text + Run.Start, Run.Stop - Run.Start, false); });
+    Emit(Line);
+}
+
+void TRtfDocument::Write(TKestoNavigator* StartNav, TKestoNavigator* StopNav,
+                         const std::function<void(bool)>& Progress) {
+    Emit(HeaderLine());
+    CollectColours(StartNav, StopNav);
+    Emit(u"{\\colortbl");
+    TExportState State = ExportStateAt(StartNav);
+    if (!fDynamic) State.Dyn = DynInfoRec{};
+    String Line3 = ColourTableLine() + ParagraphFormat();
+    UpdateRunCodes(Line3, State);
+    Emit(Line3);
+    int32_t First = StartNav->ParNumber(), Last = StopNav->ParNumber();
+    for (int32_t p = First; p <= Last; ++p) {
+        int32_t From = p == First ? StartNav->ParOffset() : 0;
+        int32_t To = p == Last ? StopNav->ParOffset() : GetParLength(*fMemo->IParList()->getParPointers(p));
+        if (p != First) State.DynNb = 0;
+        WriteParagraph(p, From, To, p == First, p == Last, State);
+        Progress(false);
+    }
+    Emit(u"\\par }");
+    Progress(true);
+}
+
+}  // namespace
+
+std::string RtfLineBytes(StringView Line) {
+    std::string Out;
+    Out.reserve(Line.size());
+    for (Char c : Line) {
+        if (c < 0x80) {
+            Out += char(c);
+        } else {
+            int32_t N = c > 32767 ? int32_t(c) - 65536 : int32_t(c);
+            Out += "\\u" + std::to_string(N) + "?";
+        }
+    }
+    return Out;
+}
+
+TKestoToRTF::TKestoToRTF(TComponent* AOwner) : TKestoToFormattedText(AOwner) {}
+
+TClipFormat TKestoToRTF::ClipboardFormat() {
+    static const TClipFormat Format = RegisterClipboardFormat(u"Rich Text Format");
+    return Format;
+}
+
+// The same escaped 8-bit form as a stream gets, so nothing outside the code page is lost.
+void TKestoToRTF::FormatForClipboard(std::string& Data) {
+    Data.clear();
+    if (!KestoMemo() || KestoMemo()->SelLength() == 0) return;
+    TStringList Lines;
+    getFormattedText(KestoMemo()->SelStartNav(), KestoMemo()->SelStopNav(), nullptr, &Lines);
+    for (int i = 0; i < Lines.Count(); ++i) {
+        if (i > 0) Data += "\r\n";
+        Data += RtfLineBytes(Lines.Strings(i));
+    }
+}
+
+void TKestoToRTF::DefineProperties(TFiler* Filer) {
+    TKestoToFormattedText::DefineProperties(Filer);
+    Filer->DefineProperty(
+        u"RTFLeading", [this](TReader* R) { fRTFLeading = float(R->ReadFloat()); },
+        [this](TWriter* W) { W->WriteFloat(fRTFLeading); }, fRTFLeading != -1.0f);
+}
+
+void TKestoToRTF::getFormattedText(TKestoNavigator* StartNav, TKestoNavigator* StopNav, TStream* Stream,
+                                   TStrings* List) {
+    PrepareRange(StartNav->ParNumber(), StopNav->ParNumber());
+    StartProgress();
+    TRtfDocument Doc(KestoMemo(), DynFormat(), fRTFLeading, Stream, List);
+    Doc.Write(StartNav, StopNav, [this](bool Force) { Progress(Force); });
+}
+
+}  // namespace kesto

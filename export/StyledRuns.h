@@ -1,0 +1,40 @@
+// How the writers read styled text: paragraph by paragraph, in stretches of one effective
+// style (the static style toggled by inline codes, and the dynamic attribute in force).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "memo/Memo.h"
+
+namespace kesto {
+
+// Where a writer stands while it walks: the running static style and the dynamic attribute
+// in force (with the number of the paragraph's records before the position).
+struct TExportState {
+    TKestoFontStyles Style;
+    DynInfoRec Dyn;
+    int32_t DynNb = 0;
+};
+
+// One stretch [Start, Stop) of a paragraph's text under one state (inline style codes are
+// never part of it when the control formats statically). Text is the whole paragraph, of
+// Length characters, so a writer may look past the stretch.
+struct TExportRun {
+    PCChar Text = nullptr;
+    int32_t Start = 0;
+    int32_t Stop = 0;
+    int32_t Length = 0;
+};
+
+// The state at a navigator.
+TExportState ExportStateAt(TKestoNavigator* Nav);
+
+// Walks paragraph ParNb from offset From to To. Each time the state changes, State is
+// updated and OnState is called; each stretch of text in between goes to OnText. Dynamic
+// records are read only when Dynamic is set.
+void WalkExportParagraph(TKestoMemo* Memo, int32_t ParNb, int32_t From, int32_t To, bool Dynamic,
+                         TExportState& State, const std::function<void()>& OnState,
+                         const std::function<void(const TExportRun&)>& OnText);
+
+}  // namespace kesto
