@@ -9,20 +9,12 @@
 #include "support/format/Formatter.h"
 #include "support/highlight/KeywordApply.h"
 #include "support/highlight/StartStopParser.h"
+#include "support/store/TextHelpers.h"
 
 namespace kesto {
 
 namespace {
 
-bool IsBlankChar(Char c) {
-    return c == u' ' || c == u'\t';
-}
-bool IsHighSurrogate(Char c) {
-    return c >= 0xD800 && c <= 0xDBFF;
-}
-bool IsLowSurrogate(Char c) {
-    return c >= 0xDC00 && c <= 0xDFFF;
-}
 
 bool ContentDependent(const DynInfoRec& R) {
     return R.IsActive() && (R.DynStyle & ksDynContentDependent) != 0;
@@ -450,8 +442,8 @@ String TKestoMemo::SmartTabText() {
         const int32_t Len = GetParLength(*P);
         if (OffsetToCol(P, Len, fTabStops, PassCodes()) <= c) continue;
         int32_t k = ColToOffset(P, c, fTabStops, PassCodes());
-        while (k < Len && !IsBlankChar(Char(ksChar(P->ParText[k])))) ++k;
-        while (k < Len && IsBlankChar(Char(ksChar(P->ParText[k])))) ++k;
+        while (k < Len && !IsBlank(Char(ksChar(P->ParText[k])))) ++k;
+        while (k < Len && IsBlank(Char(ksChar(P->ParText[k])))) ++k;
         const int32_t n = OffsetToCol(P, k, fTabStops, PassCodes()) - c;
         return String(size_t(std::max(n, 0)), u' ');
     }
@@ -465,7 +457,7 @@ void TKestoMemo::AutoIndentBreak() {
         if (!Ref.empty()) break;
     }
     int32_t i = 0;
-    while (i < int32_t(Ref.size()) && IsBlankChar(Ref[size_t(i)])) ++i;
+    while (i < int32_t(Ref.size()) && IsBlank(Ref[size_t(i)])) ++i;
     i = std::min(i, SelCol());
     if (fOptions.Contains(ksoDiscardTrailingSpaces) && CaretAtParEnd()) {
         // The indentation stays virtual until something is typed after it.

@@ -8,6 +8,7 @@
 
 #include "memo/Memo.h"
 #include "support/format/Formatter.h"
+#include "support/format/StyleRuns.h"
 
 namespace kesto {
 
@@ -17,25 +18,7 @@ constexpr int32_t kNoX = INT32_MAX;  // "no selection x" / "selection end in a l
 constexpr Char kTabMark = 0x00BB;
 constexpr Char kParMark = 0x00B6;
 
-inline int32_t Clamp32(int64_t v) { return v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : int32_t(v); }
-
 inline bool NoColor(int32_t C) { return C == -1 || C == int32_t(clNone) || C == ksColorNone; }
-
-LineInfo LineAt(const ParInfo& P, int32_t Index) {
-    if (!P.HasExtra()) return GetFirstLine(P);
-    const ParExtraInfo* X = P.ParExtra();
-    return Index == 0 ? X->FirstLine : X->Lines[size_t(Index - 1)];
-}
-
-// Number of dynamic codes with DynOffset <= Offset (the codes in force at Offset).
-int32_t CodesUpTo(const ParInfo& P, int32_t Offset) {
-    if (!P.HasExtra()) return 0;
-    const TDynInfoArray& C = P.ParExtra()->DynCodes;
-    return int32_t(std::partition_point(C.begin(), C.end(), [Offset](const DynInfoRec& R) {
-                       return R.DynOffset <= Offset;
-                   }) -
-                   C.begin());
-}
 
 TRect Rect16(TRect R) {
     ksRect16(R);
@@ -101,7 +84,11 @@ public:
 
 private:
     void SetColors();
-    void UpdateState(int32_t& i, bool First);
+    void EnterStyle(const TksStyleRun& R);
+    bool InSelection(int32_t i) const { return i >= fSelS && i < fSelE; }
+    void TrackSelection(int32_t i);
+    void PaintRunText(int32_t From, int32_t To);
+    void PaintTab();
     void PutRun(int32_t From, int32_t To);
     void CloseWavy(int32_t X);
     int32_t TextBegin(const LineInfo& L) const;
@@ -124,12 +111,15 @@ private:
     // Per line.
     pParInfo fP = nullptr;
     PCChar fT = nullptr;
-    std::span<DynInfoRec> fCodes;
-    int32_t fK = 0;  // codes passed
+    LineInfo fLine;
+    int32_t fX0 = 0;    // where the line's text begins on the canvas
+    int32_t fBase = 0;  // the base line on the canvas
+    int32_t fTabWidth = 1;
+    bool fJustOn = false, fJustActive = false;
+    int32_t fJustExtra = 0;
+    // The style of the run being drawn.
     TKestoFontStyles fStatic;
-    uint8_t fDyn = 0;
     const DynInfoRec* fDynRec = nullptr;
-    DynInfoRec fStartDyn{};
     TKestoFontStyles fCombined;
     int32_t fFontKey = -1;
     bool fUpper = false;
@@ -222,52 +212,75 @@ void TksLinePainter::CloseWavy(int32_t X) {
     fWavyX = INT32_MIN;
 }
 
-// Brings the run state up to index i: style codes at i are consumed (i advances), the
-// attribute index passes every boundary at or before i.
-void TksLinePainter::UpdateState(int32_t& i, bool First) {
+// Takes over the style of a run, or of the line's end: font, colours, upper case and the
+// special underline, which opens or closes at the pen.
+void TksLinePainter::EnterStyle(const TksStyleRun& R) {
     TKestoMemo* M = fM;
-    bool Changed = First;
-    if (fSF)
-        while (i < fLineStop && IsStyleCode(fT[i])) {
-            XORStyleCode(fStatic, fT[i]);
+    fStatic = R.Static;
+    fDynRec = R.Dyn;
+    fCombined = R.Style;
+    fUpper = M->KeywordsUpperCase() && R.Keyword();
+    const int32_t X = fC->PenPos().X;
+    if (R.SpecialUnderline() && fWavyX == INT32_MIN)
+        fWavyX = X;
+    else if (!R.SpecialUnderline() && fWavyX != INT32_MIN)
+        CloseWavy(X);
+    if (fColorMode && fSelS >= 0) fInSel = InSelection(R.Start);
+    const int32_t Key = fCombined.Bits() & 0x2F;
+    if (Key != fFontKey) {
+        fFontKey = Key;
+        M->SetupFont(fC->Font(), TKestoFontStyles::FromBits(uint8_t(Key)));
+    }
+    SetColors();
+}
+
+// In colour mode, entering or leaving the selection changes the run colours.
+void TksLinePainter::TrackSelection(int32_t i) {
+    if (!fColorMode || fSelS < 0) return;
+    const bool In = InSelection(i);
+    if (In == fInSel) return;
+    fInSel = In;
+    SetColors();
+}
+
+// The text of one run: pieces cut at tabs and, in colour mode, at the selection's ends.
+void TksLinePainter::PaintRunText(int32_t From, int32_t To) {
+    for (int32_t i = From; i < To;) {
+        TrackSelection(i);
+        if (fT[i] == 9) {
+            PaintTab();
             ++i;
-            Changed = true;
+            if (fJustOn && !fJustActive && i >= fLine.JustifyStart) {
+                fC->SetTextJustification(fJustExtra, fLine.Spaces);
+                fJustActive = true;
+            }
+            continue;
         }
-    const int32_t Count = int32_t(fCodes.size());
-    while (fK < Count && fCodes[size_t(fK)].DynOffset <= i) {
-        fDynRec = &fCodes[size_t(fK)];
-        ++fK;
-        Changed = true;
-    }
-    if (Changed) {
-        fDyn = fDynRec ? fDynRec->DynStyle : 0;
-        fCombined = M->AttrToExtFontStyles(fStatic, fDyn);
-        fUpper = false;
-        if (M->KeywordsUpperCase() && fDynRec && fDynRec->IsActive() && fDynRec->Level >= 0 && fDynRec->Level < 16 &&
-            fDynRec->KeyIndex[fDynRec->Level] >= 0)
-            fUpper = true;
-        const bool Special = (fCombined.Bits() & 0x80) != 0;
-        const int32_t X = fC->PenPos().X;
-        if (Special && fWavyX == INT32_MIN)
-            fWavyX = X;
-        else if (!Special && fWavyX != INT32_MIN)
-            CloseWavy(X);
-    }
-    if (fColorMode && fSelS >= 0) {
-        const bool In = i >= fSelS && i < fSelE;
-        if (In != fInSel) {
-            fInSel = In;
-            Changed = true;
+        int32_t End = To;
+        if (fSelS >= 0) {
+            if (fSelS > i) End = std::min(End, fSelS);
+            if (fSelE > i) End = std::min(End, fSelE);
         }
+        int32_t j = i;
+        while (j < End && fT[j] != 9) ++j;
+        PutRun(i, j);
+        i = j;
     }
-    if (Changed) {
-        const int32_t Key = fCombined.Bits() & 0x2F;
-        if (Key != fFontKey) {
-            fFontKey = Key;
-            M->SetupFont(fC->Font(), TKestoFontStyles::FromBits(uint8_t(Key)));
-        }
-        SetColors();
+}
+
+// A tab: its mark when shown, the run background up to the next stop, the pen to the stop.
+void TksLinePainter::PaintTab() {
+    TCanvas* C = fC;
+    const int32_t X = C->PenPos().X;
+    if (fShow.Contains(ksNPTab)) {
+        TPoint Pt = C->PenPos();
+        PutText(C, Pt, &kTabMark, 1, 1, INT32_MAX, false, 0, false);
+        C->MoveTo(Pt.X, Pt.Y);
     }
+    const int32_t Next = Clamp32((int64_t(X) - fX0) / fTabWidth * fTabWidth + fTabWidth + fX0);
+    if (C->Brush()->Style() != bsClear && Next > X)
+        C->FillRect(Rect16(TRect{X, fTop, std::min(Next, fTW + fBoxX), fTop + fLH}));
+    C->MoveTo(Next, fBase);
 }
 
 void TksLinePainter::PutRun(int32_t From, int32_t To) {
@@ -292,13 +305,13 @@ void TksLinePainter::PutRun(int32_t From, int32_t To) {
 void TksLinePainter::PaintLine(int32_t ParNb, pParInfo P, int32_t Index, int32_t Top) {
     TKestoMemo* M = fM;
     TCanvas* C = fC;
-    const LineInfo L = LineAt(*P, Index);
+    const LineInfo L = ksParLine(*P, Index);
+    fLine = L;
     const int32_t LineCount = GetLineCount(*P);
     const bool LastLine = Index == LineCount - 1;
     const int32_t ParLen = GetParLength(*P);
     fP = P;
     fT = P->ParText;
-    fCodes = GetDynArray(*P);
     fTop = Top;
     fLineStop = L.Stop;
     fParFore = kssGetParForegnd(*P);
@@ -319,15 +332,17 @@ void TksLinePainter::PaintLine(int32_t ParNb, pParInfo P, int32_t Index, int32_t
     fRight = Clamp32(int64_t(fTW) + fBoxX);
     const int32_t X0 = TextBegin(L) + fBoxX;
     const int32_t Base = Top + M->fLineBase;
+    fX0 = X0;
+    fBase = Base;
     C->SetTextAlign(TA_BASELINE | TA_UPDATECP);
     C->MoveTo(X0, Base);
     // 3. Justification.
-    const bool JustOn = M->Justified() && L.Spaces > 0;
-    const int32_t JustExtra = Clamp32(int64_t(fTW) - M->fLeftMargin - M->fRightMargin - L.LineWidth);
-    bool JustActive = false;
-    if (JustOn && L.JustifyStart <= L.Start) {
-        C->SetTextJustification(JustExtra, L.Spaces);
-        JustActive = true;
+    fJustOn = M->Justified() && L.Spaces > 0;
+    fJustExtra = Clamp32(int64_t(fTW) - M->fLeftMargin - M->fRightMargin - L.LineWidth);
+    fJustActive = false;
+    if (fJustOn && L.JustifyStart <= L.Start) {
+        C->SetTextJustification(fJustExtra, L.Spaces);
+        fJustActive = true;
     } else {
         C->SetTextJustification(0, 0);
     }
@@ -386,54 +401,22 @@ void TksLinePainter::PaintLine(int32_t ParNb, pParInfo P, int32_t Index, int32_t
     }
     if (!fColorMode) fSelS = fSelE = -1;
     // 6. Runs.
-    fStatic = L.StartAttrib;
-    fK = CodesUpTo(*P, L.Start);
-    fDynRec = fK == 0 ? GetStartDynAttrib(*P) : &fCodes[size_t(fK - 1)];
     fWavyX = INT32_MIN;
     fFontKey = -1;
-    const int32_t TabWidth = [&] {
+    fTabWidth = [&] {
         const int32_t T = M->TabStops();
         if (T == 0) return 1;
         const int64_t W = T > 0 ? int64_t(T) * M->fSpaceWidth : -int64_t(T);
         return int32_t(std::clamp<int64_t>(W, 1, INT32_MAX));
     }();
-    int32_t i = L.Start;
-    bool First = true;
-    while (i < L.Stop) {
-        UpdateState(i, First);
-        First = false;
-        if (i >= L.Stop) break;
-        if (fT[i] == 9) {
-            const int32_t X = C->PenPos().X;
-            if (fShow.Contains(ksNPTab)) {
-                TPoint Pt = C->PenPos();
-                PutText(C, Pt, &kTabMark, 1, 1, INT32_MAX, false, 0, false);
-                C->MoveTo(Pt.X, Pt.Y);
-            }
-            const int32_t Next = Clamp32((int64_t(X) - X0) / TabWidth * TabWidth + TabWidth + X0);
-            if (C->Brush()->Style() != bsClear && Next > X)
-                C->FillRect(Rect16(TRect{X, Top, std::min(Next, fTW + fBoxX), Top + fLH}));
-            C->MoveTo(Next, Base);
-            ++i;
-            if (JustOn && !JustActive && i >= L.JustifyStart) {
-                C->SetTextJustification(JustExtra, L.Spaces);
-                JustActive = true;
-            }
-            continue;
-        }
-        // Run end.
-        int32_t End = L.Stop;
-        if (fK < int32_t(fCodes.size())) End = std::min(End, std::max(i + 1, fCodes[size_t(fK)].DynOffset));
-        if (fSelS >= 0) {
-            if (fSelS > i) End = std::min(End, fSelS);
-            if (fSelE > i) End = std::min(End, fSelE);
-        }
-        int32_t j = i;
-        while (j < End && fT[j] != 9 && !(fSF && IsStyleCode(fT[j]))) ++j;
-        PutRun(i, j);
-        i = j;
+    TksStyleRuns Runs = TksStyleRuns::Line(*M, *P, Index);
+    for (TksStyleRun R; Runs.Next(R);) {
+        if (R.Codes) continue;
+        EnterStyle(R);
+        PaintRunText(R.Start, R.Stop);
     }
-    UpdateState(i, false);
+    // The paragraph mark is drawn in the style in force at the line's end.
+    EnterStyle(Runs.Here());
     // 7. Open special underline.
     CloseWavy(C->PenPos().X);
     C->SetTextJustification(0, 0);

@@ -9,12 +9,11 @@
 #include "memo/Memo.h"
 #include "platform/controls/Application.h"
 #include "platform/controls/WindowServices.h"
+#include "support/store/TextHelpers.h"
 
 namespace kesto {
 
 namespace {
-
-inline int32_t Clamp32(int64_t v) { return v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : int32_t(v); }
 
 // Scroll-bar values stay below this, whatever the text size.
 constexpr int64_t kScrollBarLimit = 32760;

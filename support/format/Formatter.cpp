@@ -8,36 +8,13 @@
 #include "support/highlight/Highlighter.h"
 #include "support/highlight/KeywordApply.h"
 #include "support/store/ParagraphsList.h"
+#include "support/store/StyleCursor.h"
 
 namespace kesto {
 
 namespace {
 
-inline int32_t Clamp32(int64_t v) { return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
-inline bool IsHighSurrogate(Char c) { return c >= 0xD800 && c <= 0xDBFF; }
-inline bool IsLowSurrogate(Char c) { return c >= 0xDC00 && c <= 0xDFFF; }
-
-// Length of a piece of at most Max units from Text that does not end inside a surrogate pair.
-inline int32_t PieceLength(PCChar Text, int32_t Len, int32_t Max) {
-    if (Len <= Max) return Len;
-    int32_t n = Max;
-    if (n > 1 && IsHighSurrogate(Text[n - 1]) && IsLowSurrogate(Text[n])) --n;
-    return n;
-}
-
-// Codes of a paragraph that stand before offset s.
-inline int32_t CodesBefore(std::span<const DynInfoRec> Codes, int32_t s) {
-    auto it = std::lower_bound(Codes.begin(), Codes.end(), s,
-                               [](const DynInfoRec& r, int32_t v) { return r.DynOffset < v; });
-    return int32_t(it - Codes.begin());
-}
-
 inline LineInfo& TableLine(pParExtraInfo x, int32_t i) { return i == 0 ? x->FirstLine : x->Lines[size_t(i - 1)]; }
-
-inline LineInfo OldLine(const ParInfo& Par, int32_t i) {
-    if (i == 0) return GetFirstLine(Par);
-    return Par.ParExtra()->Lines[size_t(i - 1)];
-}
 
 // Replaces Count elements of V from Pos by [First, Last).
 void ReplaceRange(std::vector<LineInfo>& V, size_t Pos, size_t Count, const LineInfo* First, const LineInfo* Last) {
@@ -61,7 +38,6 @@ public:
     PCChar T;
     int32_t Len;
     std::span<const DynInfoRec> Codes;
-    uint8_t StartDynStyle;
     bool SF;
     bool Col;
     int64_t WW;
@@ -72,34 +48,29 @@ public:
     bool WWWide = false;  // some word-wrap character lies above 255
 
     // Running state at p.
-    TKestoFontStyles Static;
-    uint8_t DynStyle = 0;
-    int32_t k = 0;          // codes passed
-    int32_t NextCode = INT32_MAX;
-    int32_t LastCodeOff = -1;
+    TksStyleCursor Cur;
     uint8_t Font = 0xFF;
     int64_t Ws = 1;
     int64_t K = 0;
 
     struct Snap {
         int32_t p;
-        TKestoFontStyles Static;
-        uint8_t DynStyle;
-        int32_t k;
-        int32_t LastCodeOff;
+        TksStyleCursor Cur;
     };
 
-    Snap Save(int32_t p) const { return {p, Static, DynStyle, k, LastCodeOff}; }
+    Snap Save(int32_t p) const { return {p, Cur}; }
     void Restore(const Snap& S) {
-        Static = S.Static;
-        DynStyle = S.DynStyle;
-        k = S.k;
-        LastCodeOff = S.LastCodeOff;
-        NextCode = k < int32_t(Codes.size()) ? Codes[size_t(k)].DynOffset : INT32_MAX;
+        Cur = S.Cur;
         SelectFont(false);
     }
 
-    uint8_t FontOf() const { return uint8_t(M->AttrToExtFontStyles(Static, DynStyle).Bits() & ~0x10); }
+    uint8_t FontOf() const { return ksMeasureFont(*M, Cur.Static(), Cur.DynStyle()); }
+    TKestoFontStyles Static() const { return Cur.Static(); }
+    int32_t NextCode() const { return Cur.NextCode(); }
+    void ApplyCode(Char c) {
+        Cur.ApplyCode(c);
+        SelectFont(false);
+    }
 
     void MeasureSpace() {
         static const Char Two[2] = {u' ', u' '};
@@ -124,38 +95,12 @@ public:
 
     // Passes the codes standing at or before i.
     void PassCodes(int32_t i) {
-        if (i < NextCode) return;
-        const int32_t n = int32_t(Codes.size());
-        while (k < n && Codes[size_t(k)].DynOffset <= i) {
-            DynStyle = Codes[size_t(k)].DynStyle;
-            LastCodeOff = Codes[size_t(k)].DynOffset;
-            ++k;
-        }
-        NextCode = k < n ? Codes[size_t(k)].DynOffset : INT32_MAX;
-        SelectFont(false);
+        if (Cur.PassCodes(i)) SelectFont(false);
     }
 
-    void StartAt(int32_t s, TKestoFontStyles StaticAtS) {
-        Static = StaticAtS;
-        k = CodesBefore(Codes, s);
-        DynStyle = k > 0 ? Codes[size_t(k - 1)].DynStyle : StartDynStyle;
-        LastCodeOff = k > 0 ? Codes[size_t(k - 1)].DynOffset : -1;
-        NextCode = k < int32_t(Codes.size()) ? Codes[size_t(k)].DynOffset : INT32_MAX;
-    }
+    void StartAt(int32_t s, TKestoFontStyles StaticAtS) { Cur = TksStyleCursor(*Par, s, StaticAtS); }
 
-    int64_t Measure(int32_t From, int32_t To) const {
-        int64_t w = 0;
-        PCChar P = T + From;
-        int32_t n = To - From;
-        while (n > 0) {
-            const int32_t m = PieceLength(P, n, MaxChars);
-            const int32_t e = Meas->TextExtent(P, m);
-            if (e > 0) w += e;
-            P += m;
-            n -= m;
-        }
-        return w;
-    }
+    int64_t Measure(int32_t From, int32_t To) const { return ksTextExtent(Meas, T + From, To - From, MaxChars); }
 
     int64_t NextTab(int64_t x) const {
         if (TabStop <= 0) return x;
@@ -176,7 +121,7 @@ int32_t ksMaxOneShotChars(int32_t MaxCharWidth) {
 }
 
 uint8_t ksParStartFont(TKestoMemoBase* Memo, const ParInfo& Par) {
-    return uint8_t(Memo->AttrToExtFontStyles(GetStartAttrib(Par), GetStartDynAttrib(Par)->DynStyle).Bits() & ~0x10);
+    return ksMeasureFont(*Memo, GetStartAttrib(Par), GetStartDynAttrib(Par)->DynStyle);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -256,7 +201,6 @@ void ReformatParP(TKestoMemoBase* Memo, IksTextMeasure* Canvas, bool SetFont, in
         auto C = GetDynArray(*Par);
         Lay.Codes = std::span<const DynInfoRec>(C.data(), C.size());
     }
-    Lay.StartDynStyle = GetStartDynAttrib(*Par)->DynStyle;
     Lay.SF = Memo->StaticFormat();
     Lay.Col = Memo->ColumnWrap() > 0;
     Lay.MaxChars = std::max<int32_t>(1, Memo->MaxOneShotChars());
@@ -318,7 +262,7 @@ void ReformatParP(TKestoMemoBase* Memo, IksTextMeasure* Canvas, bool SetFont, in
         NL.clear();
         Stopped = false;
         LastOld = L0;
-        const LineInfo First = OldLine(*Par, L0);
+        const LineInfo First = ksParLine(*Par, L0);
         int32_t s = L0 == 0 ? 0 : std::clamp(First.Start, 0, Len);
         TKestoFontStyles sStatic = L0 == 0 ? GetStartAttrib(*Par) : First.StartAttrib;
         Lay.StartAt(s, sStatic);
@@ -336,7 +280,7 @@ void ReformatParP(TKestoMemoBase* Memo, IksTextMeasure* Canvas, bool SetFont, in
         bool Restart = false;
 
         auto LineNo = [&] { return L0 + int32_t(NL.size()); };
-        auto OldStop = [&](int32_t i) { return OldLine(*Par, i).Stop; };
+        auto OldStop = [&](int32_t i) { return ksParLine(*Par, i).Stop; };
         auto AddLine = [&](const LineInfo& Ln) {
             if (Ln.LineWidth > Memo->fMaxLineWidth) {
                 Memo->fMaxLineWidth = Ln.LineWidth;
@@ -355,13 +299,13 @@ void ReformatParP(TKestoMemoBase* Memo, IksTextMeasure* Canvas, bool SetFont, in
             const int32_t Stop = New.Stop;
             while (LastOld < OldCount - 1 && OldStop(LastOld) < Stop) ++LastOld;
             if (LastOld >= OldCount - 1) return false;
-            LineInfo Old = OldLine(*Par, LastOld);
+            LineInfo Old = ksParLine(*Par, LastOld);
             New.StartDynNb = Old.StartDynNb;
             const bool Match = New == Old;
             const bool Both = Match && PrevMatch;
             PrevMatch = Match;
             if (!Both) return false;
-            const LineInfo Next = OldLine(*Par, LastOld + 1);
+            const LineInfo Next = ksParLine(*Par, LastOld + 1);
             return Next.Start == Stop && Next.Stop > Stop && Next.StartAttrib == sStatic && Stop == s;
         };
 
@@ -384,8 +328,7 @@ void ReformatParP(TKestoMemoBase* Memo, IksTextMeasure* Canvas, bool SetFont, in
                     JustifyStart = p;
                     if (p > RunStart) TabAfterFirst = true;
                 } else if (SF && IsStyleCode(c)) {
-                    XORStyleCode(Lay.Static, c);
-                    Lay.SelectFont(false);
+                    Lay.ApplyCode(c);
                 } else {
                     break;
                 }
@@ -409,7 +352,7 @@ void ReformatParP(TKestoMemoBase* Memo, IksTextMeasure* Canvas, bool SetFont, in
                 SpacesSinceTab = 0;
                 LastRunSpaces = 0;
                 JustifyStart = p;
-                sStatic = Lay.Static;
+                sStatic = Lay.Static();
             }
             if (PendingCheck) {
                 PendingCheck = false;
@@ -427,20 +370,19 @@ void ReformatParP(TKestoMemoBase* Memo, IksTextMeasure* Canvas, bool SetFont, in
             int32_t ps = p;
             while (p < Len) {
                 const Char c = T[p];
-                if (c == u' ' || c == u'\t') break;
+                if (IsBlank(c)) break;
                 if (SF && IsStyleCode(c)) {
                     if (p > ps) w += Col ? (p - ps) : Lay.Measure(ps, p);
-                    XORStyleCode(Lay.Static, c);
-                    Lay.SelectFont(false);
+                    Lay.ApplyCode(c);
                     ++p;
                     ps = p;
-                    if (p < Len && p >= Lay.NextCode) Lay.PassCodes(p);
+                    if (p < Len && p >= Lay.NextCode()) Lay.PassCodes(p);
                     continue;
                 }
                 const bool Breaks = Lay.IsWWChar(c);
-                p += (IsHighSurrogate(c) && p + 1 < Len && IsLowSurrogate(T[p + 1])) ? 2 : 1;
-                if (Breaks || p >= Len || T[p] == u' ' || T[p] == u'\t') break;
-                if (p >= Lay.NextCode) {
+                p += CharUnits(T, p, Len);
+                if (Breaks || p >= Len || IsBlank(T[p])) break;
+                if (p >= Lay.NextCode()) {
                     if (p > ps) w += Col ? (p - ps) : Lay.Measure(ps, p);
                     ps = p;
                     Lay.PassCodes(p);
@@ -452,7 +394,7 @@ void ReformatParP(TKestoMemoBase* Memo, IksTextMeasure* Canvas, bool SetFont, in
 
             // 6.4 A word that fits on the line before belongs there: lay that line again.
             if (NL.empty() && L0 > 0 && Ws0 == s && p > Ws0) {
-                const LineInfo Before = OldLine(*Par, L0 - 1);
+                const LineInfo Before = ksParLine(*Par, L0 - 1);
                 if (int64_t(Before.TotalWidth) + w <= WW) {
                     Restart = true;
                     break;
@@ -466,7 +408,7 @@ void ReformatParP(TKestoMemoBase* Memo, IksTextMeasure* Canvas, bool SetFont, in
             LineInfo Ln;
             Ln.Start = s;
             Ln.StartAttrib = sStatic;
-            Ln.StartDynNb = uint32_t(CodesBefore(Lay.Codes, s));
+            Ln.StartDynNb = uint32_t(ksCodesBefore(Lay.Codes, s));
             if (Ws0 != s) {
                 Ln.Stop = Ws0;
                 Ln.LineWidth = Clamp32(xEnd);
@@ -474,7 +416,7 @@ void ReformatParP(TKestoMemoBase* Memo, IksTextMeasure* Canvas, bool SetFont, in
                 Ln.Spaces = SpacesSinceTab - LastRunSpaces;
                 Ln.JustifyStart = JustifyStart;
                 s = Ws0;
-                sStatic = WordSnap.Static;
+                sStatic = WordSnap.Cur.Static();
                 x = w;
                 if (w > WW) {
                     // Alone wider than a line: the next close splits it.
@@ -499,14 +441,13 @@ void ReformatParP(TKestoMemoBase* Memo, IksTextMeasure* Canvas, bool SetFont, in
                             if (c == u'\t')
                                 Taken = Lay.NextTab(Taken);
                             else if (SF && IsStyleCode(c)) {
-                                XORStyleCode(Lay.Static, c);
-                                Lay.SelectFont(false);
+                                Lay.ApplyCode(c);
                             }
                             ++p;
                             Lay.PassCodes(p);
                         } while (p < Len && T[p] < 26);
                     } else {
-                        const int32_t n = (IsHighSurrogate(c) && p + 1 < Len && IsLowSurrogate(T[p + 1])) ? 2 : 1;
+                        const int32_t n = CharUnits(T, p, Len);
                         Taken += Col ? n : Lay.Measure(p, p + n);
                         p += n;
                         Lay.PassCodes(p);
@@ -526,7 +467,7 @@ void ReformatParP(TKestoMemoBase* Memo, IksTextMeasure* Canvas, bool SetFont, in
                 Ln.JustifyStart = p;
                 Ln.LineWidth = Ln.TotalWidth = Clamp32(Taken);
                 s = p;
-                sStatic = Lay.Static;
+                sStatic = Lay.Static();
                 x = 0;
             }
             SpacesSinceTab = 0;
@@ -547,7 +488,7 @@ void ReformatParP(TKestoMemoBase* Memo, IksTextMeasure* Canvas, bool SetFont, in
                 Ln.Start = s;
                 Ln.Stop = Len;
                 Ln.StartAttrib = sStatic;
-                Ln.StartDynNb = uint32_t(CodesBefore(Lay.Codes, s));
+                Ln.StartDynNb = uint32_t(ksCodesBefore(Lay.Codes, s));
                 Ln.LineWidth = Ln.TotalWidth = Clamp32(x);
                 Ln.Spaces = 0;
                 Ln.JustifyStart = Len;
@@ -561,7 +502,7 @@ void ReformatParP(TKestoMemoBase* Memo, IksTextMeasure* Canvas, bool SetFont, in
     // The lines before the requested one that were laid again: the first that changed.
     int32_t FirstChanged = InputL;
     for (int32_t i = L0; i < InputL; ++i) {
-        if (i - L0 >= int32_t(NL.size()) || !(NL[size_t(i - L0)] == OldLine(*Par, i))) {
+        if (i - L0 >= int32_t(NL.size()) || !(NL[size_t(i - L0)] == ksParLine(*Par, i))) {
             FirstChanged = i;
             break;
         }
@@ -592,7 +533,7 @@ void ReformatParP(TKestoMemoBase* Memo, IksTextMeasure* Canvas, bool SetFont, in
         const int32_t FirstKept = L0 + int32_t(NL.size());
         if (Stopped && FirstKept < Count) {
             LineInfo& KL = TableLine(x, FirstKept);
-            const int64_t d = int64_t(CodesBefore(Lay.Codes, KL.Start)) - int64_t(KL.StartDynNb);
+            const int64_t d = int64_t(ksCodesBefore(Lay.Codes, KL.Start)) - int64_t(KL.StartDynNb);
             if (d != 0)
                 for (int32_t i = FirstKept; i < Count; ++i)
                     TableLine(x, i).StartDynNb = uint32_t(int64_t(TableLine(x, i).StartDynNb) + d);
@@ -616,7 +557,7 @@ int32_t GetTextWidth(HDC DC, PCChar Text, int32_t Len, int32_t MaxChars) {
     MaxChars = std::max<int32_t>(1, MaxChars);
     int64_t W = 0;
     while (Len > 0) {
-        const int32_t n = PieceLength(Text, Len, MaxChars);
+        const int32_t n = ksPieceLength(Text, Len, MaxChars);
         TSize Size;
         if (GetTextExtentPoint32W(DC, Text, n, Size)) W += Size.cx;
         Text += n;
@@ -626,17 +567,7 @@ int32_t GetTextWidth(HDC DC, PCChar Text, int32_t Len, int32_t MaxChars) {
 }
 
 int32_t GetTextWidth(IksTextMeasure* Measure, PCChar Text, int32_t Len, int32_t MaxChars) {
-    if (!Measure || !Text) return 0;
-    MaxChars = std::max<int32_t>(1, MaxChars);
-    int64_t W = 0;
-    while (Len > 0) {
-        const int32_t n = PieceLength(Text, Len, MaxChars);
-        const int32_t e = Measure->TextExtent(Text, n);
-        if (e > 0) W += e;
-        Text += n;
-        Len -= n;
-    }
-    return Clamp32(W);
+    return Clamp32(ksTextExtent(Measure, Text, Len, MaxChars));
 }
 
 void PutText(HDC DC, TPoint& Pt, PCChar Text, int32_t Len, int32_t MaxChars, int32_t RightLimit, bool ShowSpaces,
@@ -652,7 +583,7 @@ void PutText(HDC DC, TPoint& Pt, PCChar Text, int32_t Len, int32_t MaxChars, int
     }
     // Far left of the visible area: advance by measuring only.
     while (Len > 0 && Pt.X < -16383) {
-        const int32_t n = PieceLength(Text, Len, MaxChars);
+        const int32_t n = ksPieceLength(Text, Len, MaxChars);
         TSize Size;
         if (GetTextExtentPoint32W(DC, Text, n, Size)) Pt.X = Clamp32(int64_t(Pt.X) + Size.cx);
         Text += n;
@@ -661,7 +592,7 @@ void PutText(HDC DC, TPoint& Pt, PCChar Text, int32_t Len, int32_t MaxChars, int
     const uint32_t OldAlign = SetTextAlign(DC, GetTextAlign(DC) | TA_UPDATECP);
     static const Char Dot = 0x00B7;
     while (Len > 0 && Pt.X < RightLimit) {
-        int32_t n = PieceLength(Text, Len, MaxChars);
+        int32_t n = ksPieceLength(Text, Len, MaxChars);
         if (ShowSpaces) {
             int32_t i = 0;
             while (i < n && Text[i] != u' ') ++i;
@@ -726,7 +657,7 @@ inline int64_t ColAfter(PCChar T, int32_t Len, int32_t i, int64_t c, int32_t Tab
     Step = 1;
     if (ch == u'\t') return TabStops > 0 ? (c / TabStops + 1) * TabStops : c + 1;
     if (PassCodes && IsStyleCode(ch)) return c;
-    if (IsHighSurrogate(ch) && i + 1 < Len && IsLowSurrogate(T[i + 1])) {
+    if (IsSurrogatePair(T, i, Len)) {
         Step = 2;
         return c + 2;
     }

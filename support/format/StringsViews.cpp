@@ -13,6 +13,7 @@
 #include "support/format/FormatControl.h"
 #include "support/store/Navigator.h"
 #include "support/store/ParagraphsList.h"
+#include "support/store/TextHelpers.h"
 
 namespace kesto {
 
@@ -43,8 +44,6 @@ int64_t ReadFully(TStream* S, void* Dst, int64_t Count) {
     }
     return Done;
 }
-
-inline bool IsHighSurrogate(Char c) { return c >= 0xD800 && c <= 0xDBFF; }
 
 // Presents the rest of an encoded stream as UTF-16 LE bytes, converting a piece at a time,
 // so a large file never sits in memory twice. Size is an upper bound (two bytes per source

@@ -62,6 +62,24 @@ TksStyleRuns TksStyleRuns::Range(const TKestoMemoBase& Memo, const ParInfo& Par,
 bool TksStyleRuns::Next(TksStyleRun& Run) {
     TksCodeSegment S;
     if (!fWalk.Next(S)) return false;
+    Fill(Run, S);
+    return true;
+}
+
+TksStyleRun TksStyleRuns::Here() const {
+    TksStyleCursor C = fWalk.Cursor();
+    C.PassCodes(fWalk.Pos());
+    TksCodeSegment S;
+    S.Start = S.Stop = fWalk.Pos();
+    S.Static = C.Static();
+    S.Dyn = &C.Dyn();
+    S.DynNb = C.DynNb();
+    TksStyleRun Run;
+    Fill(Run, S);
+    return Run;
+}
+
+void TksStyleRuns::Fill(TksStyleRun& Run, const TksCodeSegment& S) const {
     Run.Start = S.Start;
     Run.Stop = S.Stop;
     Run.Codes = S.Codes;
@@ -69,7 +87,6 @@ bool TksStyleRuns::Next(TksStyleRun& Run) {
     Run.Dyn = S.Dyn;
     Run.DynNb = S.DynNb;
     Run.Style = fMemo->AttrToExtFontStyles(S.Static, S.Dyn->DynStyle);
-    return true;
 }
 
 TKestoFontStyles ksStaticStyleAt(const TKestoMemoBase& Memo, const ParInfo& Par, int32_t Offset) {

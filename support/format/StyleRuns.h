@@ -83,9 +83,13 @@ class TksStyleRuns {
     bool Next(TksStyleRun& Run);
     // The static style where the walk stands (after the runs returned so far).
     TKestoFontStyles Static() const { return fWalk.Cursor().Static(); }
+    // The style in force where the walk stands, the codes standing there passed: at the end
+    // of a line, what its paragraph mark is drawn in. An empty run (Start = Stop).
+    TksStyleRun Here() const;
 
   private:
     TksStyleRuns(const TKestoMemoBase& Memo, TksCodeWalk Walk) : fMemo(&Memo), fWalk(Walk) {}
+    void Fill(TksStyleRun& Run, const TksCodeSegment& S) const;
     const TKestoMemoBase* fMemo;
     TksCodeWalk fWalk;
 };

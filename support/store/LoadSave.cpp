@@ -16,6 +16,7 @@
 #include "platform/rtl/SysUtils.h"
 #include "support/store/MemoBase.h"
 #include "support/store/ParagraphsList.h"
+#include "support/store/TextHelpers.h"
 
 namespace kesto {
 
@@ -35,8 +36,6 @@ constexpr int32_t kRecordGrowthDiv = 8;
 constexpr size_t kStageBytes = 65536;
 
 constexpr int64_t kMaxPos = std::numeric_limits<int32_t>::max();
-
-inline bool IsBlank(Char c) { return c == u' ' || c == u'\t'; }
 
 inline int32_t ClampPos(int64_t p) { return p > kMaxPos ? int32_t(kMaxPos) : int32_t(p < 0 ? 0 : p); }
 

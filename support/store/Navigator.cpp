@@ -4,17 +4,11 @@
 #include <climits>
 
 #include "support/store/ParagraphsList.h"
+#include "support/store/StyleCursor.h"
 
 namespace kesto {
 
 namespace {
-
-// Display line Index of Par (compact paragraphs have exactly the line their record implies).
-LineInfo ParLineAt(const ParInfo& Par, int32_t Index) {
-    if (!Par.HasExtra()) return GetFirstLine(Par);
-    const ParExtraInfo* X = Par.ParExtra();
-    return Index == 0 ? X->FirstLine : X->Lines[size_t(Index - 1)];
-}
 
 // Stop of display line Index of an extended paragraph.
 inline int32_t ExtLineStop(const ParExtraInfo* X, int32_t Index) {
@@ -23,37 +17,7 @@ inline int32_t ExtLineStop(const ParExtraInfo* X, int32_t Index) {
 
 inline std::span<DynInfoRec> Codes(const ParInfo& Par) { return GetDynArray(Par); }
 
-// Number of codes with DynOffset < Offset (codes are in non-decreasing offset order).
-inline int32_t CodesBefore(const ParInfo& Par, int32_t Offset) {
-    if (!Par.HasExtra()) return 0;
-    const TDynInfoArray& C = Par.ParExtra()->DynCodes;
-    return int32_t(std::partition_point(C.begin(), C.end(), [Offset](const DynInfoRec& R) {
-                       return R.DynOffset < Offset;
-                   }) -
-                   C.begin());
-}
-
-// Number of codes with DynOffset <= Offset: the codes in force at Offset when codes standing
-// exactly there count as passed.
-inline int32_t CodesUpTo(const ParInfo& Par, int32_t Offset) {
-    if (!Par.HasExtra()) return 0;
-    const TDynInfoArray& C = Par.ParExtra()->DynCodes;
-    return int32_t(std::partition_point(C.begin(), C.end(), [Offset](const DynInfoRec& R) {
-                       return R.DynOffset <= Offset;
-                   }) -
-                   C.begin());
-}
-
-// A high surrogate at i followed by a low one before End: one character in two code units.
-inline bool IsSurrogatePair(PCChar T, int32_t i, int32_t End) {
-    return i + 1 < End && T[i] >= 0xD800 && T[i] <= 0xDBFF && T[i + 1] >= 0xDC00 && T[i + 1] <= 0xDFFF;
-}
-
 inline bool IsHidden(const ParInfo& Par) { return Par.ParState.Contains(kspHidden); }
-
-inline int32_t Clamp32(int64_t v) {
-    return v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : int32_t(v);
-}
 
 // Justification data of a display line: the extra pixels per space (E), the remainder (R)
 // spread one pixel at a time, and the accumulator that decides where.
@@ -356,7 +320,7 @@ void TKestoNavigator::setParOffset(int32_t Value) {
     if (Value < 0) Value = 0;
     fOffset = Value;
     fPos = fPar->StartOffset + Value;
-    if (fDynNb != -1 && fPar->HasExtra()) fDynNb = CodesBefore(*fPar, Value);
+    if (fDynNb != -1 && fPar->HasExtra()) fDynNb = ksCodesBefore(*fPar, Value);
     if (fParLine != -1 && fPar->HasExtra()) {
         // Lines after the first that start before the offset: an offset exactly at a wrap
         // point stays on the earlier line.
@@ -386,19 +350,19 @@ void TKestoNavigator::SetParLine(int32_t Value) {
     const int32_t Last = GetLineCount(*fPar) - 1;
     if (Value > Last) Value = Last;
     if (Value < 0) Value = 0;
-    const LineInfo L = ParLineAt(*fPar, Value);
+    const LineInfo L = ksParLine(*fPar, Value);
     setParOffset(L.Start);
     fParLine = Value;
 }
 
 int32_t TKestoNavigator::GetColNb() {
     const int32_t L = GetParLine();
-    return fOffset - ParLineAt(*fPar, L).Start;
+    return fOffset - ksParLine(*fPar, L).Start;
 }
 
 void TKestoNavigator::SetColNb(int32_t Value) {
     const int32_t li = GetParLine();
-    const LineInfo L = ParLineAt(*fPar, li);
+    const LineInfo L = ksParLine(*fPar, li);
     if (Value > L.Stop - L.Start) Value = L.Stop - L.Start;
     if (Value < 0) Value = 0;
     fOffset = L.Start + Value;
@@ -413,7 +377,7 @@ void TKestoNavigator::GoToLine(int32_t ParNb, int32_t LineIndex) {
     pParInfo P = Store()->ParAt(ParNb);
     const int32_t Last = GetLineCount(*P) - 1;
     LineIndex = std::clamp(LineIndex, 0, Last);
-    const LineInfo L = ParLineAt(*P, LineIndex);
+    const LineInfo L = ksParLine(*P, LineIndex);
     const int32_t DynNb = std::min<int32_t>(int32_t(L.StartDynNb), GetDynCount(*P));
     SetLocation(P, ParNb, L.Start, P->StartOffset + L.Start, DynNb, LineIndex);
 }
@@ -497,7 +461,7 @@ int32_t TKestoNavigator::DynCountHere() const { return GetDynCount(*fPar); }
 
 int32_t TKestoNavigator::ClampedDynNb() {
     Locate();
-    if (fDynNb == -1) fDynNb = CodesBefore(*fPar, fOffset);
+    if (fDynNb == -1) fDynNb = ksCodesBefore(*fPar, fOffset);
     // Line records may lag behind codes added or removed since the last formatting.
     const int32_t Count = DynCountHere();
     if (fDynNb > Count) fDynNb = Count;
@@ -654,7 +618,7 @@ uint8_t TKestoNavigator::AnsiText() { return ksChar(Text()); }
 
 String TKestoNavigator::Line() {
     const int32_t li = GetParLine();
-    const LineInfo L = ParLineAt(*fPar, li);
+    const LineInfo L = ksParLine(*fPar, li);
     if (L.Stop <= L.Start || !fPar->ParText) return String();
     return String(fPar->ParText + L.Start, size_t(L.Stop - L.Start));
 }
@@ -662,7 +626,7 @@ String TKestoNavigator::Line() {
 TKestoFontStyles TKestoNavigator::GetStyle() {
     if (!Memo()->StaticFormat()) return {};
     const int32_t li = GetParLine();
-    const LineInfo L = ParLineAt(*fPar, li);
+    const LineInfo L = ksParLine(*fPar, li);
     TKestoFontStyles Style = L.StartAttrib;
     const int32_t Stop = std::min(fOffset, GetParLength(*fPar));
     for (int32_t i = L.Start; i < Stop; ++i) {
@@ -727,7 +691,7 @@ int32_t TKestoNavigator::GetTextBuf(PChar Buffer, int32_t Len) {
 bool TKestoNavigator::GetCollapseLevels(int32_t& StartLevel, int32_t& EndLevel, int32_t& BarLevel) {
     const int32_t li = GetParLine();
     bool Collapsed = false;
-    kssGetParLevels(*fPar, ParLineAt(*fPar, li), StartLevel, EndLevel, BarLevel, Collapsed);
+    kssGetParLevels(*fPar, ksParLine(*fPar, li), StartLevel, EndLevel, BarLevel, Collapsed);
     return Collapsed;
 }
 
@@ -790,17 +754,7 @@ int32_t TKestoNavigator::TabStopWidth() const {
 }
 
 int32_t TKestoNavigator::MeasureRun(IksTextMeasure* M, PCChar Text, int32_t Len) const {
-    if (!M || Len <= 0) return 0;
-    const int32_t Piece = std::max(fKMemo->MaxOneShotChars(), 1);
-    int64_t W = 0;
-    while (Len > 0) {
-        int32_t n = std::min(Len, Piece);
-        if (n < Len && n > 1 && IsSurrogatePair(Text, n - 1, Len)) --n;  // never split a pair
-        W += M->TextExtent(Text, n);
-        Text += n;
-        Len -= n;
-    }
-    return Clamp32(W);
+    return Clamp32(ksTextExtent(M, Text, Len, fKMemo->MaxOneShotChars()));
 }
 
 static int32_t NextTabStop(int32_t W, int32_t Stop) {
@@ -808,53 +762,53 @@ static int32_t NextTabStop(int32_t W, int32_t Stop) {
     return Clamp32((int64_t(W) / Stop + 1) * Stop);
 }
 
+namespace {
+
+// The font of the measure canvas, selected again only when a segment's font differs.
+class TSegmentFont {
+public:
+    TSegmentFont(const TKestoMemoBase* M, IksTextMeasure* Meas) : fM(M), fMeas(Meas) {}
+    void Select(const TksCodeSegment& S) {
+        const int32_t F = ksMeasureFont(*fM, S.Static, S.Dyn->DynStyle);
+        if (F == fFont) return;
+        fFont = F;
+        if (fMeas) fMeas->SetupFont(TKestoFontStyles::FromBits(uint8_t(F)));
+    }
+
+private:
+    const TKestoMemoBase* fM;
+    IksTextMeasure* fMeas;
+    int32_t fFont = -1;
+};
+
+}  // namespace
+
 int32_t TKestoNavigator::GetDisplayX() {
     TKestoMemoBase* M = Memo();
-    const int32_t li = GetParLine();
-    const LineInfo L = ParLineAt(*fPar, li);
+    const LineInfo L = ksParLine(*fPar, GetParLine());
     const int32_t Stop = std::clamp(fOffset, L.Start, L.Stop);
-    const bool SF = M->StaticFormat();
     PCChar T = fPar->ParText;
-    const auto C = Codes(*fPar);
-    const int32_t Count = int32_t(C.size());
-
-    TKestoFontStyles Static = L.StartAttrib;
-    int32_t k = CodesUpTo(*fPar, L.Start);  // codes at the line start are in force
-    uint8_t DynStyle = (k == 0 ? GetStartDynAttrib(*fPar) : &C[size_t(k - 1)])->DynStyle;
     IksTextMeasure* Meas = M->MeasureCanvas();
-    auto FontOf = [&] { return uint8_t(M->AttrToExtFontStyles(Static, DynStyle).Bits() & ~0x10); };
-    uint8_t Font = FontOf();
-    if (Meas) Meas->SetupFont(TKestoFontStyles::FromBits(Font));
+    TSegmentFont Font(M, Meas);
     Justify J(M, L);
     const int32_t TabStop = TabStopWidth();
 
-    int32_t W = 0, Just = 0, i = L.Start;
-    while (i < Stop) {
-        while (k < Count && C[size_t(k)].DynOffset <= i) DynStyle = C[size_t(k++)].DynStyle;
-        const uint8_t F = FontOf();
-        if (F != Font) {
-            Font = F;
-            if (Meas) Meas->SetupFont(TKestoFontStyles::FromBits(Font));
+    int32_t W = 0, Just = 0;
+    TksCodeWalk Walk(*fPar, L.Start, Stop, L.StartAttrib, M->StaticFormat());
+    for (TksCodeSegment S; Walk.Next(S);) {
+        if (S.Codes) continue;
+        Font.Select(S);
+        for (int32_t i = S.Start; i < S.Stop;) {
+            if (T[i] == 9) {
+                W = NextTabStop(W, TabStop);
+                ++i;
+                continue;
+            }
+            int32_t j = i;
+            for (; j < S.Stop && T[j] != 9; ++j) Just += J.Extra(T[j], j);
+            W = Clamp32(int64_t(W) + MeasureRun(Meas, T + i, j - i));
+            i = j;
         }
-        const Char c = T[i];
-        if (c == 9) {
-            W = NextTabStop(W, TabStop);
-            ++i;
-            continue;
-        }
-        if (SF && IsStyleCode(c)) {
-            XORStyleCode(Static, c);
-            ++i;
-            continue;
-        }
-        const int32_t NextCode = k < Count ? C[size_t(k)].DynOffset : INT32_MAX;
-        int32_t j = i;
-        while (j < Stop && j < NextCode && T[j] != 9 && !(SF && IsStyleCode(T[j]))) {
-            Just += J.Extra(T[j], j);
-            ++j;
-        }
-        W = Clamp32(int64_t(W) + MeasureRun(Meas, T + i, j - i));
-        i = j;
     }
     const int32_t x = Clamp32(int64_t(W) + Just - M->LeftOrigin());
     return Clamp32(int64_t(LineLeft(M, L)) + x);
@@ -862,20 +816,10 @@ int32_t TKestoNavigator::GetDisplayX() {
 
 void TKestoNavigator::SetDisplayX(int32_t X) {
     TKestoMemoBase* M = Memo();
-    const int32_t li = GetParLine();
-    const LineInfo L = ParLineAt(*fPar, li);
-    const bool SF = M->StaticFormat();
+    const LineInfo L = ksParLine(*fPar, GetParLine());
     PCChar T = fPar->ParText;
-    const auto C = Codes(*fPar);
-    const int32_t Count = int32_t(C.size());
-
-    TKestoFontStyles Static = L.StartAttrib;
-    int32_t k = CodesUpTo(*fPar, L.Start);
-    uint8_t DynStyle = (k == 0 ? GetStartDynAttrib(*fPar) : &C[size_t(k - 1)])->DynStyle;
     IksTextMeasure* Meas = M->MeasureCanvas();
-    auto FontOf = [&] { return uint8_t(M->AttrToExtFontStyles(Static, DynStyle).Bits() & ~0x10); };
-    uint8_t Font = FontOf();
-    if (Meas) Meas->SetupFont(TKestoFontStyles::FromBits(Font));
+    TSegmentFont Font(M, Meas);
     Justify J(M, L);
     const int32_t TabStop = TabStopWidth();
 
@@ -884,6 +828,9 @@ void TKestoNavigator::SetDisplayX(int32_t X) {
     const int64_t Origin = LineLeft(M, L);
     const int64_t Target = int64_t(X) + M->LeftOrigin();
     int64_t x0 = Origin;
+    TksCodeWalk Walk(*fPar, L.Start, L.Stop, L.StartAttrib, M->StaticFormat());
+    TksCodeSegment S;
+    S.Start = S.Stop = L.Start;
     // c: the column left of the character measured last; Units: its code units (a surrogate
     // pair is one character, never split); w: its width.
     int32_t w = 0, c = 0, i = L.Start, Units = 0, PrevUnits = 0;
@@ -892,23 +839,15 @@ void TKestoNavigator::SetDisplayX(int32_t X) {
         x0 += w;
         w = 0;
         Units = 0;
-        bool Changed = false;
-        while (i < L.Stop && SF && IsStyleCode(T[i])) {
-            XORStyleCode(Static, T[i]);
-            ++i;
-            Changed = true;
-        }
-        while (k < Count && C[size_t(k)].DynOffset <= i) {
-            DynStyle = C[size_t(k++)].DynStyle;
-            Changed = true;
-        }
-        if (Changed) {
-            Alone = true;
-            const uint8_t F = FontOf();
-            if (F != Font) {
-                Font = F;
-                if (Meas) Meas->SetupFont(TKestoFontStyles::FromBits(Font));
+        // Into the text segment holding i, past the codes before it; where the style changes
+        // the next character is measured alone.
+        while (i >= S.Stop && Walk.Next(S)) {
+            if (S.Codes) {
+                i = S.Stop;
+                continue;
             }
+            Alone = true;
+            Font.Select(S);
         }
         c = i - L.Start;
         if (i < L.Stop) {
@@ -919,7 +858,7 @@ void TKestoNavigator::SetDisplayX(int32_t X) {
                 Units = 1;
                 Alone = true;
             } else {
-                Units = IsSurrogatePair(T, i, L.Stop) ? 2 : 1;
+                Units = CharUnits(T, i, L.Stop);
                 if (Alone || !Meas)
                     w = MeasureRun(Meas, T + i, Units);
                 else
@@ -976,7 +915,7 @@ int32_t TKestoNavigator::DisplayWidth() {
     IksTextMeasure* Meas = M->MeasureCanvas();
     if (!Meas) return 0;
     Meas->SetupFont(M->AttrToExtFontStyles(GetStyle(), GetpDynInfo()->DynStyle));
-    const int32_t Units = IsSurrogatePair(fPar->ParText, fOffset, GetParLength(*fPar)) ? 2 : 1;
+    const int32_t Units = CharUnits(fPar->ParText, fOffset, GetParLength(*fPar));
     return MeasureRun(Meas, fPar->ParText + fOffset, Units);
 }
 

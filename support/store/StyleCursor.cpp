@@ -2,7 +2,34 @@
 
 #include <algorithm>
 
+#include "support/store/MemoBase.h"
+
 namespace kesto {
+
+int32_t ksPieceLength(PCChar Text, int32_t Len, int32_t Max) {
+    if (Len <= Max) return Len;
+    int32_t n = Max;
+    if (n > 1 && IsHighSurrogate(Text[n - 1]) && IsLowSurrogate(Text[n])) --n;
+    return n;
+}
+
+int64_t ksTextExtent(IksTextMeasure* Measure, PCChar Text, int32_t Len, int32_t MaxChars) {
+    if (!Measure || !Text) return 0;
+    MaxChars = std::max<int32_t>(1, MaxChars);
+    int64_t W = 0;
+    while (Len > 0) {
+        const int32_t n = ksPieceLength(Text, Len, MaxChars);
+        const int32_t e = Measure->TextExtent(Text, n);
+        if (e > 0) W += e;
+        Text += n;
+        Len -= n;
+    }
+    return W;
+}
+
+uint8_t ksMeasureFont(const TKestoMemoBase& Memo, TKestoFontStyles Static, uint8_t DynStyle) {
+    return uint8_t(Memo.AttrToExtFontStyles(Static, DynStyle).Bits() & ~0x10);
+}
 
 // Codes are kept in non-decreasing offset order, so both counts are one binary search.
 int32_t ksCodesBefore(std::span<const DynInfoRec> Codes, int32_t Offset) {

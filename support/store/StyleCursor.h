@@ -19,6 +19,20 @@
 
 namespace kesto {
 
+class TKestoMemoBase;
+class IksTextMeasure;
+
+// Length of a piece of at most Max code units from Text (Len of them) that does not end
+// inside a surrogate pair; never below 1.
+int32_t ksPieceLength(PCChar Text, int32_t Len, int32_t Max);
+// Width of Len code units measured in pieces of at most MaxChars, summed in 64 bits; a
+// failed (negative) measurement counts 0, and so does a null measure.
+int64_t ksTextExtent(IksTextMeasure* Measure, PCChar Text, int32_t Len, int32_t MaxChars);
+
+// The font a character is measured in: the combined style (AttrToExtFontStyles) without the
+// highlight bit, which is a colour, not a font.
+uint8_t ksMeasureFont(const TKestoMemoBase& Memo, TKestoFontStyles Static, uint8_t DynStyle);
+
 // Number of codes standing before Offset (DynOffset < Offset): the navigator's DynNb there.
 int32_t ksCodesBefore(std::span<const DynInfoRec> Codes, int32_t Offset);
 // Number of codes standing at or before Offset: the codes in force at the character there.

@@ -102,6 +102,30 @@ TEST(PaintLayers, ASelectedParagraphEndShowsItsBox) {
     }
 }
 
+// An empty paragraph has no run of its own: its mark takes the attribute in force there,
+// not the colours the line painted before it left on the canvas.
+TEST(PaintLayers, TheMarkOfAnEmptyParagraphHasTheAttributeInForceThere) {
+    auto m = WindowedMemo();
+    m->StartStopKeys()->AddStartStopKey(u"/*", u"*/", {woMatchCase}, {}, 7, 0, clAqua, TColor(0x008000), false);
+    m->Keywords()->AddKeyWord(u"int", {woMatchCase, woWholeWordsOnly}, {}, 9, 0, clYellow, TColor(0xC00000));
+    TksNonPrintChars NP;
+    NP.Include(ksNPReturn);
+    m->SetShowNonPrintChars(NP);
+    m->SetText(u"/* a\r\n\r\nb */ int\r\n\r\nc");
+    m->ReApplyKeywords();
+    auto B = Render(m.get());
+    Keep(B.get(), "empty-paragraph-marks");
+    const int LH = m->LineHeightRT();
+    // Inside the comment: the mark stands on the comment's background.
+    const Extent InComment = ColorExtent(B.get(), clAqua, LH, 2 * LH);
+    EXPECT_NEAR(InComment.Left, m->LeftMargin(), 1);
+    EXPECT_GT(InComment.Right, InComment.Left);
+    // After a line that ends in a keyword: no keyword background, and no keyword ink.
+    EXPECT_EQ(ColorExtent(B.get(), clYellow, 3 * LH, 4 * LH).Left, -1);
+    EXPECT_EQ(Dominated(B.get(), 2, 3 * LH, 4 * LH, 0, B->Width()), 0);
+    EXPECT_GT(InkExtent(B.get(), 3 * LH, 4 * LH, clWhite).Right, 0) << "the mark is drawn";
+}
+
 TEST(PaintLayers, DrawLinesPutsTheFormattedLinesOnAnOutsideCanvas) {
     auto m = WindowedMemo();
     m->SetText(u"first line\r\nsecond line\r\nthird");
