@@ -54,12 +54,9 @@ TKestoMemo::TKestoMemo(TComponent* AOwner)
     // 4. Lists, pens, scratch line table.
     fKeywords = std::make_unique<TKeywordList>();
     fStartStopKeys = std::make_unique<TStartStopKeyList>();
-    fEndOfTextPen = std::make_unique<TPen>();
-    fEndOfTextPen->SetColor(clRed);
-    fRightLinePen = std::make_unique<TPen>();
-    fRightLinePen->SetColor(clGray);
-    fSpecUnderlinePen = std::make_unique<TPen>();
-    fSpecUnderlinePen->SetColor(clRed);
+    fEndOfTextPen = std::make_unique<TPen>(clRed);
+    fRightLinePen = std::make_unique<TPen>(clGray);
+    fSpecUnderlinePen = std::make_unique<TPen>(clRed);
     for (TPen* P : {fEndOfTextPen.get(), fRightLinePen.get(), fSpecUnderlinePen.get()})
         P->OnChange = [this](TObject* Sender) { PenChanged(Sender); };
     fAltFont = std::make_unique<TFont>();
