@@ -34,6 +34,17 @@ function(readme_block language out_var)
 endfunction()
 
 run(${CMAKE_COMMAND} --install "${BUILD_DIR}" --prefix "${prefix}")
+# Only public headers are installed: of the Qt back end its interop header alone, and
+# no test-only header.
+file(GLOB_RECURSE installed RELATIVE "${prefix}" "${prefix}/*/KestoMemo/*.h")
+foreach(h ${installed})
+  if((h MATCHES "/platform/qt/" AND NOT h MATCHES "/platform/qt/QtInterop\\.h$") OR h MATCHES "TestSwitches")
+    message(FATAL_ERROR "internal header installed: ${h}")
+  endif()
+endforeach()
+if(NOT installed MATCHES "platform/qt/QtInterop\\.h")
+  message(FATAL_ERROR "platform/qt/QtInterop.h is not installed")
+endif()
 build_against_prefix("${SOURCE_DIR}" "${WORK_DIR}/build")
 run("${WORK_DIR}/build/consumer")
 

@@ -1,15 +1,26 @@
-# kesto_module(NAME DIRS dir... [LINK targets...])
+# kesto_module(NAME DIRS dir... [LINK targets...] [PUBLIC_HEADERS file...] [INTERNAL_HEADERS file...])
 # One static library built from the .cpp files of the given folders; its headers
 # install under include/KestoMemo/<folder>/ so that includes read the same in the
-# tree and in an installed copy.
+# tree and in an installed copy. Only public headers are installed: a folder with
+# files named in PUBLIC_HEADERS installs those alone, and files named in
+# INTERNAL_HEADERS are never installed (paths relative to the project).
 set(KESTO_MODULE_TARGETS "" CACHE INTERNAL "")
 function(kesto_module name)
-  cmake_parse_arguments(KM "" "" "DIRS;LINK;PRIVATE_LINK" ${ARGN})
+  cmake_parse_arguments(KM "" "" "DIRS;LINK;PRIVATE_LINK;PUBLIC_HEADERS;INTERNAL_HEADERS" ${ARGN})
   set(sources "")
   foreach(dir ${KM_DIRS})
     file(GLOB dir_sources CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/${dir}/*.cpp")
     list(APPEND sources ${dir_sources})
-    file(GLOB dir_headers CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/${dir}/*.h")
+    file(GLOB dir_headers RELATIVE "${PROJECT_SOURCE_DIR}" CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/${dir}/*.h")
+    set(listed ${KM_PUBLIC_HEADERS})
+    list(FILTER listed INCLUDE REGEX "^${dir}/[^/]+$")
+    if(listed)
+      set(dir_headers ${listed})
+    endif()
+    if(KM_INTERNAL_HEADERS)
+      list(REMOVE_ITEM dir_headers ${KM_INTERNAL_HEADERS})
+    endif()
+    list(TRANSFORM dir_headers PREPEND "${PROJECT_SOURCE_DIR}/")
     install(FILES ${dir_headers} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/KestoMemo/${dir})
   endforeach()
   if(sources)

@@ -54,12 +54,9 @@ TKestoMemo::TKestoMemo(TComponent* AOwner)
     // 4. Lists, pens, scratch line table.
     fKeywords = std::make_unique<TKeywordList>();
     fStartStopKeys = std::make_unique<TStartStopKeyList>();
-    fEndOfTextPen = std::make_unique<TPen>();
-    fEndOfTextPen->SetColor(clRed);
-    fRightLinePen = std::make_unique<TPen>();
-    fRightLinePen->SetColor(clGray);
-    fSpecUnderlinePen = std::make_unique<TPen>();
-    fSpecUnderlinePen->SetColor(clRed);
+    fEndOfTextPen = std::make_unique<TPen>(clRed);
+    fRightLinePen = std::make_unique<TPen>(clGray);
+    fSpecUnderlinePen = std::make_unique<TPen>(clRed);
     for (TPen* P : {fEndOfTextPen.get(), fRightLinePen.get(), fSpecUnderlinePen.get()})
         P->OnChange = [this](TObject* Sender) { PenChanged(Sender); };
     fAltFont = std::make_unique<TFont>();
@@ -1118,222 +1115,95 @@ void TKestoMemo::RereadStartStyles() {
 
 // ---- Published properties -----------------------------------------------------------------------
 
+namespace {
+const std::vector<String> kAlignNames{u"alNone", u"alTop", u"alBottom", u"alLeft", u"alRight", u"alClient", u"alCustom"};
+const std::vector<String> kAlignmentNames{u"taLeftJustify", u"taRightJustify", u"taCenter"};
+const std::vector<String> kScrollBarNames{u"ssNone", u"ssHorizontal", u"ssVertical", u"ssBoth"};
+const std::vector<String> kOptionNames{
+    u"ksoKeepColumnPos", u"ksoPutExtraSpaces", u"ksoWrapCaret", u"ksoInsertKeyActive",
+    u"ksoWideOverwriteCaret", u"ksoLargeWordSelect", u"ksoAutoScrollBars", u"ksoNoDragnDrop",
+    u"ksoAutoIndent", u"ksoBackIndent", u"ksoWindowsSelColors", u"ksoFullLineSelect",
+    u"ksoDiscardTrailingSpaces", u"ksoNoFineScroll", u"ksoNoLineSelection", u"ksoNoDefaultPopup",
+    u"ksoBlockSelection", u"ksoAutoLineBreak", u"ksoPlainClipboard", u"ksoPersistentBlocks",
+    u"ksoNoOverwriteBlocks", u"ksoSmartTabs", u"ksoKeepParBackgnd", u"ksoFixedBackground"};
+}  // namespace
+
 void TKestoMemo::GetPublishedProperties(TPropList& List) {
     TksFormatMemo::GetPublishedProperties(List);
     using M = TKestoMemo;
     // Inherited properties of the control.
-    List.AddInteger<M>(
-        u"Left", [](M* m) { return m->Left(); }, [](M* m, int32_t v) { m->SetLeft(v); }, 0);
-    List.AddInteger<M>(
-        u"Top", [](M* m) { return m->Top(); }, [](M* m, int32_t v) { m->SetTop(v); }, 0);
-    List.AddInteger<M>(
-        u"Width", [](M* m) { return m->Width(); }, [](M* m, int32_t v) { m->SetWidth(v); });
-    List.AddInteger<M>(
-        u"Height", [](M* m) { return m->Height(); }, [](M* m, int32_t v) { m->SetHeight(v); });
-    List.AddColor<M>(
-        u"Color", [](M* m) { return m->Color(); }, [](M* m, TColor v) { m->SetColor(v); },
-        clWindow);
-    List.AddBool<M>(
-        u"ParentColor", [](M* m) { return m->ParentColor(); },
-        [](M* m, bool v) { m->SetParentColor(v); }, false);
-    List.AddPersistent<M>(u"Font", [](M* m) -> TPersistent* { return m->Font(); });
-    List.AddBool<M>(
-        u"ParentFont", [](M* m) { return m->ParentFont(); },
-        [](M* m, bool v) { m->SetParentFont(v); }, false);
-    List.AddInteger<M>(
-        u"Cursor", [](M* m) { return int32_t(m->Cursor()); },
-        [](M* m, int32_t v) { m->SetCursor(TCursor(v)); }, int32_t(crIBeam));
-    List.AddBool<M>(
-        u"TabStop", [](M* m) { return m->TabStop(); }, [](M* m, bool v) { m->SetTabStop(v); },
-        true);
-    List.AddBool<M>(
-        u"Visible", [](M* m) { return m->Visible(); }, [](M* m, bool v) { m->SetVisible(v); },
-        true);
-    List.AddBool<M>(
-        u"Enabled", [](M* m) { return m->Enabled(); }, [](M* m, bool v) { m->SetEnabled(v); },
-        true);
-    List.AddEnum<M>(
-        u"Align", [](M* m) { return m->Align(); }, [](M* m, TAlign v) { m->SetAlign(v); },
-        {u"alNone", u"alTop", u"alBottom", u"alLeft", u"alRight", u"alClient", u"alCustom"},
-        alNone);
-    List.AddBool<M>(
-        u"Ctl3D", [](M* m) { return m->Ctl3D(); }, [](M* m, bool v) { m->SetCtl3D(v); }, true);
+    List.AddInteger<M>(u"Left", &M::Left, &M::SetLeft, 0);
+    List.AddInteger<M>(u"Top", &M::Top, &M::SetTop, 0);
+    List.AddInteger<M>(u"Width", &M::Width, &M::SetWidth);
+    List.AddInteger<M>(u"Height", &M::Height, &M::SetHeight);
+    List.AddColor<M>(u"Color", &M::Color, &M::SetColor, clWindow);
+    List.AddBool<M>(u"ParentColor", &M::ParentColor, &M::SetParentColor, false);
+    List.AddPersistent<M>(u"Font", &M::Font);
+    List.AddBool<M>(u"ParentFont", &M::ParentFont, &M::SetParentFont, false);
+    List.AddInteger<M>(u"Cursor", &M::Cursor, &M::SetCursor, int32_t(crIBeam));
+    List.AddBool<M>(u"TabStop", &M::TabStop, &M::SetTabStop, true);
+    List.AddBool<M>(u"Visible", &M::Visible, &M::SetVisible, true);
+    List.AddBool<M>(u"Enabled", &M::Enabled, &M::SetEnabled, true);
+    List.AddEnum<M>(u"Align", &M::Align, &M::SetAlign, kAlignNames, alNone);
+    List.AddBool<M>(u"Ctl3D", &M::Ctl3D, &M::SetCtl3D, true);
     // The control's own.
-    List.AddEnum<M>(
-        u"Alignment", [](M* m) { return m->Alignment(); },
-        [](M* m, TAlignment v) { m->SetAlignment(v); },
-        {u"taLeftJustify", u"taRightJustify", u"taCenter"}, taLeftJustify);
-    List.AddEnum<M>(
-        u"BorderStyle", [](M* m) { return m->BorderStyle(); },
-        [](M* m, TBorderStyle v) { m->SetBorderStyle(v); }, {u"bsNone", u"bsSingle"}, bsSingle);
-    List.AddBool<M>(
-        u"HideSelection", [](M* m) { return m->HideSelection(); },
-        [](M* m, bool v) { m->SetHideSelection(v); }, true);
-    List.AddPersistent<M>(u"Lines", [](M* m) -> TPersistent* { return m->Lines(); });
-    List.AddEnum<M>(
-        u"ScrollBars", [](M* m) { return m->ScrollBars(); },
-        [](M* m, TScrollStyle v) { m->SetScrollBars(v); },
-        {u"ssNone", u"ssHorizontal", u"ssVertical", u"ssBoth"}, ssVertical);
-    List.AddBool<M>(
-        u"WantTabs", [](M* m) { return m->WantTabs(); }, [](M* m, bool v) { m->SetWantTabs(v); },
-        true);
-    List.AddBool<M>(
-        u"WordWrap", [](M* m) { return m->WordWrap(); }, [](M* m, bool v) { m->SetWordWrap(v); },
-        true);
-    List.AddPersistent<M>(u"AltFont", [](M* m) -> TPersistent* { return m->AltFont(); });
-    List.AddBool<M>(
-        u"ApplyKeyWords", [](M* m) { return m->ApplyKeyWords(); },
-        [](M* m, bool v) { m->SetApplyKeyWords(v); }, true);
-    List.AddBool<M>(
-        u"ApplyStartStopKeys", [](M* m) { return m->ApplyStartStopKeys(); },
-        [](M* m, bool v) { m->SetApplyStartStopKeys(v); }, true);
-    List.AddPersistent<M>(u"BackgroundBmp",
-                          [](M* m) -> TPersistent* { return m->BackgroundBmp(); });
-    List.AddInteger<M>(
-        u"CaretWidth", [](M* m) { return m->CaretWidth(); },
-        [](M* m, int32_t v) { m->SetCaretWidth(v); }, 1);
-    List.AddComponent<M>(
-        u"CollapseHandler", [](M* m) { return m->CollapseHandler(); },
-        [](M* m, TComponent* v) { m->SetCollapseHandler(v); });
-    List.AddInteger<M>(
-        u"ColumnWrap", [](M* m) { return m->ColumnWrap(); },
-        [](M* m, int32_t v) { m->SetColumnWrap(v); }, 0);
-    List.AddBool<M>(
-        u"DisplayOnly", [](M* m) { return m->DisplayOnly(); },
-        [](M* m, bool v) { m->SetDisplayOnly(v); }, false);
-    List.AddBool<M>(
-        u"EnableHotKeys", [](M* m) { return m->EnableHotKeys(); },
-        [](M* m, bool v) { m->SetEnableHotKeys(v); }, true);
-    List.AddPersistent<M>(u"EndOfTextMark",
-                          [](M* m) -> TPersistent* { return m->EndOfTextMark(); });
-    List.AddColor<M>(
-        u"HighlightBackgnd", [](M* m) { return m->HighlightBackgnd(); },
-        [](M* m, TColor v) { m->SetHighlightBackgnd(v); }, clWindow);
-    List.AddColor<M>(
-        u"HighlightColor", [](M* m) { return m->HighlightColor(); },
-        [](M* m, TColor v) { m->SetHighlightColor(v); }, clRed);
-    List.AddComponent<M>(
-        u"Highlighter", [](M* m) { return m->Highlighter(); },
-        [](M* m, TKestoHighlighter* v) { m->SetHighlighter(v); });
-    List.AddBool<M>(
-        u"Justified", [](M* m) { return m->Justified(); }, [](M* m, bool v) { m->SetJustified(v); },
-        false);
-    List.AddPersistent<M>(u"Keywords", [](M* m) -> TPersistent* { return m->Keywords(); });
-    List.AddInteger<M>(
-        u"LeftMargin", [](M* m) { return m->LeftMargin(); },
-        [](M* m, int32_t v) { m->SetLeftMargin(v); }, 8);
-    List.AddEnum<M>(
-        u"LineBreak", [](M* m) { return m->LineBreak(); },
-        [](M* m, TKestoLineBreak v) { m->SetLineBreak(v); },
-        {u"kbCRLF", u"kbLFCR", u"kbCR", u"kbLF"}, kbCRLF);
+    List.AddEnum<M>(u"Alignment", &M::Alignment, &M::SetAlignment, kAlignmentNames, taLeftJustify);
+    List.AddEnum<M>(u"BorderStyle", &M::BorderStyle, &M::SetBorderStyle, {u"bsNone", u"bsSingle"}, bsSingle);
+    List.AddBool<M>(u"HideSelection", &M::HideSelection, &M::SetHideSelection, true);
+    List.AddPersistent<M>(u"Lines", &M::Lines);
+    List.AddEnum<M>(u"ScrollBars", &M::ScrollBars, &M::SetScrollBars, kScrollBarNames, ssVertical);
+    List.AddBool<M>(u"WantTabs", &M::WantTabs, &M::SetWantTabs, true);
+    List.AddBool<M>(u"WordWrap", &M::WordWrap, &M::SetWordWrap, true);
+    List.AddPersistent<M>(u"AltFont", &M::AltFont);
+    List.AddBool<M>(u"ApplyKeyWords", &M::ApplyKeyWords, &M::SetApplyKeyWords, true);
+    List.AddBool<M>(u"ApplyStartStopKeys", &M::ApplyStartStopKeys, &M::SetApplyStartStopKeys, true);
+    List.AddPersistent<M>(u"BackgroundBmp", &M::BackgroundBmp);
+    List.AddInteger<M>(u"CaretWidth", &M::CaretWidth, &M::SetCaretWidth, 1);
+    List.AddComponent<M>(u"CollapseHandler", &M::CollapseHandler, &M::SetCollapseHandler);
+    List.AddInteger<M>(u"ColumnWrap", &M::ColumnWrap, &M::SetColumnWrap, 0);
+    List.AddBool<M>(u"DisplayOnly", &M::DisplayOnly, &M::SetDisplayOnly, false);
+    List.AddBool<M>(u"EnableHotKeys", &M::EnableHotKeys, &M::SetEnableHotKeys, true);
+    List.AddPersistent<M>(u"EndOfTextMark", &M::EndOfTextMark);
+    List.AddColor<M>(u"HighlightBackgnd", &M::HighlightBackgnd, &M::SetHighlightBackgnd, clWindow);
+    List.AddColor<M>(u"HighlightColor", &M::HighlightColor, &M::SetHighlightColor, clRed);
+    List.AddComponent<M>(u"Highlighter", &M::Highlighter, &M::SetHighlighter);
+    List.AddBool<M>(u"Justified", &M::Justified, &M::SetJustified, false);
+    List.AddPersistent<M>(u"Keywords", &M::Keywords);
+    List.AddInteger<M>(u"LeftMargin", &M::LeftMargin, &M::SetLeftMargin, 8);
+    List.AddEnum<M>(u"LineBreak", &M::LineBreak, &M::SetLineBreak, {u"kbCRLF", u"kbLFCR", u"kbCR", u"kbLF"}, kbCRLF);
     // Stored as 0 for the automatic height.
-    List.AddInteger<M>(
-        u"LineHeight", [](M* m) { return m->fAutoLineHeight ? 0 : m->LineHeight(); },
-        [](M* m, int32_t v) { m->SetLineHeight(v); }, 0);
-    List.AddInteger<M>(
-        u"MouseWheelFactor", [](M* m) { return m->MouseWheelFactor(); },
-        [](M* m, int32_t v) { m->SetMouseWheelFactor(v); }, -1);
-    List.AddChar<M>(
-        u"NullReplacement", [](M* m) { return m->NullReplacement(); },
-        [](M* m, Char v) { m->SetNullReplacement(v); }, 0);
-    List.AddSet<M>(
-        u"Options", [](M* m) { return m->Options(); },
-        [](M* m, TKestoMemoOptions v) { m->SetOptions(v); },
-        {u"ksoKeepColumnPos",
-         u"ksoPutExtraSpaces",
-         u"ksoWrapCaret",
-         u"ksoInsertKeyActive",
-         u"ksoWideOverwriteCaret",
-         u"ksoLargeWordSelect",
-         u"ksoAutoScrollBars",
-         u"ksoNoDragnDrop",
-         u"ksoAutoIndent",
-         u"ksoBackIndent",
-         u"ksoWindowsSelColors",
-         u"ksoFullLineSelect",
-         u"ksoDiscardTrailingSpaces",
-         u"ksoNoFineScroll",
-         u"ksoNoLineSelection",
-         u"ksoNoDefaultPopup",
-         u"ksoBlockSelection",
-         u"ksoAutoLineBreak",
-         u"ksoPlainClipboard",
-         u"ksoPersistentBlocks",
-         u"ksoNoOverwriteBlocks",
-         u"ksoSmartTabs",
-         u"ksoKeepParBackgnd",
-         u"ksoFixedBackground"});
-    List.AddBool<M>(
-        u"Overwrite", [](M* m) { return m->Overwrite(); }, [](M* m, bool v) { m->SetOverwrite(v); },
-        false);
-    List.AddBool<M>(
-        u"PassOverCodes", [](M* m) { return m->PassOverCodes(); },
-        [](M* m, bool v) { m->SetPassOverCodes(v); }, true);
-    List.AddInteger<M>(
-        u"ProgressInterval", [](M* m) { return int64_t(m->ProgressInterval()); },
-        [](M* m, int64_t v) { m->SetProgressInterval(uint32_t(v)); }, 300);
-    List.AddBool<M>(
-        u"ReadOnly", [](M* m) { return m->ReadOnly(); }, [](M* m, bool v) { m->SetReadOnly(v); },
-        false);
-    List.AddPersistent<M>(u"RightLinePen", [](M* m) -> TPersistent* { return m->RightLinePen(); });
-    List.AddInteger<M>(
-        u"RightLinePos", [](M* m) { return m->RightLinePos(); },
-        [](M* m, int32_t v) { m->SetRightLinePos(v); }, 0);
-    List.AddInteger<M>(
-        u"RightMargin", [](M* m) { return m->RightMargin(); },
-        [](M* m, int32_t v) { m->SetRightMargin(v); }, 8);
-    List.AddInteger<M>(
-        u"ScrollTime", [](M* m) { return m->ScrollTime(); },
-        [](M* m, int32_t v) { m->SetScrollTime(v); }, 300);
-    List.AddColor<M>(
-        u"SelBackColor", [](M* m) { return m->SelBackColor(); },
-        [](M* m, TColor v) { m->SetSelBackColor(v); });
-    List.AddColor<M>(
-        u"SelTextColor", [](M* m) { return m->SelTextColor(); },
-        [](M* m, TColor v) { m->SetSelTextColor(v); });
-    List.AddString<M>(
-        u"Separators", [](M* m) { return m->Separators(); },
-        [](M* m, const String& v) { m->SetSeparators(v); }, NoDefault);
-    List.AddBool<M>(
-        u"ShowEndParSelected", [](M* m) { return m->ShowEndParSelected(); },
-        [](M* m, bool v) { m->SetShowEndParSelected(v); }, true);
-    List.AddSet<M>(
-        u"ShowNonPrintChars", [](M* m) { return m->ShowNonPrintChars(); },
-        [](M* m, TksNonPrintChars v) { m->SetShowNonPrintChars(v); },
-        {u"ksNPSpace", u"ksNPTab", u"ksNPReturn"}, TksNonPrintChars());
-    List.AddPersistent<M>(u"SpecUnderline",
-                          [](M* m) -> TPersistent* { return m->SpecUnderline(); });
-    List.AddPersistent<M>(u"StartStopKeys",
-                          [](M* m) -> TPersistent* { return m->StartStopKeys(); });
-    List.AddBool<M>(
-        u"StaticFormat", [](M* m) { return m->StaticFormat(); },
-        [](M* m, bool v) { m->SetStaticFormat(v); }, false);
-    List.AddInteger<M>(
-        u"TabStops", [](M* m) { return m->TabStops(); }, [](M* m, int32_t v) { m->SetTabStops(v); },
-        8);
-    List.AddInteger<M>(
-        u"UndoMaxSpace", [](M* m) { return m->UndoMaxSpace(); },
-        [](M* m, int32_t v) { m->SetUndoMaxSpace(v); }, 4194304);
-    List.AddInteger<M>(
-        u"UndoMaxLevel", [](M* m) { return m->UndoMaxLevel(); },
-        [](M* m, int32_t v) { m->SetUndoMaxLevel(v); }, 65536);
-    List.AddEnum<M>(
-        u"UpperCaseType", [](M* m) { return m->UpperCaseType(); },
-        [](M* m, TksUpperCase v) { m->SetUpperCaseType(v); },
-        {u"ksuAscii", u"ksuAnsi", u"ksuUserDefined"}, ksuAscii);
-    List.AddEnum<M>(
-        u"UpdateMode", [](M* m) { return m->UpdateMode(); },
-        [](M* m, TksUpdateMode v) { m->SetUpdateMode(v); },
-        {u"umImmediate", u"umOnNeed", u"umBackground"}, umBackground);
-    List.AddString<M>(
-        u"Version", [](M* m) { return m->Version(); },
-        [](M* m, const String& v) { m->SetVersion(v); }, NoDefault);
-    List.AddString<M>(
-        u"WordWrapChars", [](M* m) { return m->WordWrapChars(); },
-        [](M* m, const String& v) { m->SetWordWrapChars(v); });
-    for (const char16_t* E :
-         {u"OnChange", u"OnStyleChange", u"OnSelMove", u"OnHScroll", u"OnVScroll", u"OnProgress",
-          u"OnParse", u"OnContext", u"OnBeforeChange", u"OnAfterMouseDown", u"OnInternalPopup"})
+    List.AddInteger<M>(u"LineHeight", [](M* m) { return m->fAutoLineHeight ? 0 : m->LineHeight(); }, &M::SetLineHeight, 0);
+    List.AddInteger<M>(u"MouseWheelFactor", &M::MouseWheelFactor, &M::SetMouseWheelFactor, -1);
+    List.AddChar<M>(u"NullReplacement", &M::NullReplacement, &M::SetNullReplacement, 0);
+    List.AddSet<M>(u"Options", &M::Options, &M::SetOptions, kOptionNames);
+    List.AddBool<M>(u"Overwrite", &M::Overwrite, &M::SetOverwrite, false);
+    List.AddBool<M>(u"PassOverCodes", &M::PassOverCodes, &M::SetPassOverCodes, true);
+    List.AddInteger<M>(u"ProgressInterval", &M::ProgressInterval, &M::SetProgressInterval, 300);
+    List.AddBool<M>(u"ReadOnly", &M::ReadOnly, &M::SetReadOnly, false);
+    List.AddPersistent<M>(u"RightLinePen", &M::RightLinePen);
+    List.AddInteger<M>(u"RightLinePos", &M::RightLinePos, &M::SetRightLinePos, 0);
+    List.AddInteger<M>(u"RightMargin", &M::RightMargin, &M::SetRightMargin, 8);
+    List.AddInteger<M>(u"ScrollTime", &M::ScrollTime, &M::SetScrollTime, 300);
+    List.AddColor<M>(u"SelBackColor", &M::SelBackColor, &M::SetSelBackColor);
+    List.AddColor<M>(u"SelTextColor", &M::SelTextColor, &M::SetSelTextColor);
+    List.AddString<M>(u"Separators", &M::Separators, &M::SetSeparators, NoDefault);
+    List.AddBool<M>(u"ShowEndParSelected", &M::ShowEndParSelected, &M::SetShowEndParSelected, true);
+    List.AddSet<M>(u"ShowNonPrintChars", &M::ShowNonPrintChars, &M::SetShowNonPrintChars,
+                   {u"ksNPSpace", u"ksNPTab", u"ksNPReturn"}, TksNonPrintChars());
+    List.AddPersistent<M>(u"SpecUnderline", &M::SpecUnderline);
+    List.AddPersistent<M>(u"StartStopKeys", &M::StartStopKeys);
+    List.AddBool<M>(u"StaticFormat", &M::StaticFormat, &M::SetStaticFormat, false);
+    List.AddInteger<M>(u"TabStops", &M::TabStops, &M::SetTabStops, 8);
+    List.AddInteger<M>(u"UndoMaxSpace", &M::UndoMaxSpace, &M::SetUndoMaxSpace, 4194304);
+    List.AddInteger<M>(u"UndoMaxLevel", &M::UndoMaxLevel, &M::SetUndoMaxLevel, 65536);
+    List.AddEnum<M>(u"UpperCaseType", &M::UpperCaseType, &M::SetUpperCaseType,
+                    {u"ksuAscii", u"ksuAnsi", u"ksuUserDefined"}, ksuAscii);
+    List.AddEnum<M>(u"UpdateMode", &M::UpdateMode, &M::SetUpdateMode, {u"umImmediate", u"umOnNeed", u"umBackground"},
+                    umBackground);
+    List.AddString<M>(u"Version", &M::Version, &M::SetVersion, NoDefault);
+    List.AddString<M>(u"WordWrapChars", &M::WordWrapChars, &M::SetWordWrapChars);
+    for (const char16_t* E : {u"OnChange", u"OnStyleChange", u"OnSelMove", u"OnHScroll", u"OnVScroll", u"OnProgress",
+                              u"OnParse", u"OnContext", u"OnBeforeChange", u"OnAfterMouseDown", u"OnInternalPopup"})
         List.AddMethod(E);
 }
 

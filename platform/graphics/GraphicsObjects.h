@@ -124,6 +124,11 @@ int32_t PenStylePeriod(TPenStyle Style);
 
 class TPen : public TGraphicsObject {
 public:
+    TPen() = default;
+    // A pen whose owner gives it another colour: that colour is also its published default,
+    // so that streaming stores black when black is set.
+    explicit TPen(TColor DefaultColor) : fColor(DefaultColor), fDefaultColor(DefaultColor) {}
+    TColor DefaultColor() const { return fDefaultColor; }
     TColor Color() const { return fColor; }
     void SetColor(TColor Value);
     // Width 0 and 1 draw one pixel wide; broken styles draw only at that width (wider
@@ -140,6 +145,7 @@ public:
 
 private:
     TColor fColor = clBlack;
+    TColor fDefaultColor = clBlack;
     int32_t fWidth = 1;
     TPenStyle fStyle = psSolid;
     TPenMode fMode = pmCopy;

@@ -46,7 +46,9 @@ void TFont::GetPublishedProperties(TPropList& List) {
 void TPen::GetPublishedProperties(TPropList& List) {
     InstallColorIdents();
     TPersistent::GetPublishedProperties(List);
-    List.AddColor(u"Color", &TPen::Color, &TPen::SetColor, clBlack);
+    List.AddColor(u"Color", &TPen::Color, &TPen::SetColor, clBlack).DefaultOf = [](TPersistent* P) {
+        return int64_t(static_cast<TPen*>(P)->DefaultColor());
+    };
     List.AddEnum(u"Mode", &TPen::Mode, &TPen::SetMode,
                  {u"pmBlack", u"pmWhite", u"pmNop", u"pmNot", u"pmCopy", u"pmNotCopy", u"pmMergePenNot",
                   u"pmMaskPenNot", u"pmMergeNotPen", u"pmMaskNotPen", u"pmMerge", u"pmNotMerge", u"pmMask",

@@ -45,7 +45,7 @@ bool TPropInfo::IsStoredValue(TPersistent* Instance) const {
         case tkString: return !HasDefault || !GetStr(Instance).empty();
         case tkClass: return GetObject && GetObject(Instance) != nullptr;
         case tkComponent: return GetObject && GetObject(Instance) != nullptr;
-        default: return !HasDefault || GetOrd(Instance) != Default;
+        default: return !HasDefault || GetOrd(Instance) != DefaultFor(Instance);
     }
 }
 

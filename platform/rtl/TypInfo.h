@@ -66,6 +66,9 @@ struct TPropInfo {
     // Ordinal default; strings default to empty. Without a default the value is always stored.
     bool HasDefault = false;
     int64_t Default = 0;
+    // Optional: a default that depends on the instance, for objects that their owner creates
+    // with other values than the class's (a control's red pen); used instead of Default.
+    std::function<int64_t(TPersistent*)> DefaultOf;
     // Optional: whether the value is stored at all (the platform's "stored" specifier).
     std::function<bool(TPersistent*)> Stored;
 
@@ -73,6 +76,8 @@ struct TPropInfo {
     // True when the writer stores this property's value of Instance: stored, and
     // different from its default.
     bool IsStoredValue(TPersistent* Instance) const;
+    // The ordinal default for Instance: DefaultOf's answer when given, else Default.
+    int64_t DefaultFor(TPersistent* Instance) const { return DefaultOf ? DefaultOf(Instance) : Default; }
     // The ordinal of a member or element name (case-insensitive), or -1.
     int IndexOfName(StringView Name) const;
 };

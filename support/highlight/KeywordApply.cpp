@@ -5,6 +5,7 @@
 #include <climits>
 
 #include "support/highlight/DynStyles.h"
+#include "support/highlight/EngineTestSwitches.h"
 #include "support/highlight/Highlighter.h"
 #include "support/highlight/KeywordList.h"
 #include "support/store/Navigator.h"
@@ -380,8 +381,6 @@ void TksKeywordPass::LayMatches(int32_t ParNb, TKestoNavigator* Start, TKestoNav
         LayBatch(ParNb, from, std::min(fMatches.size(), from + BatchSize), Start, Stop, FirstLaid);
 }
 
-bool ksKeywordDirectLaying = true;
-
 // The usual paragraph laid in one pass over its codes: every occurrence stands in open text
 // whose record in force is no level record and carries no start-key length, no code stands
 // inside an occurrence, at most one at its end, none at the text's end, and no two
@@ -391,7 +390,7 @@ bool ksKeywordDirectLaying = true;
 // list. False, with nothing changed, when the paragraph is not such a one. Start and Stop
 // (either may be null) are the caller's navigators, placed again as laying places them.
 bool TksKeywordPass::LayDirect(int32_t ParNb, TKestoNavigator* Start, TKestoNavigator* Stop, int32_t& FirstLaid) {
-    if (!ksKeywordDirectLaying) return false;
+    if (ksEngineTestSwitches.KeywordGeneralOnly) return false;
     TParagraphsList* L = fMemo->IParList();
     pParInfo par = L->ParAt(ParNb);
     fOrder.resize(fMatches.size());

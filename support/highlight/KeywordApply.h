@@ -130,10 +130,6 @@ private:
     std::unique_ptr<TKestoNavigator> fParStart, fParStop;
 };
 
-// Whether keyword application lays the usual paragraphs in one pass (the result equals
-// laying one occurrence at a time). Switched off only to check that equality.
-extern bool ksKeywordDirectLaying;
-
 // Keyword application between two navigators of one control (Start <= Stop).
 void ApplyKeywordsListP(TKestoNavigator* Start, TKestoNavigator* Stop);
 

@@ -63,6 +63,20 @@ void ksReplaceIniStrings(TStrings* IniStrings, const std::vector<String>& Lines)
     for (const String& Line : Lines) IniStrings->Add(Line);
 }
 
+void ksSaveIniLines(TStrings* IniStrings, int Count, const std::function<String(int)>& NameOf,
+                    const std::function<void(int, String&)>& AppendValues) {
+    if (!IniStrings) return;
+    std::vector<String> Lines;
+    Lines.reserve(static_cast<size_t>(std::max(Count, 0)));
+    for (int i = 0; i < Count; ++i) {
+        String Line = NameOf(i);
+        Line += u'=';
+        AppendValues(i, Line);
+        Lines.push_back(std::move(Line));
+    }
+    ksReplaceIniStrings(IniStrings, Lines);
+}
+
 bool ksSplitIniLine(StringView Line, StringView& Key, StringView& Values) {
     size_t p = Line.rfind(u'=');
     if (p == StringView::npos) return false;
@@ -82,6 +96,47 @@ int32_t TksIniValues::Next() {
 void ksAppendIniValue(String& Line, int64_t Value) {
     Line += IntToStr(Value);
     Line += u',';
+}
+
+void ksAppendIniAttributes(String& Line, const TKeywordInfo& Info) {
+    ksAppendIniValue(Line, Info.Options.Bits());
+    ksAppendIniValue(Line, Info.Style.Bits());
+    ksAppendIniValue(Line, Info.ContextNumber);
+    ksAppendIniValue(Line, Info.Cursor);
+    ksAppendIniValue(Line, Info.Backgnd);
+    ksAppendIniValue(Line, Info.Foregnd);
+}
+
+TKeywordInfo ksReadIniAttributes(TksIniValues& Values) {
+    TKeywordInfo Info;
+    Info.Options = TWordOptions::FromBits(static_cast<uint8_t>(Values.Next()));
+    Info.Style = TKestoFontStyles::FromBits(static_cast<uint8_t>(Values.Next()));
+    Info.ContextNumber = Values.Next();
+    Info.Cursor = static_cast<TCursor>(Values.Next());
+    Info.Backgnd = Values.Next();
+    Info.Foregnd = Values.Next();
+    return Info;
+}
+
+void ksWriteAttributes(TWriter* Writer, const TKeywordInfo& Info) {
+    Writer->WriteInteger((Info.Options.Bits() & 127) + 128);
+    Writer->WriteInteger(Info.Style.Bits());
+    Writer->WriteInteger(Info.ContextNumber);
+    Writer->WriteInteger(Info.Cursor);
+    Writer->WriteInteger(Info.Backgnd);
+    Writer->WriteInteger(Info.Foregnd);
+}
+
+TKeywordInfo ksReadAttributes(TReader* Reader, int32_t& OptionsWord) {
+    TKeywordInfo Info;
+    OptionsWord = Reader->ReadInteger();
+    Info.Options = TWordOptions::FromBits(static_cast<uint8_t>(OptionsWord & 127));
+    Info.Style = TKestoFontStyles::FromBits(static_cast<uint8_t>(Reader->ReadInteger()));
+    Info.ContextNumber = Reader->ReadInteger();
+    Info.Cursor = static_cast<TCursor>(Reader->ReadInteger());
+    Info.Backgnd = Reader->ReadInteger();
+    Info.Foregnd = Reader->ReadInteger();
+    return Info;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -245,13 +300,8 @@ void TKeywordList::Assign(TPersistent* Source) {
 // --- text form ---
 
 int TKeywordList::AddIniEntry(const String& Key, TksIniValues& Values) {
-    uint8_t Options = static_cast<uint8_t>(Values.Next());
-    auto Style = TKestoFontStyles::FromBits(static_cast<uint8_t>(Values.Next()));
-    int32_t Context = Values.Next();
-    auto Cursor = static_cast<TCursor>(Values.Next());
-    TColor Back = Values.Next();
-    TColor Fore = Values.Next();
-    return AddKeyWord(Key, TWordOptions::FromBits(Options), Style, Context, Cursor, Back, Fore);
+    const TKeywordInfo a = ksReadIniAttributes(Values);
+    return AddKeyWord(Key, a.Options, a.Style, a.ContextNumber, a.Cursor, a.Backgnd, a.Foregnd);
 }
 
 void TKeywordList::LoadFromIniStrings(TStrings* IniStrings) {
@@ -269,32 +319,19 @@ void TKeywordList::LoadFromIniStrings(TStrings* IniStrings) {
 
 void TKeywordList::AppendIniValues(int Index, String& Line) const {
     const TKeyInfoLen* e = KeyInfoLen(Index);
-    const TKeywordInfo& b = e->BasicPart;
-    ksAppendIniValue(Line, b.Options.Bits());
-    ksAppendIniValue(Line, b.Style.Bits());
-    ksAppendIniValue(Line, b.ContextNumber);
-    ksAppendIniValue(Line, b.Cursor);
-    ksAppendIniValue(Line, b.Backgnd);
-    ksAppendIniValue(Line, b.Foregnd);
+    ksAppendIniAttributes(Line, e->BasicPart);
     ksAppendIniValue(Line, e->Scope);
     ksAppendIniValue(Line, e->Priority);
 }
 
 void TKeywordList::SaveToIniStrings(TStrings* IniStrings) {
-    if (!IniStrings) return;
-    std::vector<String> Lines;
-    Lines.reserve(static_cast<size_t>(GetCount()));
-    for (int i = 0; i < GetCount(); ++i) {
+    auto NameOf = [this](int i) {
         const String& Key = KeyInfoLen(i)->KeywordOrg;
-        if (Key.find_first_of(u"\r\n") != String::npos) {
+        if (Key.find_first_of(u"\r\n") != String::npos)
             throw EKeyListError(FormatMsg(keymsg::NotInTextForm, {IntToStr(i), Key, u"it holds a line break"}));
-        }
-        String Line = Key;
-        Line += u'=';
-        AppendIniValues(i, Line);
-        Lines.push_back(std::move(Line));
-    }
-    ksReplaceIniStrings(IniStrings, Lines);
+        return Key;
+    };
+    ksSaveIniLines(IniStrings, GetCount(), NameOf, [this](int i, String& Line) { AppendIniValues(i, Line); });
 }
 
 // --- streamed form ---
@@ -312,12 +349,8 @@ void TKeywordList::ReadData(TReader* Reader) {
     Clear();
     while (!Reader->EndOfList()) {
         String Key = Reader->ReadString();
-        int32_t v = Reader->ReadInteger();
-        auto Style = TKestoFontStyles::FromBits(static_cast<uint8_t>(Reader->ReadInteger()));
-        int32_t Context = Reader->ReadInteger();
-        auto Cursor = static_cast<TCursor>(Reader->ReadInteger());
-        TColor Back = Reader->ReadInteger();
-        TColor Fore = Reader->ReadInteger();
+        int32_t v = 0;
+        const TKeywordInfo a = ksReadAttributes(Reader, v);
         int32_t Scope = 0, Priority = 0, Extra = 0;
         if (v & 128) {
             Scope = Reader->ReadInteger();
@@ -327,8 +360,7 @@ void TKeywordList::ReadData(TReader* Reader) {
             Scope = Reader->ReadInteger();
             Priority = Reader->ReadInteger();
         }
-        int i = AddKeyWord(Key, TWordOptions::FromBits(static_cast<uint8_t>(v & 127)), Style, Context,
-                           Cursor, Back, Fore);
+        int i = AddKeyWord(Key, a.Options, a.Style, a.ContextNumber, a.Cursor, a.Backgnd, a.Foregnd);
         TKeyInfoLen* e = KeyInfoLen(i);
         e->Scope = Scope;
         e->Priority = Priority;
@@ -341,15 +373,8 @@ void TKeywordList::WriteData(TWriter* Writer) {
     Writer->WriteListBegin();
     for (int i = 0; i < GetCount(); ++i) {
         const TKeyInfoLen* e = KeyInfoLen(i);
-        const TKeywordInfo& b = e->BasicPart;
         Writer->WriteString(e->KeywordOrg);
-        // Bit 7 marks this layout; the options never use it.
-        Writer->WriteInteger((b.Options.Bits() & 127) + 128);
-        Writer->WriteInteger(b.Style.Bits());
-        Writer->WriteInteger(b.ContextNumber);
-        Writer->WriteInteger(b.Cursor);
-        Writer->WriteInteger(b.Backgnd);
-        Writer->WriteInteger(b.Foregnd);
+        ksWriteAttributes(Writer, e->BasicPart);
         Writer->WriteInteger(e->Scope);
         Writer->WriteInteger(e->Priority);
         Writer->WriteInteger(e->Extra);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -102,6 +103,11 @@ inline String ksUpperCaseCopy(StringView Text, TksUpperCase Mode) {
 bool ksSplitIniLine(StringView Line, StringView& Key, StringView& Values);
 // Replaces the contents of IniStrings by Lines inside one update bracket (closed on errors).
 void ksReplaceIniStrings(TStrings* IniStrings, const std::vector<String>& Lines);
+// Replaces the contents of IniStrings (nothing when null) by one "name=values" line per
+// entry 0 .. Count-1. NameOf gives the entry's name (raising when it has no text form),
+// AppendValues its values; an error leaves IniStrings as it was.
+void ksSaveIniLines(TStrings* IniStrings, int Count, const std::function<String(int)>& NameOf,
+                    const std::function<void(int, String&)>& AppendValues);
 
 // Reads the comma-terminated numbers after the separator, one at a time.
 class TksIniValues {
@@ -120,6 +126,15 @@ private:
 
 // Appends "<n>," to Line.
 void ksAppendIniValue(String& Line, int64_t Value);
+
+// The attributes both key lists give an entry, as both forms hold them in this order:
+// options, style, context, cursor, background, foreground.
+void ksAppendIniAttributes(String& Line, const TKeywordInfo& Info);
+TKeywordInfo ksReadIniAttributes(TksIniValues& Values);
+// The streamed form. The options travel in a word whose bit 7 marks the layout with the
+// extra fields (the options never use it); OptionsWord receives that word as read.
+void ksWriteAttributes(TWriter* Writer, const TKeywordInfo& Info);
+TKeywordInfo ksReadAttributes(TReader* Reader, int32_t& OptionsWord);
 
 // ---------------------------------------------------------------------------------------
 

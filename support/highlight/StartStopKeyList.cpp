@@ -175,14 +175,10 @@ void TStartStopKeyList::Assign(TPersistent* Source) {
 // --- text form ---
 
 int TStartStopKeyList::AddIniEntry(const String& StartKey, const String& StopKey, TksIniValues& Values) {
-    auto Options = TWordOptions::FromBits(static_cast<uint8_t>(Values.Next()));
-    auto Style = TKestoFontStyles::FromBits(static_cast<uint8_t>(Values.Next()));
-    int32_t Context = Values.Next();
-    auto Cursor = static_cast<TCursor>(Values.Next());
-    TColor Back = Values.Next();
-    TColor Fore = Values.Next();
+    const TKeywordInfo a = ksReadIniAttributes(Values);
     bool EndAtPar = (Values.Next() & 1) != 0;
-    return AddStartStopKey(StartKey, StopKey, Options, Style, Context, Cursor, Back, Fore, EndAtPar);
+    return AddStartStopKey(StartKey, StopKey, a.Options, a.Style, a.ContextNumber, a.Cursor, a.Backgnd, a.Foregnd,
+                           EndAtPar);
 }
 
 void TStartStopKeyList::LoadFromIniStrings(TStrings* IniStrings) {
@@ -202,23 +198,14 @@ void TStartStopKeyList::LoadFromIniStrings(TStrings* IniStrings) {
 
 void TStartStopKeyList::AppendIniValues(int Index, String& Line) const {
     const StartStopInfo& e = *Items(Index);
-    const TKeywordInfo& a = e.Attributes;
-    ksAppendIniValue(Line, a.Options.Bits());
-    ksAppendIniValue(Line, a.Style.Bits());
-    ksAppendIniValue(Line, a.ContextNumber);
-    ksAppendIniValue(Line, a.Cursor);
-    ksAppendIniValue(Line, a.Backgnd);
-    ksAppendIniValue(Line, a.Foregnd);
+    ksAppendIniAttributes(Line, e.Attributes);
     ksAppendIniValue(Line, e.ssOptions.Bits());
     ksAppendIniValue(Line, e.Scope);
     ksAppendIniValue(Line, e.Priority);
 }
 
 void TStartStopKeyList::SaveToIniStrings(TStrings* IniStrings) {
-    if (!IniStrings) return;
-    std::vector<String> Lines;
-    Lines.reserve(size_t(fCount));
-    for (int32_t i = 0; i < fCount; ++i) {
+    auto NameOf = [this](int i) {
         const StartStopInfo& e = *Items(i);
         String Name = e.StartKeyStr + u'|' + e.StopKeyStr;
         const char16_t* Why = nullptr;
@@ -228,12 +215,9 @@ void TStartStopKeyList::SaveToIniStrings(TStrings* IniStrings) {
             Why = u"a key holds a line break";
         }
         if (Why) throw EKeyListError(FormatMsg(keymsg::NotInTextForm, {IntToStr(i), Name, Why}));
-        String Line = Name;
-        Line += u'=';
-        AppendIniValues(i, Line);
-        Lines.push_back(std::move(Line));
-    }
-    ksReplaceIniStrings(IniStrings, Lines);
+        return Name;
+    };
+    ksSaveIniLines(IniStrings, fCount, NameOf, [this](int i, String& Line) { AppendIniValues(i, Line); });
 }
 
 // --- streamed form ---
@@ -255,12 +239,8 @@ void TStartStopKeyList::ReadData(TReader* Reader) {
     while (!Reader->EndOfList()) {
         String StartKey = Reader->ReadString();
         String StopKey = Reader->ReadString();
-        int32_t v = Reader->ReadInteger();
-        auto Style = TKestoFontStyles::FromBits(static_cast<uint8_t>(Reader->ReadInteger()));
-        int32_t Context = Reader->ReadInteger();
-        auto Cursor = static_cast<TCursor>(Reader->ReadInteger());
-        TColor Back = Reader->ReadInteger();
-        TColor Fore = Reader->ReadInteger();
+        int32_t v = 0;
+        const TKeywordInfo a = ksReadAttributes(Reader, v);
         bool HasExtras = false;
         int32_t Scope = 0, Priority = 0, w = 0;
         if (IsIntegerKind(Reader->NextValue())) {  // the older layout
@@ -275,8 +255,8 @@ void TStartStopKeyList::ReadData(TReader* Reader) {
             w = Reader->ReadInteger();
             HasExtras = true;
         }
-        int i = AddStartStopKey(StartKey, StopKey, TWordOptions::FromBits(static_cast<uint8_t>(v & 127)), Style,
-                                Context, Cursor, Back, Fore, EndAtPar);
+        int i = AddStartStopKey(StartKey, StopKey, a.Options, a.Style, a.ContextNumber, a.Cursor, a.Backgnd,
+                                a.Foregnd, EndAtPar);
         if (HasExtras) {
             StartStopInfo& e = *Items(i);
             e.Scope = Scope;
@@ -301,15 +281,9 @@ void TStartStopKeyList::WriteData(TWriter* Writer) {
     Writer->WriteListBegin();
     for (int32_t i = 0; i < fCount; ++i) {
         const StartStopInfo& e = *Items(i);
-        const TKeywordInfo& a = e.Attributes;
         Writer->WriteString(e.StartKeyStr);
         Writer->WriteString(e.StopKeyStr);
-        Writer->WriteInteger((a.Options.Bits() & 127) + 128);
-        Writer->WriteInteger(a.Style.Bits());
-        Writer->WriteInteger(a.ContextNumber);
-        Writer->WriteInteger(a.Cursor);
-        Writer->WriteInteger(a.Backgnd);
-        Writer->WriteInteger(a.Foregnd);
+        ksWriteAttributes(Writer, e.Attributes);
         Writer->WriteBoolean(e.ssOptions.Contains(ssoParStop));
         Writer->WriteInteger(e.Scope);
         Writer->WriteInteger(e.Priority);

@@ -10,6 +10,7 @@
 
 #include "platform/rtl/UpdateGuard.h"
 #include "support/highlight/DynStyles.h"
+#include "support/highlight/EngineTestSwitches.h"
 #include "support/highlight/Highlighter.h"
 #include "support/highlight/KeywordApply.h"
 #include "support/store/Navigator.h"
@@ -18,7 +19,7 @@
 
 namespace kesto {
 
-bool kssStartStopGeneralOnly = false;
+TksEngineTestSwitches ksEngineTestSwitches;
 
 IksHighlightHost* kssHighlightHost(TKestoMemoBase* Memo) {
     auto* host = dynamic_cast<IksHighlightHost*>(Memo);
@@ -919,7 +920,7 @@ void kssParseStartStopNow(TKestoMemoBase* Memo, int32_t ParNb, DynInfoRec& Final
             continue;
         }
         pParInfo next = nullptr;
-        if (!kssStartStopGeneralOnly && ParseDirect(run, i, p, next, FinalDyn)) {
+        if (!ksEngineTestSwitches.StartStopGeneralOnly && ParseDirect(run, i, p, next, FinalDyn)) {
             p = next;
             continue;
         }

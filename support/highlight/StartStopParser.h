@@ -36,11 +36,6 @@ bool FindStop(TKestoNavigator* Start, TKestoNavigator* Stop);
 // lies where the parse stopped.
 void ApplyStartStopKeyListP(TKestoNavigator* Start, TKestoNavigator* Stop, DynInfoRec& FinalDyn);
 
-// Sends every paragraph of the lazy parse through the general, navigator-driven path,
-// leaving out its short ways. It exists so that tests can check that the short ways give
-// exactly what the general path gives; nothing else sets it.
-extern bool kssStartStopGeneralOnly;
-
 // The control's lazy parsing entry points. Both hold the control's update lock for their
 // whole run, so nothing they do (expanding a collapsed range, say) can run the change
 // pipeline in the middle of a parse.

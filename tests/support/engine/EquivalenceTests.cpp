@@ -11,6 +11,7 @@
 
 #include "CLexHighlighter.h"
 #include "TestMemo.h"
+#include "support/highlight/EngineTestSwitches.h"
 
 using namespace kesto;
 using namespace kesto::enginetest;
@@ -235,9 +236,9 @@ void RunEquivalence(RuleSet R, size_t Bytes, int Batches, int EditsPerBatch, boo
         TTestMemo F;
         Configure(F, R, &h2);
         F.SetText(AllText(M));
-        ksKeywordDirectLaying = batch % 2 == 0;
+        ksEngineTestSwitches.KeywordGeneralOnly = batch % 2 != 0;
         F.ParseAll();
-        ksKeywordDirectLaying = true;
+        ksEngineTestSwitches.KeywordGeneralOnly = false;
         const std::string diff = DiffDynamics(M, F, R == RuleSet::Mixed);
         ASSERT_TRUE(diff.empty()) << "batch " << batch << ": " << diff;
     }
@@ -356,11 +357,11 @@ TEST(Equivalence, DirectKeywordLayingEqualsLayingOneAtATime) {
                 SetDynStyleP(m->IParList(), &s, &e, app, true, false);
             }
         }
-        ksKeywordDirectLaying = true;
+        ksEngineTestSwitches.KeywordGeneralOnly = false;
         A.ParseAll();
-        ksKeywordDirectLaying = false;
+        ksEngineTestSwitches.KeywordGeneralOnly = true;
         B.ParseAll();
-        ksKeywordDirectLaying = true;
+        ksEngineTestSwitches.KeywordGeneralOnly = false;
         ASSERT_EQ(DiffDynamics(A, B), "") << "round " << round;
         for (int32_t i = 0; i < A.ParagraphCount(); ++i)
             ASSERT_EQ(A.IParList()->getParPointers(i)->ParState.Bits(), B.IParList()->getParPointers(i)->ParState.Bits())

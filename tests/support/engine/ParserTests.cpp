@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "TestMemo.h"
+#include "support/highlight/EngineTestSwitches.h"
 
 using namespace kesto;
 using namespace kesto::enginetest;
@@ -456,9 +457,9 @@ TEST(SectionsThatMeet, EachEndsWhereItsOwnKeysSay) {
         m.SetText(c.Text);
         for (bool general : {true, false}) {
             m.ReApplyKeywords();
-            kssStartStopGeneralOnly = general;
+            ksEngineTestSwitches.StartStopGeneralOnly = general;
             m.ParseAll();
-            kssStartStopGeneralOnly = false;
+            ksEngineTestSwitches.StartStopGeneralOnly = false;
             std::vector<int32_t> offs, ctxs;
             for (auto& r : m.Codes(0)) {
                 offs.push_back(r.DynOffset);

@@ -15,6 +15,7 @@
 
 #include "CLexHighlighter.h"
 #include "TestMemo.h"
+#include "support/highlight/EngineTestSwitches.h"
 
 using namespace kesto;
 using namespace kesto::enginetest;
@@ -24,8 +25,8 @@ namespace {
 // Holds the parser to its general path for a scope.
 class TGeneralOnly {
 public:
-    TGeneralOnly() { kssStartStopGeneralOnly = true; }
-    ~TGeneralOnly() { kssStartStopGeneralOnly = false; }
+    TGeneralOnly() { ksEngineTestSwitches.StartStopGeneralOnly = true; }
+    ~TGeneralOnly() { ksEngineTestSwitches.StartStopGeneralOnly = false; }
 };
 
 
