@@ -181,6 +181,7 @@ void TKestoMemo::EndModifications() {
         Change();
     }
     // 14.
+    FlushSelectionRepaint();
     UpdateCaret();
 }
 
