@@ -10,9 +10,10 @@ namespace kesto {
 class TksSmoothScroll {
 public:
     // The clock's granularity: the scroll waits for the next tick of this many milliseconds
-    // between steps. A finer tick would end the animation far too early, as each step
-    // shrinks what remains by a share that grows with the elapsed time.
-    static constexpr uint32_t TickMs = 10;
+    // between steps, the coarse system tick the step rule was made for. A finer tick would
+    // end the animation far too early, as each step shrinks what remains by a share that
+    // grows with the elapsed time (1 ms ticks end a 300 ms scroll within 100 ms).
+    static constexpr uint32_t TickMs = 15;
 
     // Distances in pixels (signed, the direction of travel); ScTime > 0 slows down towards
     // the end over about ScTime milliseconds, ScTime < 0 moves at constant speed, one full
