@@ -74,6 +74,8 @@ void TKestoMemo::FlushSelectionRepaint() {
 // ---- The application ---------------------------------------------------------------------------
 
 // A closing application no longer keeps background formatting going.
-bool TKestoMemo::ApplicationTerminating() const { return Application->Terminated(); }
+bool TKestoMemo::ApplicationTerminating() const {
+    return Application->Terminated();
+}
 
 }  // namespace kesto

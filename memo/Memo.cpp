@@ -513,7 +513,8 @@ void TKestoMemo::SetSelLength(int32_t Value) {
     }
     fSelLen = Value;
     if (WindowReady() && !fNoPaint) {
-        const int32_t From = std::min(OldStart, fSelStart->Pos()), To = std::max(OldStop, fSelStop->Pos());
+        const int32_t From = std::min(OldStart, fSelStart->Pos()),
+                      To = std::max(OldStop, fSelStop->Pos());
         if (fLockedCount > 0) {
             // The lines may still move before the lock goes: repaint them then.
             RememberSelectionRepaint(From, To);

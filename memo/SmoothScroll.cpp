@@ -1,3 +1,4 @@
+// The smooth scroll's steps: what each tick moves, in each direction.
 #include "memo/SmoothScroll.h"
 
 #include <algorithm>
@@ -5,13 +6,20 @@
 namespace kesto {
 
 namespace {
-inline int64_t Sign(int64_t v) { return v > 0 ? 1 : v < 0 ? -1 : 0; }
+inline int64_t Sign(int64_t v) {
+    return v > 0 ? 1 : v < 0 ? -1 : 0;
+}
 }  // namespace
 
 TksSmoothScroll::TksSmoothScroll(int64_t DistTop, int64_t DistLeft, int32_t ScTime)
-    : fDistTop(DistTop), fDistLeft(DistLeft), fLeftTop(DistTop), fLeftLeft(DistLeft), fTime(ScTime) {}
+    : fDistTop(DistTop),
+      fDistLeft(DistLeft),
+      fLeftTop(DistTop),
+      fLeftLeft(DistLeft),
+      fTime(ScTime) {}
 
-int64_t TksSmoothScroll::Next(int64_t Remaining, int64_t Distance, uint64_t Elapsed, uint64_t Since) const {
+int64_t TksSmoothScroll::Next(int64_t Remaining, int64_t Distance, uint64_t Elapsed,
+                              uint64_t Since) const {
     if (Remaining == 0) return 0;
     int64_t Base;
     if (fTime > 0)
@@ -22,7 +30,8 @@ int64_t TksSmoothScroll::Next(int64_t Remaining, int64_t Distance, uint64_t Elap
         Base = Remaining;
     // One pixel more in the direction of travel, cut back so that it never passes the target.
     const int64_t S = Base + Sign(Remaining);
-    return Remaining > 0 ? std::clamp<int64_t>(S, 1, Remaining) : std::clamp<int64_t>(S, Remaining, -1);
+    return Remaining > 0 ? std::clamp<int64_t>(S, 1, Remaining)
+                         : std::clamp<int64_t>(S, Remaining, -1);
 }
 
 void TksSmoothScroll::Advance(uint64_t Elapsed, int64_t& StepTop, int64_t& StepLeft) {

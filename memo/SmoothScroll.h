@@ -8,7 +8,7 @@
 namespace kesto {
 
 class TksSmoothScroll {
-public:
+  public:
     // The clock's granularity: the scroll waits for the next tick of this many milliseconds
     // between steps, the coarse system tick the step rule was made for. A finer tick would
     // end the animation far too early, as each step shrinks what remains by a share that
@@ -25,7 +25,7 @@ public:
     // call's). Each moves at least one pixel and never passes the target.
     void Advance(uint64_t Elapsed, int64_t& StepTop, int64_t& StepLeft);
 
-private:
+  private:
     int64_t Next(int64_t Remaining, int64_t Distance, uint64_t Elapsed, uint64_t Since) const;
     int64_t fDistTop, fDistLeft;
     int64_t fLeftTop, fLeftLeft;  // what remains of each distance

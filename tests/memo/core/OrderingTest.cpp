@@ -76,7 +76,8 @@ void SlicesStopOnceTerminated() {
     String T;
     // Far more than a few slices can format.
     for (int i = 0; i < 200000; ++i)
-        T += u"paragraph " + IntToStr(i) + u" with enough words in it to wrap over more than one line here\r\n";
+        T += u"paragraph " + IntToStr(i) +
+             u" with enough words in it to wrap over more than one line here\r\n";
     TSliceCounter Counter(m.get());
     Application->Terminate();
     m->SetText(T);
@@ -85,7 +86,8 @@ void SlicesStopOnceTerminated() {
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     // The load asked for its slices; a closing application asks for no more.
-    std::fprintf(stderr, "slices %d, formatted %d of %d\n", Counter.Slices, m->FormatCompleted(), m->ParagraphCount());
+    std::fprintf(stderr, "slices %d, formatted %d of %d\n", Counter.Slices, m->FormatCompleted(),
+                 m->ParagraphCount());
     std::exit(Counter.Slices <= 2 && m->FormatCompleted() < m->ParagraphCount() ? 0 : 1);
 }
 

@@ -8,7 +8,7 @@ namespace kesto::painttest {
 namespace {
 
 class Focus : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         a = WindowedMemo(300, 120);
         b = WindowedMemo(300, 120);
@@ -74,7 +74,8 @@ TEST_F(Focus, CaretWidthAndOverwriteShapeTheCaretOfTheFocusedControl) {
     Give(a.get());
     a->SetCaretWidth(4);
     EXPECT_EQ(CaretSize().X, 4);
-    EXPECT_EQ(CaretSize().Y, a->LineHeightRT() - 1) << "a new width re-creates the caret one pixel shorter";
+    EXPECT_EQ(CaretSize().Y, a->LineHeightRT() - 1)
+        << "a new width re-creates the caret one pixel shorter";
     a->SetCaretWidth(0);
     EXPECT_EQ(CaretSize().X, a->LineHeightRT() / 14 + 1) << "0 is the automatic width";
 

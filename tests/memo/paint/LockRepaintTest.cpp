@@ -16,7 +16,7 @@ String Lines(int N) {
 }
 
 class LockRepaint : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         m = WindowedMemo(300, 200);
         m->SetHideSelection(false);
@@ -29,7 +29,9 @@ protected:
         Application->ProcessMessages();
         UpdateWindow(m->Handle());
     }
-    bool Invalid(TRect& Out) { return GetUpdateRect(m->Handle(), Out) && Out.Right > Out.Left && Out.Bottom > Out.Top; }
+    bool Invalid(TRect& Out) {
+        return GetUpdateRect(m->Handle(), Out) && Out.Right > Out.Left && Out.Bottom > Out.Top;
+    }
     // Whether visible line Line lies within the area waiting to be painted.
     bool LineInvalid(int Line) {
         TRect U;

@@ -29,7 +29,8 @@ TEST(LayoutRefresh, TurningWordWrapOffAtTheEndLeavesNoEmptyLinesBelow) {
     const int n = m->DisplayLines();
     EXPECT_EQ(m->FirstVisibleLine(), 60 - n + 1) << "the last page is shown";
     EXPECT_EQ(m->TopOrigin(), m->FirstVisibleLine() * LH);
-    EXPECT_GE(60 * LH - m->TopOrigin(), m->ClientHeight() - LH) << "at most the partial line is empty";
+    EXPECT_GE(60 * LH - m->TopOrigin(), m->ClientHeight() - LH)
+        << "at most the partial line is empty";
     EXPECT_EQ(GetScrollPos(m->Handle(), SB_VERT), m->TopOrigin() / m->VScrollFactor());
 }
 
