@@ -66,13 +66,14 @@ struct TSliceCounter : IkssNotify {
     int Slices = 0;
 };
 
-// Run in a child process: terminating the application cannot be undone.
-void SlicesStopOnceTerminated() {
+// True when the background formatter stops asking for slices once the application
+// terminates.
+bool SlicesStopOnceTerminated() {
     auto m = NewMemo();
     m->SetTopLevel(true);
     m->SetBounds(0, 0, 300, 200);
     m->HandleNeeded();
-    if (m->UpdateMode() != umBackground || !m->FormatThread()) std::exit(2);
+    if (m->UpdateMode() != umBackground || !m->FormatThread()) return false;
     String T;
     // Far more than a few slices can format.
     for (int i = 0; i < 200000; ++i)
@@ -88,12 +89,14 @@ void SlicesStopOnceTerminated() {
     // The load asked for its slices; a closing application asks for no more.
     std::fprintf(stderr, "slices %d, formatted %d of %d\n", Counter.Slices, m->FormatCompleted(),
                  m->ParagraphCount());
-    std::exit(Counter.Slices <= 2 && m->FormatCompleted() < m->ParagraphCount() ? 0 : 1);
+    return Counter.Slices <= 2 && m->FormatCompleted() < m->ParagraphCount();
 }
 
 TEST(OrderingDeathTest, AClosingApplicationStopsBackgroundFormatting) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(SlicesStopOnceTerminated(), ::testing::ExitedWithCode(0), "");
+    // In a child process: terminating the application cannot be undone. The control is
+    // gone before the child exits, so the leak checker sees nothing left behind.
+    EXPECT_EXIT(std::exit(SlicesStopOnceTerminated() ? 0 : 1), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
