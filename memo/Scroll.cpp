@@ -340,10 +340,15 @@ void TKestoMemo::WMHScroll(TMessage& Message) {
             break;
         default: return;
     }
-    // Right-aligned and centred lines lie within the page, so the bar's range equals the
-    // page (one position to move); the view goes no further than that range.
-    if (fAlignment != taLeftJustify && NewLeft > Left)
-        NewLeft = std::min<int64_t>(NewLeft, std::max<int64_t>(Left, fHScrollFact));
+    // Where the lines lie within the page (right and centre alignment, or word wrap without
+    // a wrap column) the bar's range is the page itself, one position or none beyond it;
+    // the view goes no further than that range, or it would push the text off the page.
+    const bool Fits = fAlignment != taLeftJustify || (fWordWrap && fColumnWrap == 0);
+    if (Fits && NewLeft > Left) {
+        const bool OnePosition = fAlignment != taLeftJustify || !fOptions.Contains(ksoAutoScrollBars);
+        const int64_t Limit = OnePosition ? fHScrollFact : 0;
+        NewLeft = std::min<int64_t>(NewLeft, std::max<int64_t>(Left, Limit));
+    }
     const bool WasInternal = fInternalScroll;
     fInternalScroll = true;
     SetTopLeft(fTopOrigin, Clamp32(NewLeft), Time);

@@ -1,6 +1,6 @@
 // Scrolling held to its ranges: a layout change keeps the first displayed line within the
-// text, the horizontal bar of right-aligned and centred text does not push the text off
-// the page, and the smooth scroll's step schedule lasts about its scroll time.
+// text, the horizontal bar does not push text that fits the page off it, and the smooth
+// scroll's step schedule lasts about its scroll time.
 #include <tuple>
 
 #include "memo/SmoothScroll.h"
@@ -60,26 +60,47 @@ TEST(LayoutRefresh, EveryLayoutSetterKeepsTheFirstLineInRange) {
     }
 }
 
-TEST(HorizontalRange, RightAndCentredTextStaysOnThePage) {
-    for (TAlignment A : {taRightJustify, taCenter}) {
-        SCOPED_TRACE(int(A));
-        auto m = WindowedMemo(420, 150);
+TEST(HorizontalRange, TextThatFitsThePageStaysOnIt) {
+    // Right and centred lines, and wrapped lines of any alignment, fit the page: the bar's
+    // range is the page, one position beyond it at most (none for wrapped left-aligned
+    // lines with automatic bars).
+    struct TCase {
+        TAlignment Align;
+        bool Wrap;
+        bool AutoBars;
+        int Limit;  // in scroll-bar positions
+    };
+    for (const TCase C :
+         {TCase{taRightJustify, true, true, 1}, TCase{taCenter, true, true, 1},
+          TCase{taRightJustify, false, true, 1}, TCase{taLeftJustify, true, false, 1},
+          TCase{taLeftJustify, true, true, 0}}) {
+        SCOPED_TRACE(testing::Message()
+                     << int(C.Align) << " wrap " << C.Wrap << " auto " << C.AutoBars);
+        auto m = WindowedMemo(420, 150, C.Wrap);
         m->SetScrollBars(ssBoth);
-        m->SetAlignment(A);
+        TKestoMemoOptions O = m->Options();
+        if (C.AutoBars)
+            O.Include(ksoAutoScrollBars);
+        else
+            O.Exclude(ksoAutoScrollBars);
+        m->SetOptions(O);
+        m->SetAlignment(C.Align);
         m->SetText(U("a short line\r\nand a somewhat longer second line"));
         auto Before = Render(m.get());
         const int LH = m->LineHeightRT();
         const Extent E0 = InkExtent(Before.get(), 0, 2 * LH, clWhite);
         ASSERT_GE(E0.Left, 0);
+        const int Limit = C.Limit * m->HScrollFactor();
         for (int i = 0; i < 5; ++i) m->Perform(WM_HSCROLL, MAKEWPARAM(SB_LINERIGHT, 0), 0);
-        EXPECT_LE(m->LeftOrigin(), m->HScrollFactor()) << "the bar's range is the page";
+        EXPECT_LE(m->LeftOrigin(), Limit) << "the bar's range is the page";
         m->Perform(WM_HSCROLL, MAKEWPARAM(SB_PAGERIGHT, 0), 0);
+        m->Perform(WM_HSCROLL, MAKEWPARAM(SB_THUMBTRACK, 50), 0);
         m->Perform(WM_HSCROLL, MAKEWPARAM(SB_RIGHT, 0), 0);
-        EXPECT_LE(m->LeftOrigin(), m->HScrollFactor());
+        EXPECT_LE(m->LeftOrigin(), Limit);
         auto After = Render(m.get());
-        Keep(After.get(), A == taCenter ? "hscroll-centred" : "hscroll-right");
+        if (C.Align == taRightJustify && C.Wrap) Keep(After.get(), "hscroll-right");
         const Extent E1 = InkExtent(After.get(), 0, 2 * LH, clWhite);
-        EXPECT_GE(E1.Left, E0.Left - m->HScrollFactor()) << "the text did not move off the left";
+        EXPECT_GE(E1.Left, E0.Left - Limit) << "the text did not move off the left";
         m->Perform(WM_HSCROLL, MAKEWPARAM(SB_LINELEFT, 0), 0);
         EXPECT_EQ(m->LeftOrigin(), 0);
     }
