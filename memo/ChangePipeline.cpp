@@ -168,6 +168,7 @@ void TKestoMemo::EndModifications() {
         Change();
     }
     // 14.
+    FlushSelectionRepaint();
     UpdateCaret();
 }
 

@@ -180,6 +180,9 @@ void TKestoMemo::CreateHandle() {
 }
 
 void TKestoMemo::DestroyWindowHandle() {
+    // The caret and the focus belong to the window that goes.
+    DropCaret();
+    fFocused = false;
     fLineBmp.reset();
     ReleaseFormatThread(false);
     TksFormatMemo::DestroyWindowHandle();
@@ -260,7 +263,7 @@ void TKestoMemo::CMFontChanged(TMessage& Message) {
 void TKestoMemo::AltFontChanged(TObject*) {
     if (fMeasure) fMeasure->FontsChanged();
     if (fWordWrap) Reformat();
-    RefreshAll();
+    RefreshDisplay();
 }
 
 void TKestoMemo::PenChanged(TObject*) {
@@ -406,9 +409,15 @@ void TKestoMemo::LoadFromStream(TStream* Stream, bool Ascii) {
     fParagraphs->fUpdateStartPar = 0;
     fParagraphs->fUpdateStopPar = fParagraphs->Count() - 1;
     fParagraphs->fLastStartStopParsed = -1;
-    --fLockedCount;
+    // The handler parses the new text while it is still locked; the lock goes afterwards
+    // however the handler ends.
     try {
         if (OnParse) OnParse(this, 0, CharCount());
+    } catch (...) {
+        if (!Failure) Failure = std::current_exception();
+    }
+    --fLockedCount;
+    try {
         fTopOrigin = 0;
         fDisplayLeft = 0;
         if (OnProgress) OnProgress(this);
@@ -500,10 +509,17 @@ void TKestoMemo::SetSelLength(int32_t Value) {
         fcp = fSelStart;
     }
     fSelLen = Value;
-    if (WindowReady() && !fNoPaint && fLockedCount == 0) {
-        ftmpnav1->SetPos(std::min(OldStart, fSelStart->Pos()));
-        ftmpnav2->SetPos(std::max(OldStop, fSelStop->Pos()));
-        InvalidateLines(ftmpnav1->getVisibleLineNumber(), ftmpnav2->getVisibleLineNumber());
+    if (WindowReady() && !fNoPaint) {
+        const int32_t From = std::min(OldStart, fSelStart->Pos()),
+                      To = std::max(OldStop, fSelStop->Pos());
+        if (fLockedCount > 0) {
+            // The lines may still move before the lock goes: repaint them then.
+            RememberSelectionRepaint(From, To);
+        } else {
+            ftmpnav1->SetPos(From);
+            ftmpnav2->SetPos(To);
+            InvalidateLines(ftmpnav1->getVisibleLineNumber(), ftmpnav2->getVisibleLineNumber());
+        }
     }
     DoSelMove();
 }
@@ -646,9 +662,8 @@ void TKestoMemo::SetLeftOrigin(int32_t Value) {
     if (Value == fDisplayLeft) return;
     // With a window the scroll moves the window contents, smoothly over ScrollTime.
     if (WindowReady()) return SetTopLeft(fTopOrigin, Value, fScrollTime);
+    // Without a window nothing scrolls, so nothing is reported.
     fDisplayLeft = Value;
-    if (OnHScroll) OnHScroll(this);
-    DoNotify(fNotifyList.get(), {kseHScroll});
 }
 
 void TKestoMemo::SetTopOrigin(int32_t Value) {
@@ -661,8 +676,6 @@ void TKestoMemo::SetTopOrigin(int32_t Value) {
             Value / fLineHeight, std::max<int32_t>(0, fParagraphs->fVisibleLineCount - 1)));
         fDisplayTop->SetPos(ftmpnav1->Pos());
     }
-    if (OnVScroll) OnVScroll(this);
-    DoNotify(fNotifyList.get(), {kseVScroll});
 }
 
 // ---- Indexed properties -------------------------------------------------------------------------
@@ -813,7 +826,7 @@ void TKestoMemo::SetWordWrap(bool Value) {
     if (Value == fWordWrap) return;
     fWordWrap = Value;
     Reformat();
-    RefreshAll();
+    RefreshDisplay();
 }
 
 void TKestoMemo::SetAltFont(TFont* Value) {
@@ -837,7 +850,7 @@ void TKestoMemo::SetBackgroundBmp(TPicture* Value) {
 void TKestoMemo::SetCaretWidth(int32_t Value) {
     fCaretWidth = Value;
     fAutoCaretWidth = Value == 0;
-    if (fFocused) UpdateCaret();
+    if (fFocused && !fDisplayOnly) MakeCaret(fLineHeight - 1);
 }
 
 void TKestoMemo::SetCollapseHandler(TComponent* Value) {
@@ -853,14 +866,19 @@ void TKestoMemo::SetColumnWrap(int32_t Value) {
     fColumnWrap = Value;
     if (fWordWrap) {
         Reformat();
-        RefreshAll();
+        RefreshDisplay();
     }
 }
 
 void TKestoMemo::SetDisplayOnly(bool Value) {
     if (Value == fDisplayOnly) return;
     fDisplayOnly = Value;
-    if (fFocused) UpdateCaret();
+    if (Value) {
+        DropCaret();
+    } else if (fFocused) {
+        MakeCaret(fLineHeight);
+        UpdateCaret();
+    }
 }
 
 void TKestoMemo::SetHighlightBackgnd(TColor Value) {
@@ -886,14 +904,14 @@ void TKestoMemo::SetLeftMargin(int32_t Value) {
     if (Value == fLeftMargin) return;
     fLeftMargin = Value;
     if (fWordWrap) Reformat();
-    RefreshAll();
+    RefreshDisplay();
 }
 
 void TKestoMemo::SetRightMargin(int32_t Value) {
     if (Value == fRightMargin) return;
     fRightMargin = Value;
     if (fWordWrap) Reformat();
-    RefreshAll();
+    RefreshDisplay();
 }
 
 int32_t TKestoMemo::LineHeight() const {
@@ -982,7 +1000,7 @@ void TKestoMemo::SetTabStops(int32_t Value) {
     if (Value == fTabStops) return;
     fTabStops = Value;
     if (fWordWrap) Reformat();
-    RefreshAll();
+    RefreshDisplay();
 }
 
 void TKestoMemo::SetUpperCaseType(TksUpperCase Value) {
@@ -998,7 +1016,7 @@ void TKestoMemo::SetWordWrapChars(const String& Value) {
     fWWChars = Value;
     if (fWordWrap && !Reading()) {
         Reformat();
-        RefreshAll();
+        RefreshDisplay();
     }
 }
 

@@ -411,6 +411,24 @@ protected:
     void WMGetTextLength(TMessage& Message) override;
     void WMSetText(TMessage& Message) override;
     void CMFontChanged(TMessage& Message) override;
+    // Focus (memo/Focus.cpp): the system caret exists only while the control has the focus
+    // and is not DisplayOnly.
+    void WMSetFocus(TMessage& Message) override;
+    void WMKillFocus(TMessage& Message) override;
+    // Creates the system caret Height pixels high, puts it at the caret and shows it.
+    void MakeCaret(int32_t Height);
+    // Destroys the system caret when this control owns it.
+    void DropCaret();
+    // With HideSelection the selection shows only while focused: repaints it on a change.
+    void RepaintSelectionForFocus();
+    // A selection changed inside an update lock is repainted when the lock goes; the
+    // navigators span the old and new ends (and move with edits made meanwhile).
+    void RememberSelectionRepaint(int32_t From, int32_t To);
+    void FlushSelectionRepaint();
+    TKestoNavigator* fLockSelFrom = nullptr;
+    TKestoNavigator* fLockSelTo = nullptr;
+    bool fLockSelPending = false;
+    bool ApplicationTerminating() const override;
 
     // ---- Formatting hooks ----------------------------------------------------------------------
     bool WindowExists() const override { return WindowReady(); }

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "memo/Memo.h"
+#include "memo/SmoothScroll.h"
 #include "platform/controls/Application.h"
 #include "platform/controls/WindowServices.h"
 #include "support/store/TextHelpers.h"
@@ -20,15 +21,16 @@ constexpr int64_t kScrollBarLimit = 32760;
 // Repeated user scrolls closer than this skip the smooth animation.
 constexpr uint32_t kFastRepeatMs = 200;
 
-inline int32_t Sign(int64_t v) { return v > 0 ? 1 : v < 0 ? -1 : 0; }
-
-// A step of a smooth scroll: Base moved one pixel further in the direction of travel and cut
-// back so that it never passes the target.
-int64_t Step(int64_t Base, int64_t Remaining) {
-    if (Remaining == 0) return 0;
-    int64_t S = Base + Sign(Remaining);
-    if (Remaining > 0) return std::clamp<int64_t>(S, 1, Remaining);
-    return std::clamp<int64_t>(S, Remaining, -1);
+// Waits until the scroll clock (started at Start) shows a tick later than Last and gives
+// the milliseconds it shows then, a multiple of the tick.
+uint64_t WaitForNextTick(uint64_t Start, uint64_t Last) {
+    constexpr uint64_t Tick = TksSmoothScroll::TickMs;
+    for (;;) {
+        const uint64_t Now = GetTickCount64() - Start;
+        const uint64_t Shown = Now / Tick * Tick;
+        if (Shown > Last) return Shown;
+        std::this_thread::sleep_for(std::chrono::milliseconds(Last + Tick - Now));
+    }
 }
 
 }  // namespace
@@ -39,7 +41,7 @@ int32_t TKestoMemo::CappedLineHeight(int32_t LineHeight, int64_t VisibleLines) {
     return int32_t(std::max<int64_t>(1, std::min<int64_t>(INT32_MAX / VisibleLines, LineHeight)));
 }
 
-bool TKestoMemo::HasFocusNow() { return fFocused || (HandleAllocated() && GetFocus() == Handle()); }
+bool TKestoMemo::HasFocusNow() { return fFocused; }
 
 // ---- Scroll bars ------------------------------------------------------------------------------------
 
@@ -185,25 +187,13 @@ void TKestoMemo::SetTopLeft(int32_t NewTopOrigin, int32_t NewLeftOrigin, int32_t
         fTopOrigin = int32_t(Top);
         fDisplayLeft = int32_t(Left);
         PlaceTop();
-        const int64_t DistTop = TargetTop - Top, DistLeft = TargetLeft - Left;
-        const int64_t T = ScTime > 0 ? ScTime : -int64_t(ScTime);
+        TksSmoothScroll Schedule(TargetTop - Top, TargetLeft - Left, ScTime);
         const uint64_t Start = GetTickCount64();
-        uint64_t Prev = Start;
-        while (Top != TargetTop || Left != TargetLeft) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            const uint64_t Tick = GetTickCount64();
-            const int64_t Elapsed = int64_t(Tick - Start);
-            int64_t BaseTop, BaseLeft;
-            if (ScTime > 0) {
-                BaseTop = Elapsed * (TargetTop - Top) / (2 * T);
-                BaseLeft = Elapsed * (TargetLeft - Left) / (2 * T);
-            } else {
-                BaseTop = DistTop * int64_t(Tick - Prev) / T;
-                BaseLeft = DistLeft * int64_t(Tick - Prev) / T;
-            }
-            Prev = Tick;
-            const int64_t StepTop = Step(BaseTop, TargetTop - Top);
-            const int64_t StepLeft = Step(BaseLeft, TargetLeft - Left);
+        uint64_t Elapsed = 0;
+        while (!Schedule.Done()) {
+            Elapsed = WaitForNextTick(Start, Elapsed);
+            int64_t StepTop = 0, StepLeft = 0;
+            Schedule.Advance(Elapsed, StepTop, StepLeft);
             Top += StepTop;
             Left += StepLeft;
             fTopOrigin = int32_t(Top);
@@ -348,6 +338,15 @@ void TKestoMemo::WMHScroll(TMessage& Message) {
             NewLeft = std::max<int64_t>(int64_t(fMaxLineWidth) + fLeftMargin + fRightMargin - fLineWidth + 2, 0);
             break;
         default: return;
+    }
+    // Where the lines lie within the page (right and centre alignment, or word wrap without
+    // a wrap column) the bar's range is the page itself, one position or none beyond it;
+    // the view goes no further than that range, or it would push the text off the page.
+    const bool Fits = fAlignment != taLeftJustify || (fWordWrap && fColumnWrap == 0);
+    if (Fits && NewLeft > Left) {
+        const bool OnePosition = fAlignment != taLeftJustify || !fOptions.Contains(ksoAutoScrollBars);
+        const int64_t Limit = OnePosition ? fHScrollFact : 0;
+        NewLeft = std::min<int64_t>(NewLeft, std::max<int64_t>(Left, Limit));
     }
     const bool WasInternal = fInternalScroll;
     fInternalScroll = true;

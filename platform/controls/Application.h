@@ -27,7 +27,9 @@ public:
     // Handles events until Terminate is called.
     void Run();
     void Terminate();
-    bool Terminated() const { return fTerminated; }
+    // True once Terminate was called, and while the toolkit's event loop is quitting or
+    // the toolkit application is being destroyed.
+    bool Terminated() const;
 
     String Title() const;
     void SetTitle(const String& Value);

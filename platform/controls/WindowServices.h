@@ -120,6 +120,10 @@ bool ShowCaret(HWND Wnd);  // null: the owner
 bool HideCaret(HWND Wnd);  // hide calls nest; each needs a ShowCaret
 bool SetCaretPos(int32_t X, int32_t Y);
 bool GetCaretPos(TPoint& P);
+// The caret's width (X) and height (Y); false when there is no caret.
+bool GetCaretSize(TPoint& Size);
+// Whether the caret is shown (ShowCaret balanced every HideCaret), blinking or not.
+bool IsCaretShown();
 // Half the blink period in milliseconds (the time the caret is on, then off).
 uint32_t GetCaretBlinkTime();
 // The window that owns the caret, and whether the caret is drawn at this moment.

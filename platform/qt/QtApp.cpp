@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QThread>
+#include <atomic>
 #include <cstdlib>
 #include <mutex>
 
@@ -15,6 +16,18 @@ int gArgc = 1;
 char gArgv0[] = "kesto";
 char* gArgv[] = {gArgv0, nullptr};
 
+std::atomic<bool> gQuitting{false};
+QCoreApplication* gWatched = nullptr;
+
+// Notes when the application's loop quits; once per application object.
+QApplication* WatchQuit(QApplication* App) {
+    if (gWatched != App) {
+        gWatched = App;
+        QObject::connect(App, &QCoreApplication::aboutToQuit, App, [] { gQuitting = true; });
+    }
+    return App;
+}
+
 bool HasDisplay() {
     const char* x = std::getenv("DISPLAY");
     const char* w = std::getenv("WAYLAND_DISPLAY");
@@ -26,14 +39,16 @@ QApplication* EnsureApplication() {
     static std::mutex creating;
     std::lock_guard<std::mutex> lock(creating);
     if (QCoreApplication* existing = QCoreApplication::instance()) {
-        if (auto* app = qobject_cast<QApplication*>(existing)) return app;
+        if (auto* app = qobject_cast<QApplication*>(existing)) return WatchQuit(app);
         throw EInvalidOperation(u"A Qt application without widgets is already running");
     }
     const char* platform = std::getenv("QT_QPA_PLATFORM");
     if ((!platform || !*platform) && !HasDisplay()) qputenv("QT_QPA_PLATFORM", "offscreen");
     // Deliberately never deleted: fonts, pixmaps and widgets made from it may live until exit.
-    return new QApplication(gArgc, gArgv);
+    return WatchQuit(new QApplication(gArgc, gArgv));
 }
+
+bool Quitting() { return gQuitting.load() || QCoreApplication::closingDown(); }
 
 QGuiApplication* EnsureGuiApplication() {
     if (auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return gui;

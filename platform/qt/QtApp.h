@@ -22,4 +22,8 @@ bool ApplicationExists();
 // True when the thread calling is the one that runs the application's event loop.
 bool IsGuiThread();
 
+// True once the application's event loop is quitting (an application that runs Qt's own
+// loop ends through it) or the application is being destroyed.
+bool Quitting();
+
 }  // namespace kesto::qt

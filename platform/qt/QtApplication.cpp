@@ -86,6 +86,8 @@ void TApplication::Terminate() {
         if (auto* D = QAbstractEventDispatcher::instance(qApp->thread())) D->wakeUp();
 }
 
+bool TApplication::Terminated() const { return fTerminated || qt::Quitting(); }
+
 String TApplication::Title() const {
     if (!qt::ApplicationExists()) return String();
     const QString T = QGuiApplication::applicationDisplayName();

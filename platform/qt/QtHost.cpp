@@ -233,6 +233,8 @@ void QtHost::Layout(bool Notify) {
     if (H) C.setHeight(std::max(0, C.height() - Ext));
     fClientGeom = C;
     Client->setGeometry(C);
+    // What lies outside a client that shrank is never painted: it must not stay invalid.
+    Invalid &= QRegion(0, 0, C.width(), C.height());
     if (V) Bars[SB_VERT]->setGeometry(C.x() + C.width(), R.y(), Ext, C.height());
     if (H) Bars[SB_HORZ]->setGeometry(R.x(), C.y() + C.height(), C.width(), Ext);
     Bars[SB_VERT]->setVisible(V);

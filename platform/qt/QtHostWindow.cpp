@@ -541,6 +541,14 @@ bool GetCaretPos(TPoint& P) {
     return true;
 }
 
+bool GetCaretSize(TPoint& Size) {
+    if (!gCaret.Owner) return false;
+    Size = TPoint{gCaret.Width, gCaret.Height};
+    return true;
+}
+
+bool IsCaretShown() { return gCaret.Owner && gCaret.HideCount <= 0; }
+
 uint32_t GetCaretBlinkTime() {
     if (!qt::ApplicationExists()) return 530;
     const int Flash = QGuiApplication::styleHints()->cursorFlashTime();
