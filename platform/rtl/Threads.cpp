@@ -189,6 +189,13 @@ void TThread::SetFreeOnTerminate(bool Value) {
     fFreeOnTerminate = Value;
 }
 
+bool TThread::ReleaseOnExit() {
+    std::lock_guard<std::mutex> lock(fMutex);
+    if (fExited) return false;
+    fFreeOnTerminate = true;
+    return true;
+}
+
 bool TThread::Finished() const {
     std::lock_guard<std::mutex> lock(fMutex);
     return fFinished;
@@ -269,10 +276,10 @@ TEvent::~TEvent() {
 }
 
 void TEvent::SetEvent() {
-    {
-        std::lock_guard<std::mutex> lock(fMutex);
-        fSignaled = true;
-    }
+    // Notified under the lock: a waiter that wakes may free the event at once, and must
+    // not find this call still inside the condition variable.
+    std::lock_guard<std::mutex> lock(fMutex);
+    fSignaled = true;
     fCond.notify_all();
 }
 

@@ -71,6 +71,9 @@ public:
     // only before it has ended: a thread that already ended is deleted by its owner.
     bool FreeOnTerminate() const;
     void SetFreeOnTerminate(bool Value);
+    // Makes a running thread free itself when it ends, in one step with the check that it
+    // has not ended yet. False when it already has: the caller still owns the object.
+    bool ReleaseOnExit();
     bool Finished() const;
     bool Started() const;
     TThreadID ThreadID() const;

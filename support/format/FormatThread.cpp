@@ -5,7 +5,7 @@
 namespace kesto {
 
 TksFormatThread::TksFormatThread(TksFormatMemo* AMemo)
-    : TThread(true), fMemo(AMemo), fFormatEvent(std::make_unique<TEvent>(false, false)) {
+    : TThread(true), fMemo(AMemo), fFormatEvent(std::make_shared<TEvent>(false, false)) {
     Start();
 }
 
@@ -37,10 +37,12 @@ void TksFormatThread::UpdateChunck() {
 
 void TksFormatThread::PutToEnd(bool Final) {
     fMemo = nullptr;
-    const bool Wait = Final || Finished();
-    if (!Wait) SetFreeOnTerminate(true);
+    // Once released, the thread may end and free itself (and its members) at any moment
+    // after Terminate: only the local reference to the event is used from then on.
+    std::shared_ptr<TEvent> Event = fFormatEvent;
+    const bool Wait = Final || !ReleaseOnExit();
     Terminate();
-    fFormatEvent->SetEvent();
+    Event->SetEvent();
     if (Wait) {
         WaitFor();
         delete this;

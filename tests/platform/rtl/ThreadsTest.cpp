@@ -282,6 +282,44 @@ TEST(Event, WorkerWakesOnSignal) {
     EXPECT_EQ(rounds.load(), 1);
 }
 
+// A thread that wakes on an event may free it at once (as a thread that frees itself
+// does): SetEvent must be done with the event by then. The sanitizer builds see it.
+TEST(Event, AWaiterMayFreeTheEventAsSoonAsItWakes) {
+    for (int round = 0; round < 200; ++round) {
+        auto* e = new TEvent(false, false);
+        std::atomic<bool> waiting{false};
+        TLambdaThread t([&](TLambdaThread&) {
+            waiting = true;
+            if (e->WaitFor(INFINITE) == wrSignaled) delete e;
+        });
+        t.Start();
+        while (!waiting) std::this_thread::yield();
+        e->SetEvent();
+        t.WaitFor();
+    }
+}
+
+TEST(Threads, ReleaseOnExitHandsARunningThreadItsOwnEnd) {
+    // Running: it will free itself.
+    std::atomic<bool> destroyed{false};
+    TEvent go(true, false);
+    auto* t = new TLambdaThread([&](TLambdaThread&) { go.WaitFor(INFINITE); });
+    t->Destroyed = &destroyed;
+    t->Start();
+    EXPECT_TRUE(t->ReleaseOnExit());
+    EXPECT_TRUE(t->FreeOnTerminate());
+    go.SetEvent();
+    PumpUntil([&] { return destroyed.load(); });
+
+    // Ended already: the caller still owns it.
+    auto* u = new TLambdaThread([](TLambdaThread&) {});
+    u->Start();
+    u->WaitFor();
+    EXPECT_FALSE(u->ReleaseOnExit());
+    EXPECT_FALSE(u->FreeOnTerminate());
+    delete u;
+}
+
 TEST(CriticalSection, RecursiveAndExclusive) {
     TCriticalSection cs;
     cs.Enter();
