@@ -25,8 +25,10 @@ void TksFormatThread::Execute() {
         try {
             Synchronize([this] { UpdateChunck(); });
         } catch (...) {
-            // A slice that failed is not re-armed; the thread waits for the next signal
-            // instead of ending, so that releasing it later stays the same.
+            // The slice re-armed what is left before it raised; its error belongs to the
+            // control's thread, raised there by the event loop. The call holds no reference
+            // to this thread, which may be gone by then.
+            Queue(this, [Error = std::current_exception()] { std::rethrow_exception(Error); });
         }
     }
 }

@@ -299,6 +299,32 @@ TEST(Event, AWaiterMayFreeTheEventAsSoonAsItWakes) {
     }
 }
 
+TEST(Threads, QueuedCallsRunOnTheMainThreadAndTheirErrorsAreRaisedThere) {
+    std::vector<int> ran;
+    TLambdaThread t([&](TLambdaThread& self) {
+        TThread::Queue(&self, [&] { ran.push_back(IsMainThread() ? 1 : -1); });
+        TThread::Queue(&self, [] { throw EThread(u"first"); });
+        TThread::Queue(&self, [] { throw EThread(u"second"); });
+        TThread::Queue(&self, [&] { ran.push_back(IsMainThread() ? 2 : -2); });
+        // Waits until the main thread served the queue, in its wait for this thread.
+        self.Synchronize([] {});
+    });
+    t.Start();
+    // The wait runs the calls and keeps their error for the loop.
+    EXPECT_NO_THROW(t.WaitFor());
+    EXPECT_EQ(ran, (std::vector<int>{1, 2}));
+    try {
+        CheckSynchronize(0);
+        ADD_FAILURE() << "no error raised";
+    } catch (const EThread& e) {
+        EXPECT_EQ(e.Message(), u"first");
+    }
+    EXPECT_NO_THROW(CheckSynchronize(0));  // raised once
+    // On the main thread the call runs at once.
+    TThread::Queue(nullptr, [&] { ran.push_back(3); });
+    EXPECT_EQ(ran.back(), 3);
+}
+
 TEST(Threads, ReleaseOnExitHandsARunningThreadItsOwnEnd) {
     // Running: it will free itself.
     std::atomic<bool> destroyed{false};
