@@ -195,6 +195,30 @@ void BM_StoreSaveAscii(benchmark::State& state) {
 }
 BENCHMARK(BM_StoreSaveAscii)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// One paragraph of Arg megabytes without a line break (a minified file, a base64 block),
+// read from memory at one byte per character: the time grows with the size, not with its
+// square.
+void BM_StoreLoadOneLongLine(benchmark::State& state) {
+    const int64_t Bytes = state.range(0) * 1000 * 1000;
+    TMemoryStream In;
+    In.SetSize(Bytes);
+    auto* p = static_cast<uint8_t*>(In.Memory());
+    for (int64_t i = 0; i < Bytes; ++i) p[i] = uint8_t('a' + i % 26);
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto* Memo = new TKestoMemoBase(nullptr);
+        In.SetPosition(0);
+        state.ResumeTiming();
+        Memo->LoadFromStream(&In, true);
+        state.PauseTiming();
+        state.counters["chars"] = double(Memo->IParList()->fTextLen);
+        delete Memo;
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * Bytes);
+}
+BENCHMARK(BM_StoreLoadOneLongLine)->Arg(5)->Arg(20)->Arg(50)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 }  // namespace
 
 BENCHMARK_MAIN();

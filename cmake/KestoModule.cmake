@@ -62,7 +62,9 @@ function(kesto_test name)
     KESTO_TEST_OUTPUT_DIR="${PROJECT_BINARY_DIR}/test-output"
     KESTO_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   add_test(NAME ${name} COMMAND ${name})
-  set_tests_properties(${name} PROPERTIES
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;FONTCONFIG_FILE=${PROJECT_SOURCE_DIR}/tests/fonts.conf;KESTO_TEST_OUTPUT_DIR=${PROJECT_BINARY_DIR}/test-output"
-    TIMEOUT 900)
+  set(env "QT_QPA_PLATFORM=offscreen;FONTCONFIG_FILE=${PROJECT_SOURCE_DIR}/tests/fonts.conf;KESTO_TEST_OUTPUT_DIR=${PROJECT_BINARY_DIR}/test-output")
+  if(KESTO_TSAN)
+    list(APPEND env "TSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/tsan.supp")
+  endif()
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}" TIMEOUT 900)
 endfunction()

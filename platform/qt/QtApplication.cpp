@@ -23,6 +23,16 @@ TApplication gApplication(nullptr);
 TScreen gScreen(nullptr);
 TMouse gMouse;
 
+// Serves the threads' requests; an error of a queued call is raised with the others, after
+// the rest of the round.
+void ServeSynchronize() {
+    try {
+        if (IsMainThread()) CheckSynchronize();
+    } catch (...) {
+        qt::KeepPendingException(std::current_exception());
+    }
+}
+
 QString ToQString(const String& S) {
     return QString(reinterpret_cast<const QChar*>(S.data()), static_cast<qsizetype>(S.size()));
 }
@@ -50,9 +60,7 @@ void TApplication::Initialize() {
     SetWakeMainThread([App] {
         QMetaObject::invokeMethod(
             App,
-            [] {
-                if (IsMainThread()) CheckSynchronize();
-            },
+            [] { ServeSynchronize(); },
             Qt::QueuedConnection);
     });
 }
@@ -61,7 +69,7 @@ void TApplication::ProcessMessages() {
     Initialize();
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents(QEventLoop::AllEvents);
-    if (IsMainThread()) CheckSynchronize();
+    ServeSynchronize();
     // Windows destroyed while they handled a message go now, unless one still is.
     if (qt::gDispatching == 0) QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     qt::RethrowPendingException();
@@ -70,7 +78,7 @@ void TApplication::ProcessMessages() {
 void TApplication::HandleMessage() {
     Initialize();
     QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-    if (IsMainThread()) CheckSynchronize();
+    ServeSynchronize();
     if (OnIdle && !fTerminated) OnIdle(this);
     qt::RethrowPendingException();
 }

@@ -12,6 +12,8 @@ struct SyncRequest {
     const TThreadMethod* Method = nullptr;
     bool Done = false;
     std::exception_ptr Error;
+    // A queued call: the request owns its method and nobody waits for it.
+    TThreadMethod Queued;
 };
 
 // One queue of requests for the main thread. The same condition variable wakes the main
@@ -23,6 +25,8 @@ struct SyncState {
     std::deque<SyncRequest*> Queue;
     std::function<void()> Wake;
     TThreadID Main = std::this_thread::get_id();
+    // The first error of a queued call, raised by the next CheckSynchronize.
+    std::exception_ptr QueuedError;
 };
 
 // Never destroyed: static objects of other units (the application object) and threads
@@ -35,6 +39,31 @@ SyncState& Sync() {
 // The thread that runs static initialisation is the main thread until told otherwise.
 [[maybe_unused]] const bool MainThreadRecorded = (Sync(), true);
 
+// Runs a queued call and frees its request; its error waits for CheckSynchronize.
+void RunQueued(SyncRequest* r) {
+    std::exception_ptr Error;
+    try {
+        r->Queued();
+    } catch (...) {
+        Error = std::current_exception();
+    }
+    delete r;
+    if (!Error) return;
+    SyncState& s = Sync();
+    std::lock_guard<std::mutex> lock(s.Mutex);
+    if (!s.QueuedError) s.QueuedError = Error;
+}
+
+void RaiseQueuedError() {
+    SyncState& s = Sync();
+    std::exception_ptr Error;
+    {
+        std::lock_guard<std::mutex> lock(s.Mutex);
+        Error.swap(s.QueuedError);
+    }
+    if (Error) std::rethrow_exception(Error);
+}
+
 // Runs what is queued now; requests queued meanwhile wait for the next call.
 bool RunPending() {
     SyncState& s = Sync();
@@ -44,6 +73,10 @@ bool RunPending() {
         batch.swap(s.Queue);
     }
     for (SyncRequest* r : batch) {
+        if (r->Queued) {
+            RunQueued(r);
+            continue;
+        }
         try {
             (*r->Method)();
         } catch (...) {
@@ -79,7 +112,9 @@ bool CheckSynchronize(int TimeoutMs) {
         std::unique_lock<std::mutex> lock(s.Mutex);
         s.Cond.wait_for(lock, std::chrono::milliseconds(TimeoutMs), [&] { return !s.Queue.empty(); });
     }
-    return RunPending();
+    const bool Ran = RunPending();
+    RaiseQueuedError();
+    return Ran;
 }
 
 void SetWakeMainThread(std::function<void()> Wake) {
@@ -189,6 +224,13 @@ void TThread::SetFreeOnTerminate(bool Value) {
     fFreeOnTerminate = Value;
 }
 
+bool TThread::ReleaseOnExit() {
+    std::lock_guard<std::mutex> lock(fMutex);
+    if (fExited) return false;
+    fFreeOnTerminate = true;
+    return true;
+}
+
 bool TThread::Finished() const {
     std::lock_guard<std::mutex> lock(fMutex);
     return fFinished;
@@ -257,6 +299,24 @@ void TThread::Synchronize(TThread*, const TThreadMethod& Method) {
     if (request.Error) std::rethrow_exception(request.Error);
 }
 
+void TThread::Queue(TThread*, TThreadMethod Method) {
+    if (IsMainThread()) {
+        Method();
+        return;
+    }
+    SyncState& s = Sync();
+    auto* request = new SyncRequest;
+    request->Queued = std::move(Method);
+    std::function<void()> wake;
+    {
+        std::lock_guard<std::mutex> lock(s.Mutex);
+        s.Queue.push_back(request);
+        wake = s.Wake;
+    }
+    s.Cond.notify_all();
+    if (wake) wake();
+}
+
 // ---- TEvent ----
 
 TEvent::TEvent(bool ManualReset, bool InitialState) : fManualReset(ManualReset), fSignaled(InitialState) {}
@@ -269,10 +329,10 @@ TEvent::~TEvent() {
 }
 
 void TEvent::SetEvent() {
-    {
-        std::lock_guard<std::mutex> lock(fMutex);
-        fSignaled = true;
-    }
+    // Notified under the lock: a waiter that wakes may free the event at once, and must
+    // not find this call still inside the condition variable.
+    std::lock_guard<std::mutex> lock(fMutex);
+    fSignaled = true;
     fCond.notify_all();
 }
 

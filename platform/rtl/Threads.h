@@ -37,8 +37,10 @@ inline constexpr const char16_t* ThreadCreate = u"Thread creation error: %s";
 void SetMainThread();
 TThreadID MainThreadID();
 bool IsMainThread();
-// Runs the pending Synchronize requests on the main thread; with TimeoutMs > 0 first waits
-// up to that long for one to arrive. True when any ran. Raises EThread off the main thread.
+// Runs the pending Synchronize and Queue requests on the main thread; with TimeoutMs > 0
+// first waits up to that long for one to arrive. True when any ran. Raises EThread off the
+// main thread, and then the first error that a queued call raised since the last call
+// (a thread's wait on the main thread runs queued calls too and keeps their errors).
 bool CheckSynchronize(int TimeoutMs = 0);
 // Called (on the queuing thread) whenever a request is queued, so that an event loop can
 // wake up and call CheckSynchronize. An empty function removes the hook.
@@ -71,6 +73,9 @@ public:
     // only before it has ended: a thread that already ended is deleted by its owner.
     bool FreeOnTerminate() const;
     void SetFreeOnTerminate(bool Value);
+    // Makes a running thread free itself when it ends, in one step with the check that it
+    // has not ended yet. False when it already has: the caller still owns the object.
+    bool ReleaseOnExit();
     bool Finished() const;
     bool Started() const;
     TThreadID ThreadID() const;
@@ -84,6 +89,10 @@ public:
     // exception from Method is raised again in the caller.
     static void Synchronize(TThread* AThread, const TThreadMethod& Method);
     void Synchronize(const TThreadMethod& Method) { Synchronize(this, Method); }
+    // Has Method run on the main thread later and returns at once (runs it inline there).
+    // Its error is raised on the main thread, by CheckSynchronize. Method must not refer
+    // to anything that may be gone by the time it runs.
+    static void Queue(TThread* AThread, TThreadMethod Method);
 
 protected:
     virtual void Execute() = 0;

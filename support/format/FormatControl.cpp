@@ -1,6 +1,7 @@
 #include "support/format/FormatControl.h"
 
 #include <algorithm>
+#include <exception>
 #include <functional>
 
 #include "platform/rtl/SysUtils.h"
@@ -319,22 +320,36 @@ void TksFormatMemo::KSUpdateBkg() {
     R.Caret = CaretNav();
     R.CaretPar = R.Caret ? R.Caret->GetParNb() : -1;
     const int32_t OldMaxWidth = fMaxLineWidth;
-    const bool TrackMax = !WordWrap() || ColumnWrap() > 0;
     const int32_t First = L->fUpdateStartPar;
     int32_t i = First;
     int32_t Running = L->ParAt(i)->StartLine;
     const int32_t Stop = std::min(L->fUpdateStopPar, L->Count() - 1);
-    while (i <= Stop) {
+    std::exception_ptr Error;
+    while (i <= Stop && !Error) {
         pParInfo p = L->ParAt(i);
         p->StartLine = Running;
+        const int32_t Before = GetLineCount(*p);
         int32_t Lines;
-        if (p->ParState.Contains(kspFormatted)) {
-            Lines = GetLineCount(*p);
-            R.SetFont = true;
-        } else {
-            ParseStartStopUpTo(i);
+        try {
+            if (p->ParState.Contains(kspFormatted)) {
+                Lines = GetLineCount(*p);
+                R.SetFont = true;
+            } else {
+                ParseStartStopUpTo(i);
+                p = L->ParAt(i);
+                Lines = LayParagraph(this, R, p, i, fSpaceWidthRun, fSpaceKern);
+            }
+        } catch (...) {
+            // The paragraph keeps the lines it holds now and the slice goes on past it, so
+            // that one paragraph that cannot be laid out does not stop the rest; the
+            // error is raised once the slice has accounted for what it did.
+            Error = std::current_exception();
             p = L->ParAt(i);
-            Lines = LayParagraph(this, R, p, i, fSpaceWidthRun, fSpaceKern);
+            Lines = GetLineCount(*p);
+            R.Total += Lines - Before;
+            if (!p->ParState.Contains(kspHidden)) R.Visible += Lines - Before;
+            R.Any = true;
+            R.SetFont = true;
         }
         ++i;
         L->fUpdateStartPar = i;
@@ -342,32 +357,42 @@ void TksFormatMemo::KSUpdateBkg() {
         if (GetTickCount64() - Started >= ksFormatSliceMs) break;
     }
 
-    if (R.Any) {
-        if (fStartLineSelection > Running) fStartLineSelection += R.Visible;
-        InvalidateNavs(INavigators(), L->ParAt(First)->StartOffset, i - 1);
-        L->fTrueLineCount += R.Total;
-        L->fVisibleLineCount += R.Visible;
-        if (TrackMax && fMaxLineNumber >= Running - R.Visible) fMaxLineNumber += R.Total;
-        if (R.Visible != 0) {
-            if (i < L->Count()) L->UpdateLines(i, R.Visible);
-            UpdateVScrollRange();
-        }
-        if (TKestoNavigator* Top = DisplayTopNav()) KeepTopOrigin(Top);
-        if (R.CaretLaid) UpdateCaret();
-        if (TrackMax && fMaxLineWidth != OldMaxWidth) UpdateHScroll();
+    if (R.Any) AccountForSlice(First, i, Running, R.Total, R.Visible, R.CaretLaid, OldMaxWidth);
+    const bool Done = !Pending();
+    if (Done) {
+        L->fUpdateStartPar = L->Count();
+        L->fUpdateStopPar = -1;
+    } else if (!ApplicationTerminating()) {
+        // Re-armed before anything can raise: an error does not stop what is left.
+        SignalFormatThread();
     }
+    if (Error) std::rethrow_exception(Error);
     const uint64_t Now = GetTickCount64();
     if (OnProgress && Now - fLastProgress > ProgressInterval()) {
         fLastProgress = Now;
         OnProgress(this);
     }
-    if (!Pending()) {
-        L->fUpdateStartPar = L->Count();
-        L->fUpdateStopPar = -1;
-        if (OnProgress) OnProgress(this);
-    } else if (!ApplicationTerminating()) {
-        SignalFormatThread();
+    if (Done && OnProgress) OnProgress(this);
+}
+
+// The counts, navigators, scroll bars and caret after a slice laid out paragraphs First to
+// Next - 1, whose lines end before line Running and changed by Total (Visible of them shown).
+void TksFormatMemo::AccountForSlice(int32_t First, int32_t Next, int32_t Running, int32_t Total, int32_t Visible,
+                                    bool CaretLaid, int32_t OldMaxWidth) {
+    TParagraphsList* L = IParList();
+    const bool TrackMax = !WordWrap() || ColumnWrap() > 0;
+    if (fStartLineSelection > Running) fStartLineSelection += Visible;
+    InvalidateNavs(INavigators(), L->ParAt(First)->StartOffset, Next - 1);
+    L->fTrueLineCount += Total;
+    L->fVisibleLineCount += Visible;
+    if (TrackMax && fMaxLineNumber >= Running - Visible) fMaxLineNumber += Total;
+    if (Visible != 0) {
+        if (Next < L->Count()) L->UpdateLines(Next, Visible);
+        UpdateVScrollRange();
     }
+    if (TKestoNavigator* Top = DisplayTopNav()) KeepTopOrigin(Top);
+    if (CaretLaid) UpdateCaret();
+    if (TrackMax && fMaxLineWidth != OldMaxWidth) UpdateHScroll();
 }
 
 }  // namespace kesto

@@ -5,7 +5,7 @@
 namespace kesto {
 
 TksFormatThread::TksFormatThread(TksFormatMemo* AMemo)
-    : TThread(true), fMemo(AMemo), fFormatEvent(std::make_unique<TEvent>(false, false)) {
+    : TThread(true), fMemo(AMemo), fFormatEvent(std::make_shared<TEvent>(false, false)) {
     Start();
 }
 
@@ -25,8 +25,10 @@ void TksFormatThread::Execute() {
         try {
             Synchronize([this] { UpdateChunck(); });
         } catch (...) {
-            // A slice that failed is not re-armed; the thread waits for the next signal
-            // instead of ending, so that releasing it later stays the same.
+            // The slice re-armed what is left before it raised; its error belongs to the
+            // control's thread, raised there by the event loop. The call holds no reference
+            // to this thread, which may be gone by then.
+            Queue(this, [Error = std::current_exception()] { std::rethrow_exception(Error); });
         }
     }
 }
@@ -37,10 +39,12 @@ void TksFormatThread::UpdateChunck() {
 
 void TksFormatThread::PutToEnd(bool Final) {
     fMemo = nullptr;
-    const bool Wait = Final || Finished();
-    if (!Wait) SetFreeOnTerminate(true);
+    // Once released, the thread may end and free itself (and its members) at any moment
+    // after Terminate: only the local reference to the event is used from then on.
+    std::shared_ptr<TEvent> Event = fFormatEvent;
+    const bool Wait = Final || !ReleaseOnExit();
     Terminate();
-    fFormatEvent->SetEvent();
+    Event->SetEvent();
     if (Wait) {
         WaitFor();
         delete this;

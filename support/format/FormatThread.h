@@ -31,7 +31,8 @@ protected:
 
 private:
     TksFormatMemo* fMemo;  // read and cleared on the control's thread only
-    std::unique_ptr<TEvent> fFormatEvent;
+    // Shared with PutToEnd, which signals it after the thread may already have freed itself.
+    std::shared_ptr<TEvent> fFormatEvent;
 };
 
 }  // namespace kesto

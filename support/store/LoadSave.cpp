@@ -24,10 +24,9 @@ static_assert(std::endian::native == std::endian::little, "UTF-16 LE is read and
 
 namespace {
 
-// Characters read into one shared buffer, and the fill below which a full buffer is
-// replaced by an exact-size copy (seven eighths of it).
+// Characters read into one shared buffer at least; a full buffer filled below seven
+// eighths is replaced by an exact-size copy.
 constexpr int32_t kLoadChunk = 65500;
-constexpr int32_t kExactCopyBelow = 57313;
 // Progress is looked at after every 16th paragraph only.
 constexpr int32_t kProgressParStep = 16;
 // The record capacity grows by this fraction of the count while loading.
@@ -384,10 +383,13 @@ void TParagraphsList::LoadFromStream(TStream* Stream, bool Ascii, Char NullRepla
                 Filled += n;
                 continue;
             }
-            // The buffer is full: the unfinished paragraph moves to a new one.
+            // The buffer is full: the unfinished paragraph moves to a new one. The room
+            // grows with the paragraph, so that one long paragraph is copied a logarithmic
+            // number of times, not once per chunk read.
             const int32_t Unfinished = j - k;
-            const int64_t NewCap = int64_t(Unfinished) + kLoadChunk;
-            if (NewCap + 1 > kMaxPos) RaiseTextTooLong();
+            if (int64_t(Unfinished) + kLoadChunk + 1 > kMaxPos) RaiseTextTooLong();
+            const int64_t NewCap =
+                std::min(int64_t(Unfinished) + std::max(Unfinished, kLoadChunk), kMaxPos - 1);
             PChar NewBuf = ksStrAlloc(int32_t(NewCap) + 1);
             int32_t n = 0;
             try {
@@ -404,7 +406,7 @@ void TParagraphsList::LoadFromStream(TStream* Stream, bool Ascii, Char NullRepla
             if (Unfinished > 0) std::memcpy(NewBuf, Buf + k, size_t(Unfinished) * sizeof(Char));
             if (k > 0) {
                 // The old buffer keeps its place in the list, the new one follows it.
-                if (k < kExactCopyBelow) ShrinkBuffer(k + 1);
+                if (k < Cap - Cap / 8) ShrinkBuffer(k + 1);
                 BufIndex = fBufferList.size() - 1;
             } else {
                 ksStrFree(Buf);

@@ -282,6 +282,70 @@ TEST(Event, WorkerWakesOnSignal) {
     EXPECT_EQ(rounds.load(), 1);
 }
 
+// A thread that wakes on an event may free it at once (as a thread that frees itself
+// does): SetEvent must be done with the event by then. The sanitizer builds see it.
+TEST(Event, AWaiterMayFreeTheEventAsSoonAsItWakes) {
+    for (int round = 0; round < 200; ++round) {
+        auto* e = new TEvent(false, false);
+        std::atomic<bool> waiting{false};
+        TLambdaThread t([&](TLambdaThread&) {
+            waiting = true;
+            if (e->WaitFor(INFINITE) == wrSignaled) delete e;
+        });
+        t.Start();
+        while (!waiting) std::this_thread::yield();
+        e->SetEvent();
+        t.WaitFor();
+    }
+}
+
+TEST(Threads, QueuedCallsRunOnTheMainThreadAndTheirErrorsAreRaisedThere) {
+    std::vector<int> ran;
+    TLambdaThread t([&](TLambdaThread& self) {
+        TThread::Queue(&self, [&] { ran.push_back(IsMainThread() ? 1 : -1); });
+        TThread::Queue(&self, [] { throw EThread(u"first"); });
+        TThread::Queue(&self, [] { throw EThread(u"second"); });
+        TThread::Queue(&self, [&] { ran.push_back(IsMainThread() ? 2 : -2); });
+        // Waits until the main thread served the queue, in its wait for this thread.
+        self.Synchronize([] {});
+    });
+    t.Start();
+    // The wait runs the calls and keeps their error for the loop.
+    EXPECT_NO_THROW(t.WaitFor());
+    EXPECT_EQ(ran, (std::vector<int>{1, 2}));
+    try {
+        CheckSynchronize(0);
+        ADD_FAILURE() << "no error raised";
+    } catch (const EThread& e) {
+        EXPECT_EQ(e.Message(), u"first");
+    }
+    EXPECT_NO_THROW(CheckSynchronize(0));  // raised once
+    // On the main thread the call runs at once.
+    TThread::Queue(nullptr, [&] { ran.push_back(3); });
+    EXPECT_EQ(ran.back(), 3);
+}
+
+TEST(Threads, ReleaseOnExitHandsARunningThreadItsOwnEnd) {
+    // Running: it will free itself.
+    std::atomic<bool> destroyed{false};
+    TEvent go(true, false);
+    auto* t = new TLambdaThread([&](TLambdaThread&) { go.WaitFor(INFINITE); });
+    t->Destroyed = &destroyed;
+    t->Start();
+    EXPECT_TRUE(t->ReleaseOnExit());
+    EXPECT_TRUE(t->FreeOnTerminate());
+    go.SetEvent();
+    PumpUntil([&] { return destroyed.load(); });
+
+    // Ended already: the caller still owns it.
+    auto* u = new TLambdaThread([](TLambdaThread&) {});
+    u->Start();
+    u->WaitFor();
+    EXPECT_FALSE(u->ReleaseOnExit());
+    EXPECT_FALSE(u->FreeOnTerminate());
+    delete u;
+}
+
 TEST(CriticalSection, RecursiveAndExclusive) {
     TCriticalSection cs;
     cs.Enter();

@@ -135,6 +135,62 @@ TEST_F(FormatControl, BackgroundSlicesFormatALongTextWhileTheLoopRuns) {
     ExpectConsistentLines(M);
 }
 
+// An error raised in a slice reaches the control's thread through its event loop, and
+// formatting goes on with the rest of the text.
+TEST_F(FormatControl, ASliceThatRaisesHandsTheErrorToTheLoopAndTheRestIsFormatted) {
+    struct Case {
+        const char* Name;
+        bool InProgress;  // the OnProgress handler raises, else measuring one paragraph does
+    };
+    for (const Case c : {Case{"progress", true}, Case{"layout", false}}) {
+        SCOPED_TRACE(c.Name);
+        TTestMemo M;
+        M.Window = true;
+        M.CreateFormatThread();
+        const int32_t Bad = 1700;
+        std::mt19937 rng(3);
+        String Text;
+        for (int32_t i = 0; i < 3000; ++i) {
+            if (i) Text += u"\r\n";
+            // A character that only paragraph Bad holds.
+            Text += i == Bad ? String(u"abc \u2603 def") : RandomText(rng, 300, false, false);
+        }
+        M.SetText(Text);
+        if (!c.InProgress) M.Measure.Poison = u'\u2603';
+        int Raised = 0;
+        bool Once = c.InProgress;
+        M.SetProgressInterval(0);
+        M.OnProgress = [&](TObject*) {
+            if (Once && M.FormatCompleted() > 100) {
+                Once = false;
+                throw Exception(u"cannot report");
+            }
+        };
+        M.Reformat();
+        const auto start = std::chrono::steady_clock::now();
+        // The error may arrive after the last slice.
+        auto Pump = [&](int Ms) {
+            try {
+                CheckSynchronize(Ms);
+            } catch (const Exception& e) {
+                ++Raised;
+                EXPECT_EQ(e.Message(), c.InProgress ? u"cannot report" : u"cannot measure");
+            }
+        };
+        while ((M.FormatCompleted() < M.ParagraphCount() || Raised == 0) &&
+               std::chrono::steady_clock::now() - start < std::chrono::seconds(30))
+            Pump(1);
+        Pump(20);
+        EXPECT_EQ(Raised, 1);
+        EXPECT_EQ(M.FormatCompleted(), M.ParagraphCount());
+        for (int32_t i = 0; i < M.ParagraphCount(); ++i) {
+            if (i == Bad && !c.InProgress) continue;
+            ASSERT_TRUE(M.Par(i).ParState.Contains(kspFormatted)) << i;
+        }
+        ExpectConsistentLines(M);
+    }
+}
+
 TEST_F(FormatControl, UpdateModeChangesCreateAndReleaseTheThread) {
     TTestMemo M;
     M.Window = true;

@@ -24,6 +24,7 @@ public:
     int Calls = 0;
     int32_t LongestCall = 0;
     bool CutPair = false;  // a call began with a low surrogate or ended with a high one
+    Char Poison = 0;       // measuring a text that holds it raises
 
     void SetupFont(TKestoFontStyles Style) override { Current = Style.Bits(); }
     int32_t CharWidth(Char c) const {
@@ -38,7 +39,10 @@ public:
         if (Len > 0 && ((Text[0] >= 0xDC00 && Text[0] <= 0xDFFF) || (Text[Len - 1] >= 0xD800 && Text[Len - 1] <= 0xDBFF)))
             CutPair = true;
         int32_t w = 0;
-        for (int32_t i = 0; i < Len; ++i) w += CharWidth(Text[i]);
+        for (int32_t i = 0; i < Len; ++i) {
+            if (Poison && Text[i] == Poison) throw Exception(u"cannot measure");
+            w += CharWidth(Text[i]);
+        }
         return w;
     }
 };

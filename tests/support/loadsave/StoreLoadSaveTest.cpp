@@ -184,6 +184,32 @@ TEST_F(StoreTest, ManyBuffersKeepEveryParagraphIntact) {
     }
 }
 
+TEST_F(StoreTest, LongParagraphsAmongShortOnesKeepNoHalfEmptyBuffers) {
+    // The room for a long paragraph grows ahead of it; what is not filled in the end is given
+    // back, so the buffers hold little more than the text.
+    std::string Text;
+    std::vector<String> Want;
+    for (size_t n : {size_t(1000003), size_t(5), size_t(300000), size_t(0), size_t(2100000), size_t(7)}) {
+        for (int i = 0; i < 400; ++i) {
+            std::string p(size_t(i % 50), char('a' + i % 26));
+            Want.push_back(S(p.c_str()));
+            Text += p + "\n";
+        }
+        std::string p(n, 'x');
+        for (size_t i = 0; i < n; i += 11) p[i] = char('A' + i % 26);
+        Want.push_back(S(p.c_str()));
+        Text += p + "\n";
+    }
+    Want.emplace_back();
+    LoadResult r = Load(B(Text), true);
+    ASSERT_EQ(r.Pars.size(), Want.size());
+    EXPECT_TRUE(r.Pars == Want);
+    ExpectConsistent();
+    int64_t Room = 0;
+    for (const TBufferRecord& b : L.fBufferList) Room += ksStrBufSize(b.Buf);
+    EXPECT_LE(Room, int64_t(Text.size()) * 8 / 7 + 65536);
+}
+
 TEST_F(StoreTest, EightBitBytesBecomeTheirCharacterCodes) {
     // Every byte value above the control range at every position of a 16-byte run, with
     // lengths that end inside a run, across the reading pieces and across a buffer.
