@@ -118,16 +118,39 @@ QAction* MenuAction(QMainWindow* W, const QString& Menu, const QString& Item) {
 TEST_F(Window, TheFileMenuHasTheStandardCommands) {
     const struct {
         const char* Item;
-        QKeySequence::StandardKey Key;
-    } Items[] = {{"Open...", QKeySequence::Open},
-                 {"Save", QKeySequence::Save},
-                 {"Save As...", QKeySequence::SaveAs},
-                 {"Quit", QKeySequence::Quit}};
+        QKeySequence Key;
+    } Items[] = {{"New", QKeySequence(QKeySequence::New)},
+                 {"Open...", QKeySequence(QKeySequence::Open)},
+                 {"Save", QKeySequence(QKeySequence::Save)},
+                 {"Save As...", QKeySequence(QStringLiteral("Ctrl+Shift+S"))},
+                 {"Quit", QKeySequence(QKeySequence::Quit)}};
     for (const auto& I : Items) {
         QAction* A = MenuAction(W.get(), QStringLiteral("File"), QString::fromLatin1(I.Item));
         ASSERT_NE(A, nullptr);
-        EXPECT_EQ(A->shortcut(), QKeySequence(I.Key)) << I.Item;
+        EXPECT_EQ(A->shortcut(), I.Key) << I.Item << ": " << A->shortcut().toString().toStdString();
     }
+}
+
+TEST_F(Window, FileNewAsksBeforeDroppingChanges) {
+    ASSERT_TRUE(W->OpenFile(Q(WriteFile("new-asks.txt", "kept\n"))));
+    W->Memo()->SetText(u"changed");
+    QMessageBox::StandardButton Answer = QMessageBox::Cancel;
+    int Asked = 0;
+    W->SetAsker([&](const TQuestion&) {
+        ++Asked;
+        return Answer;
+    });
+    QAction* New = MenuAction(W.get(), QStringLiteral("File"), QStringLiteral("New"));
+    ASSERT_NE(New, nullptr);
+    New->trigger();
+    EXPECT_EQ(Asked, 1);
+    EXPECT_EQ(W->Memo()->Text(), u"changed");
+    Answer = QMessageBox::Discard;
+    New->trigger();
+    EXPECT_EQ(Asked, 2);
+    EXPECT_EQ(W->Memo()->CharCount(), 0);
+    EXPECT_TRUE(W->FileName().isEmpty());
+    EXPECT_EQ(ReadFile(OutputDir() / "new-asks.txt"), "kept\n");
 }
 
 TEST_F(Window, TheViewMenuTogglesWrapAndAlignmentBothWays) {
@@ -198,6 +221,123 @@ TEST_F(Window, AFileCutAtANulIsNotReplacedByTheShorterText) {
     EXPECT_TRUE(W->Memo()->LoadStoppedAtNull());
     EXPECT_THROW(W->Save(), EInvalidOperation);
     EXPECT_EQ(ReadFile(P), Bytes);
+    // Asked, Enter (the default answer) keeps the file.
+    TQuestion Asked;
+    W->SetAsker([&](const TQuestion& Q) {
+        Asked = Q;
+        return Q.Default;
+    });
+    EXPECT_FALSE(W->Save());
+    EXPECT_TRUE(Asked.Text.contains(QStringLiteral("shorter"))) << Asked.Text.toStdString();
+    EXPECT_EQ(Asked.Default, QMessageBox::No);
+    EXPECT_EQ(ReadFile(P), Bytes);
+}
+
+TEST_F(Window, Utf16WithoutAMarkOpensWholeAndIsSavedAsItWas) {
+    std::string Bytes;
+    for (char c : std::string("first line\nsecond\n")) Bytes += std::string{c, '\0'};
+    const auto P = WriteFile("utf16-nomark.txt", Bytes);
+    ASSERT_TRUE(W->OpenFile(Q(P)));
+    EXPECT_FALSE(W->Memo()->LoadStoppedAtNull());
+    EXPECT_EQ(W->Memo()->Text(), u"first line\r\nsecond\r\n");
+    EXPECT_TRUE(W->StatusLine().contains(QStringLiteral("UTF-16"))) << W->StatusLine().toStdString();
+    W->Memo()->SetParsArray(1, u"2nd");
+    ASSERT_TRUE(W->Save());
+    std::string Expected;
+    for (char c : std::string("first line\n2nd\n")) Expected += std::string{c, '\0'};
+    EXPECT_EQ(ReadFile(P), Expected);
+}
+
+// Asks nothing of the window but records every question and answers it with Answer.
+struct TRecorder {
+    std::vector<TQuestion> Questions;
+    QMessageBox::StandardButton Answer = QMessageBox::Cancel;
+    TAsker Asker() {
+        return [this](const TQuestion& Q) {
+            Questions.push_back(Q);
+            return Answer;
+        };
+    }
+};
+
+TEST_F(Window, ACharacterTheCodePageCannotHoldIsNeverLostSilently) {
+    const std::string Bytes = "caf\xE9\n";
+    const auto P = WriteFile("latin.txt", Bytes);
+    ASSERT_TRUE(W->OpenFile(Q(P)));
+    TKestoMemo* M = W->Memo();
+    M->SetSelStart(4);
+    M->SetSelText(u" \u0101");
+    // Nobody to ask: refused.
+    EXPECT_THROW(W->Save(), EInvalidOperation);
+    EXPECT_EQ(ReadFile(P), Bytes);
+    TRecorder R;
+    W->SetAsker(R.Asker());
+    EXPECT_FALSE(W->Save());
+    ASSERT_EQ(R.Questions.size(), 1u);
+    EXPECT_TRUE(R.Questions[0].Text.contains(QStringLiteral("paragraph 1, column 6"))) << R.Questions[0].Text.toStdString();
+    EXPECT_EQ(ReadFile(P), Bytes);
+    R.Answer = QMessageBox::Yes;
+    ASSERT_TRUE(W->Save());
+    EXPECT_EQ(ReadFile(P), "caf\xC3\xA9 \xC4\x81\n");
+    EXPECT_TRUE(W->StatusLine().endsWith(QStringLiteral("UTF-8, LF"))) << W->StatusLine().toStdString();
+    // Now UTF-8: saved without a question.
+    ASSERT_TRUE(W->Save());
+    EXPECT_EQ(R.Questions.size(), 2u);
+}
+
+TEST_F(Window, MixedLineBreaksAreKeptOrMadeOneAsTheUserSays) {
+    const std::string Bytes = "a\r\nb\nc\r\nd\n";
+    TKestoMemo* M = W->Memo();
+    TRecorder R;
+    W->SetAsker(R.Asker());
+    struct {
+        QMessageBox::StandardButton Answer;
+        bool Saved;
+        std::string After;
+    } Cases[] = {{QMessageBox::Cancel, false, Bytes},
+                 {QMessageBox::Yes, true, "a\r\nB\nc\r\nd\n"},
+                 {QMessageBox::No, true, "a\nB\nc\nd\n"}};
+    for (const auto& C : Cases) {
+        const auto P = WriteFile("mixed-window.txt", Bytes);
+        ASSERT_TRUE(W->OpenFile(Q(P)));
+        R.Questions.clear();
+        R.Answer = C.Answer;
+        M->SetParsArray(1, u"B");
+        EXPECT_EQ(W->Save(), C.Saved);
+        ASSERT_EQ(R.Questions.size(), 1u);
+        EXPECT_TRUE(R.Questions[0].Text.contains(QStringLiteral("2 CR LF, 2 LF"))) << R.Questions[0].Text.toStdString();
+        EXPECT_EQ(R.Questions[0].Default, QMessageBox::Yes);
+        EXPECT_EQ(ReadFile(P), C.After);
+        if (!C.Saved) continue;
+        // Answered once for the file: the next save does as it said.
+        M->SetParsArray(0, u"A");
+        ASSERT_TRUE(W->Save());
+        EXPECT_EQ(R.Questions.size(), 1u);
+        EXPECT_EQ(ReadFile(P), "A" + C.After.substr(1));
+    }
+}
+
+TEST_F(Window, EveryTextHasAFixedPitchAndTabsOfEightUnlessItSaysOtherwise) {
+    const struct {
+        const char* Name;
+        const char* Text;
+        int32_t Tabs;
+    } Cases[] = {{"plain.txt", "a\tb\n", 8},
+                 {"code.cpp", "int a;\n", 8},
+                 {"vim.cpp", "int a;\n// vim: set ts=4 sw=4:\n", 4},
+                 {"vi.txt", "text\nvi: tabstop=2\n", 2},
+                 {"emacs.c", "/* -*- mode: c; tab-width: 3 -*- */\nint a;\n", 3},
+                 {"notamode.txt", "tab-widths: 3 and nots=4 vim:\n", 8},
+                 {"toowide.txt", "# vim: ts=99\n", 8}};
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        ASSERT_TRUE(W->OpenFile(Q(WriteFile(C.Name, C.Text))));
+        EXPECT_EQ(W->Memo()->Font()->Name(), u"DejaVu Sans Mono");
+        EXPECT_EQ(W->Memo()->TabStops(), C.Tabs);
+    }
+    W->NewFile();
+    EXPECT_EQ(W->Memo()->TabStops(), 8);
+    EXPECT_EQ(W->Memo()->Font()->Name(), u"DejaVu Sans Mono");
 }
 
 TEST_F(Window, AFileThatCannotBeOpenedLeavesTheTextAsItWas) {
