@@ -10,7 +10,10 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QThread>
+#include <QTimer>
 #include <memory>
 
 #include "apps/kestoedit/EditorWindow.h"
@@ -233,6 +236,45 @@ TEST_F(Window, AFileCutAtANulIsNotReplacedByTheShorterText) {
     EXPECT_EQ(ReadFile(P), Bytes);
 }
 
+// Presses Enter in every message box that comes up, and remembers each box's text and the
+// caption of its default button.
+class TEnterPresser {
+public:
+    TEnterPresser() {
+        QObject::connect(&fTimer, &QTimer::timeout, [this] {
+            auto* Box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!Box) return;
+            Boxes.push_back({Box->text(), Box->defaultButton() ? Box->defaultButton()->text() : QString()});
+            Box->grab().save(Q(OutputDir() / ("box-" + std::to_string(Boxes.size()) + ".png")));
+            QKeyEvent Enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+            QApplication::sendEvent(Box->focusWidget() ? Box->focusWidget() : Box, &Enter);
+        });
+        fTimer.start(20);
+    }
+    std::vector<std::pair<QString, QString>> Boxes;
+
+private:
+    QTimer fTimer;
+};
+
+TEST(InteractiveWindow, EnterInTheQuestionBeforeShorteningAFileKeepsIt) {
+    Application->Initialize();
+    const std::string Bytes("kept\nwhole\0tail\n", 17);
+    const auto P = WriteFile("nul-enter.txt", Bytes);
+    TEditorWindow W(true);
+    W.show();
+    TEnterPresser Presser;
+    ASSERT_TRUE(W.OpenFile(Q(P)));  // warns that the text was cut
+    ASSERT_EQ(Presser.Boxes.size(), 1u);
+    W.Memo()->SetModified(true);
+    EXPECT_FALSE(W.Save());
+    ASSERT_EQ(Presser.Boxes.size(), 2u);
+    EXPECT_TRUE(Presser.Boxes[1].first.contains(QStringLiteral("shorter"))) << Presser.Boxes[1].first.toStdString();
+    EXPECT_EQ(Presser.Boxes[1].second.remove(QLatin1Char('&')), QStringLiteral("No"));
+    EXPECT_EQ(ReadFile(P), Bytes);
+    W.Memo()->SetModified(false);
+}
+
 TEST_F(Window, Utf16WithoutAMarkOpensWholeAndIsSavedAsItWas) {
     std::string Bytes;
     for (char c : std::string("first line\nsecond\n")) Bytes += std::string{c, '\0'};
@@ -315,6 +357,28 @@ TEST_F(Window, MixedLineBreaksAreKeptOrMadeOneAsTheUserSays) {
         EXPECT_EQ(R.Questions.size(), 1u);
         EXPECT_EQ(ReadFile(P), "A" + C.After.substr(1));
     }
+}
+
+TEST_F(Window, TheSelectionIsPaintedInTheSelectionColours) {
+    std::string Text;
+    for (int i = 0; i < 12; ++i) Text += "selected text, line after line\n";
+    ASSERT_TRUE(W->OpenFile(Q(WriteFile("selection.txt", Text))));
+    W->Memo()->SelectAll();
+    const QImage I = W->Render(5000);
+    I.save(Q(OutputDir() / "selection.png"));
+    const TColor Back = ColorToRGB(W->Memo()->SelBackColor());
+    const QRgb Want = qRgb(GetRValue(Back), GetGValue(Back), GetBValue(Back));
+    const QImage Rgb = I.convertToFormat(QImage::Format_RGB32);
+    int Selected = 0, Black = 0;
+    for (int y = 30; y < 200; ++y)
+        for (int x = 0; x < 200; ++x) {
+            const QRgb c = Rgb.pixel(x, y);
+            Selected += c == Want;
+            Black += qRed(c) + qGreen(c) + qBlue(c) < 60;
+        }
+    // Inverted, the white around the letters would turn black instead.
+    EXPECT_GT(Selected, 5000);
+    EXPECT_LT(Black, Selected / 4);
 }
 
 TEST_F(Window, EveryTextHasAFixedPitchAndTabsOfEightUnlessItSaysOtherwise) {
