@@ -212,8 +212,12 @@ TEncoding* LooksLikeUtf16(const uint8_t* Bytes, size_t Count) {
     return nullptr;
 }
 
-TFileBreaks TFileBreaks::Split(StringView Text) {
-    TFileBreaks R;
+namespace {
+
+// Calls Found(Start, End, Break) for each paragraph of Text but the last, with the break
+// that ends it; returns where the last paragraph starts.
+template <typename F>
+size_t ForEachBreak(StringView Text, F&& Found) {
     size_t Start = 0, i = 0;
     while (i < Text.size()) {
         const Char c = Text[i];
@@ -221,14 +225,35 @@ TFileBreaks TFileBreaks::Split(StringView Text) {
             ++i;
             continue;
         }
-        R.Paragraphs.emplace_back(Text.substr(Start, i - Start));
         const Char Partner = c == u'\r' ? u'\n' : u'\r';
         const bool Pair = i + 1 < Text.size() && Text[i + 1] == Partner;
-        R.Breaks.push_back(c == u'\r' ? (Pair ? kbCRLF : kbCR) : (Pair ? kbLFCR : kbLF));
+        Found(Start, i, c == u'\r' ? (Pair ? kbCRLF : kbCR) : (Pair ? kbLFCR : kbLF));
         i += Pair ? 2 : 1;
         Start = i;
     }
-    R.Paragraphs.emplace_back(Text.substr(Start));
+    return Start;
+}
+
+// Whether Text holds more than one kind of break, without copying its paragraphs.
+bool HasMixedBreaks(StringView Text) {
+    int First = -1;
+    bool Mixed = false;
+    ForEachBreak(Text, [&](size_t, size_t, TKestoLineBreak B) {
+        if (First < 0) First = int(B);
+        Mixed = Mixed || int(B) != First;
+    });
+    return Mixed;
+}
+
+}  // namespace
+
+TFileBreaks TFileBreaks::Split(StringView Text) {
+    TFileBreaks R;
+    const size_t Last = ForEachBreak(Text, [&](size_t Start, size_t End, TKestoLineBreak B) {
+        R.Paragraphs.emplace_back(Text.substr(Start, End - Start));
+        R.Breaks.push_back(B);
+    });
+    R.Paragraphs.emplace_back(Text.substr(Last));
     return R;
 }
 
@@ -300,8 +325,9 @@ void CheckReadable(const String& FileName) {
 
 namespace {
 
-// The file's text as the control read it (up to a NUL that stopped it), split at its breaks.
-TFileBreaks ReadBreaks(TStream* File, const TDocumentFormat& F, bool StopAtNul) {
+// The file's text as the control read it (up to a NUL that stopped it), split at its breaks
+// when they are mixed; else nothing.
+TFileBreaks ReadMixedBreaks(TStream* File, const TDocumentFormat& F, bool StopAtNul) {
     File->SetPosition(0);
     std::vector<uint8_t> Bytes(size_t(File->Size()));
     Bytes.resize(size_t(std::max<int64_t>(0, File->Read(Bytes.data(), int64_t(Bytes.size())))));
@@ -309,7 +335,7 @@ TFileBreaks ReadBreaks(TStream* File, const TDocumentFormat& F, bool StopAtNul) 
     String Text;
     if (Bytes.size() > Mark) F.Encoding->Decode(Bytes.data() + Mark, Bytes.size() - Mark, Text);
     if (StopAtNul) Text.resize(std::min(Text.size(), Text.find(u'\0')));
-    return TFileBreaks::Split(Text);
+    return HasMixedBreaks(Text) ? TFileBreaks::Split(Text) : TFileBreaks{};
 }
 
 }  // namespace
@@ -329,10 +355,7 @@ TDocumentFormat LoadDocument(TKestoMemo* Memo, const String& FileName, TFileBrea
     if (Breaks) {
         *Breaks = {};
         // Two breaks at least before they can differ.
-        if (Memo->ParagraphCount() > 2) {
-            TFileBreaks Read = ReadBreaks(&File, F, Memo->NullReplacement() == 0);
-            if (Read.Mixed()) *Breaks = std::move(Read);
-        }
+        if (Memo->ParagraphCount() > 2) *Breaks = ReadMixedBreaks(&File, F, Memo->NullReplacement() == 0);
     }
     return F;
 }
