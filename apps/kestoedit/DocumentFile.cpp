@@ -57,15 +57,21 @@ constexpr size_t Utf16Sample = 65536;
 
 const char16_t* BreakChars(TKestoLineBreak B) {
     switch (B) {
-        case kbCRLF: return u"\r\n";
-        case kbLFCR: return u"\n\r";
-        case kbCR: return u"\r";
-        case kbLF: return u"\n";
+        case kbCRLF:
+            return u"\r\n";
+        case kbLFCR:
+            return u"\n\r";
+        case kbCR:
+            return u"\r";
+        case kbLF:
+            return u"\n";
     }
     return u"";
 }
 
-String SystemReason(int Err) { return Utf8ToString(std::strerror(Err)); }
+String SystemReason(int Err) {
+    return Utf8ToString(std::strerror(Err));
+}
 
 // Writes all of Bytes to Fd; false (with errno set) when the system refuses part of it.
 bool WriteAll(int Fd, const uint8_t* Bytes, size_t Count) {
@@ -104,7 +110,9 @@ int CreateBeside(const std::string& Path, std::string& Name) {
 // returns the backup's name.
 std::string CopyToBackup(const String& FileName, const std::string& Path) {
     const int In = ::open(Path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (In < 0) throw EFOpenError(FormatMsg(u"Cannot open file \"%s\". %s", {FileName, SystemReason(errno)}));
+    if (In < 0)
+        throw EFOpenError(
+            FormatMsg(u"Cannot open file \"%s\". %s", {FileName, SystemReason(errno)}));
     std::string Backup;
     const int Out = CreateBeside(Path, Backup);
     bool Ok = Out >= 0;
@@ -138,25 +146,28 @@ std::string CopyToBackup(const String& FileName, const std::string& Path) {
 // Overwrites the file at Path with Bytes, keeping its inode and with it every hard link,
 // its owner and its mode. A backup copy is made first and removed once the new content is
 // on the disk.
-void WriteInPlace(const String& FileName, const std::string& Path, const std::vector<uint8_t>& Bytes) {
+void WriteInPlace(const String& FileName, const std::string& Path,
+                  const std::vector<uint8_t>& Bytes) {
     const std::string Backup = CopyToBackup(FileName, Path);
     const int Fd = ::open(Path.c_str(), O_WRONLY | O_CLOEXEC);
     if (Fd < 0) {
         const int Err = errno;
         ::unlink(Backup.c_str());  // nothing was touched
-        throw EFCreateError(FormatMsg(u"Cannot create file \"%s\". %s", {FileName, SystemReason(Err)}));
+        throw EFCreateError(
+            FormatMsg(u"Cannot create file \"%s\". %s", {FileName, SystemReason(Err)}));
     }
     // Written over the old bytes, then cut to length: the file is never empty on the way.
-    bool Ok = WriteAll(Fd, Bytes.data(), Bytes.size()) && ::ftruncate(Fd, off_t(Bytes.size())) == 0 &&
-              ::fsync(Fd) == 0;
+    bool Ok = WriteAll(Fd, Bytes.data(), Bytes.size()) &&
+              ::ftruncate(Fd, off_t(Bytes.size())) == 0 && ::fsync(Fd) == 0;
     int Err = errno;
     if (::close(Fd) != 0 && Ok) {
         Ok = false;
         Err = errno;
     }
     if (!Ok)
-        throw EWriteError(FormatMsg(u"Cannot write file \"%s\". %s. Its previous content is kept in \"%s\".",
-                                    {FileName, SystemReason(Err), Utf8ToString(Backup)}));
+        throw EWriteError(
+            FormatMsg(u"Cannot write file \"%s\". %s. Its previous content is kept in \"%s\".",
+                      {FileName, SystemReason(Err), Utf8ToString(Backup)}));
     ::unlink(Backup.c_str());
 }
 
@@ -187,7 +198,8 @@ TDocumentFormat DetectFormat(TStream* Stream) {
         // page; UTF-16 and UTF-8 are recognised here.
         Stream->SetPosition(Start);
         std::vector<uint8_t> Sample(Utf16Sample);
-        Sample.resize(size_t(std::max<int64_t>(0, Stream->Read(Sample.data(), int64_t(Sample.size())))));
+        Sample.resize(
+            size_t(std::max<int64_t>(0, Stream->Read(Sample.data(), int64_t(Sample.size())))));
         F.Encoding = LooksLikeUtf16(Sample.data(), Sample.size());
         if (!F.Encoding) {
             Stream->SetPosition(Start);
@@ -268,12 +280,14 @@ bool TFileBreaks::Mixed() const {
     return std::count_if(C.begin(), C.end(), [](int32_t n) { return n > 0; }) > 1;
 }
 
-String JoinKeepingBreaks(const std::vector<String>& Now, const TFileBreaks& Was, TKestoLineBreak Default) {
+String JoinKeepingBreaks(const std::vector<String>& Now, const TFileBreaks& Was,
+                         TKestoLineBreak Default) {
     const size_t n = Now.size(), m = Was.Paragraphs.size();
     size_t Prefix = 0;
     while (Prefix < n && Prefix < m && Now[Prefix] == Was.Paragraphs[Prefix]) ++Prefix;
     size_t Suffix = 0;
-    while (Suffix < n - Prefix && Suffix < m - Prefix && Now[n - 1 - Suffix] == Was.Paragraphs[m - 1 - Suffix])
+    while (Suffix < n - Prefix && Suffix < m - Prefix &&
+           Now[n - 1 - Suffix] == Was.Paragraphs[m - 1 - Suffix])
         ++Suffix;
     String Out;
     for (size_t i = 0; i < n; ++i) {
@@ -312,7 +326,9 @@ void WriteFileBytes(const String& FileName, const std::vector<uint8_t>& Bytes) {
         WriteInPlace(FileName, Path, Bytes);
         return;
     }
-    SafeSaveToFile(FileName, [&](TStream* Stream) { Stream->WriteBuffer(Bytes.data(), int64_t(Bytes.size())); });
+    SafeSaveToFile(FileName, [&](TStream* Stream) {
+        Stream->WriteBuffer(Bytes.data(), int64_t(Bytes.size()));
+    });
 }
 
 void CheckReadable(const String& FileName) {
@@ -355,7 +371,8 @@ TDocumentFormat LoadDocument(TKestoMemo* Memo, const String& FileName, TFileBrea
     if (Breaks) {
         *Breaks = {};
         // Two breaks at least before they can differ.
-        if (Memo->ParagraphCount() > 2) *Breaks = ReadMixedBreaks(&File, F, Memo->NullReplacement() == 0);
+        if (Memo->ParagraphCount() > 2)
+            *Breaks = ReadMixedBreaks(&File, F, Memo->NullReplacement() == 0);
     }
     return F;
 }
@@ -397,7 +414,8 @@ namespace {
 int32_t NumberAfter(const std::string& Line, std::initializer_list<const char*> Keys) {
     for (const char* Key : Keys) {
         for (size_t At = Line.find(Key); At != std::string::npos; At = Line.find(Key, At + 1)) {
-            if (At > 0 && Line[At - 1] != ' ' && Line[At - 1] != ':' && Line[At - 1] != '\t') continue;
+            if (At > 0 && Line[At - 1] != ' ' && Line[At - 1] != ':' && Line[At - 1] != '\t')
+                continue;
             size_t i = At + std::strlen(Key);
             while (i < Line.size() && Line[i] == ' ') ++i;
             int32_t n = 0;

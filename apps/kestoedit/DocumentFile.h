@@ -43,7 +43,8 @@ struct TFileBreaks {
 // The text of Now joined with the breaks of Was where they still stand: the paragraphs
 // both share at the start keep the break that followed them, those they share at the end
 // the break that preceded them; every other break is Default.
-String JoinKeepingBreaks(const std::vector<String>& Now, const TFileBreaks& Was, TKestoLineBreak Default);
+String JoinKeepingBreaks(const std::vector<String>& Now, const TFileBreaks& Was,
+                         TKestoLineBreak Default);
 
 // The offset of the first character of Text that Encoding cannot write (an 8-bit code page
 // writes it as '?'), or -1 when it can write them all.
@@ -62,7 +63,8 @@ void CheckReadable(const String& FileName);
 // reason) when it cannot be read. The control takes the file's line break
 // (ksoAutoLineBreak, the last one read) and is left unmodified. When Breaks is given it
 // receives the file's paragraphs and breaks if they were mixed, else it is emptied.
-TDocumentFormat LoadDocument(TKestoMemo* Memo, const String& FileName, TFileBreaks* Breaks = nullptr);
+TDocumentFormat LoadDocument(TKestoMemo* Memo, const String& FileName,
+                             TFileBreaks* Breaks = nullptr);
 // Writes the text in the control's encoding, with its mark, and with its line break or,
 // when KeepBreaks is given, with those breaks of the file that the text still holds
 // (JoinKeepingBreaks; KeepBreaks then describes the file written). See WriteFileBytes.

@@ -5,7 +5,6 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QResizeEvent>
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -13,6 +12,7 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QResizeEvent>
 #include <QStatusBar>
 #include <QThread>
 #include <QTimer>
@@ -48,7 +48,8 @@ TEditorWindow::TEditorWindow(bool Interactive) : fInteractive(Interactive) {
     fMemo = new TKestoMemo(nullptr);
     fMemo->SetScrollBars(ssBoth);
     // Selection colours rather than inversion, which turns coloured text into odd hues.
-    fMemo->SetOptions(fMemo->Options() + TKestoMemoOptions{ksoAutoIndent, ksoAutoLineBreak, ksoWindowsSelColors});
+    fMemo->SetOptions(fMemo->Options() +
+                      TKestoMemoOptions{ksoAutoIndent, ksoAutoLineBreak, ksoWindowsSelColors});
     fMemo->Font()->SetSize(10);
     qt::SetParentWidget(fMemo, Central);
     Layout->addWidget(qt::ControlWidget(fMemo));
@@ -235,7 +236,8 @@ QMessageBox::StandardButton TEditorWindow::Ask(const TQuestion& Question) {
 bool TEditorWindow::ConfirmShorterText() {
     if (!fTruncated) return true;
     TQuestion Q;
-    Q.Text = tr("Only the text before the NUL character of %1 was read. Replace the file with this shorter text?")
+    Q.Text = tr("Only the text before the NUL character of %1 was read. Replace the file with this "
+                "shorter text?")
                  .arg(fFileName);
     Q.Buttons = QMessageBox::Yes | QMessageBox::No;
     Q.Default = QMessageBox::No;
@@ -248,7 +250,8 @@ bool TEditorWindow::ChooseWritableEncoding(const QString& FileName) {
     if (!E) return true;
     int32_t Par = 0;
     int64_t Column = -1;
-    for (; Par < fMemo->ParagraphCount() && Column < 0; ++Par) Column = FirstUnwritable(fMemo->ParsArray(Par), E);
+    for (; Par < fMemo->ParagraphCount() && Column < 0; ++Par)
+        Column = FirstUnwritable(fMemo->ParsArray(Par), E);
     if (Column < 0) return true;
     const String Text = fMemo->ParsArray(--Par);
     // The whole character, also when it is a surrogate pair.
@@ -256,7 +259,8 @@ bool TEditorWindow::ChooseWritableEncoding(const QString& FileName) {
                       Text[size_t(Column)] < 0xDC00;
     const String Char = Text.substr(size_t(Column), Pair ? 2 : 1);
     TQuestion Q;
-    Q.Text = tr("%1 holds characters that %2 cannot represent, the first in paragraph %3, column %4: \"%5\". "
+    Q.Text = tr("%1 holds characters that %2 cannot represent, the first in paragraph %3, column "
+                "%4: \"%5\". "
                 "Saved in %2 they would become \"?\". Save the file as UTF-8 instead?")
                  .arg(QFileInfo(FileName).fileName(), ToQ(E->EncodingName()))
                  .arg(Par + 1)
@@ -265,7 +269,8 @@ bool TEditorWindow::ChooseWritableEncoding(const QString& FileName) {
     Q.Buttons = QMessageBox::Yes | QMessageBox::Cancel;
     Q.Default = QMessageBox::Yes;
     Q.Captions = {{QMessageBox::Yes, tr("Save as UTF-8")}};
-    Q.Unanswered = tr("%1 holds characters that %2 cannot represent").arg(FileName, ToQ(E->EncodingName()));
+    Q.Unanswered =
+        tr("%1 holds characters that %2 cannot represent").arg(FileName, ToQ(E->EncodingName()));
     if (Ask(Q) != QMessageBox::Yes) return false;
     fMemo->SetEncoding(TEncoding::UTF8());
     fMemo->Lines()->SetWriteBOM(false);
@@ -278,15 +283,18 @@ bool TEditorWindow::ChooseLineBreaks(const QString& FileName, bool& Keep) {
     const auto Counts = fBreaks.Counts();
     QStringList Kinds;
     for (TKestoLineBreak B : {kbCRLF, kbLF, kbCR, kbLFCR})
-        if (Counts[size_t(B)] > 0) Kinds << tr("%1 %2").arg(Counts[size_t(B)]).arg(ToQ(LineBreakName(B)));
+        if (Counts[size_t(B)] > 0)
+            Kinds << tr("%1 %2").arg(Counts[size_t(B)]).arg(ToQ(LineBreakName(B)));
     const QString One = ToQ(LineBreakName(fMemo->LineBreak()));
     TQuestion Q;
-    Q.Text = tr("The line breaks of %1 were mixed when it was read (%2). Keep each break as it was, with %3 "
+    Q.Text = tr("The line breaks of %1 were mixed when it was read (%2). Keep each break as it "
+                "was, with %3 "
                 "for new lines, or write %3 throughout?")
                  .arg(QFileInfo(FileName).fileName(), Kinds.join(QStringLiteral(", ")), One);
     Q.Buttons = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
     Q.Default = QMessageBox::Yes;
-    Q.Captions = {{QMessageBox::Yes, tr("Keep the breaks")}, {QMessageBox::No, tr("%1 throughout").arg(One)}};
+    Q.Captions = {{QMessageBox::Yes, tr("Keep the breaks")},
+                  {QMessageBox::No, tr("%1 throughout").arg(One)}};
     Q.Unanswered = tr("The line breaks of %1 were mixed when it was read").arg(FileName);
     const auto Answer = Ask(Q);
     if (Answer == QMessageBox::Cancel) return false;

@@ -50,23 +50,25 @@ const int Latin = TEncoding::Default()->CodePage();
 
 INSTANTIATE_TEST_SUITE_P(
     Kestoedit, Detection,
-    ::testing::Values(FormatCase{"Empty", "", Utf8, false}, FormatCase{"Ascii", "int x;\n", Utf8, false},
-                      FormatCase{"Utf8", "caf\xC3\xA9 \xE2\x82\xAC\n", Utf8, false},
-                      FormatCase{"Utf8CutAtPiece", CutAtPiece(), Utf8, false},
-                      FormatCase{"Latin1", "caf\xE9\n", Latin, false},
-                      FormatCase{"CutAtTheEnd", "ok \xE2\x82", Latin, false},
-                      FormatCase{"Overlong", "\xC0\xAF", Latin, false},
-                      FormatCase{"Utf8Mark", "\xEF\xBB\xBFx", Utf8, true},
-                      FormatCase{"Utf16LE", std::string("\xFF\xFEx\0", 4), TEncoding::Unicode()->CodePage(), true},
-                      FormatCase{"Utf16BE", std::string("\xFE\xFF\0x", 4),
-                                 TEncoding::BigEndianUnicode()->CodePage(), true},
-                      FormatCase{"Utf16LENoMark", std::string("h\0i\0\n\0\xE9\0", 8),
-                                 TEncoding::Unicode()->CodePage(), false},
-                      FormatCase{"Utf16BENoMark", std::string("\0h\0i\0\n\x20\xAC", 8),
-                                 TEncoding::BigEndianUnicode()->CodePage(), false},
-                      // One NUL in 8-bit text is not UTF-16; nor is UTF-16 in a script beyond Latin.
-                      FormatCase{"OneNul", std::string("before\nmid\0after\n", 18), Utf8, false},
-                      FormatCase{"Utf16Greek", "\xB1\x03\xB2\x03", Latin, false}),
+    ::testing::Values(
+        FormatCase{"Empty", "", Utf8, false}, FormatCase{"Ascii", "int x;\n", Utf8, false},
+        FormatCase{"Utf8", "caf\xC3\xA9 \xE2\x82\xAC\n", Utf8, false},
+        FormatCase{"Utf8CutAtPiece", CutAtPiece(), Utf8, false},
+        FormatCase{"Latin1", "caf\xE9\n", Latin, false},
+        FormatCase{"CutAtTheEnd", "ok \xE2\x82", Latin, false},
+        FormatCase{"Overlong", "\xC0\xAF", Latin, false},
+        FormatCase{"Utf8Mark", "\xEF\xBB\xBFx", Utf8, true},
+        FormatCase{"Utf16LE", std::string("\xFF\xFEx\0", 4), TEncoding::Unicode()->CodePage(),
+                   true},
+        FormatCase{"Utf16BE", std::string("\xFE\xFF\0x", 4),
+                   TEncoding::BigEndianUnicode()->CodePage(), true},
+        FormatCase{"Utf16LENoMark", std::string("h\0i\0\n\0\xE9\0", 8),
+                   TEncoding::Unicode()->CodePage(), false},
+        FormatCase{"Utf16BENoMark", std::string("\0h\0i\0\n\x20\xAC", 8),
+                   TEncoding::BigEndianUnicode()->CodePage(), false},
+        // One NUL in 8-bit text is not UTF-16; nor is UTF-16 in a script beyond Latin.
+        FormatCase{"OneNul", std::string("before\nmid\0after\n", 18), Utf8, false},
+        FormatCase{"Utf16Greek", "\xB1\x03\xB2\x03", Latin, false}),
     [](const auto& Info) { return std::string(Info.param.Name); });
 
 struct RoundTrip {
@@ -89,7 +91,8 @@ TEST_P(Files, AreWrittenBackAsTheyWereRead) {
 INSTANTIATE_TEST_SUITE_P(
     Kestoedit, Files,
     ::testing::Values(RoundTrip{"Lf", "one\ntwo\n"}, RoundTrip{"CrLf", "one\r\ntwo\r\n"},
-                      RoundTrip{"NoFinalBreak", "one\ntwo"}, RoundTrip{"Utf8", "caf\xC3\xA9\n\xE2\x82\xAC 5\n"},
+                      RoundTrip{"NoFinalBreak", "one\ntwo"},
+                      RoundTrip{"Utf8", "caf\xC3\xA9\n\xE2\x82\xAC 5\n"},
                       RoundTrip{"Utf8Mark", "\xEF\xBB\xBFmark\n"}, RoundTrip{"Latin1", "caf\xE9\n"},
                       RoundTrip{"Utf16", std::string("\xFF\xFEh\0i\0\n\0", 8)},
                       RoundTrip{"Utf16NoMark", std::string("o\0n\0e\0\r\0\n\0t\0w\0o\0", 16)},
@@ -127,11 +130,15 @@ TEST_P(Breaks, SplitAsTheStoreReadsThem) {
 INSTANTIATE_TEST_SUITE_P(
     Kestoedit, Breaks,
     ::testing::Values(SplitCase{"None", u"abc", {u"abc"}, {}, false},
-                      SplitCase{"AllFour", u"a\r\nb\rc\nd\n\re", {u"a", u"b", u"c", u"d", u"e"},
-                                {kbCRLF, kbCR, kbLF, kbLFCR}, true},
+                      SplitCase{"AllFour",
+                                u"a\r\nb\rc\nd\n\re",
+                                {u"a", u"b", u"c", u"d", u"e"},
+                                {kbCRLF, kbCR, kbLF, kbLFCR},
+                                true},
                       SplitCase{"CrThenCrLf", u"a\r\r\nb", {u"a", u"", u"b"}, {kbCR, kbCRLF}, true},
                       SplitCase{"OneKind", u"a\nb\n", {u"a", u"b", u""}, {kbLF, kbLF}, false},
-                      SplitCase{"CodeBetween", u"a\r\x02\nb", {u"a", u"\x02", u"b"}, {kbCR, kbLF}, true}),
+                      SplitCase{
+                          "CodeBetween", u"a\r\x02\nb", {u"a", u"\x02", u"b"}, {kbCR, kbLF}, true}),
     [](const auto& Info) { return std::string(Info.param.Name); });
 
 struct JoinCase {
@@ -150,12 +157,13 @@ TEST_P(KeptBreaks, StayWhereTheirParagraphsStay) {
 
 INSTANTIATE_TEST_SUITE_P(
     Kestoedit, KeptBreaks,
-    ::testing::Values(JoinCase{"Unchanged", {u"a", u"b", u"c", u"d", u"e"}, u"a\r\nb\nc\r\nd\ne"},
-                      JoinCase{"OneEdited", {u"a", u"B", u"c", u"d", u"e"}, u"a\r\nB\nc\r\nd\ne"},
-                      JoinCase{"OneInserted", {u"a", u"b", u"new", u"c", u"d", u"e"}, u"a\r\nb\nnew\nc\r\nd\ne"},
-                      JoinCase{"OneRemoved", {u"a", u"c", u"d", u"e"}, u"a\r\nc\r\nd\ne"},
-                      JoinCase{"AddedAtTheEnd", {u"a", u"b", u"c", u"d", u"e", u"f"}, u"a\r\nb\nc\r\nd\ne\rf"},
-                      JoinCase{"AllNew", {u"x", u"y"}, u"x\ry"}, JoinCase{"Emptied", {u""}, u""}),
+    ::testing::Values(
+        JoinCase{"Unchanged", {u"a", u"b", u"c", u"d", u"e"}, u"a\r\nb\nc\r\nd\ne"},
+        JoinCase{"OneEdited", {u"a", u"B", u"c", u"d", u"e"}, u"a\r\nB\nc\r\nd\ne"},
+        JoinCase{"OneInserted", {u"a", u"b", u"new", u"c", u"d", u"e"}, u"a\r\nb\nnew\nc\r\nd\ne"},
+        JoinCase{"OneRemoved", {u"a", u"c", u"d", u"e"}, u"a\r\nc\r\nd\ne"},
+        JoinCase{"AddedAtTheEnd", {u"a", u"b", u"c", u"d", u"e", u"f"}, u"a\r\nb\nc\r\nd\ne\rf"},
+        JoinCase{"AllNew", {u"x", u"y"}, u"x\ry"}, JoinCase{"Emptied", {u""}, u""}),
     [](const auto& Info) { return std::string(Info.param.Name); });
 
 TEST(Documents, MixedBreaksAreReportedAndCanBeWrittenBack) {
@@ -189,15 +197,15 @@ TEST_P(Writable, TheFirstCharacterTheEncodingCannotWriteIsFound) {
     EXPECT_EQ(FirstUnwritable(GetParam().Text, E.get()), GetParam().First);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Kestoedit, Writable,
-    ::testing::Values(WritableCase{"Latin", u"caf\u00e9 \u20ac", 1252, -1},
-                      WritableCase{"Macron", u"ab\u0100c\u0101", 1252, 2},
-                      WritableCase{"Pair", u"x\U0001F600y", 1252, 1},
-                      WritableCase{"QuestionMarkItself", u"why?", 1252, -1},
-                      WritableCase{"Cyrillic", u"\u0416\u00e9", 1251, 1},
-                      WritableCase{"Utf8WritesAll", u"\u0100\U0001F600", 65001, -1}),
-    [](const auto& Info) { return std::string(Info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Kestoedit, Writable,
+                         ::testing::Values(WritableCase{"Latin", u"caf\u00e9 \u20ac", 1252, -1},
+                                           WritableCase{"Macron", u"ab\u0100c\u0101", 1252, 2},
+                                           WritableCase{"Pair", u"x\U0001F600y", 1252, 1},
+                                           WritableCase{"QuestionMarkItself", u"why?", 1252, -1},
+                                           WritableCase{"Cyrillic", u"\u0416\u00e9", 1251, 1},
+                                           WritableCase{"Utf8WritesAll", u"\u0100\U0001F600", 65001,
+                                                        -1}),
+                         [](const auto& Info) { return std::string(Info.param.Name); });
 
 // A file with a second hard link, its mode set apart from the umask's.
 struct Linked {

@@ -4,8 +4,8 @@
 
 #ifdef KESTOEDIT_PATH
 
-#include <QApplication>
 #include <QAction>
+#include <QApplication>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QMenu>
@@ -239,12 +239,13 @@ TEST_F(Window, AFileCutAtANulIsNotReplacedByTheShorterText) {
 // Presses Enter in every message box that comes up, and remembers each box's text and the
 // caption of its default button.
 class TEnterPresser {
-public:
+  public:
     TEnterPresser() {
         QObject::connect(&fTimer, &QTimer::timeout, [this] {
             auto* Box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
             if (!Box) return;
-            Boxes.push_back({Box->text(), Box->defaultButton() ? Box->defaultButton()->text() : QString()});
+            Boxes.push_back(
+                {Box->text(), Box->defaultButton() ? Box->defaultButton()->text() : QString()});
             Box->grab().save(Q(OutputDir() / ("box-" + std::to_string(Boxes.size()) + ".png")));
             QKeyEvent Enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
             QApplication::sendEvent(Box->focusWidget() ? Box->focusWidget() : Box, &Enter);
@@ -253,7 +254,7 @@ public:
     }
     std::vector<std::pair<QString, QString>> Boxes;
 
-private:
+  private:
     QTimer fTimer;
 };
 
@@ -269,7 +270,8 @@ TEST(InteractiveWindow, EnterInTheQuestionBeforeShorteningAFileKeepsIt) {
     W.Memo()->SetModified(true);
     EXPECT_FALSE(W.Save());
     ASSERT_EQ(Presser.Boxes.size(), 2u);
-    EXPECT_TRUE(Presser.Boxes[1].first.contains(QStringLiteral("shorter"))) << Presser.Boxes[1].first.toStdString();
+    EXPECT_TRUE(Presser.Boxes[1].first.contains(QStringLiteral("shorter")))
+        << Presser.Boxes[1].first.toStdString();
     EXPECT_EQ(Presser.Boxes[1].second.remove(QLatin1Char('&')), QStringLiteral("No"));
     EXPECT_EQ(ReadFile(P), Bytes);
     W.Memo()->SetModified(false);
@@ -282,7 +284,8 @@ TEST_F(Window, Utf16WithoutAMarkOpensWholeAndIsSavedAsItWas) {
     ASSERT_TRUE(W->OpenFile(Q(P)));
     EXPECT_FALSE(W->Memo()->LoadStoppedAtNull());
     EXPECT_EQ(W->Memo()->Text(), u"first line\r\nsecond\r\n");
-    EXPECT_TRUE(W->StatusLine().contains(QStringLiteral("UTF-16"))) << W->StatusLine().toStdString();
+    EXPECT_TRUE(W->StatusLine().contains(QStringLiteral("UTF-16")))
+        << W->StatusLine().toStdString();
     W->Memo()->SetParsArray(1, u"2nd");
     ASSERT_TRUE(W->Save());
     std::string Expected;
@@ -316,12 +319,14 @@ TEST_F(Window, ACharacterTheCodePageCannotHoldIsNeverLostSilently) {
     W->SetAsker(R.Asker());
     EXPECT_FALSE(W->Save());
     ASSERT_EQ(R.Questions.size(), 1u);
-    EXPECT_TRUE(R.Questions[0].Text.contains(QStringLiteral("paragraph 1, column 6"))) << R.Questions[0].Text.toStdString();
+    EXPECT_TRUE(R.Questions[0].Text.contains(QStringLiteral("paragraph 1, column 6")))
+        << R.Questions[0].Text.toStdString();
     EXPECT_EQ(ReadFile(P), Bytes);
     R.Answer = QMessageBox::Yes;
     ASSERT_TRUE(W->Save());
     EXPECT_EQ(ReadFile(P), "caf\xC3\xA9 \xC4\x81\n");
-    EXPECT_TRUE(W->StatusLine().endsWith(QStringLiteral("UTF-8, LF"))) << W->StatusLine().toStdString();
+    EXPECT_TRUE(W->StatusLine().endsWith(QStringLiteral("UTF-8, LF")))
+        << W->StatusLine().toStdString();
     // Now UTF-8: saved without a question.
     ASSERT_TRUE(W->Save());
     EXPECT_EQ(R.Questions.size(), 2u);
@@ -347,7 +352,8 @@ TEST_F(Window, MixedLineBreaksAreKeptOrMadeOneAsTheUserSays) {
         M->SetParsArray(1, u"B");
         EXPECT_EQ(W->Save(), C.Saved);
         ASSERT_EQ(R.Questions.size(), 1u);
-        EXPECT_TRUE(R.Questions[0].Text.contains(QStringLiteral("2 CR LF, 2 LF"))) << R.Questions[0].Text.toStdString();
+        EXPECT_TRUE(R.Questions[0].Text.contains(QStringLiteral("2 CR LF, 2 LF")))
+            << R.Questions[0].Text.toStdString();
         EXPECT_EQ(R.Questions[0].Default, QMessageBox::Yes);
         EXPECT_EQ(ReadFile(P), C.After);
         if (!C.Saved) continue;
