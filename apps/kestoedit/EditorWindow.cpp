@@ -1,10 +1,10 @@
 #include "apps/kestoedit/EditorWindow.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QResizeEvent>
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QResizeEvent>
 #include <QStatusBar>
 #include <QThread>
 #include <QTimer>
@@ -46,7 +47,9 @@ TEditorWindow::TEditorWindow(bool Interactive) : fInteractive(Interactive) {
 
     fMemo = new TKestoMemo(nullptr);
     fMemo->SetScrollBars(ssBoth);
-    fMemo->SetOptions(fMemo->Options() + TKestoMemoOptions{ksoAutoIndent, ksoAutoLineBreak});
+    // Selection colours rather than inversion, which turns coloured text into odd hues.
+    fMemo->SetOptions(fMemo->Options() +
+                      TKestoMemoOptions{ksoAutoIndent, ksoAutoLineBreak, ksoWindowsSelColors});
     fMemo->Font()->SetSize(10);
     qt::SetParentWidget(fMemo, Central);
     Layout->addWidget(qt::ControlWidget(fMemo));
@@ -80,12 +83,15 @@ TEditorWindow::~TEditorWindow() {
 
 void TEditorWindow::BuildMenus() {
     QMenu* File = menuBar()->addMenu(tr("&File"));
+    QAction* New = File->addAction(tr("&New"), this, [this] { NewWithConfirm(); });
+    New->setShortcut(QKeySequence::New);
     QAction* Open = File->addAction(tr("&Open..."), this, [this] { OpenWithDialog(); });
     Open->setShortcut(QKeySequence::Open);
     QAction* SaveAct = File->addAction(tr("&Save"), this, [this] { Save(); });
     SaveAct->setShortcut(QKeySequence::Save);
     QAction* SaveAsAct = File->addAction(tr("Save &As..."), this, [this] { SaveAs(); });
-    SaveAsAct->setShortcut(QKeySequence::SaveAs);
+    // Spelled out: the standard Save As key is empty on some desktops.
+    SaveAsAct->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
     File->addSeparator();
     QAction* Quit = File->addAction(tr("&Quit"), this, [this] { close(); });
     Quit->setShortcut(QKeySequence::Quit);
@@ -133,20 +139,27 @@ void TEditorWindow::SetAlignment(TAlignment Value) {
 }
 
 void TEditorWindow::PrepareFor(const QString& FileName) {
+    // Every kind of text file: columns and indentation line up only in a fixed pitch.
+    fMemo->Font()->SetName(u"DejaVu Sans Mono");
+    fMemo->SetTabStops(DefaultTabWidth);
     if (IsSourceFileName(FromQ(FileName))) {
-        fMemo->Font()->SetName(u"DejaVu Sans Mono");
-        fMemo->SetTabStops(4);
         ApplySourceRules(fMemo);
     } else {
-        fMemo->Font()->SetName(u"Arial");
-        fMemo->SetTabStops(8);
         ClearSourceRules(fMemo);
     }
+}
+
+bool TEditorWindow::NewWithConfirm() {
+    if (!ConfirmDiscard()) return false;
+    NewFile();
+    return true;
 }
 
 void TEditorWindow::NewFile() {
     fFileName.clear();
     fTruncated = false;
+    fBreaks = {};
+    fKeepBreaks = false;
     PrepareFor(QString());
     NewDocument(fMemo);
     UpdateTitle();
@@ -174,7 +187,9 @@ bool TEditorWindow::OpenFile(const QString& FileName) {
     fMemo->Clear();
     PrepareFor(Path);
     try {
-        LoadDocument(fMemo, FromQ(Path));
+        LoadDocument(fMemo, FromQ(Path), &fBreaks);
+        fKeepBreaks = false;
+        if (const int32_t Width = StatedTabWidth(fMemo)) fMemo->SetTabStops(Width);
     } catch (const std::exception& E) {
         // Read only in part: nothing of it is kept under the file's name.
         NewFile();
@@ -204,17 +219,87 @@ bool TEditorWindow::OpenWithDialog() {
 
 bool TEditorWindow::Save() {
     if (fFileName.isEmpty()) return SaveAs();
-    // Without anyone to ask, a file is never replaced by the part of it before a NUL.
-    if (fTruncated && !fInteractive)
-        throw EInvalidOperation(FormatMsg(u"%s holds a NUL character: only the text before it was read",
-                                          {FromQ(fFileName)}));
-    if (fTruncated && fInteractive &&
-        QMessageBox::question(this, tr("kestoedit"),
-                              tr("Only the text before the NUL character of %1 was read. Replace the file "
-                                 "with this shorter text?")
-                                  .arg(fFileName)) != QMessageBox::Yes)
-        return false;
+    if (!ConfirmShorterText()) return false;
     return SaveTo(fFileName);
+}
+
+QMessageBox::StandardButton TEditorWindow::Ask(const TQuestion& Question) {
+    if (fAsker) return fAsker(Question);
+    if (!fInteractive) throw EInvalidOperation(FromQ(Question.Unanswered));
+    QMessageBox Box(QMessageBox::Question, tr("kestoedit"), Question.Text, Question.Buttons, this);
+    Box.setDefaultButton(Question.Default);
+    for (const auto& [Button, Caption] : Question.Captions)
+        if (QAbstractButton* B = Box.button(Button)) B->setText(Caption);
+    return QMessageBox::StandardButton(Box.exec());
+}
+
+bool TEditorWindow::ConfirmShorterText() {
+    if (!fTruncated) return true;
+    TQuestion Q;
+    Q.Text = tr("Only the text before the NUL character of %1 was read. Replace the file with this "
+                "shorter text?")
+                 .arg(fFileName);
+    Q.Buttons = QMessageBox::Yes | QMessageBox::No;
+    Q.Default = QMessageBox::No;
+    Q.Unanswered = tr("%1 holds a NUL character: only the text before it was read").arg(fFileName);
+    return Ask(Q) == QMessageBox::Yes;
+}
+
+bool TEditorWindow::ChooseWritableEncoding(const QString& FileName) {
+    TEncoding* E = fMemo->Encoding();
+    if (!E) return true;
+    int32_t Par = 0;
+    int64_t Column = -1;
+    for (; Par < fMemo->ParagraphCount() && Column < 0; ++Par)
+        Column = FirstUnwritable(fMemo->ParsArray(Par), E);
+    if (Column < 0) return true;
+    const String Text = fMemo->ParsArray(--Par);
+    // The whole character, also when it is a surrogate pair.
+    const bool Pair = size_t(Column) + 1 < Text.size() && Text[size_t(Column)] >= 0xD800 &&
+                      Text[size_t(Column)] < 0xDC00;
+    const String Char = Text.substr(size_t(Column), Pair ? 2 : 1);
+    TQuestion Q;
+    Q.Text = tr("%1 holds characters that %2 cannot represent, the first in paragraph %3, column "
+                "%4: \"%5\". "
+                "Saved in %2 they would become \"?\". Save the file as UTF-8 instead?")
+                 .arg(QFileInfo(FileName).fileName(), ToQ(E->EncodingName()))
+                 .arg(Par + 1)
+                 .arg(Column + 1)
+                 .arg(ToQ(Char));
+    Q.Buttons = QMessageBox::Yes | QMessageBox::Cancel;
+    Q.Default = QMessageBox::Yes;
+    Q.Captions = {{QMessageBox::Yes, tr("Save as UTF-8")}};
+    Q.Unanswered =
+        tr("%1 holds characters that %2 cannot represent").arg(FileName, ToQ(E->EncodingName()));
+    if (Ask(Q) != QMessageBox::Yes) return false;
+    fMemo->SetEncoding(TEncoding::UTF8());
+    fMemo->Lines()->SetWriteBOM(false);
+    return true;
+}
+
+bool TEditorWindow::ChooseLineBreaks(const QString& FileName, bool& Keep) {
+    Keep = fKeepBreaks;
+    if (fBreaks.Breaks.empty() || fKeepBreaks) return true;
+    const auto Counts = fBreaks.Counts();
+    QStringList Kinds;
+    for (TKestoLineBreak B : {kbCRLF, kbLF, kbCR, kbLFCR})
+        if (Counts[size_t(B)] > 0)
+            Kinds << tr("%1 %2").arg(Counts[size_t(B)]).arg(ToQ(LineBreakName(B)));
+    const QString One = ToQ(LineBreakName(fMemo->LineBreak()));
+    TQuestion Q;
+    Q.Text = tr("The line breaks of %1 were mixed when it was read (%2). Keep each break as it "
+                "was, with %3 "
+                "for new lines, or write %3 throughout?")
+                 .arg(QFileInfo(FileName).fileName(), Kinds.join(QStringLiteral(", ")), One);
+    Q.Buttons = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+    Q.Default = QMessageBox::Yes;
+    Q.Captions = {{QMessageBox::Yes, tr("Keep the breaks")},
+                  {QMessageBox::No, tr("%1 throughout").arg(One)}};
+    Q.Unanswered = tr("The line breaks of %1 were mixed when it was read").arg(FileName);
+    const auto Answer = Ask(Q);
+    if (Answer == QMessageBox::Cancel) return false;
+    Keep = Answer == QMessageBox::Yes;
+    return true;
 }
 
 bool TEditorWindow::SaveAs() {
@@ -225,13 +310,21 @@ bool TEditorWindow::SaveAs() {
 
 bool TEditorWindow::SaveTo(const QString& FileName) {
     const QString Path = QFileInfo(FileName).absoluteFilePath();
+    bool Keep = false;
+    if (!ChooseWritableEncoding(Path) || !ChooseLineBreaks(Path, Keep)) {
+        UpdateStatus();
+        return false;
+    }
     try {
-        SaveDocument(fMemo, FromQ(Path));
+        SaveDocument(fMemo, FromQ(Path), Keep ? &fBreaks : nullptr);
     } catch (const std::exception& E) {
+        UpdateStatus();
         if (!fInteractive) throw;
         ReportError(tr("Cannot save %1").arg(Path), E);
         return false;
     }
+    fKeepBreaks = Keep;
+    if (!Keep) fBreaks = {};
     const bool KindChanged = IsSourceFileName(FromQ(Path)) != IsSourceFileName(FromQ(fFileName));
     fFileName = Path;
     fTruncated = false;
@@ -242,11 +335,13 @@ bool TEditorWindow::SaveTo(const QString& FileName) {
 }
 
 bool TEditorWindow::ConfirmDiscard() {
-    if (!fInteractive || !fMemo->Modified()) return true;
+    if ((!fInteractive && !fAsker) || !fMemo->Modified()) return true;
     const QString Name = fFileName.isEmpty() ? tr("The new text") : QFileInfo(fFileName).fileName();
-    const auto Answer =
-        QMessageBox::question(this, tr("kestoedit"), tr("%1 has changed. Save the changes?").arg(Name),
-                              QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
+    TQuestion Q;
+    Q.Text = tr("%1 has changed. Save the changes?").arg(Name);
+    Q.Buttons = QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel;
+    Q.Default = QMessageBox::Save;
+    const auto Answer = Ask(Q);
     if (Answer == QMessageBox::Save) return Save();
     return Answer == QMessageBox::Discard;
 }

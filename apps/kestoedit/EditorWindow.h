@@ -3,8 +3,13 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QMessageBox>
 #include <QString>
+#include <functional>
+#include <utility>
+#include <vector>
 
+#include "apps/kestoedit/DocumentFile.h"
 #include "memo/KestoMemo.h"
 
 class QAction;
@@ -15,10 +20,28 @@ class QImage;
 
 namespace kesto::kestoedit {
 
+// A question the window puts to the user before it does something that cannot be taken back.
+struct TQuestion {
+    QString Text;
+    QMessageBox::StandardButtons Buttons;
+    // The answer Enter gives: never the one that loses data.
+    QMessageBox::StandardButton Default = QMessageBox::NoButton;
+    // Captions for the buttons whose standard text would not say what they do.
+    std::vector<std::pair<QMessageBox::StandardButton, QString>> Captions;
+    // Raised as EInvalidOperation when nobody can be asked.
+    QString Unanswered;
+};
+// Answers a question with one of its buttons.
+using TAsker = std::function<QMessageBox::StandardButton(const TQuestion& Question)>;
+
+// The tab width of a text that does not state its own.
+inline constexpr int32_t DefaultTabWidth = 8;
+
 class TEditorWindow : public QMainWindow {
 public:
     // Interactive: failures are shown in message boxes. Otherwise (rendering to a file)
-    // they are raised to the caller and nothing asks questions.
+    // they are raised to the caller, and a question that would have to be asked raises
+    // EInvalidOperation unless an asker answers it.
     explicit TEditorWindow(bool Interactive);
     ~TEditorWindow() override;
 
@@ -30,13 +53,22 @@ public:
     // error is raised): a file that cannot be opened leaves the text as it was, one that
     // fails while being read leaves an empty untitled text.
     bool OpenFile(const QString& FileName);
+    // An empty untitled text, without asking.
     void NewFile();
+    // File > New: asks first whether to save a modified text; false when cancelled.
+    bool NewWithConfirm();
     // Asks for a file and opens it; false when cancelled or the file could not be read.
     bool OpenWithDialog();
     // Without a file name: SaveAs. A text cut at a NUL character when it was read replaces
-    // its file only when the user confirms (otherwise EInvalidOperation is raised).
+    // its file only when the user confirms. Before any save, a text that the file's 8-bit
+    // code page cannot hold is saved as UTF-8 only when the user agrees, and a file read
+    // with mixed line breaks keeps them or takes the text's one break, as the user says.
     bool Save();
     bool SaveAs();
+
+    // Questions go to Asker instead of a message box (or, when not interactive, instead of
+    // raising); an empty one restores the default.
+    void SetAsker(TAsker Asker) { fAsker = std::move(Asker); }
 
     void SetWordWrap(bool Value);
     void SetAlignment(TAlignment Value);
@@ -66,6 +98,13 @@ private:
     // Asks whether to save a modified text; false when the user cancels.
     bool ConfirmDiscard();
     bool SaveTo(const QString& FileName);
+    QMessageBox::StandardButton Ask(const TQuestion& Question);
+    bool ConfirmShorterText();
+    // False when the user keeps the code page (the save is cancelled); else the encoding
+    // can write the whole text, UTF-8 if the user chose it.
+    bool ChooseWritableEncoding(const QString& FileName);
+    // False when cancelled; Keep tells whether the file's mixed breaks are kept.
+    bool ChooseLineBreaks(const QString& FileName, bool& Keep);
     // Rule set, font and tab width for the kind of file about to be shown.
     void PrepareFor(const QString& FileName);
     void ReportError(const QString& What, const std::exception& E);
@@ -75,6 +114,11 @@ private:
     QString fFileName;
     // The last load stopped at a NUL character: saving would shorten the file.
     bool fTruncated = false;
+    // The file's paragraphs and breaks when they were mixed (else empty), and whether the
+    // user chose to keep them.
+    TFileBreaks fBreaks;
+    bool fKeepBreaks = false;
+    TAsker fAsker;
     QLabel* fPosition = nullptr;
     QLabel* fFormat = nullptr;
     QTimer* fStatusTimer = nullptr;

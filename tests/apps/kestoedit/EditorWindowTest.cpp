@@ -4,13 +4,16 @@
 
 #ifdef KESTOEDIT_PATH
 
-#include <QApplication>
 #include <QAction>
+#include <QApplication>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QThread>
+#include <QTimer>
 #include <memory>
 
 #include "apps/kestoedit/EditorWindow.h"
@@ -118,16 +121,39 @@ QAction* MenuAction(QMainWindow* W, const QString& Menu, const QString& Item) {
 TEST_F(Window, TheFileMenuHasTheStandardCommands) {
     const struct {
         const char* Item;
-        QKeySequence::StandardKey Key;
-    } Items[] = {{"Open...", QKeySequence::Open},
-                 {"Save", QKeySequence::Save},
-                 {"Save As...", QKeySequence::SaveAs},
-                 {"Quit", QKeySequence::Quit}};
+        QKeySequence Key;
+    } Items[] = {{"New", QKeySequence(QKeySequence::New)},
+                 {"Open...", QKeySequence(QKeySequence::Open)},
+                 {"Save", QKeySequence(QKeySequence::Save)},
+                 {"Save As...", QKeySequence(QStringLiteral("Ctrl+Shift+S"))},
+                 {"Quit", QKeySequence(QKeySequence::Quit)}};
     for (const auto& I : Items) {
         QAction* A = MenuAction(W.get(), QStringLiteral("File"), QString::fromLatin1(I.Item));
         ASSERT_NE(A, nullptr);
-        EXPECT_EQ(A->shortcut(), QKeySequence(I.Key)) << I.Item;
+        EXPECT_EQ(A->shortcut(), I.Key) << I.Item << ": " << A->shortcut().toString().toStdString();
     }
+}
+
+TEST_F(Window, FileNewAsksBeforeDroppingChanges) {
+    ASSERT_TRUE(W->OpenFile(Q(WriteFile("new-asks.txt", "kept\n"))));
+    W->Memo()->SetText(u"changed");
+    QMessageBox::StandardButton Answer = QMessageBox::Cancel;
+    int Asked = 0;
+    W->SetAsker([&](const TQuestion&) {
+        ++Asked;
+        return Answer;
+    });
+    QAction* New = MenuAction(W.get(), QStringLiteral("File"), QStringLiteral("New"));
+    ASSERT_NE(New, nullptr);
+    New->trigger();
+    EXPECT_EQ(Asked, 1);
+    EXPECT_EQ(W->Memo()->Text(), u"changed");
+    Answer = QMessageBox::Discard;
+    New->trigger();
+    EXPECT_EQ(Asked, 2);
+    EXPECT_EQ(W->Memo()->CharCount(), 0);
+    EXPECT_TRUE(W->FileName().isEmpty());
+    EXPECT_EQ(ReadFile(OutputDir() / "new-asks.txt"), "kept\n");
 }
 
 TEST_F(Window, TheViewMenuTogglesWrapAndAlignmentBothWays) {
@@ -198,6 +224,190 @@ TEST_F(Window, AFileCutAtANulIsNotReplacedByTheShorterText) {
     EXPECT_TRUE(W->Memo()->LoadStoppedAtNull());
     EXPECT_THROW(W->Save(), EInvalidOperation);
     EXPECT_EQ(ReadFile(P), Bytes);
+    // Asked, Enter (the default answer) keeps the file.
+    TQuestion Asked;
+    W->SetAsker([&](const TQuestion& Q) {
+        Asked = Q;
+        return Q.Default;
+    });
+    EXPECT_FALSE(W->Save());
+    EXPECT_TRUE(Asked.Text.contains(QStringLiteral("shorter"))) << Asked.Text.toStdString();
+    EXPECT_EQ(Asked.Default, QMessageBox::No);
+    EXPECT_EQ(ReadFile(P), Bytes);
+}
+
+// Presses Enter in every message box that comes up, and remembers each box's text and the
+// caption of its default button.
+class TEnterPresser {
+  public:
+    TEnterPresser() {
+        QObject::connect(&fTimer, &QTimer::timeout, [this] {
+            auto* Box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!Box) return;
+            Boxes.push_back(
+                {Box->text(), Box->defaultButton() ? Box->defaultButton()->text() : QString()});
+            Box->grab().save(Q(OutputDir() / ("box-" + std::to_string(Boxes.size()) + ".png")));
+            QKeyEvent Enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+            QApplication::sendEvent(Box->focusWidget() ? Box->focusWidget() : Box, &Enter);
+        });
+        fTimer.start(20);
+    }
+    std::vector<std::pair<QString, QString>> Boxes;
+
+  private:
+    QTimer fTimer;
+};
+
+TEST(InteractiveWindow, EnterInTheQuestionBeforeShorteningAFileKeepsIt) {
+    Application->Initialize();
+    const std::string Bytes("kept\nwhole\0tail\n", 17);
+    const auto P = WriteFile("nul-enter.txt", Bytes);
+    TEditorWindow W(true);
+    W.show();
+    TEnterPresser Presser;
+    ASSERT_TRUE(W.OpenFile(Q(P)));  // warns that the text was cut
+    ASSERT_EQ(Presser.Boxes.size(), 1u);
+    W.Memo()->SetModified(true);
+    EXPECT_FALSE(W.Save());
+    ASSERT_EQ(Presser.Boxes.size(), 2u);
+    EXPECT_TRUE(Presser.Boxes[1].first.contains(QStringLiteral("shorter")))
+        << Presser.Boxes[1].first.toStdString();
+    EXPECT_EQ(Presser.Boxes[1].second.remove(QLatin1Char('&')), QStringLiteral("No"));
+    EXPECT_EQ(ReadFile(P), Bytes);
+    W.Memo()->SetModified(false);
+}
+
+TEST_F(Window, Utf16WithoutAMarkOpensWholeAndIsSavedAsItWas) {
+    std::string Bytes;
+    for (char c : std::string("first line\nsecond\n")) Bytes += std::string{c, '\0'};
+    const auto P = WriteFile("utf16-nomark.txt", Bytes);
+    ASSERT_TRUE(W->OpenFile(Q(P)));
+    EXPECT_FALSE(W->Memo()->LoadStoppedAtNull());
+    EXPECT_EQ(W->Memo()->Text(), u"first line\r\nsecond\r\n");
+    EXPECT_TRUE(W->StatusLine().contains(QStringLiteral("UTF-16")))
+        << W->StatusLine().toStdString();
+    W->Memo()->SetParsArray(1, u"2nd");
+    ASSERT_TRUE(W->Save());
+    std::string Expected;
+    for (char c : std::string("first line\n2nd\n")) Expected += std::string{c, '\0'};
+    EXPECT_EQ(ReadFile(P), Expected);
+}
+
+// Asks nothing of the window but records every question and answers it with Answer.
+struct TRecorder {
+    std::vector<TQuestion> Questions;
+    QMessageBox::StandardButton Answer = QMessageBox::Cancel;
+    TAsker Asker() {
+        return [this](const TQuestion& Q) {
+            Questions.push_back(Q);
+            return Answer;
+        };
+    }
+};
+
+TEST_F(Window, ACharacterTheCodePageCannotHoldIsNeverLostSilently) {
+    const std::string Bytes = "caf\xE9\n";
+    const auto P = WriteFile("latin.txt", Bytes);
+    ASSERT_TRUE(W->OpenFile(Q(P)));
+    TKestoMemo* M = W->Memo();
+    M->SetSelStart(4);
+    M->SetSelText(u" \u0101");
+    // Nobody to ask: refused.
+    EXPECT_THROW(W->Save(), EInvalidOperation);
+    EXPECT_EQ(ReadFile(P), Bytes);
+    TRecorder R;
+    W->SetAsker(R.Asker());
+    EXPECT_FALSE(W->Save());
+    ASSERT_EQ(R.Questions.size(), 1u);
+    EXPECT_TRUE(R.Questions[0].Text.contains(QStringLiteral("paragraph 1, column 6")))
+        << R.Questions[0].Text.toStdString();
+    EXPECT_EQ(ReadFile(P), Bytes);
+    R.Answer = QMessageBox::Yes;
+    ASSERT_TRUE(W->Save());
+    EXPECT_EQ(ReadFile(P), "caf\xC3\xA9 \xC4\x81\n");
+    EXPECT_TRUE(W->StatusLine().endsWith(QStringLiteral("UTF-8, LF")))
+        << W->StatusLine().toStdString();
+    // Now UTF-8: saved without a question.
+    ASSERT_TRUE(W->Save());
+    EXPECT_EQ(R.Questions.size(), 2u);
+}
+
+TEST_F(Window, MixedLineBreaksAreKeptOrMadeOneAsTheUserSays) {
+    const std::string Bytes = "a\r\nb\nc\r\nd\n";
+    TKestoMemo* M = W->Memo();
+    TRecorder R;
+    W->SetAsker(R.Asker());
+    struct {
+        QMessageBox::StandardButton Answer;
+        bool Saved;
+        std::string After;
+    } Cases[] = {{QMessageBox::Cancel, false, Bytes},
+                 {QMessageBox::Yes, true, "a\r\nB\nc\r\nd\n"},
+                 {QMessageBox::No, true, "a\nB\nc\nd\n"}};
+    for (const auto& C : Cases) {
+        const auto P = WriteFile("mixed-window.txt", Bytes);
+        ASSERT_TRUE(W->OpenFile(Q(P)));
+        R.Questions.clear();
+        R.Answer = C.Answer;
+        M->SetParsArray(1, u"B");
+        EXPECT_EQ(W->Save(), C.Saved);
+        ASSERT_EQ(R.Questions.size(), 1u);
+        EXPECT_TRUE(R.Questions[0].Text.contains(QStringLiteral("2 CR LF, 2 LF")))
+            << R.Questions[0].Text.toStdString();
+        EXPECT_EQ(R.Questions[0].Default, QMessageBox::Yes);
+        EXPECT_EQ(ReadFile(P), C.After);
+        if (!C.Saved) continue;
+        // Answered once for the file: the next save does as it said.
+        M->SetParsArray(0, u"A");
+        ASSERT_TRUE(W->Save());
+        EXPECT_EQ(R.Questions.size(), 1u);
+        EXPECT_EQ(ReadFile(P), "A" + C.After.substr(1));
+    }
+}
+
+TEST_F(Window, TheSelectionIsPaintedInTheSelectionColours) {
+    std::string Text;
+    for (int i = 0; i < 12; ++i) Text += "selected text, line after line\n";
+    ASSERT_TRUE(W->OpenFile(Q(WriteFile("selection.txt", Text))));
+    W->Memo()->SelectAll();
+    const QImage I = W->Render(5000);
+    I.save(Q(OutputDir() / "selection.png"));
+    const TColor Back = ColorToRGB(W->Memo()->SelBackColor());
+    const QRgb Want = qRgb(GetRValue(Back), GetGValue(Back), GetBValue(Back));
+    const QImage Rgb = I.convertToFormat(QImage::Format_RGB32);
+    int Selected = 0, Black = 0;
+    for (int y = 30; y < 200; ++y)
+        for (int x = 0; x < 200; ++x) {
+            const QRgb c = Rgb.pixel(x, y);
+            Selected += c == Want;
+            Black += qRed(c) + qGreen(c) + qBlue(c) < 60;
+        }
+    // Inverted, the white around the letters would turn black instead.
+    EXPECT_GT(Selected, 5000);
+    EXPECT_LT(Black, Selected / 4);
+}
+
+TEST_F(Window, EveryTextHasAFixedPitchAndTabsOfEightUnlessItSaysOtherwise) {
+    const struct {
+        const char* Name;
+        const char* Text;
+        int32_t Tabs;
+    } Cases[] = {{"plain.txt", "a\tb\n", 8},
+                 {"code.cpp", "int a;\n", 8},
+                 {"vim.cpp", "int a;\n// vim: set ts=4 sw=4:\n", 4},
+                 {"vi.txt", "text\nvi: tabstop=2\n", 2},
+                 {"emacs.c", "/* -*- mode: c; tab-width: 3 -*- */\nint a;\n", 3},
+                 {"notamode.txt", "tab-widths: 3 and nots=4 vim:\n", 8},
+                 {"toowide.txt", "# vim: ts=99\n", 8}};
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        ASSERT_TRUE(W->OpenFile(Q(WriteFile(C.Name, C.Text))));
+        EXPECT_EQ(W->Memo()->Font()->Name(), u"DejaVu Sans Mono");
+        EXPECT_EQ(W->Memo()->TabStops(), C.Tabs);
+    }
+    W->NewFile();
+    EXPECT_EQ(W->Memo()->TabStops(), 8);
+    EXPECT_EQ(W->Memo()->Font()->Name(), u"DejaVu Sans Mono");
 }
 
 TEST_F(Window, AFileThatCannotBeOpenedLeavesTheTextAsItWas) {

@@ -169,7 +169,7 @@ inline std::string DiffDynamics(const TTestMemo& A, const TTestMemo& B, bool Ign
     auto show = [](const DynInfoRec& r) {
         std::string s = "{off " + std::to_string(r.DynOffset) + " style " + std::to_string(r.DynStyle) + " lvl " +
                         std::to_string(r.Level) + " ctx " + std::to_string(r.Context) + " key";
-        for (int i = 0; i <= std::max<int>(0, std::min<int>(r.Level, 15)); ++i) s += " " + std::to_string(r.KeyIndex[i]);
+        for (int i = 0; i <= std::max<int>(0, std::min<int>(r.Level, 15)); ++i) s.append(1, ' ').append(std::to_string(r.KeyIndex[i]));
         s += " klen " + std::to_string(r.StartKlen) + "/" + std::to_string(r.StopKLen) + "}";
         return s;
     };

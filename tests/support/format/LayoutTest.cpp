@@ -209,7 +209,7 @@ TEST(Layout, LinesKeepTheRules) {
                     while (!body.empty() && (body.back() == u' ' || body.back() == u'\t' || IsStyleCode(body.back())))
                         body.pop_back();
                     EXPECT_EQ(body.find_first_of(u" \t"), String::npos) << Show(l) << " WW " << WW << " ["
-                                                                         << StringToUtf8(body) << "] last " << (&l == &L.back()) << " width " << width << " next " << (l.Stop < int32_t(text.size()) ? int(text[size_t(l.Stop)]) : -1) << " prev " << int(text[size_t(l.Stop - 1)]) << " ctx " << [&] { std::string r; for (int32_t q = std::max(0, l.Start - 30); q < l.Stop; ++q) { Char c = text[size_t(q)]; if (c < 32) r += "<" + std::to_string(int(c)) + ">"; else r += char(c < 128 ? c : '?'); } return r; }();
+                                                                         << StringToUtf8(body) << "] last " << (&l == &L.back()) << " width " << width << " next " << (l.Stop < int32_t(text.size()) ? int(text[size_t(l.Stop)]) : -1) << " prev " << int(text[size_t(l.Stop - 1)]) << " ctx " << [&] { std::string r; for (int32_t q = std::max(0, l.Start - 30); q < l.Stop; ++q) { Char c = text[size_t(q)]; if (c < 32) r.append(1, '<').append(std::to_string(int(c))).append(1, '>'); else r += char(c < 128 ? c : '?'); } return r; }();
                 }
                 // Narrowing never lowers the line count.
                 EXPECT_GE(count, previous) << "width " << width;

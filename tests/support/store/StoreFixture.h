@@ -20,7 +20,7 @@ inline std::string Show(StringView s) {
         if (c >= 32 && c < 127)
             r.push_back(char(c));
         else
-            r += "<" + std::to_string(int(c)) + ">";
+            r.append(1, '<').append(std::to_string(int(c))).append(1, '>');
     }
     return r;
 }
