@@ -5,6 +5,7 @@
 
 #include "memo/KestoMemo.h"
 #include "platform/controls/Messages.h"
+#include "platform/rtl/Streams.h"
 
 namespace kesto {
 namespace {
@@ -148,6 +149,74 @@ TEST(UndoCommands, TypingAfterUndoDropsRedo) {
     EXPECT_EQ(m->Text(), u"c");
     EXPECT_FALSE(m->CanRedo());
     EXPECT_EQ(m->UndoCount(), 1);
+}
+
+// Options that transform inserted text must not transform what undo puts back.
+TEST(UndoReplay, TrimmedBlanksComeBackAndRedoKeepsTheBreak) {
+    auto m = NewMemo(u"a  b\r\nnext");
+    m->SetOptions(m->Options() + TKestoMemoOptions{ksoDiscardTrailingSpaces});
+    m->ClearUndo();
+    m->SelectRange(3, 4);
+    m->SetSelText(String());
+    m->SelectRange(1, 3);
+    m->SetSelText(String());
+    EXPECT_EQ(m->Text(), u"a\r\nnext");
+    m->Undo();
+    EXPECT_EQ(m->Text(), u"a  \r\nnext");
+    m->Redo();
+    EXPECT_EQ(m->Text(), u"a\r\nnext");
+    m->Undo();
+    m->Undo();
+    EXPECT_EQ(m->Text(), u"a  b\r\nnext");
+}
+
+TEST(UndoReplay, BreakAfterBlanksTakesTheBlanksIntoTheRecord) {
+    auto m = NewMemo(u"ab\t \tcd");
+    m->SetOptions(m->Options() + TKestoMemoOptions{ksoDiscardTrailingSpaces});
+    m->ClearUndo();
+    // The break trims the blanks in front of it, outside the (empty) selection.
+    m->SetSelStart(5);
+    m->SetSelText(u" \r\n");
+    EXPECT_EQ(m->Text(), u"ab\r\ncd");
+    m->Undo();
+    EXPECT_EQ(m->Text(), u"ab\t \tcd");
+    m->Redo();
+    EXPECT_EQ(m->Text(), u"ab\r\ncd");
+}
+
+TEST(UndoReplay, StrayCodePairsSurviveUndo) {
+    auto m = std::make_unique<TUndoMemo>();
+    m->SetStaticFormat(true);
+    m->SetStripStrayCtrlCodes(true);
+    TMemoryStream S;
+    const String Loaded = u"a\x02\x02" u"b";
+    for (Char c : Loaded) {
+        const uint8_t u[2] = {uint8_t(c & 0xFF), uint8_t(c >> 8)};
+        S.WriteBuffer(u, 2);
+    }
+    S.SetPosition(0);
+    m->LoadFromStream(&S, false);
+    ASSERT_EQ(m->Text(), Loaded);
+    m->SetSelStart(4);
+    m->SetSelText(u"x");
+    EXPECT_EQ(m->Text(), u"abx");
+    while (m->CanUndo()) m->Undo();
+    EXPECT_EQ(m->Text(), Loaded);
+    while (m->CanRedo()) m->Redo();
+    EXPECT_EQ(m->Text(), u"abx");
+}
+
+TEST(UndoReplay, UnbalancedCodesGoBackWithoutCompensation) {
+    auto m = NewMemo(u"one \x02two\x02 three");
+    m->SetStaticFormat(true);
+    m->ClearUndo();
+    m->SelectRange(4, 6);
+    m->SetSelText(String());
+    const String After = m->Text();
+    m->Undo();
+    EXPECT_EQ(m->Text(), u"one \x02two\x02 three");
+    m->Redo();
+    EXPECT_EQ(m->Text(), After);
 }
 
 TEST(UndoLimits, LevelLimitDropsOldestOnly) {
