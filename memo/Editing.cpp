@@ -32,6 +32,19 @@ int32_t ParEndPos(pParInfo P) {
     return P->StartOffset + GetParLength(*P);
 }
 
+// Where the store's trimming of trailing blanks makes a replacement at Start begin: a text
+// that opens with blanks and a break also takes away the blanks just before Start.
+int32_t TrimmedStart(PCChar t, TKestoNavigator* Start) {
+    if (!t) return Start->Pos();
+    PCChar q = t;
+    while (IsBlankChar(*q)) ++q;
+    if (*q != u'\r' && *q != u'\n') return Start->Pos();
+    pParInfo P = Start->Par();
+    int32_t o = std::min(Start->GetOffset(), int32_t(GetParLength(*P)));
+    while (o > 0 && IsBlankChar(P->ParText[o - 1])) --o;
+    return P->StartOffset + o;
+}
+
 }  // namespace
 
 // ---- SetSelTextBuf -----------------------------------------------------------------------------
@@ -100,25 +113,28 @@ void TKestoMemo::SetSelTextBuf(PCChar t) {
     if (fMaxLineNumber >= OldStartPar && fMaxLineNumber <= OldStopPar) fMaxLineNumber = -1;
     fStartLineSelection = -1;
 
-    // 6. Undo record.
+    // 6. Undo record. It covers everything the store is about to replace, the blanks its
+    // trimming takes before the range included.
     TUndoBuffer Rec = nullptr;
     bool NewRecord = false;
+    const bool Trim = fOptions.Contains(ksoDiscardTrailingSpaces) && !fInUndo;
     if (!fInUndo && !Loading() && !Designing() && fUndo.MaxLevel() != 0) {
         const int32_t LevelBefore = fUndo.Level();
-        Rec = fUndo.Record(fcp->Pos(), OldStart, OldStop - OldStart, GetTextPart(OldStart, OldStop),
+        const int32_t RecStart = Trim && !Empty ? TrimmedStart(t, fSelStart) : OldStart;
+        Rec = fUndo.Record(fcp->Pos(), RecStart, OldStop - RecStart, GetTextPart(RecStart, OldStop),
                            fLockedCount);
         NewRecord = Rec && fUndo.Level() > LevelBefore;
     }
 
-    // 7. The store replaces the range.
+    // 7. The store replaces the range. Undo and redo insert exactly the recorded text: no
+    // trimming and no compensating codes, so that the inverse record matches the text.
     const int32_t OldParCount = ParagraphCount();
     int32_t LengthChange = 0, LinesChange = 0;
     bool RemovedDyn = false;
     try {
         TLockRaise Raise(this);
-        fParagraphs->InsertBuf(Empty ? nullptr : t, fSelStart, fSelStop,
-                               fOptions.Contains(ksoDiscardTrailingSpaces) && !fInUndo,
-                               !fNoCheckFormat, LengthChange, LinesChange, RemovedDyn);
+        fParagraphs->InsertBuf(Empty ? nullptr : t, fSelStart, fSelStop, Trim,
+                               !fNoCheckFormat && !fInUndo, LengthChange, LinesChange, RemovedDyn);
     } catch (...) {
         // Nothing changed: the record that was to describe the change goes again.
         if (NewRecord) {

@@ -193,7 +193,17 @@ public:
     void setParWrapable(int32_t Par, bool Value);
     TUndoRecord getUndoList(int32_t Index) const { return fUndo.Item(Index); }
 
-    // ---- Undo history (applying it comes with the undo commands) --------------------------------
+    // ---- Undo history (memo/Undo.cpp) -----------------------------------------------------------
+    // One step back or forward: one record, or every neighbouring record made at the same
+    // lock depth inside update locks.
+    void Undo();
+    void Redo();
+    bool CanUndo() const;
+    bool CanRedo() const;
+    // The history as a stream (level, count, then each record's size and buffer); LoadUndo
+    // checks the whole stream against the current text before it replaces the history.
+    void SaveUndo(TStream* Stream);
+    void LoadUndo(TStream* Stream);
     TksUndoHistory* UndoHistory() { return &fUndo; }
     int32_t UndoCount() const { return fUndo.Count(); }
     int32_t UndoLevel() const { return fUndo.Level(); }
@@ -204,6 +214,11 @@ public:
     int32_t UndoMaxSpace() const { return fUndo.MaxSpace(); }
     void SetUndoMaxSpace(int32_t Value) { fUndo.SetMaxSpace(Value); }
     void ClearUndo() { fUndo.Clear(); }
+
+    // ---- Clipboard (memo/Clipboard.cpp) --------------------------------------------------------
+    void CopyToClipboard();
+    void CutToClipboard();
+    void PasteFromClipboard();
 
     // ---- Properties ----------------------------------------------------------------------------
     void SetAlignment(TAlignment Value) override;
@@ -376,6 +391,15 @@ protected:
         bool& fFlag;
         bool fOld;
     };
+
+    // ---- Undo and clipboard internals ------------------------------------------------------------
+    void RemoveUndo(int32_t Index) { fUndo.RemoveUndo(Index); }
+    // Applies the record at Index and leaves its inverse in its place.
+    void ApplyUndoRecord(int32_t Index);
+    // The rows of the column block, each followed by CR LF; empty without a column block.
+    String SelectedBlockText();
+    // The text a copy puts on the clipboard.
+    String ClipboardText();
 
     // ---- Window ----------------------------------------------------------------------------------
     void CreateHandle() override;

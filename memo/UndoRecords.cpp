@@ -1,6 +1,7 @@
 #include "memo/UndoRecords.h"
 
 #include <cstring>
+#include <vector>
 
 #include "support/store/Records.h"
 
@@ -17,6 +18,66 @@ void WriteInt(Char* Buf, int Unit, int32_t Value) {
     const uint32_t v = static_cast<uint32_t>(Value);
     Buf[Unit] = Char(v & 0xFFFF);
     Buf[Unit + 1] = Char(v >> 16);
+}
+
+void PutLE32(std::vector<uint8_t>& Out, int32_t Value) {
+    const uint32_t v = static_cast<uint32_t>(Value);
+    for (int k = 0; k < 4; ++k) Out.push_back(uint8_t(v >> (8 * k)));
+}
+
+int32_t ReadLE32(TStream* Stream) {
+    uint8_t b[4];
+    Stream->ReadBuffer(b, 4);
+    return static_cast<int32_t>(uint32_t(b[0]) | (uint32_t(b[1]) << 8) | (uint32_t(b[2]) << 16) |
+                                (uint32_t(b[3]) << 24));
+}
+
+int64_t Remaining(TStream* Stream) {
+    return Stream->Size() - Stream->Position();
+}
+
+// Buffers read from a stream and not yet handed to the history.
+struct TLoadedBuffers {
+    std::vector<TUndoBuffer> List;
+    TLoadedBuffers() = default;
+    TLoadedBuffers(const TLoadedBuffers&) = delete;
+    TLoadedBuffers& operator=(const TLoadedBuffers&) = delete;
+    ~TLoadedBuffers() {
+        for (TUndoBuffer B : List) TksUndoHistory::FreeBuffer(B);
+    }
+};
+
+// One record's buffer of Units units, read as little-endian units and checked on its own.
+TUndoBuffer ReadRecordBuffer(TStream* Stream, int32_t Units, TLoadedBuffers& Into) {
+    std::vector<uint8_t> Bytes(size_t(Units) * 2);
+    Stream->ReadBuffer(Bytes.data(), int64_t(Bytes.size()));
+    Char* Buf = ksStrAlloc(Units);
+    Into.List.push_back(Buf);
+    for (int32_t k = 0; k < Units; ++k) Buf[k] = Char(Bytes[2 * size_t(k)] | (Bytes[2 * size_t(k) + 1] << 8));
+    // The text is replayed as a zero-terminated string, so a zero inside it would cut it.
+    if (Buf[Units - 1] != 0) throw EReadError(undomsg::BadTerminator);
+    for (int32_t k = ksUndoHeaderUnits; k < Units - 1; ++k)
+        if (Buf[k] == 0) throw EReadError(undomsg::BadTerminator);
+    const int32_t Start = TksUndoHistory::GetStart(Buf), Stop = TksUndoHistory::GetStop(Buf);
+    if (Start < 0 || Stop < Start || TksUndoHistory::GetLockCount(Buf) < 0)
+        throw EReadError(undomsg::BadRecord);
+    return Buf;
+}
+
+// Follows the text length through every undo step (newest first) and every redo step
+// (oldest first): each record's range must lie inside the text it is applied to.
+void CheckReplay(const std::vector<TUndoBuffer>& List, int32_t Level, int32_t TextLength) {
+    const auto Step = [](TUndoBuffer B, int64_t& Length) {
+        const int64_t Start = TksUndoHistory::GetStart(B), Stop = TksUndoHistory::GetStop(B);
+        if (Stop > Length) throw EReadError(undomsg::BadOffsets);
+        const int64_t TextUnits = TksUndoHistory::BufferUnits(B) - ksUndoHeaderUnits - 1;
+        Length += TextUnits - (Stop - Start);
+        if (Length > INT32_MAX) throw EReadError(undomsg::BadOffsets);
+    };
+    int64_t Length = TextLength;
+    for (int32_t i = Level - 1; i >= 0; --i) Step(List[size_t(i)], Length);
+    Length = TextLength;
+    for (size_t i = size_t(Level); i < List.size(); ++i) Step(List[i], Length);
 }
 
 }  // namespace
@@ -155,7 +216,66 @@ TUndoBuffer TksUndoHistory::Record(int32_t Caret, int32_t SelStart, int32_t SelL
 }
 
 void TksUndoHistory::FinishRecord(TUndoBuffer Rec, int32_t Stop) {
-    if (Rec && fList.IndexOf(Rec) >= 0) SetStop(Rec, Stop);
+    if (!Rec) return;
+    // The record being made or extended is the newest undo record, unless a limit took it.
+    const bool Newest = fLevel > 0 && Buffer(fLevel - 1) == Rec;
+    if (Newest || fList.IndexOf(Rec) >= 0) SetStop(Rec, Stop);
+}
+
+void TksUndoHistory::Save(TStream* Stream) const {
+    std::vector<uint8_t> Out;
+    PutLE32(Out, fLevel);
+    PutLE32(Out, Count());
+    Stream->WriteBuffer(Out.data(), int64_t(Out.size()));
+    for (int32_t i = 0; i < Count(); ++i) {
+        const Char* Buf = Buffer(i);
+        const int32_t Units = BufferUnits(Buf);
+        Out.clear();
+        PutLE32(Out, Units);
+        for (int32_t k = 0; k < Units; ++k) {
+            Out.push_back(uint8_t(Buf[k] & 0xFF));
+            Out.push_back(uint8_t(Buf[k] >> 8));
+        }
+        Stream->WriteBuffer(Out.data(), int64_t(Out.size()));
+    }
+}
+
+void TksUndoHistory::Load(TStream* Stream, int32_t TextLength) {
+    const int64_t Origin = Stream->Position();
+    TLoadedBuffers Loaded;
+    int32_t Level = 0;
+    try {
+        Level = ReadLE32(Stream);
+        const int32_t N = ReadLE32(Stream);
+        // A record takes at least its size field and an empty text's 13 units.
+        constexpr int64_t MinRecordBytes = 4 + 2 * (ksUndoHeaderUnits + 1);
+        if (N < 0 || Level < 0 || Level > N || int64_t(N) > Remaining(Stream) / MinRecordBytes)
+            throw EReadError(undomsg::BadHeader);
+        Loaded.List.reserve(size_t(N));
+        for (int32_t i = 0; i < N; ++i) {
+            const int32_t Units = ReadLE32(Stream);
+            if (Units < ksUndoHeaderUnits + 1 || int64_t(Units) * 2 > Remaining(Stream))
+                throw EReadError(undomsg::BadRecordSize);
+            ReadRecordBuffer(Stream, Units, Loaded);
+        }
+        CheckReplay(Loaded.List, Level, TextLength);
+    } catch (...) {
+        try {
+            Stream->SetPosition(Origin);
+        } catch (...) {
+            // The stream cannot go back; the error that stopped the load is the one to report.
+        }
+        throw;
+    }
+    Clear();
+    for (TUndoBuffer& B : Loaded.List) {
+        Append(B);
+        B = nullptr;
+    }
+    Loaded.List.clear();
+    fLevel = Level;
+    // Typing after a load starts a record of its own.
+    fBreak = true;
 }
 
 }  // namespace kesto

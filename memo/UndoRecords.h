@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "platform/rtl/Component.h"
+#include "platform/rtl/Streams.h"
 #include "platform/rtl/Types.h"
 
 namespace kesto {
@@ -23,6 +24,15 @@ struct TUndoRecord {
 // Units of a record's header in front of its text: three 32-bit integers and 12 reserved
 // bytes. A record of a text of n units takes n + 13 units (header, text, terminator).
 inline constexpr int32_t ksUndoHeaderUnits = 12;
+
+// Messages of a saved history that cannot be loaded.
+namespace undomsg {
+inline constexpr const char16_t* BadHeader = u"Invalid undo history: bad level or record count";
+inline constexpr const char16_t* BadRecordSize = u"Invalid undo history: bad record size";
+inline constexpr const char16_t* BadTerminator = u"Invalid undo history: record text not terminated";
+inline constexpr const char16_t* BadRecord = u"Invalid undo history: bad record range or lock depth";
+inline constexpr const char16_t* BadOffsets = u"Invalid undo history: record does not fit the text";
+}  // namespace undomsg
 
 // A record's buffer; null is no record.
 using TUndoBuffer = Char*;
@@ -88,6 +98,15 @@ class TksUndoHistory {
     // Detaches record Index (the caller frees it); Level is not changed.
     TUndoBuffer Take(int32_t Index);
     void SetLevel(int32_t Value) { fLevel = Value; }
+
+    // The stream form: Level and the record count (32-bit signed, little-endian), then for
+    // each record, oldest first, its size in units (32-bit) and the buffer as stored.
+    void Save(TStream* Stream) const;
+    // Reads a saved history made on a text of TextLength units. The whole stream is read
+    // and checked first (sizes, terminators, ranges replayed against the text length); on
+    // any fault EReadError is raised, the stream goes back to where it was and the history
+    // stays as it was. Limits are not applied to what is loaded.
+    void Load(TStream* Stream, int32_t TextLength);
 
   private:
     TList fList;
