@@ -118,14 +118,13 @@ bool TKestoMemo::DisplayOnlyKey(uint16_t Key, bool Ctrl) {
 
 bool TKestoMemo::HotKey(uint16_t Key, bool Shift) {
     switch (Key) {
-        case 'B': case 'F': case 'H': case 'J': case 'P': case 'T': case 'U': break;
+        case 'B': case 'F': case 'H': case 'J': case 'P': case 'T': case 'U': case 'Z': break;
         default: return false;
     }
     // Only a change the command makes is reported afterwards.
     fsStyle = SelStyle();
     fsPos = fcp->Pos();
     fsExtraCols = fExtraCols;
-    (void)Shift;
     switch (Key) {
         case 'B': SetBold(); break;
         case 'F': SetAltFont(); break;
@@ -134,6 +133,12 @@ bool TKestoMemo::HotKey(uint16_t Key, bool Shift) {
         case 'P': SetSelText(u"\r\n\f"); break;
         case 'T': SetSelText(u"\t"); break;
         case 'U': SetUnderline(); break;
+        case 'Z':
+            if (Shift)
+                Redo();
+            else
+                Undo();
+            break;
         default: break;
     }
     ScrollInView();
@@ -546,9 +551,11 @@ TKestoMemo::TKeyOutcome TKestoMemo::KeyDelete(bool Shift, bool Ctrl) {
     if (fReadOnly) return TKeyOutcome::Tail;
     if (fSelLen == 0 && fOptions.Contains(ksoKeepColumnPos)) fXCaretRunningPos = CaretDisplayX() + fDisplayLeft;
     if (Shift) {
-        // Cutting to the clipboard comes with the clipboard commands; without a selection
-        // the character before the caret is selected and nothing is deleted.
-        if (fSelLen == 0) {
+        // Without a selection the character before the caret is selected and nothing is
+        // deleted.
+        if (fSelLen != 0) {
+            CutToClipboard();
+        } else {
             if (fcp->GetOffset() == 0 && fcp->Pos() >= 2)
                 SelectFromCaret(fcp->Pos() - 2);
             else
@@ -607,7 +614,11 @@ TKestoMemo::TKeyOutcome TKestoMemo::KeyDelete(bool Shift, bool Ctrl) {
 }
 
 TKestoMemo::TKeyOutcome TKestoMemo::KeyInsert(bool Shift, bool Ctrl) {
-    if (!Shift && !Ctrl && fOptions.Contains(ksoInsertKeyActive)) {
+    if (Shift) {
+        if (!fReadOnly) PasteFromClipboard();
+    } else if (Ctrl) {
+        CopyToClipboard();
+    } else if (fOptions.Contains(ksoInsertKeyActive)) {
         SetOverwrite(!fOverWrite);
         if (OnStyleChange) OnStyleChange(this);
     }

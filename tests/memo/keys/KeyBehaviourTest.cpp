@@ -212,3 +212,22 @@ TEST_F(KeyBehaviour, ContextMenuKeyPopsTheMenuOnce) {
 
 }  // namespace
 }  // namespace kesto::keystest
+
+namespace kesto::keystest {
+namespace {
+
+TEST_F(KeyBehaviour, CtrlZDoesNothingWhenReadOnly) {
+    Memo->SetText(u"ab");
+    Memo->SetSelStart(2);
+    Key(Qt::Key_C, Qt::NoModifier, "c");
+    ASSERT_TRUE(Memo->CanUndo());
+    Memo->SetReadOnly(true);
+    Key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(Memo->Text(), u"abc");
+    Memo->SetReadOnly(false);
+    Key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(Memo->Text(), u"ab");
+}
+
+}  // namespace
+}  // namespace kesto::keystest

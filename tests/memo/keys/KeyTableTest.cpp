@@ -136,6 +136,15 @@ const std::vector<KeyRow>& Rows() {
         {"CtrlPPageBreak", {{Qt::Key_P, C}}, {}, kNone, u"a|b", u"a\n\f|b"},
         {"CtrlTReadOnly", {{Qt::Key_T, C}}, {}, kReadOnly, u"a|b", u"a|b"},
         {"EnterBreaksParagraph", {{Qt::Key_Return, Qt::NoModifier, "\r"}}, {}, kNone, u"a|b", u"a\n|b"},
+        // Undo, redo and the clipboard keys
+        {"CtrlZUndoes", {{Qt::Key_X, Qt::NoModifier, "x"}, {Qt::Key_Z, C}}, {}, kNone, u"a|b", u"a|b"},
+        {"CtrlShiftZRedoes", {{Qt::Key_X, Qt::NoModifier, "x"}, {Qt::Key_Z, C}, {Qt::Key_Z, CS}}, {}, kNone, u"a|b",
+         u"ax|b"},
+        {"CtrlZUndoesBackspace", {{Qt::Key_Backspace}, {Qt::Key_Z, C}}, {}, kNone, u"ab|c", u"ab|c"},
+        {"ShiftDeleteCutsShiftInsertPastes", {{Qt::Key_Delete, S}, {Qt::Key_End}, {Qt::Key_Insert, S}}, {}, kNone,
+         u"a^bc|d", u"adbc|"},
+        {"CtrlInsertCopies", {{Qt::Key_Insert, C}, {Qt::Key_End}, {Qt::Key_Insert, S}}, {}, kNone, u"a^bc|d",
+         u"abcdbc|"},
         // Persistent blocks: the block stays, the caret moves alone
         {"PersistentShiftRightExtends", {{Qt::Key_Right, S}}, {ksoPersistentBlocks}, kNone, u"a^b|cd", u"a^bc|d"},
         // Word wrap: the display line is the unit of Home, End, Up and Down
