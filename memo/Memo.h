@@ -588,6 +588,41 @@ protected:
     std::unique_ptr<TksNotifyList> fNotifyList;
     int32_t fParseDepth = 0;
 
+    // ==== Keyboard commands (memo/Keys.cpp) ====================================================
+protected:
+    void KeyDown(uint16_t& Key, TShiftState Shift) override;
+    void KeyUp(uint16_t& Key, TShiftState Shift) override;
+    void WMGetDlgCode(TMessage& Message) override;
+    // What a key of the editing table asks of the common tail.
+    enum class TKeyOutcome : uint8_t { Move, Tail, Done, GiveBack };
+    bool DisplayOnlyKey(uint16_t Key, bool Ctrl);
+    bool HotKey(uint16_t Key, bool Shift);
+    void ContextMenuKey();
+    void EditingKey(uint16_t& Key, TShiftState Shift);
+    TKeyOutcome RunEditingKey(uint16_t Key, bool Shift, bool Ctrl, bool Alt, TKestoNavigator* T);
+    TKeyOutcome KeyLeft(bool Shift, bool Ctrl, TKestoNavigator* T);
+    TKeyOutcome KeyRight(bool Shift, bool Ctrl, TKestoNavigator* T);
+    TKeyOutcome KeyVertical(uint16_t Key, bool Shift, bool Ctrl, TKestoNavigator* T);
+    TKeyOutcome KeyHomeEnd(bool End, bool Shift, bool Ctrl, TKestoNavigator* T);
+    TKeyOutcome KeyBackspace(bool Ctrl);
+    TKeyOutcome KeyDelete(bool Shift, bool Ctrl);
+    TKeyOutcome KeyInsert(bool Shift, bool Ctrl);
+    // Unless Shift is held or blocks persist: no selection and no column block.
+    void CollapseUnlessKept(bool Shift);
+    // The vertical move onto T's line at the remembered caret x.
+    void VerticalMove(bool Shift, TKestoNavigator* T);
+    // Moves the caret to T, extending the selection (keeping its anchor) or collapsing it.
+    void ApplyMove(bool Extend, TKestoNavigator* T);
+    // Selects from the caret to Pos, the caret staying where it is.
+    void SelectFromCaret(int32_t Pos);
+    void SelectBackIndent();
+    void DeleteSelectionKeepingColumn();
+    // The caret's x in client pixels, its extra columns included (with or without a window).
+    int32_t CaretDisplayX();
+    // The column of a new or extended column block at the caret, in space widths.
+    int32_t CaretBlockColumn();
+    // ==== end of keyboard commands =============================================================
+
     // ==== Painting, scrolling and caret (memo/Paint.cpp, memo/Scroll.cpp) =====================
 public:
     // Draws visible lines StartLine..StopLine on Canvas after FormatText laid the text out
