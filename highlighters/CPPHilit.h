@@ -1,0 +1,5 @@
+// Module CPPHilit: the C++ highlighter.
+#pragma once
+
+#include "highlighters/NbHilit.h"
+#include "highlighters/cpp/CPPHighlighter.h"

@@ -1,0 +1,102 @@
+// The C++ highlighter: reserved words, string and character literals, line and block
+// comments, preprocessor lines and numbers, each class styled through a THighlightInfo.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "highlighters/ext/ExtHighlighter.h"
+#include "highlighters/number/NumberHighlighter.h"
+
+namespace kesto {
+
+class TReader;
+class TWriter;
+
+// Asked before a design-time change restyles every keyword; false keeps the old style.
+using TConfirmFunc = std::function<bool(const String& Message)>;
+extern TConfirmFunc ConfirmFunc;
+
+// The delimiters of the highlighter and of its number highlighter.
+extern TksCharSet CPPDelimiters;
+
+// A persistent object without data of its own, kept for the published property.
+class TCPPKeywordList : public TPersistent {};
+
+// Pair indexes of the highlighter's sections.
+enum TCPPPair : int32_t { cppString, cppLineComment, cppDirective, cppBlockComment, cppCharacter };
+
+// Contexts in force after parsing.
+inline constexpr int32_t cppKeywordContext = 1;
+inline constexpr int32_t cppStringContext = 2;
+inline constexpr int32_t cppCommentContext = 3;
+inline constexpr int32_t cppDirectiveContext = 4;
+inline constexpr int32_t cppNumberContext = 5;
+
+class TCPPHighlighter : public TCustomExtHighlighter {
+public:
+    // The reserved words, in table order (the keyword index is the position).
+    static const std::vector<String>& ReservedWords();
+
+    explicit TCPPHighlighter(TComponent* AOwner);
+    ~TCPPHighlighter() override;
+
+    void ApplyKeywordsList(TKestoNavigator* Start, TKestoNavigator* Stop, int32_t KeywordBase) override;
+    bool FindStart(TKestoNavigator* Start, TKestoNavigator* Stop, int32_t SSBase) override;
+    // Own keywords, the chain after them, and one index for the numbers.
+    int32_t ChainKeywordCount() const override;
+
+    THighlightInfo* CPPKeywords() const { return fCPPKeywords.get(); }
+    void SetCPPKeywords(THighlightInfo* Value) { fCPPKeywords->Assign(Value); }
+    THighlightInfo* Strings() const { return fStringsHilit.get(); }
+    void SetStrings(THighlightInfo* Value) { fStringsHilit->Assign(Value); }
+    THighlightInfo* Directives() const { return fDirectives.get(); }
+    void SetDirectives(THighlightInfo* Value) { fDirectives->Assign(Value); }
+    THighlightInfo* CommentSingleLine() const { return fCommentSingleLine.get(); }
+    void SetCommentSingleLine(THighlightInfo* Value) { fCommentSingleLine->Assign(Value); }
+    THighlightInfo* CommentMultiLine() const { return fCommentMultiline.get(); }
+    void SetCommentMultiLine(THighlightInfo* Value) { fCommentMultiline->Assign(Value); }
+    THighlightInfo* Numbers() const { return fNumbers.get(); }
+    void SetNumbers(THighlightInfo* Value) { fNumbers->Assign(Value); }
+    TCPPKeywordList* KeywordsOvr() const { return fKeywordsOvr.get(); }
+    TNumberHighlighter* NumberHighlighter() const { return fNumHilit.get(); }
+
+    void HighlightChange(TObject* Sender);
+    void Loaded() override;
+    void DefineProperties(TFiler* Filer) override;
+    void GetPublishedProperties(TPropList& List) override;
+
+    // The "ModFormats" stream property: the keywords styled apart from CPPKeywords.
+    void ReadNewFormats(TReader* Reader);
+    void WriteNewFormats(TWriter* Writer);
+
+    // The component's own OnStart and OnStop handlers.
+    void GetStartConfirmation(TObject* Sender, TKestoNavigator* StartKey, TKestoNavigator* StopKey, int32_t KIndex,
+                              bool& Accept);
+    void GetStopConfirmation(TObject* Sender, TKestoNavigator* StartKey, TKestoNavigator* StopKey, int32_t KIndex,
+                             bool& Accept);
+
+private:
+    void RestyleKeywords();
+    void StylePair(int32_t Pair, const THighlightInfo& Info);
+    bool KeywordDiffers(int Index) const;
+
+    std::unique_ptr<THighlightInfo> fCPPKeywords;
+    std::unique_ptr<THighlightInfo> fPreviousCPPKeywords;
+    std::unique_ptr<THighlightInfo> fStringsHilit;
+    std::unique_ptr<THighlightInfo> fDirectives;
+    std::unique_ptr<THighlightInfo> fCommentSingleLine;
+    std::unique_ptr<THighlightInfo> fCommentMultiline;
+    std::unique_ptr<THighlightInfo> fNumbers;
+    std::unique_ptr<TCPPKeywordList> fKeywordsOvr;
+    bool fApplyHChange = false;
+    // Keywords whose attributes were read from "ModFormats" and must survive Loaded.
+    std::vector<bool> fReadFormats;
+    std::unique_ptr<TNumberHighlighter> fNumHilit;
+};
+
+// Registers the component classes of the highlighter modules for streaming and tools.
+void RegisterCPPHighlighter();
+
+}  // namespace kesto

@@ -1,0 +1,834 @@
+#include "highlighters/ext/ExtHighlighter.h"
+
+#include <algorithm>
+#include <climits>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/rtl/TypInfo.h"
+#include "support/highlight/DynStyles.h"
+#include "support/highlight/StartStopParser.h"
+#include "support/store/Navigator.h"
+#include "support/store/ParagraphsList.h"
+
+namespace kesto {
+
+namespace {
+
+int32_t OffsetIn(TKestoNavigator* N, const ParInfo& Par) { return std::min(N->ParOffset(), GetParLength(Par)); }
+
+inline bool SameChars(PCChar a, PCChar b, int32_t n) {
+    for (int32_t i = 0; i < n; ++i)
+        if (a[i] != b[i]) return false;
+    return true;
+}
+
+void ClearAbove(DynInfoRec& r, int32_t Level) {
+    for (int32_t l = Level + 1; l < 16; ++l) r.KeyIndex[l] = 0;
+}
+
+// A code opening or ending an application attribute stands strictly inside From .. To.
+bool StraddlesProtected(const ParInfo& Par, int32_t From, int32_t To) {
+    if (!Par.HasExtra()) return false;
+    const auto& codes = Par.ParExtra()->DynCodes;
+    for (int32_t j = ksFirstCodeAfter(Par, From); j < int32_t(codes.size()) && codes[size_t(j)].DynOffset < To; ++j)
+        if (ksIsProtectedCode(Par, j)) return true;
+    return false;
+}
+
+// Removes codes From .. To-1 except those of application attributes; returns how many of
+// them lay before index Before.
+int32_t RemoveUnprotected(ParInfo& Par, int32_t From, int32_t To, int32_t Before) {
+    if (!Par.HasExtra() || To <= From) return 0;
+    auto& codes = Par.ParExtra()->DynCodes;
+    std::vector<char> keep(size_t(To - From));
+    for (int32_t j = From; j < To; ++j) keep[size_t(j - From)] = ksIsProtectedCode(Par, j) ? 1 : 0;
+    int32_t removedBefore = 0;
+    for (int32_t j = To - 1; j >= From; --j) {
+        if (keep[size_t(j - From)]) continue;
+        if (j < Before) ++removedBefore;
+        codes.erase(codes.begin() + j);
+    }
+    return removedBefore;
+}
+
+// Walking back from code Index of ParNb: the first record in force below Level.
+DynInfoRec OutsideRecord(TParagraphsList* L, int32_t ParNb, int32_t Index, int32_t Level) {
+    int32_t pn = ParNb;
+    pParInfo p = L->getParPointers(pn);
+    int32_t j = Index;
+    for (;;) {
+        const DynInfoRec& rec = ksRecordBefore(*p, j);
+        if (DynToLevel(rec) <= Level - 1 || (j == 0 && pn == 0)) return rec;
+        if (j > 0) {
+            --j;
+            continue;
+        }
+        --pn;
+        p = L->getParPointers(pn);
+        j = GetDynCount(*p);
+    }
+}
+
+const DynInfoRec& CodeAt(const ParInfo& Par, int32_t Index) { return Par.ParExtra()->DynCodes[size_t(Index)]; }
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------
+// Binding and guarding
+
+TksNavBinding::TksNavBinding(std::initializer_list<TKestoNavigator*> Navs, TKestoMemoBase* Memo) {
+    for (TKestoNavigator* n : Navs) {
+        if (fCount == 3) break;
+        n->SetKMemo(Memo);
+        fNavs[fCount++] = n;
+    }
+}
+
+TksNavBinding::~TksNavBinding() {
+    for (int i = 0; i < fCount; ++i) fNavs[i]->SetKMemo(nullptr);
+}
+
+TCustomExtHighlighter::TksHandlerGuard::TksHandlerGuard(TCustomExtHighlighter* H) : fH(H), fOuter(H->fGuardDepth == 0) {
+    ++fH->fGuardDepth;
+}
+
+TCustomExtHighlighter::TksHandlerGuard::~TksHandlerGuard() {
+    --fH->fGuardDepth;
+    if (!fOuter || !fH->fHandlerFailed) return;
+    fH->fHandlerFailed = false;
+    const String msg = std::move(fH->fHandlerMessage);
+    fH->fHandlerMessage.clear();
+    if (!fH->OnHandlerError) return;
+    try {
+        fH->OnHandlerError(fH, msg);
+    } catch (...) {
+        // The report must not leave the destructor either.
+    }
+}
+
+bool TCustomExtHighlighter::AskKeyword(const TKeywordEvent& Event, TKestoNavigator* StartKey,
+                                       TKestoNavigator* StopKey, int32_t KIndex) {
+    if (!Event || fHandlerFailed) return true;
+    bool accept = true;
+    try {
+        Event(this, StartKey, StopKey, KIndex, accept);
+    } catch (const Exception& e) {
+        fHandlerFailed = true;
+        fHandlerMessage = e.Message();
+        return true;
+    } catch (const std::exception& e) {
+        fHandlerFailed = true;
+        fHandlerMessage = Utf8ToString(e.what());
+        return true;
+    } catch (...) {
+        fHandlerFailed = true;
+        fHandlerMessage = u"Unknown exception in an event handler";
+        return true;
+    }
+    return accept;
+}
+
+bool TCustomExtHighlighter::AskQuery(int16_t Scope, bool DoHilit) {
+    if (!OnQueryHilit || fHandlerFailed) return DoHilit;
+    bool answer = DoHilit;
+    try {
+        OnQueryHilit(this, Scope, answer);
+    } catch (const Exception& e) {
+        fHandlerFailed = true;
+        fHandlerMessage = e.Message();
+        return DoHilit;
+    } catch (const std::exception& e) {
+        fHandlerFailed = true;
+        fHandlerMessage = Utf8ToString(e.what());
+        return DoHilit;
+    } catch (...) {
+        fHandlerFailed = true;
+        fHandlerMessage = u"Unknown exception in an event handler";
+        return DoHilit;
+    }
+    return answer;
+}
+
+// ---------------------------------------------------------------------------------------
+// Construction and settings
+
+struct TCustomExtHighlighter::TMatchTables {
+    // What the tables were built from.
+    std::vector<String> Keys;
+    std::vector<uint16_t> Flags;
+    TksCharSet Dels;
+    // Whole-word keywords made of word characters match whole words only: looked up by word.
+    std::unordered_map<StringView, std::vector<int32_t>> CaseWords, NoCaseWords;
+    std::vector<int32_t> Others;  // searched one by one
+    std::array<uint8_t, 256> FirstCase{}, FirstNoCase{};
+    int32_t MinWord = INT32_MAX, MaxWord = 0;
+    bool AnyNoCase = false;
+};
+
+TCustomExtHighlighter::TCustomExtHighlighter(TComponent* AOwner)
+    : TKestoHighlighter(AOwner),
+      fNav1(new TKestoNavigator(nullptr)),
+      fNav2(new TKestoNavigator(nullptr)),
+      fNav3(new TKestoNavigator(nullptr)),
+      fDelimiters(ksCharSet(u"\t ,.;")),
+      fKeywords(std::make_unique<TExtKeywordList>()),
+      fStartStopKeys(std::make_unique<TExtStartStopList>()) {}
+
+TCustomExtHighlighter::~TCustomExtHighlighter() {
+    delete fNav1;
+    delete fNav2;
+    delete fNav3;
+}
+
+bool TCustomExtHighlighter::Designing() const { return ComponentState().Contains(csDesigning); }
+
+void TCustomExtHighlighter::DesignChanged() {
+    if (Designing() && !ComponentState().Contains(csLoading)) ReApplyKeys();
+}
+
+void TCustomExtHighlighter::ReApplyKeys() {
+    for (int i = 0; i < MemoList()->Count(); ++i)
+        if (auto* host = static_cast<IksHighlightHost*>(MemoList()->Items(i))) host->ReApplyKeywords();
+}
+
+String TCustomExtHighlighter::Separators() const {
+    String s;
+    for (int c = 27; c < 256; ++c)
+        if (fDelimiters[size_t(c)]) s += Char(c);
+    return s;
+}
+
+void TCustomExtHighlighter::SetSeparators(const String& Value) {
+    TksCharSet set;
+    for (int c = 0; c <= 26; ++c) set.set(size_t(c));
+    for (Char c : Value)
+        if (c <= 255) set.set(size_t(c));
+    if (set == fDelimiters) return;
+    fDelimiters = set;
+    fStartStopKeys->SetDelChecked(false);
+    DesignChanged();
+}
+
+void TCustomExtHighlighter::SetSubHighlighter(TKestoHighlighter* Value) {
+    if (Value == fSubHighlighter) return;
+    for (TKestoHighlighter* h = Value; h;) {
+        if (h == this) throw Exception(String(exthilitmsg::CircularReferences));
+        auto* ext = dynamic_cast<TCustomExtHighlighter*>(h);
+        h = ext ? ext->SubHighlighter() : nullptr;
+    }
+    if (fSubHighlighter) RemoveFreeNotification(fSubHighlighter);
+    fSubHighlighter = Value;
+    if (Value) FreeNotification(Value);
+    DesignChanged();
+}
+
+void TCustomExtHighlighter::Notification(TComponent* AComponent, TOperation Operation) {
+    if (Operation == opRemove && AComponent == fSubHighlighter) fSubHighlighter = nullptr;
+    TKestoHighlighter::Notification(AComponent, Operation);
+}
+
+void TCustomExtHighlighter::SetActive(bool Value) {
+    fActive = Value;
+    if (Designing()) ReApplyKeys();
+}
+
+#define KS_BASE_SETTER(Name, Field, Type) \
+    void TCustomExtHighlighter::Set##Name(Type Value) { \
+        if (Field == Value) return; \
+        Field = Value; \
+        DesignChanged(); \
+    }
+KS_BASE_SETTER(AltFont, fAltFont, bool)
+KS_BASE_SETTER(Background, fBackgnd, TColor)
+KS_BASE_SETTER(Foreground, fForegnd, TColor)
+KS_BASE_SETTER(Style, fStyle, TFontStyles)
+KS_BASE_SETTER(Priority, fPriority, int32_t)
+KS_BASE_SETTER(Scope, fScope, int32_t)
+#undef KS_BASE_SETTER
+
+int32_t TCustomExtHighlighter::ChainKeywordCount() const {
+    int32_t n = fKeywords->GetCount();
+    if (auto* ext = dynamic_cast<TCustomExtHighlighter*>(fSubHighlighter)) n += ext->ChainKeywordCount();
+    return n;
+}
+
+int32_t TCustomExtHighlighter::GetPriority(const DynInfoRec& Rec, int32_t Base) const {
+    const int32_t lvl = DynToLevel(Rec);
+    if (!Rec.IsActive() || lvl < 0) return 0;
+    const int16_t v = Rec.KeyIndex[std::min(lvl, 15)];
+    if (v >= 0) return ksPriorityEverywhere;
+    const int32_t i = ksSSEntryOf(v) - Base;
+    if (i >= 0 && i < fStartStopKeys->Count()) return fStartStopKeys->Items(i)->Priority;
+    return 0;
+}
+
+bool TCustomExtHighlighter::EntryApplies(int32_t Scope, int32_t Priority, int32_t Ctx, int32_t Pr, bool Pair,
+                                         bool ActiveRec) const {
+    if (Priority == ksPriorityEverywhere) return true;
+    if (Scope != 0) return Ctx == Scope;
+    if (Pr < Priority) return true;
+    return Ctx == 0 && !(Pair && ActiveRec);
+}
+
+bool TCustomExtHighlighter::PositionAllowed(const ParInfo& Par, int32_t Offset, TWordOptions Options) const {
+    PCChar t = Par.ParText;
+    if (Options.Contains(woStartPar)) return Offset == 0;
+    if (Options.Contains(woFirstNonBlank)) {
+        for (int32_t i = 0; i < Offset; ++i)
+            if (t[i] != u' ' && t[i] != u'\t') return false;
+        return true;
+    }
+    if (Options.Contains(woFirstParWord)) {
+        for (int32_t i = 0; i < Offset; ++i)
+            if (!fDelimiters[ksChar(t[i])]) return false;
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------
+// Keywords
+
+void TCustomExtHighlighter::PrepareMatchTables() {
+    TExtKeywordList& L = *fKeywords;
+    const int n = L.GetCount();
+    auto flagsOf = [&](int i) {
+        const TKeyInfoLen* e = L.KeyInfoLen(i);
+        return uint16_t(e->BasicPart.Options.Bits() | (e->BasicPart.ContextNumber != 0 ? 0x100 : 0));
+    };
+    if (fTables && int(fTables->Keys.size()) == n && fTables->Dels == fDelimiters) {
+        bool same = true;
+        for (int i = 0; i < n && same; ++i)
+            same = fTables->Flags[size_t(i)] == flagsOf(i) && fTables->Keys[size_t(i)] == L.KeyInfoLen(i)->KeywordTrans;
+        if (same) return;
+    }
+    auto t = std::make_unique<TMatchTables>();
+    t->Dels = fDelimiters;
+    t->Keys.reserve(size_t(n));
+    for (int i = 0; i < n; ++i) {
+        t->Keys.push_back(L.KeyInfoLen(i)->KeywordTrans);
+        t->Flags.push_back(flagsOf(i));
+    }
+    for (int i = 0; i < n; ++i) {
+        const TKeyInfoLen* e = L.KeyInfoLen(i);
+        // Keywords that lay nothing, and empty ones, are never looked for.
+        if (e->KeyLen <= 0 || e->BasicPart.ContextNumber == 0) continue;
+        const bool mc = e->BasicPart.Options.Contains(woMatchCase);
+        t->AnyNoCase = t->AnyNoCase || !mc;
+        const StringView key(t->Keys[size_t(i)]);
+        bool word = e->BasicPart.Options.Contains(woWholeWordsOnly);
+        for (Char c : key) word = word && !fDelimiters[ksChar(c)];
+        if (!word) {
+            t->Others.push_back(i);
+            continue;
+        }
+        (mc ? t->CaseWords : t->NoCaseWords)[key].push_back(i);
+        (mc ? t->FirstCase : t->FirstNoCase)[ksChar(key[0])] = 1;
+        t->MinWord = std::min<int32_t>(t->MinWord, int32_t(key.size()));
+        t->MaxWord = std::max<int32_t>(t->MaxWord, int32_t(key.size()));
+    }
+    fTables = std::move(t);
+}
+
+// Occurrences of the keywords in the window W0 .. W1 of Par that end at or after F (less
+// the key's length, see the window rule) and start at or before StopOff; Up is the
+// upper-cased window or null.
+void TCustomExtHighlighter::SearchParagraph(ParInfo& Par, int32_t W0, int32_t F, int32_t W1, int32_t StopOff,
+                                            PCChar Up, std::vector<TOccurrence>& Out) {
+    const TMatchTables& T = *fTables;
+    PCChar text = Par.ParText;
+    const int32_t len = GetParLength(Par);
+    auto lowFor = [&](int32_t n) { return W0 + n < F ? F - n : W0; };
+
+    // Words.
+    if (!T.CaseWords.empty() || !T.NoCaseWords.empty()) {
+        int32_t o = W0;
+        if (o > 0 && !fDelimiters[ksChar(text[o - 1])])
+            while (o < W1 && !fDelimiters[ksChar(text[o])]) ++o;  // a word begun before the window
+        while (o < W1 && o <= StopOff) {
+            if (fDelimiters[ksChar(text[o])]) {
+                ++o;
+                continue;
+            }
+            int32_t e = o;
+            while (e < len && !fDelimiters[ksChar(text[e])]) ++e;
+            const int32_t n = e - o;
+            if (e <= W1 && n >= T.MinWord && n <= T.MaxWord) {
+                auto look = [&](const std::unordered_map<StringView, std::vector<int32_t>>& M, PCChar at) {
+                    auto it = M.find(StringView(at, size_t(n)));
+                    if (it == M.end()) return;
+                    if (o < lowFor(n)) return;
+                    for (int32_t k : it->second) Out.push_back({k, o});
+                };
+                if (T.FirstCase[ksChar(text[o])]) look(T.CaseWords, text + o);
+                if (Up && T.FirstNoCase[ksChar(Up[o - W0])]) look(T.NoCaseWords, Up + (o - W0));
+            }
+            o = e;
+        }
+    }
+
+    // The rest, one plain search per keyword.
+    for (int32_t k : T.Others) {
+        const TKeyInfoLen* e = fKeywords->KeyInfoLen(k);
+        const int32_t n = e->KeyLen;
+        const bool mc = e->BasicPart.Options.Contains(woMatchCase);
+        if (!mc && !Up) continue;
+        const bool whole = e->BasicPart.Options.Contains(woWholeWordsOnly);
+        const StringView hay(mc ? text + W0 : Up, size_t(W1 - W0));
+        const StringView key(T.Keys[size_t(k)]);
+        size_t from = size_t(lowFor(n) - W0);
+        while (from + size_t(n) <= hay.size()) {
+            const size_t at = hay.find(key, from);
+            if (at == StringView::npos) break;
+            const int32_t s = W0 + int32_t(at);
+            if (s > StopOff) break;
+            const bool ok = !whole || ((s == 0 || fDelimiters[ksChar(text[s - 1])]) &&
+                                       (s + n >= len || fDelimiters[ksChar(text[s + n])]));
+            if (ok) Out.push_back({k, s});
+            from = at + size_t(n);
+        }
+    }
+    // Laid in list order, each keyword's occurrences left to right.
+    std::stable_sort(Out.begin(), Out.end(),
+                     [](const TOccurrence& a, const TOccurrence& b) { return a.Key < b.Key; });
+}
+
+// Codes strictly inside From .. To may only be whole keyword occurrences of plain text,
+// which the new occurrence swallows.
+bool TCustomExtHighlighter::InnerCodesAllowed(const ParInfo& Par, int32_t From, int32_t To, int32_t Level) const {
+    const int32_t cnt = GetDynCount(Par);
+    bool open = false;
+    for (int32_t j = ksFirstCodeAfter(Par, From); j < cnt && CodeAt(Par, j).DynOffset < To; ++j) {
+        const DynInfoRec& r = CodeAt(Par, j);
+        if (ksIsProtectedCode(Par, j)) return false;
+        const int32_t lv = DynToLevel(r);
+        if (lv >= 0) {
+            if (lv < Level || r.KeyIndex[std::min(lv, 15)] < 0) return false;
+            open = true;
+        } else {
+            if (!open) return false;
+            open = false;
+        }
+    }
+    return !open;
+}
+
+bool TCustomExtHighlighter::LayOccurrence(TKestoMemoBase* Memo, int32_t ParNb, const TOccurrence& Occ,
+                                          int32_t KeywordBase) {
+    TParagraphsList* L = Memo->IParList();
+    pParInfo par = L->getParPointers(ParNb);
+    const TKeyInfoLen* info = fKeywords->KeyInfoLen(Occ.Key);
+    const int32_t s = Occ.Offset, e = Occ.Offset + info->KeyLen;
+    const int32_t a = ksFirstCodeAfter(*par, s);
+    const DynInfoRec& in = ksRecordBefore(*par, a);
+    const int32_t lvl = DynToLevel(in);
+    if (lvl >= ksMaxDynLevel) return false;
+    if (!EntryApplies(info->Scope, info->Priority, DynToContext(in), GetPriority(in, KeywordBase), false,
+                      in.IsActive()))
+        return false;
+    if (!InnerCodesAllowed(*par, s, e, lvl)) return false;
+    if (!PositionAllowed(*par, s, info->BasicPart.Options)) return false;
+    // Laying keeps only the last of several codes at the end: never drop an application's.
+    const int32_t e0 = ksFirstCodeAtOrAfter(*par, e), e1 = ksFirstCodeAfter(*par, e);
+    if (e1 - e0 > 1)
+        for (int32_t k = e0; k < e1; ++k)
+            if (ksIsProtectedCode(*par, k)) return false;
+    if (OnKeyword) {
+        ksPlaceNav(fNav1, L, ParNb, s, a);
+        ksPlaceNav(fNav2, L, ParNb, e, ksFirstCodeAfter(*par, e));
+        if (!AskKeyword(OnKeyword, fNav1, fNav2, Occ.Key)) return false;
+        par = L->getParPointers(ParNb);
+    }
+    const DynInfoRec cur = ksRecordBefore(*par, a);
+    const int32_t keepStopKLen = cur.StopKLen;
+    if (lvl >= 0)
+        if (DynInfoRec* b = ksCodeBefore(L, ParNb, a)) b->StopKLen = 0;
+    DynInfoRec r = cur;
+    ksSetLevelRecord(r, info->BasicPart, lvl + 1);
+    ClearAbove(r, lvl + 1);
+    r.KeyIndex[lvl + 1] = int16_t(KeywordBase + Occ.Key);
+    r.StartKlen = uint16_t(info->KeyLen);
+    r.StopKLen = uint16_t(info->KeyLen);
+    ksLayInParagraph(*par, s, a, e, r, L->fTextLen, lvl >= 0 ? keepStopKLen : -1);
+    return true;
+}
+
+void TCustomExtHighlighter::ApplyKeywordsList(TKestoNavigator* Start, TKestoNavigator* Stop, int32_t KeywordBase) {
+    TksHandlerGuard guard(this);
+    TKestoMemoBase* memo = Start->KMemo();
+    if (fActive && fKeywords->GetCount() > 0 && Start->Pos() <= Stop->Pos()) {
+        TksNavBinding bind({fNav1, fNav2}, memo);
+        IksHighlightHost* host = kssHighlightHost(memo);
+        TParagraphsList* L = memo->IParList();
+        PrepareMatchTables();
+        const int32_t p0 = Start->ParNumber(), p1 = Stop->ParNumber();
+        const int32_t startOff = OffsetIn(Start, *Start->Par());
+        const int32_t stopOff = OffsetIn(Stop, *Stop->Par());
+        const int32_t lk = fKeywords->LongestKeyword();
+        std::vector<TOccurrence> occ;
+        String up;
+        int32_t farthest = -1;
+        for (int32_t pn = p0; pn <= p1; ++pn) {
+            pParInfo par = L->getParPointers(pn);
+            const int32_t len = GetParLength(*par);
+            const int32_t W0 = pn == p0 ? std::max(0, startOff - lk - 1) : 0;
+            const int32_t F = pn == p0 ? startOff : 0;
+            const int32_t W1 = pn == p1 ? std::min(len, stopOff + lk) : len;
+            const int32_t SO = pn == p1 ? stopOff : len;
+            if (W1 <= W0) continue;
+            PCChar upp = nullptr;
+            if (fTables->AnyNoCase) {
+                up.assign(host->GetUpText(par, pn, W0, W1 - W0), size_t(W1 - W0));
+                upp = up.c_str();
+            }
+            occ.clear();
+            SearchParagraph(*par, W0, F, W1, SO, upp, occ);
+            int32_t first = INT32_MAX;
+            for (const TOccurrence& o : occ)
+                if (LayOccurrence(memo, pn, o, KeywordBase)) {
+                    first = std::min(first, o.Offset);
+                    if (pn == p1) farthest = std::max(farthest, o.Offset + fKeywords->KeyInfoLen(o.Key)->KeyLen);
+                }
+            if (first == INT32_MAX) continue;
+            par = L->getParPointers(pn);
+            InvalidateNavs(memo->INavigators(), par->StartOffset + first, pn);
+            // The caller's navigators index codes of this paragraph: place them again.
+            if (pn == p1 && OffsetIn(Stop, *par) < farthest) Stop->SetPos(par->StartOffset + farthest);
+            for (TKestoNavigator* n : {Start, Stop}) {
+                if (n->ParNumber() != pn) continue;
+                const int32_t o = OffsetIn(n, *par);
+                ksPlaceNav(n, L, pn, o, ksFirstCodeAfter(*par, o));
+            }
+        }
+    }
+    if (fSubHighlighter) fSubHighlighter->ApplyKeywordsList(Start, Stop, KeywordBase + fKeywords->GetCount());
+}
+
+// ---------------------------------------------------------------------------------------
+// Sections
+
+bool TCustomExtHighlighter::FindStart(TKestoNavigator* Start, TKestoNavigator* Stop, int32_t SSBase) {
+    TksHandlerGuard guard(this);
+    Start->RightOfDyn();
+    if (DynToLevel(*Start->pDynAttr()) >= ksMaxDynLevel) return false;
+    if (fActive && fStartStopKeys->Count() > 0 && OwnFindStart(Start, Stop, SSBase)) return true;
+    return fSubHighlighter ? fSubHighlighter->FindStart(Start, Stop, SSBase + fStartStopKeys->Count()) : false;
+}
+
+bool TCustomExtHighlighter::OwnFindStart(TKestoNavigator* Start, TKestoNavigator* Stop, int32_t SSBase) {
+    TExtStartStopList& list = *fStartStopKeys;
+    if (!list.DelChecked()) kssCheckDelimiters(&list, fDelimiters);
+    TKestoMemoBase* memo = Start->KMemo();
+    TParagraphsList* L = memo->IParList();
+    const int32_t parNb = Start->ParNumber();
+    pParInfo par = Start->Par();
+    const int32_t len = GetParLength(*par);
+    const int32_t sOff = OffsetIn(Start, *par);
+    const int32_t eOff = std::max(sOff, OffsetIn(Stop, *par));
+    const int32_t ls = list.LongestStartKey();
+    const int32_t w = sOff - std::min(sOff, ls + 1);
+    const int32_t winEnd = eOff + std::min(len - eOff, ls + 1);
+    if (winEnd <= w) return false;
+    PCChar text = par->ParText;
+    const int32_t entries = list.Count();
+    std::array<uint8_t, 256> first{};
+    bool anyUp = false;
+    for (int32_t i = 0; i < entries; ++i) {
+        pStartStopInfo e = list.Items(i);
+        if (e->StartLen <= 0) continue;
+        first[ksChar(e->StartKey[0])] = 1;
+        anyUp = anyUp || !e->Attributes.Options.Contains(woMatchCase);
+    }
+    PCChar up = nullptr;
+    String upBuf;
+    if (anyUp) {
+        upBuf.assign(kssHighlightHost(memo)->GetUpText(par, parNb, w, winEnd - w), size_t(winEnd - w));
+        up = upBuf.c_str();
+    }
+    // The last code at or before Start, for the rule that keeps a section from opening
+    // before a level that was opened after it.
+    const int32_t lastAtStart = ksFirstCodeAfter(*par, sOff) - 1;
+    TksNavBinding bind({fNav1}, memo);
+
+    int32_t j = ksFirstCodeAfter(*par, w);
+    const int32_t cnt = GetDynCount(*par);
+    const int32_t lastCand = std::min(eOff, len - 1);
+    for (int32_t o = w; o <= lastCand; ++o) {
+        while (j < cnt && CodeAt(*par, j).DynOffset <= o) ++j;
+        if (!first[ksChar(text[o])] && !(up && first[ksChar(up[o - w])])) continue;
+        const DynInfoRec rec = ksRecordBefore(*par, j);
+        const int32_t c = DynToLevel(rec);
+        if (c >= ksMaxDynLevel) continue;
+        const int32_t ctx = DynToContext(rec);
+        const int32_t pr = GetPriority(rec, SSBase);
+        bool dropped = false;
+        for (int32_t i = 0; i < entries && !dropped; ++i) {
+            pStartStopInfo e = list.Items(i);
+            const int32_t sl = e->StartLen;
+            if (sl <= 0) continue;
+            if (!EntryApplies(e->Scope, e->Priority, ctx, pr, true, rec.IsActive())) continue;
+            const int32_t rc = e->StartRightCheck ? 1 : 0;
+            if (o + sl + rc <= sOff || o + sl > winEnd) continue;
+            PCChar key = e->StartKey.get();
+            PCChar at = e->Attributes.Options.Contains(woMatchCase) ? text + o : (up ? up + (o - w) : nullptr);
+            if (!at || at[0] != key[0] || !SameChars(at, key, sl)) continue;
+            if (e->StartLeftCheck && o > 0 && !fDelimiters[ksChar(text[o - 1])]) continue;
+            if (e->StartRightCheck && o + sl < len && !fDelimiters[ksChar(text[o + sl])]) continue;
+            if (ctx != 0 && lastAtStart >= 0 && CodeAt(*par, lastAtStart).DynOffset >= o &&
+                DynToLevel(CodeAt(*par, lastAtStart)) >= DynToLevel(ksRecordBefore(*par, lastAtStart)))
+                continue;
+            if (!PositionAllowed(*par, o, e->Attributes.Options)) continue;
+            if (StraddlesProtected(*par, o, o + sl)) continue;
+            if (OnStart) {
+                ksPlaceNav(fNav1, L, parNb, o, j);
+                if (!AskKeyword(OnStart, fNav1, nullptr, i)) continue;
+                par = L->getParPointers(parNb);
+            }
+            // Inside its own section a pair whose keys are equal closes; it never nests.
+            if (c >= 0 && rec.KeyIndex[c] == ksSSKeyIndex(SSBase + i) && e->StartKeyStr == e->StopKeyStr) {
+                dropped = true;
+                continue;
+            }
+            DynInfoRec open = rec;
+            if (c >= 0)
+                if (DynInfoRec* b = ksCodeBefore(L, parNb, ksFirstCodeAfter(*par, o))) b->StopKLen = 0;
+            RemoveUnprotected(*par, ksFirstCodeAfter(*par, o), ksFirstCodeAfter(*par, o + sl), 0);
+            ksSetLevelRecord(open, e->Attributes, c + 1);
+            ClearAbove(open, c + 1);
+            open.KeyIndex[c + 1] = ksSSKeyIndex(SSBase + i);
+            open.CollpsLevel = int8_t(DynToCollapseLevel(rec));
+            if (e->ssOptions.Contains(ssoCollapsible)) {
+                open.CollpsLevel = int8_t(open.CollpsLevel + 1);
+                open.CollpsState = {ksdCollapsible};
+            }
+            open.StartKlen = uint16_t(e->StartCheckLen + rc);
+            open.StopKLen = uint16_t(std::max<int32_t>(0, e->StopLen));
+            open.DynOffset = o;
+            ksReserveCodes(*par, 2);
+            auto& codes = par->ParExtra()->DynCodes;
+            const int32_t at0 = ksFirstCodeAtOrAfter(*par, o);
+            const int32_t past = ksFirstCodeAfter(*par, o);
+            bool protectedAt = false;
+            for (int32_t k = at0; k < past; ++k) protectedAt = protectedAt || ksIsProtectedCode(*par, k);
+            if (at0 < past && !protectedAt)
+                codes[size_t(at0)] = open;
+            else
+                codes.insert(codes.begin() + past, open);
+            ksPlaceNav(Stop, L, parNb, o + sl, ksFirstCodeAfter(*par, o + sl));
+            ksPlaceNav(Start, L, parNb, sOff, ksFirstCodeAfter(*par, sOff));
+            return true;
+        }
+    }
+    return false;
+}
+
+bool TCustomExtHighlighter::FindStop(TKestoNavigator* Start, TKestoNavigator* Stop, int32_t SSBase) {
+    TksHandlerGuard guard(this);
+    const DynInfoRec r = Start->DynAttr();
+    const int32_t c = DynToLevel(r);
+    if (c < 0) return false;
+    const int16_t v = r.KeyIndex[std::min(c, 15)];
+    const int32_t k = ksSSEntryOf(v) - SSBase;
+    if (k < 0) return false;
+    if (!fActive || v >= 0 || k >= fStartStopKeys->Count())
+        return fSubHighlighter ? fSubHighlighter->FindStop(Start, Stop, SSBase + fStartStopKeys->Count()) : false;
+    return OwnFindStop(Start, Stop, SSBase, k);
+}
+
+bool TCustomExtHighlighter::OwnFindStop(TKestoNavigator* Start, TKestoNavigator* Stop, int32_t SSBase, int32_t k) {
+    TExtStartStopList& list = *fStartStopKeys;
+    if (!list.DelChecked()) kssCheckDelimiters(&list, fDelimiters);
+    TKestoMemoBase* memo = Start->KMemo();
+    TParagraphsList* L = memo->IParList();
+    const DynInfoRec r = Start->DynAttr();
+    const int32_t c = DynToLevel(r);
+    const int16_t v = r.KeyIndex[c];
+    pStartStopInfo e = list.Items(k);
+    const int32_t stopLen = std::max<int32_t>(0, e->StopLen);
+    const int32_t parNb = Start->ParNumber();
+    pParInfo par = Start->Par();
+    const int32_t len = GetParLength(*par);
+    const int32_t sOff = OffsetIn(Start, *par);
+    const int32_t eOff = std::max(sOff, OffsetIn(Stop, *par));
+    const int32_t startDyn = std::min(Start->DynNb(), GetDynCount(*par));
+    PCChar text = par->ParText;
+    const bool delStop = e->ssOptions.Contains(ssoDelStop);
+
+    // The stop never overlaps the start key of its own section (see the control's parser).
+    int32_t qmin = std::max(0, sOff - stopLen - (delStop ? 1 : 0));
+    if (startDyn > 0) {
+        const DynInfoRec& before = ksRecordBefore(*par, startDyn - 1);
+        const bool sameSection = DynToLevel(before) > c && before.KeyIndex[c] == v;
+        if (!sameSection)
+            qmin = std::max(qmin, CodeAt(*par, startDyn - 1).DynOffset + e->StartLen - (e->StopLeftCheck ? 1 : 0));
+    }
+    const int32_t qmax = delStop ? std::min(eOff, len - 1) : std::min(eOff, len - stopLen);
+
+    TksNavBinding bind({fNav1}, memo);
+    // Candidates one after another; a vetoed one removes nothing and the search goes on.
+    int32_t from = qmin;
+    for (;;) {
+        int32_t q = -1, stopAt = len;
+        if (delStop) {
+            for (int32_t t = from; t <= qmax; ++t)
+                if (fDelimiters[ksChar(text[t])]) {
+                    q = t;
+                    break;
+                }
+            if (q >= 0) stopAt = std::min(len, q + stopLen);
+        } else if (stopLen > 0 && from <= qmax) {
+            PCChar key = e->StopKey.get();
+            const bool mc = e->Attributes.Options.Contains(woMatchCase);
+            String upBuf;
+            if (!mc) upBuf.assign(kssHighlightHost(memo)->GetUpText(par, parNb, from, qmax - from + stopLen),
+                                  size_t(qmax - from + stopLen));
+            for (int32_t t = from; t <= qmax; ++t) {
+                PCChar at = mc ? text + t : upBuf.c_str() + (t - from);
+                if (at[0] != key[0] || !SameChars(at, key, stopLen)) continue;
+                if (e->StopLeftCheck && t > 0 && !fDelimiters[ksChar(text[t - 1])]) continue;
+                if (e->StopRightCheck && t + stopLen < len && !fDelimiters[ksChar(text[t + stopLen])]) continue;
+                if (StraddlesProtected(*par, t, t + stopLen)) continue;
+                q = t;
+                break;
+            }
+            if (q >= 0) stopAt = q + stopLen;
+        }
+        const bool atParEnd = q < 0;
+        if (atParEnd && !(e->ssOptions.Contains(ssoParStop) && eOff == len)) return false;
+        if (OnStop) {
+            ksPlaceNav(Stop, L, parNb, stopAt, ksFirstCodeAfter(*par, stopAt));
+            const bool accepted = AskKeyword(OnStop, Start, Stop, k);
+            par = L->getParPointers(parNb);
+            ksPlaceNav(Start, L, parNb, sOff, startDyn);
+            if (!accepted) {
+                ksPlaceNav(Stop, L, parNb, eOff, ksFirstCodeAfter(*par, eOff));
+                if (atParEnd) return false;
+                from = q + 1;
+                continue;
+            }
+        }
+        int32_t startDynNow = startDyn;
+        if (!atParEnd)
+            startDynNow -= RemoveUnprotected(*par, ksFirstCodeAtOrAfter(*par, q), ksFirstCodeAfter(*par, stopAt),
+                                             startDyn);
+        if (DynInfoRec* b = ksCodeBefore(L, parNb, startDynNow))
+            b->StopKLen = uint16_t(stopLen + (e->StopLeftCheck ? 1 : 0));
+        // The section goes on under the next pair with the same start key, scope and
+        // priority, only after a stop key.
+        int32_t h = -1;
+        for (int32_t t = k + 1; t < list.Count() && !atParEnd; ++t) {
+            pStartStopInfo he = list.Items(t);
+            if (he->Previous == k && he->Scope == e->Scope && he->Priority == e->Priority) {
+                h = t;
+                break;
+            }
+        }
+        DynInfoRec close;
+        if (h < 0) {
+            close = OutsideRecord(L, parNb, startDynNow, r.Level);
+        } else {
+            pStartStopInfo he = list.Items(h);
+            close = r;
+            ClearAbove(close, c);
+            close.KeyIndex[c] = ksSSKeyIndex(SSBase + h);
+            ksSetLevelRecord(close, he->Attributes, close.Level);
+            close.CollpsLevel = r.CollpsLevel;
+            close.CollpsState = r.CollpsState;
+            close.StopKLen = uint16_t(std::max<int32_t>(0, he->StopLen));
+        }
+        close.StartKlen = 0;
+        close.DynOffset = stopAt;
+        ksReserveCodes(*par, 1);
+        auto& codes = par->ParExtra()->DynCodes;
+        const int32_t at = std::max(ksFirstCodeAtOrAfter(*par, stopAt), startDynNow);
+        codes.insert(codes.begin() + at, close);
+        ksPlaceNav(Stop, L, parNb, stopAt, at + 1);
+        ksPlaceNav(Start, L, parNb, sOff, startDynNow);
+        return true;
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Positional entries after an edit
+
+bool TCustomExtHighlighter::FixRange(TKestoNavigator* Start, TKestoNavigator* Stop, int32_t KeywordBase,
+                                     int32_t SSBase) {
+    (void)Start;
+    if (!fActive) return false;
+    const TWordOptions positional{woFirstParWord, woFirstNonBlank};
+    const TWordOptions kw = fKeywords->GlobalWordOptions(), ss = fStartStopKeys->GlobalWordOptions();
+    if ((kw * positional).Empty() && (ss * positional).Empty()) return false;
+    pParInfo par = Stop->Par();
+    const int32_t len = GetParLength(*par);
+    int32_t stopOff = Stop->ParOffset();
+    if (stopOff >= len) return false;
+    TParagraphsList* L = Stop->KMemo()->IParList();
+    const int32_t parNb = Stop->ParNumber();
+    bool moved = false;
+
+    // A positional entry laid at the paragraph's first code, after Stop.
+    const int32_t cnt = GetDynCount(*par);
+    if (cnt > 0 && CodeAt(*par, 0).DynOffset > stopOff) {
+        const DynInfoRec& fc = CodeAt(*par, 0);
+        const DynInfoRec at = Stop->DynAttr();
+        const int32_t lv = DynToLevel(fc);
+        if (lv >= 0 && lv > DynToLevel(at)) {
+            const int16_t v = fc.KeyIndex[std::min(lv, 15)];
+            TWordOptions opts;
+            bool mine = false;
+            if (v >= 0 && v - KeywordBase >= 0 && v - KeywordBase < fKeywords->GetCount()) {
+                opts = fKeywords->KeyInfoLen(v - KeywordBase)->BasicPart.Options;
+                mine = true;
+            } else if (v < 0 && ksSSEntryOf(v) - SSBase >= 0 && ksSSEntryOf(v) - SSBase < fStartStopKeys->Count()) {
+                opts = fStartStopKeys->Items(ksSSEntryOf(v) - SSBase)->Attributes.Options;
+                mine = true;
+            }
+            if (mine && !(opts * positional).Empty()) {
+                stopOff = fc.DynOffset;
+                ksPlaceNav(Stop, L, parNb, stopOff, 0);
+                moved = true;
+            }
+        }
+    }
+    // The paragraph's first word.
+    const bool byDels = kw.Contains(woFirstParWord) || ss.Contains(woFirstParWord);
+    PCChar t = par->ParText;
+    int32_t w = 0;
+    if (byDels)
+        while (w < len && fDelimiters[ksChar(t[w])]) ++w;
+    else
+        while (w < len && (t[w] == u' ' || t[w] == u'\t')) ++w;
+    if (stopOff < w) {
+        Stop->SetPos(par->StartOffset + w);
+        return true;
+    }
+    return moved;
+}
+
+// ---------------------------------------------------------------------------------------
+// Streaming
+
+void TCustomExtHighlighter::GetPublishedProperties(TPropList& List) {
+    TKestoHighlighter::GetPublishedProperties(List);
+    using H = TCustomExtHighlighter;
+    List.AddBool<H>(
+        u"Active", [](H* h) { return h->Active(); }, [](H* h, bool v) { h->SetActive(v); }, true);
+}
+
+void TExtHighlighter::GetPublishedProperties(TPropList& List) {
+    TCustomExtHighlighter::GetPublishedProperties(List);
+    using H = TExtHighlighter;
+    List.AddPersistent<H>(u"Keywords", [](H* h) -> TPersistent* { return h->Keywords(); });
+    List.AddPersistent<H>(u"StartStopKeys", [](H* h) -> TPersistent* { return h->StartStopKeys(); });
+    List.AddString<H>(
+        u"Separators", [](H* h) { return h->Separators(); }, [](H* h, const String& v) { h->SetSeparators(v); },
+        NoDefault);
+    List.AddComponent<H>(
+        u"SubHighlighter", [](H* h) { return h->SubHighlighter(); },
+        [](H* h, TComponent* v) { h->SetSubHighlighter(dynamic_cast<TKestoHighlighter*>(v)); });
+    List.AddMethod(u"OnKeyword");
+    List.AddMethod(u"OnStart");
+    List.AddMethod(u"OnStop");
+}
+
+}  // namespace kesto

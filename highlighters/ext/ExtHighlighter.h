@@ -1,0 +1,177 @@
+// The extended highlighter engine: keywords and delimiter pairs with scopes and
+// priorities, positional entries, pairs that end at a delimiter or fold, veto events and
+// a chain of sub-highlighters numbered after their owners.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "highlighters/ext/ExtLists.h"
+#include "support/highlight/Highlighter.h"
+#include "support/store/MemoBase.h"
+#include "support/store/Records.h"
+
+namespace kesto {
+
+class TKestoNavigator;
+
+using TKeywordEvent = std::function<void(TObject* Sender, TKestoNavigator* StartKey, TKestoNavigator* StopKey,
+                                         int32_t KIndex, bool& Accept)>;
+using TQueryHilitEvent = std::function<void(TObject* Sender, int16_t Scope, bool& DoHilit)>;
+// Told once per parsing operation in which an event handler raised an exception. The
+// exception is not passed on: parsing runs inside painting and window messages.
+using TksHandlerErrorEvent = std::function<void(TObject* Sender, const String& Message)>;
+
+namespace exthilitmsg {
+inline constexpr const char16_t* CircularReferences = u"Circular highlighting references";
+}
+
+class TCustomExtHighlighter : public TKestoHighlighter {
+public:
+    explicit TCustomExtHighlighter(TComponent* AOwner);
+    ~TCustomExtHighlighter() override;
+
+    void ApplyKeywordsList(TKestoNavigator* Start, TKestoNavigator* Stop, int32_t KeywordBase) override;
+    bool FindStart(TKestoNavigator* Start, TKestoNavigator* Stop, int32_t SSBase) override;
+    bool FindStop(TKestoNavigator* Start, TKestoNavigator* Stop, int32_t SSBase) override;
+    bool FixRange(TKestoNavigator* Start, TKestoNavigator* Stop, int32_t KeywordBase, int32_t SSBase) override;
+    // Has every control that uses this highlighter apply its highlighting again.
+    void ReApplyKeys();
+
+    TExtKeywordList* Keywords() const { return fKeywords.get(); }
+    TExtStartStopList* StartStopKeys() const { return fStartStopKeys.get(); }
+
+    const TksCharSet& Delimiters() const { return fDelimiters; }
+    void SetDelimiters(const TksCharSet& Value) { fDelimiters = Value; }
+    // The delimiters from character 27 on, in code order.
+    String Separators() const;
+    // The characters 0..26 and those of Value up to 254 (characters above that are not
+    // representable in the set and are ignored, so they stay word characters).
+    void SetSeparators(const String& Value);
+
+    TKestoHighlighter* SubHighlighter() const { return fSubHighlighter; }
+    // Raises "Circular highlighting references" when the chain from Value leads back here.
+    void SetSubHighlighter(TKestoHighlighter* Value);
+    bool Active() const { return fActive; }
+    void SetActive(bool Value);
+
+    // Base attributes for single-purpose highlighters.
+    bool AltFont() const { return fAltFont; }
+    void SetAltFont(bool Value);
+    TColor Background() const { return fBackgnd; }
+    void SetBackground(TColor Value);
+    TColor Foreground() const { return fForegnd; }
+    void SetForeground(TColor Value);
+    TFontStyles Style() const { return fStyle; }
+    void SetStyle(TFontStyles Value);
+    int32_t Priority() const { return fPriority; }
+    void SetPriority(int32_t Value);
+    int32_t Scope() const { return fScope; }
+    void SetScope(int32_t Value);
+    int16_t ContextNum() const { return fContext; }
+    void SetContextNum(int16_t Value) { fContext = Value; }
+
+    // Keyword indexes this highlighter and the extended highlighters after it use, from
+    // the base it is given.
+    virtual int32_t ChainKeywordCount() const;
+
+    // Priority in force for Rec: 0 outside level records, 32767 in a keyword occurrence,
+    // the pair's priority in a section of one of this highlighter's pairs (numbered from Base).
+    int32_t GetPriority(const DynInfoRec& Rec, int32_t Base) const;
+
+    TKeywordEvent OnKeyword;
+    TKeywordEvent OnStop;
+    TKeywordEvent OnStart;
+    TQueryHilitEvent OnQueryHilit;
+    TksHandlerErrorEvent OnHandlerError;
+
+    void GetPublishedProperties(TPropList& List) override;
+
+protected:
+    void Notification(TComponent* AComponent, TOperation Operation) override;
+    bool Designing() const;
+    // Re-applies while designing and not loading.
+    void DesignChanged();
+
+    // Event calls that keep exceptions inside the operation: a handler that raises is
+    // taken to have accepted, later handler calls of the same operation are skipped, and
+    // the first message is reported when the operation ends (TksHandlerGuard).
+    bool AskKeyword(const TKeywordEvent& Event, TKestoNavigator* StartKey, TKestoNavigator* StopKey, int32_t KIndex);
+    bool AskQuery(int16_t Scope, bool DoHilit);
+    class TksHandlerGuard {
+    public:
+        explicit TksHandlerGuard(TCustomExtHighlighter* H);
+        ~TksHandlerGuard();
+        TksHandlerGuard(const TksHandlerGuard&) = delete;
+        TksHandlerGuard& operator=(const TksHandlerGuard&) = delete;
+
+    private:
+        TCustomExtHighlighter* fH;
+        bool fOuter;
+    };
+
+    // Scratch navigators bound to a control for the span of one call.
+    TKestoNavigator* fNav1;
+    TKestoNavigator* fNav2;
+    TKestoNavigator* fNav3;
+
+    TksCharSet fDelimiters;
+    bool fAltFont = false;
+    int16_t fContext = 0;
+    TColor fBackgnd = clNone;
+    TColor fForegnd = clNone;
+    TFontStyles fStyle;
+    int32_t fPriority = 0;
+    int32_t fScope = 0;
+
+private:
+    struct TOccurrence {
+        int32_t Key;
+        int32_t Offset;
+    };
+    void SearchParagraph(ParInfo& Par, int32_t W0, int32_t F, int32_t W1, int32_t StopOff, PCChar Up,
+                         std::vector<TOccurrence>& Out);
+    bool LayOccurrence(TKestoMemoBase* Memo, int32_t ParNb, const TOccurrence& Occ, int32_t KeywordBase);
+    bool InnerCodesAllowed(const ParInfo& Par, int32_t From, int32_t To, int32_t Level) const;
+    bool PositionAllowed(const ParInfo& Par, int32_t Offset, TWordOptions Options) const;
+    bool EntryApplies(int32_t Scope, int32_t Priority, int32_t Ctx, int32_t Pr, bool Pair, bool ActiveRec) const;
+    bool OwnFindStart(TKestoNavigator* Start, TKestoNavigator* Stop, int32_t SSBase);
+    bool OwnFindStop(TKestoNavigator* Start, TKestoNavigator* Stop, int32_t SSBase, int32_t Pair);
+    void PrepareMatchTables();
+
+    std::unique_ptr<TExtKeywordList> fKeywords;
+    std::unique_ptr<TExtStartStopList> fStartStopKeys;
+    TKestoHighlighter* fSubHighlighter = nullptr;
+    bool fActive = true;
+    // Handler errors of the running operation.
+    int fGuardDepth = 0;
+    bool fHandlerFailed = false;
+    String fHandlerMessage;
+    // Word lookup of the whole-word keywords made of word characters only, rebuilt when
+    // the list or the delimiters change.
+    struct TMatchTables;
+    std::unique_ptr<TMatchTables> fTables;
+};
+
+// The engine with its lists and events published, for keyword sets of the application's own.
+class TExtHighlighter : public TCustomExtHighlighter {
+public:
+    explicit TExtHighlighter(TComponent* AOwner) : TCustomExtHighlighter(AOwner) {}
+    void GetPublishedProperties(TPropList& List) override;
+};
+
+// Binds a scratch navigator to a control for one call and unbinds it afterwards.
+class TksNavBinding {
+public:
+    TksNavBinding(std::initializer_list<TKestoNavigator*> Navs, TKestoMemoBase* Memo);
+    ~TksNavBinding();
+    TksNavBinding(const TksNavBinding&) = delete;
+    TksNavBinding& operator=(const TksNavBinding&) = delete;
+
+private:
+    TKestoNavigator* fNavs[3] = {};
+    int fCount = 0;
+};
+
+}  // namespace kesto

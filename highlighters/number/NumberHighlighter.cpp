@@ -1,0 +1,181 @@
+#include "highlighters/number/NumberHighlighter.h"
+
+#include <algorithm>
+#include <climits>
+
+#include "platform/rtl/TypInfo.h"
+#include "support/highlight/DynStyles.h"
+#include "support/store/Navigator.h"
+#include "support/store/ParagraphsList.h"
+
+namespace kesto {
+
+namespace {
+
+bool IsHexDigit(Char c) { return (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'F') || (c >= u'a' && c <= u'f'); }
+bool IsDigit(Char c) { return c >= u'0' && c <= u'9'; }
+
+}  // namespace
+
+TNumberHighlighter::TNumberHighlighter(TComponent* AOwner) : TCustomExtHighlighter(AOwner) {
+    fContext = 3000;
+    fForegnd = 255;
+}
+
+void TNumberHighlighter::SetCTypeHex(bool Value) {
+    if (Value == fCTypeHex) return;
+    fCTypeHex = Value;
+    DesignChanged();
+}
+
+bool TNumberHighlighter::OkContext(const DynInfoRec& Rec) {
+    int32_t scope = 0;
+    if (Rec.IsActive()) scope = DynToLevel(Rec) < 0 ? -32768 : Rec.Context;
+    const bool ok = scope == fScope || fPriority > 0;
+    return AskQuery(int16_t(std::clamp<int32_t>(scope, INT16_MIN, INT16_MAX)), ok);
+}
+
+bool TNumberHighlighter::IsNumber(PCChar t, int32_t n) const {
+    if (n <= 0) return false;
+    if (t[0] == u'$') return std::all_of(t + 1, t + n, IsHexDigit);
+    if (fCTypeHex && n >= 2 && t[0] == u'0' && t[1] == u'x') return std::all_of(t + 2, t + n, IsHexDigit);
+    return std::all_of(t, t + n, IsDigit);
+}
+
+void TNumberHighlighter::LayNumber(TKestoMemoBase* Memo, int32_t ParNb, int32_t From, int32_t To,
+                                   int32_t KeywordBase) {
+    TParagraphsList* L = Memo->IParList();
+    pParInfo par = L->getParPointers(ParNb);
+    const int32_t a = ksFirstCodeAfter(*par, From);
+    const DynInfoRec cur = ksRecordBefore(*par, a);
+    const int32_t c = DynToLevel(cur);
+    if (c >= ksMaxDynLevel) return;
+    const int32_t e0 = ksFirstCodeAtOrAfter(*par, To), e1 = ksFirstCodeAfter(*par, To);
+    if (e1 - e0 > 1)
+        for (int32_t k = e0; k < e1; ++k)
+            if (ksIsProtectedCode(*par, k)) return;
+    const int32_t keepStopKLen = cur.StopKLen;
+    if (c >= 0)
+        if (DynInfoRec* b = ksCodeBefore(L, ParNb, a)) b->StopKLen = 0;
+    DynInfoRec r = cur;
+    auto style = uint8_t(fStyle.Bits() & 0x0F);
+    if (fAltFont) style |= 0x20;
+    r.DynStyle = uint8_t(style | ksDynLevelRecord);
+    r.Level = int8_t(c + 1);
+    r.Backgnd = fBackgnd == clNone ? -1 : fBackgnd;
+    r.Foregnd = fForegnd == clNone ? -1 : fForegnd;
+    r.Context = fContext;
+    r.Cursor = 0;
+    r.CollpsState = {};
+    for (int32_t l = c + 2; l < 16; ++l) r.KeyIndex[l] = 0;
+    r.KeyIndex[c + 1] = int16_t(KeywordBase);
+    r.StartKlen = r.StopKLen = uint16_t(To - From);
+    ksLayInParagraph(*par, From, a, To, r, L->fTextLen, c >= 0 ? keepStopKLen : -1);
+}
+
+void TNumberHighlighter::ApplyKeywordsList(TKestoNavigator* Start, TKestoNavigator* Stop, int32_t KeywordBase) {
+    TksHandlerGuard guard(this);
+    TKestoMemoBase* memo = Start->KMemo();
+    TParagraphsList* L = memo->IParList();
+    // The control hands over single paragraphs; a longer range is taken paragraph by paragraph.
+    const int32_t p0 = Start->ParNumber(), p1 = std::max(p0, Stop->ParNumber());
+    const int32_t startOff = Start->ParOffset(), stopOff = Stop->ParOffset();
+    bool any = false;
+    for (int32_t pn = p0; pn <= p1; ++pn)
+        any = ApplyInParagraph(memo, pn, pn == p0 ? startOff : 0,
+                               pn == p1 ? stopOff : GetParLength(*L->getParPointers(pn)), KeywordBase) || any;
+    if (!any) return;
+    for (TKestoNavigator* n : {Start, Stop}) {
+        const int32_t pn = n->ParNumber();
+        pParInfo par = L->getParPointers(pn);
+        const int32_t o = std::min(n->ParOffset(), GetParLength(*par));
+        ksPlaceNav(n, L, pn, o, ksFirstCodeAfter(*par, o));
+    }
+}
+
+bool TNumberHighlighter::ApplyInParagraph(TKestoMemoBase* memo, int32_t parNb, int32_t StartOff, int32_t StopOff,
+                                          int32_t KeywordBase) {
+    TParagraphsList* L = memo->IParList();
+    pParInfo par = L->getParPointers(parNb);
+    const int32_t len = GetParLength(*par);
+    PCChar t = par->ParText;
+    const TksCharSet& dels = fDelimiters;
+    auto isDel = [&](int32_t o) { return dels[ksChar(t[o])]; };
+
+    // From the start of the word that touches Start.
+    int32_t p = std::max(0, std::min(StartOff, len) - 1);
+    while (p > 0 && !isDel(p - 1)) --p;
+    const int32_t end = std::min(len, std::min(StopOff, len) + 1);
+
+    // Numbers are found first and laid afterwards: laying moves the codes the walk reads.
+    std::vector<std::pair<int32_t, int32_t>> found;
+    const int32_t cnt = GetDynCount(*par);
+    int32_t j = ksFirstCodeAfter(*par, p);
+    bool ok = OkContext(ksRecordBefore(*par, j));
+    while (p < end) {
+        while (p < end && isDel(p)) ++p;
+        if (p >= end) break;
+        while (j < cnt && par->ParExtra()->DynCodes[size_t(j)].DynOffset <= p) {
+            ++j;
+            ok = OkContext(ksRecordBefore(*par, j));
+        }
+        if (!ok) {
+            // Jump to the next code; the word it falls in is not a number.
+            if (j >= cnt || par->ParExtra()->DynCodes[size_t(j)].DynOffset >= end) break;
+            p = par->ParExtra()->DynCodes[size_t(j)].DynOffset;
+            ++j;
+            ok = OkContext(ksRecordBefore(*par, j));
+            while (j < cnt && par->ParExtra()->DynCodes[size_t(j)].DynOffset <= p) {
+                ++j;
+                ok = OkContext(ksRecordBefore(*par, j));
+            }
+            // A word the code cuts is no number; one that begins at the code is examined.
+            if (p > 0 && !isDel(p - 1))
+                while (p < len && !isDel(p)) ++p;
+            continue;
+        }
+        int32_t e = p;
+        while (e < len && !isDel(e)) ++e;
+        const int32_t nextCode = j < cnt ? par->ParExtra()->DynCodes[size_t(j)].DynOffset : INT32_MAX;
+        if (nextCode >= e && IsNumber(t + p, e - p)) found.emplace_back(p, e);
+        p = e;
+    }
+    if (found.empty()) return false;
+    for (auto [a, b] : found) LayNumber(memo, parNb, a, b, KeywordBase);
+    par = L->getParPointers(parNb);
+    InvalidateNavs(memo->INavigators(), par->StartOffset, parNb);
+    return true;
+}
+
+void TNumberHighlighter::GetPublishedProperties(TPropList& List) {
+    TCustomExtHighlighter::GetPublishedProperties(List);
+    using H = TNumberHighlighter;
+    List.AddBool<H>(
+        u"AltFont", [](H* h) { return h->AltFont(); }, [](H* h, bool v) { h->SetAltFont(v); }, false);
+    List.AddColor<H>(
+        u"Background", [](H* h) { return h->Background(); }, [](H* h, TColor v) { h->SetBackground(v); }, clNone);
+    List.AddInteger<H>(
+        u"ContextNum", [](H* h) { return h->ContextNum(); }, [](H* h, int32_t v) { h->SetContextNum(int16_t(v)); },
+        3000);
+    List.AddBool<H>(
+        u"CTypeHex", [](H* h) { return h->CTypeHex(); }, [](H* h, bool v) { h->SetCTypeHex(v); }, false);
+    List.AddColor<H>(
+        u"Foreground", [](H* h) { return h->Foreground(); }, [](H* h, TColor v) { h->SetForeground(v); }, 255);
+    List.AddString<H>(
+        u"Separators", [](H* h) { return h->Separators(); }, [](H* h, const String& v) { h->SetSeparators(v); },
+        NoDefault);
+    List.AddSet<H>(
+        u"Style", [](H* h) { return h->Style(); }, [](H* h, TFontStyles v) { h->SetStyle(v); },
+        {u"fsBold", u"fsItalic", u"fsUnderline", u"fsStrikeOut"}, 0);
+    List.AddInteger<H>(
+        u"Scope", [](H* h) { return h->Scope(); }, [](H* h, int32_t v) { h->SetScope(v); }, 0);
+    List.AddInteger<H>(
+        u"Priority", [](H* h) { return h->Priority(); }, [](H* h, int32_t v) { h->SetPriority(v); }, 0);
+    List.AddMethod(u"OnQueryHilit");
+}
+
+void RegisterNumberHighlighter() {
+    RegisterComponentClass(u"TNumberHighlighter", [](TComponent* Owner) { return new TNumberHighlighter(Owner); });
+}
+
+}  // namespace kesto

@@ -1,0 +1,92 @@
+// Helpers of the highlighter tests: a control without a window with a highlighter
+// attached, and readers of the attribute in force at every character.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "memo/KestoMemo.h"
+#include "support/store/Navigator.h"
+#include "support/store/ParagraphsList.h"
+
+namespace kesto::hilittest {
+
+// The record in force at every offset of paragraph Par (codes at the offset included).
+inline std::vector<DynInfoRec> Attributes(TKestoMemo& M, int32_t Par) {
+    pParInfo p = M.IParList()->getParPointers(Par);
+    const int32_t len = GetParLength(*p);
+    std::vector<DynInfoRec> out(static_cast<size_t>(len));
+    const auto codes = GetDynArray(*p);
+    const int32_t cnt = int32_t(codes.size());
+    DynInfoRec rec = *GetStartDynAttrib(*p);
+    int32_t j = 0;
+    for (int32_t o = 0; o < len; ++o) {
+        while (j < cnt && codes[size_t(j)].DynOffset <= o) rec = codes[size_t(j++)];
+        out[size_t(o)] = rec;
+    }
+    return out;
+}
+
+inline std::vector<int32_t> Contexts(TKestoMemo& M, int32_t Par) {
+    std::vector<int32_t> c;
+    for (const DynInfoRec& r : Attributes(M, Par)) c.push_back(DynToContext(r));
+    return c;
+}
+
+// Contexts of a one-paragraph text as a string: '.' for 0, else the digit (or '+' above 9).
+inline std::string ContextString(TKestoMemo& M, int32_t Par = 0) {
+    std::string s;
+    for (int32_t c : Contexts(M, Par)) s += c == 0 ? '.' : c <= 9 ? char('0' + c) : '+';
+    return s;
+}
+
+inline std::unique_ptr<TKestoMemo> NewMemo(TKestoHighlighter* H, const String& Text) {
+    auto m = std::make_unique<TKestoMemo>(nullptr);
+    m->SetHighlighter(H);
+    m->SetText(Text);
+    m->DoDynParse(0, m->ParagraphCount() - 1, false);
+    return m;
+}
+
+inline void ParseAll(TKestoMemo& M) { M.DoDynParse(0, M.ParagraphCount() - 1, false); }
+
+inline String ReadFile(const std::string& Path) {
+    std::ifstream in(Path, std::ios::binary);
+    if (!in) return {};
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return Utf8ToString(ss.str());
+}
+
+// What is shown of a record: style, colours, context and the level it opens.
+inline std::string Shown(const DynInfoRec& r) {
+    if (!r.IsActive()) return "plain";
+    const int lv = DynToLevel(r);
+    return "style " + std::to_string(r.DynStyle) + " bg " + std::to_string(r.Backgnd) + " fg " +
+           std::to_string(r.Foregnd) + " ctx " + std::to_string(r.Context) + " lvl " + std::to_string(lv) +
+           " key " + std::to_string(lv >= 0 ? r.KeyIndex[lv] : 0);
+}
+
+// The first character whose shown attribute differs between A and B; empty when none.
+inline std::string DiffShown(TKestoMemo& A, TKestoMemo& B) {
+    if (A.ParagraphCount() != B.ParagraphCount()) return "paragraph counts differ";
+    for (int32_t i = 0; i < A.ParagraphCount(); ++i) {
+        const auto a = Attributes(A, i), b = Attributes(B, i);
+        if (a.size() != b.size()) return "paragraph " + std::to_string(i) + " lengths differ";
+        for (size_t o = 0; o < a.size(); ++o)
+            if (Shown(a[o]) != Shown(b[o])) {
+                pParInfo p = A.IParList()->getParPointers(i);
+                return "paragraph " + std::to_string(i) + " offset " + std::to_string(o) + ": " + Shown(a[o]) +
+                       " vs " + Shown(b[o]) + " in [" +
+                       StringToUtf8(String(p->ParText, size_t(GetParLength(*p)))) + "]";
+            }
+    }
+    return {};
+}
+
+}  // namespace kesto::hilittest
