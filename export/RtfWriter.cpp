@@ -224,7 +224,7 @@ void TRtfDocument::Write(TKestoNavigator* StartNav, TKestoNavigator* StopNav,
     for (int32_t p = First; p <= Last; ++p) {
         int32_t From = p == First ? StartNav->ParOffset() : 0;
         int32_t To = p == Last ? StopNav->ParOffset() : GetParLength(*fMemo->IParList()->getParPointers(p));
-        if (p != First) State.DynNb = 0;
+        if (p != First) State.DynNb = -1;  // each paragraph starts from its own attribute
         WriteParagraph(p, From, To, p == First, p == Last, State);
         Progress(false);
     }

@@ -1,6 +1,6 @@
 #include "export/StyledRuns.h"
 
-#include <climits>
+#include "support/format/StyleRuns.h"
 
 namespace kesto {
 
@@ -15,47 +15,30 @@ TExportState ExportStateAt(TKestoNavigator* Nav) {
 void WalkExportParagraph(TKestoMemo* Memo, int32_t ParNb, int32_t From, int32_t To, bool Dynamic,
                          TExportState& State, const std::function<void()>& OnState,
                          const std::function<void(const TExportRun&)>& OnText) {
-    pParInfo Par = Memo->IParList()->getParPointers(ParNb);
-    PCChar Text = Par->ParText;
-    std::span<DynInfoRec> Dyns = GetDynArray(*Par);
-    const int32_t Count = Dynamic ? int32_t(Dyns.size()) : 0;
-    const bool Codes = Memo->StaticFormat();
-    const int32_t Length = GetParLength(*Par);
-    auto NextBoundary = [&] { return State.DynNb < Count ? Dyns[State.DynNb].DynOffset : INT_MAX; };
-    auto Advance = [&](int32_t At) {
-        while (State.DynNb < Count && Dyns[State.DynNb].DynOffset <= At) ++State.DynNb;
-        if (State.DynNb > 0) State.Dyn = Dyns[State.DynNb - 1];
-    };
-    int32_t Boundary = NextBoundary();
-    int32_t RunStart = From;
-    auto Flush = [&](int32_t At) {
-        if (At > RunStart) OnText({Text, RunStart, At, Length});
-        RunStart = At;
-    };
-    if (Boundary <= From) {
-        Advance(From);
-        Boundary = NextBoundary();
+    const ParInfo& Par = *Memo->IParList()->getParPointers(ParNb);
+    const int32_t Length = GetParLength(Par);
+    TksStyleRuns Runs(*Memo, Par, From, To, State.Style);
+    TksStyleRun R;
+    // A writer hears of a new state only when the static style or the dynamic record in
+    // force really changed, so codes that cancel each other write nothing.
+    auto Enter = [&](TKestoFontStyles Style) {
+        const bool DynChanged = Dynamic && R.DynNb != State.DynNb;
+        if (Style == State.Style && !DynChanged) return;
+        State.Style = Style;
+        if (Dynamic) {
+            State.Dyn = *R.Dyn;
+            State.DynNb = R.DynNb;
+        }
         OnState();
-    }
-    int32_t i = From;
-    while (i < To) {
-        if (i >= Boundary) {
-            Flush(i);
-            Advance(i);
-            Boundary = NextBoundary();
-            OnState();
+    };
+    while (Runs.Next(R)) {
+        if (R.Codes) {
+            Enter(Runs.Static());
             continue;
         }
-        if (Codes && IsStyleCode(Text[i])) {
-            Flush(i);
-            while (i < To && i < Boundary && IsStyleCode(Text[i])) XORStyleCode(State.Style, Text[i++]);
-            RunStart = i;
-            OnState();
-            continue;
-        }
-        ++i;
+        Enter(R.Static);
+        OnText({Par.ParText, R.Start, R.Stop, Length});
     }
-    Flush(To);
 }
 
 }  // namespace kesto

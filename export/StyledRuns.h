@@ -1,5 +1,6 @@
-// How the writers read styled text: paragraph by paragraph, in stretches of one effective
-// style (the static style toggled by inline codes, and the dynamic attribute in force).
+// How the writers read styled text: paragraph by paragraph, through the style-run walker
+// of the formatting room, in stretches of one effective style (the static style toggled by
+// inline codes, and the dynamic attribute in force).
 #pragma once
 
 #include <cstdint>
