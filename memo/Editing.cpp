@@ -29,11 +29,11 @@ int32_t ParEndPos(pParInfo P) {
 int32_t TrimmedStart(PCChar t, TKestoNavigator* Start) {
     if (!t) return Start->Pos();
     PCChar q = t;
-    while (IsBlankChar(*q)) ++q;
+    while (IsBlank(*q)) ++q;
     if (*q != u'\r' && *q != u'\n') return Start->Pos();
     pParInfo P = Start->Par();
     int32_t o = std::min(Start->GetOffset(), int32_t(GetParLength(*P)));
-    while (o > 0 && IsBlankChar(P->ParText[o - 1])) --o;
+    while (o > 0 && IsBlank(P->ParText[o - 1])) --o;
     return P->StartOffset + o;
 }
 
