@@ -1,0 +1,81 @@
+#!/usr/bin/env python3
+"""Exporting 10 MB of C++ to HTML and to RTF: kestoexport beside the converters Debian ships
+(highlight, pygmentize, source-highlight), each run as a whole process on the same file,
+bounded in time. Prints one table of seconds, throughput and peak memory.
+
+  export_compare.py --kestoexport PATH [--inputs DIR] [--size BYTES]
+"""
+import argparse
+import os
+import resource
+import shutil
+import subprocess
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from compare import header_text  # noqa: E402  (the same input as the other cases)
+
+LIMIT_S = 300
+
+
+def run(cmd, out_path):
+    """Wall seconds and peak resident MB of one process, or None when it fails or runs over."""
+    with open(out_path, "wb") as out:
+        before = resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss
+        t0 = time.monotonic()
+        try:
+            p = subprocess.run(cmd, stdout=out, stderr=subprocess.DEVNULL, timeout=LIMIT_S)
+        except subprocess.TimeoutExpired:
+            return None, None
+        t = time.monotonic() - t0
+        peak = resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss
+    if p.returncode != 0:
+        return None, None
+    return t, max(peak, before) / 1024.0
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--kestoexport", required=True)
+    ap.add_argument("--inputs", default="/tmp/kesto-bench-inputs")
+    ap.add_argument("--size", type=int, default=10 * 1000 * 1000)
+    a = ap.parse_args()
+    os.makedirs(a.inputs, exist_ok=True)
+    src = header_text(os.path.join(a.inputs, "export-10MB.cpp"), a.size)
+    out = os.path.join(a.inputs, "export-out")
+    programs = {
+        "html": [
+            ("kestoexport", [a.kestoexport, "--format", "html", src]),
+            ("highlight", ["highlight", "-S", "cpp", "-O", "html", "-i", src]),
+            ("pygmentize", ["pygmentize", "-l", "cpp", "-f", "html", "-O", "full", src]),
+            ("source-highlight", ["source-highlight", "-s", "cpp", "-f", "html", "-i", src, "-o", "STDOUT"]),
+        ],
+        "rtf": [
+            ("kestoexport", [a.kestoexport, "--format", "rtf", src]),
+            ("highlight", ["highlight", "-S", "cpp", "-O", "rtf", "-i", src]),
+            ("pygmentize", ["pygmentize", "-l", "cpp", "-f", "rtf", src]),
+        ],
+    }
+    mb = a.size / 1e6
+    print(f"| format | program | seconds | MB/s | peak MB | kestoexport's speed-up |")
+    print(f"|---|---|---|---|---|---|")
+    for fmt, progs in programs.items():
+        results = []
+        for name, cmd in progs:
+            if shutil.which(cmd[0]) is None:
+                results.append((name, None, None))
+                continue
+            t, peak = run(cmd, out)
+            results.append((name, t, peak))
+        ours = results[0][1]
+        for name, t, peak in results:
+            if t is None:
+                print(f"| {fmt} | {name} | > {LIMIT_S} s or failed | | | |")
+                continue
+            ratio = "" if name == "kestoexport" or not ours else f"{t / ours:.1f}x"
+            print(f"| {fmt} | {name} | {t:.2f} | {mb / t:.1f} | {peak:.0f} | {ratio} |")
+
+
+if __name__ == "__main__":
+    main()
