@@ -332,6 +332,23 @@ TEST_F(Window, ACharacterTheCodePageCannotHoldIsNeverLostSilently) {
     EXPECT_EQ(R.Questions.size(), 2u);
 }
 
+TEST_F(Window, ASaveCancelledLaterKeepsTheFilesEncoding) {
+    const std::string Bytes = "caf\xE9\r\nb\nc\n";
+    const auto P = WriteFile("latin-mixed.txt", Bytes);
+    ASSERT_TRUE(W->OpenFile(Q(P)));
+    W->Memo()->SetParsArray(1, u"\u0101");
+    std::vector<QString> Asked;
+    W->SetAsker([&](const TQuestion& Q) {
+        Asked.push_back(Q.Text);
+        // UTF-8: yes; then the question about the breaks: cancel.
+        return Asked.size() == 1 ? QMessageBox::Yes : QMessageBox::Cancel;
+    });
+    EXPECT_FALSE(W->Save());
+    EXPECT_EQ(Asked.size(), 2u);
+    EXPECT_EQ(ReadFile(P), Bytes);
+    EXPECT_EQ(W->Memo()->Encoding()->CodePage(), 1252);
+}
+
 TEST_F(Window, MixedLineBreaksAreKeptOrMadeOneAsTheUserSays) {
     const std::string Bytes = "a\r\nb\nc\r\nd\n";
     TKestoMemo* M = W->Memo();
