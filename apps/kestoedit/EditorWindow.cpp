@@ -149,6 +149,10 @@ void TEditorWindow::PrepareFor(const QString& FileName) {
     }
 }
 
+void TEditorWindow::ApplyStatedTabWidth() {
+    if (const int32_t Width = StatedTabWidth(fMemo)) fMemo->SetTabStops(Width);
+}
+
 bool TEditorWindow::NewWithConfirm() {
     if (!ConfirmDiscard()) return false;
     NewFile();
@@ -189,7 +193,7 @@ bool TEditorWindow::OpenFile(const QString& FileName) {
     try {
         LoadDocument(fMemo, FromQ(Path), &fBreaks);
         fKeepBreaks = false;
-        if (const int32_t Width = StatedTabWidth(fMemo)) fMemo->SetTabStops(Width);
+        ApplyStatedTabWidth();
     } catch (const std::exception& E) {
         // Read only in part: nothing of it is kept under the file's name.
         NewFile();
@@ -245,8 +249,9 @@ bool TEditorWindow::ConfirmShorterText() {
     return Ask(Q) == QMessageBox::Yes;
 }
 
-bool TEditorWindow::ChooseWritableEncoding(const QString& FileName) {
+bool TEditorWindow::ChooseWritableEncoding(const QString& FileName, TEncoding*& Use) {
     TEncoding* E = fMemo->Encoding();
+    Use = E;
     if (!E) return true;
     int32_t Par = 0;
     int64_t Column = -1;
@@ -272,8 +277,7 @@ bool TEditorWindow::ChooseWritableEncoding(const QString& FileName) {
     Q.Unanswered =
         tr("%1 holds characters that %2 cannot represent").arg(FileName, ToQ(E->EncodingName()));
     if (Ask(Q) != QMessageBox::Yes) return false;
-    fMemo->SetEncoding(TEncoding::UTF8());
-    fMemo->Lines()->SetWriteBOM(false);
+    Use = TEncoding::UTF8();
     return true;
 }
 
@@ -311,14 +315,20 @@ bool TEditorWindow::SaveAs() {
 bool TEditorWindow::SaveTo(const QString& FileName) {
     const QString Path = QFileInfo(FileName).absoluteFilePath();
     bool Keep = false;
-    if (!ChooseWritableEncoding(Path) || !ChooseLineBreaks(Path, Keep)) {
-        UpdateStatus();
-        return false;
+    TEncoding* Encoding = fMemo->Encoding();
+    if (!ChooseWritableEncoding(Path, Encoding) || !ChooseLineBreaks(Path, Keep)) return false;
+    // The file's encoding changes only with a save that succeeds.
+    TEncoding* const OldEncoding = fMemo->Encoding();
+    const bool OldMark = fMemo->Lines()->WriteBOM();
+    if (Encoding != OldEncoding) {
+        fMemo->SetEncoding(Encoding);
+        fMemo->Lines()->SetWriteBOM(false);
     }
     try {
         SaveDocument(fMemo, FromQ(Path), Keep ? &fBreaks : nullptr);
     } catch (const std::exception& E) {
-        UpdateStatus();
+        fMemo->SetEncoding(OldEncoding);
+        fMemo->Lines()->SetWriteBOM(OldMark);
         if (!fInteractive) throw;
         ReportError(tr("Cannot save %1").arg(Path), E);
         return false;
@@ -328,7 +338,10 @@ bool TEditorWindow::SaveTo(const QString& FileName) {
     const bool KindChanged = IsSourceFileName(FromQ(Path)) != IsSourceFileName(FromQ(fFileName));
     fFileName = Path;
     fTruncated = false;
-    if (KindChanged) PrepareFor(Path);
+    if (KindChanged) {
+        PrepareFor(Path);
+        ApplyStatedTabWidth();
+    }
     UpdateTitle();
     UpdateStatus();
     return true;

@@ -100,13 +100,15 @@ private:
     bool SaveTo(const QString& FileName);
     QMessageBox::StandardButton Ask(const TQuestion& Question);
     bool ConfirmShorterText();
-    // False when the user keeps the code page (the save is cancelled); else the encoding
-    // can write the whole text, UTF-8 if the user chose it.
-    bool ChooseWritableEncoding(const QString& FileName);
+    // False when the user keeps the code page (the save is cancelled); else Use is an
+    // encoding that can write the whole text: the file's, or UTF-8 if the user chose it.
+    bool ChooseWritableEncoding(const QString& FileName, TEncoding*& Use);
     // False when cancelled; Keep tells whether the file's mixed breaks are kept.
     bool ChooseLineBreaks(const QString& FileName, bool& Keep);
     // Rule set, font and tab width for the kind of file about to be shown.
     void PrepareFor(const QString& FileName);
+    // The tab width a modeline of the text states, if any.
+    void ApplyStatedTabWidth();
     void ReportError(const QString& What, const std::exception& E);
 
     bool fInteractive;

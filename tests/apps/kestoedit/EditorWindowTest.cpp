@@ -84,6 +84,27 @@ TEST_F(Window, TypingUpdatesTheStatusLineAndTheModifiedMark) {
     EXPECT_EQ(W->Memo()->ParsArray(1), u"ab");
 }
 
+TEST_F(Window, EnterKeepsTheIndentationAndCtrlASelectsAll) {
+    ASSERT_TRUE(W->OpenFile(Q(WriteFile("indent.txt", "    indented\n"))));
+    TKestoMemo* M = W->Memo();
+    M->SetSelStart(12);
+    QWidget* Client = qt::ClientWidget(M);
+    const auto Press = [&](int Key, Qt::KeyboardModifiers Mods, const QString& Text) {
+        QKeyEvent Down(QEvent::KeyPress, Key, Mods, Text);
+        QApplication::sendEvent(Client, &Down);
+        QKeyEvent Up(QEvent::KeyRelease, Key, Mods, Text);
+        QApplication::sendEvent(Client, &Up);
+        Application->ProcessMessages();
+    };
+    Press(Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+    Press(Qt::Key_N, Qt::NoModifier, QStringLiteral("n"));
+    EXPECT_EQ(M->ParsArray(1), u"    n");
+    // What the X server delivers for Ctrl+A.
+    Press(Qt::Key_A, Qt::ControlModifier, QString(QChar(1)));
+    Press(Qt::Key_Z, Qt::NoModifier, QStringLiteral("z"));
+    EXPECT_EQ(M->Text(), u"z");
+}
+
 TEST_F(Window, TheLineCountsDisplayLinesAndFollowsTheWrapToggle) {
     std::string Long;
     for (int i = 0; i < 80; ++i) Long += "wrapping words ";
@@ -330,6 +351,23 @@ TEST_F(Window, ACharacterTheCodePageCannotHoldIsNeverLostSilently) {
     // Now UTF-8: saved without a question.
     ASSERT_TRUE(W->Save());
     EXPECT_EQ(R.Questions.size(), 2u);
+}
+
+TEST_F(Window, ASaveCancelledLaterKeepsTheFilesEncoding) {
+    const std::string Bytes = "caf\xE9\r\nb\nc\n";
+    const auto P = WriteFile("latin-mixed.txt", Bytes);
+    ASSERT_TRUE(W->OpenFile(Q(P)));
+    W->Memo()->SetParsArray(1, u"\u0101");
+    std::vector<QString> Asked;
+    W->SetAsker([&](const TQuestion& Q) {
+        Asked.push_back(Q.Text);
+        // UTF-8: yes; then the question about the breaks: cancel.
+        return Asked.size() == 1 ? QMessageBox::Yes : QMessageBox::Cancel;
+    });
+    EXPECT_FALSE(W->Save());
+    EXPECT_EQ(Asked.size(), 2u);
+    EXPECT_EQ(ReadFile(P), Bytes);
+    EXPECT_EQ(W->Memo()->Encoding()->CodePage(), 1252);
 }
 
 TEST_F(Window, MixedLineBreaksAreKeptOrMadeOneAsTheUserSays) {
