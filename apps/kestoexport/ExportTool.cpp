@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "export/KestoToFormat.h"
+#include "highlighters/CPPHilit.h"
 #include "memo/KestoMemo.h"
 #include "platform/rtl/Streams.h"
 #include "platform/rtl/SysUtils.h"
@@ -79,6 +80,12 @@ void LoadInput(TKestoMemo& Memo, const std::string& Input) {
     Memo.Lines()->LoadFromStream(&Buffer);
 }
 
+// The highlighter for a language; null for "none".
+std::unique_ptr<TKestoHighlighter> MakeHighlighter(const std::string& Language) {
+    if (Language == "cpp") return std::make_unique<TCPPHighlighter>(nullptr);
+    return nullptr;
+}
+
 class TExportJob {
 public:
     TExportJob(const TOptions& O, std::FILE* Err) : fO(O), fErr(Err) {}
@@ -86,6 +93,7 @@ public:
 
 private:
     void Setup(TKestoMemo& Memo, const std::string& Input);
+    std::unique_ptr<TKestoHighlighter> fHighlighter;
     std::unique_ptr<TKestoToFormattedText> MakeWriter(const std::string& Input);
     void ShowProgress(const std::string& Input);
 
@@ -103,7 +111,8 @@ void TExportJob::Setup(TKestoMemo& Memo, const std::string& Input) {
     Memo.Font()->SetColor(clBlack);
     Memo.SetColor(clWhite);
     std::string Language = fO.Language.empty() ? LanguageOfFile(Input) : fO.Language;
-    (void)Language;
+    fHighlighter = MakeHighlighter(Language);
+    if (fHighlighter) Memo.SetHighlighter(fHighlighter.get());
 }
 
 std::unique_ptr<TKestoToFormattedText> TExportJob::MakeWriter(const std::string& Input) {
