@@ -96,7 +96,8 @@ String HtmlEscape(StringView Text) {
 class THtmlDocument {
 public:
     THtmlDocument(TKestoToHTML& Writer, TStream* Stream, TStrings* List)
-        : fW(Writer), fMemo(Writer.KestoMemo()), fDynamic(Writer.DynFormat()), fStream(Stream), fList(List) {}
+        : fW(Writer), fMemo(Writer.KestoMemo()), fDynamic(Writer.DynFormat()), fStream(Stream), fOut(Stream),
+          fList(List) {}
     void Write(TKestoNavigator* StartNav, TKestoNavigator* StopNav);
 
 private:
@@ -116,6 +117,7 @@ private:
     TKestoMemo* fMemo;
     bool fDynamic;
     TStream* fStream;
+    TksStreamBuffer fOut;
     TStrings* fList;
     String fPending;
     // Each level of the tag stack adds one style bit to the level below it.
@@ -134,20 +136,25 @@ private:
 void THtmlDocument::Emit(const String& Text) {
     String Line = fPending + Text;
     fPending.clear();
-    if (fStream) {
+    if (fOut.Active()) {
+        std::string& Bytes = fOut.Bytes();
         if (fW.fUTF8) {
-            std::string Bytes = StringToUtf8(Line);
+            AppendUtf8(Bytes, Line);
             Bytes += "\r\n";
-            fStream->WriteBuffer(Bytes.data(), int64_t(Bytes.size()));
         } else {
-            Line += u"\r\n";
-            std::vector<uint8_t> Bytes(Line.size() * 2);
-            for (size_t i = 0; i < Line.size(); ++i) {
-                Bytes[2 * i] = uint8_t(Line[i] & 0xFF);
-                Bytes[2 * i + 1] = uint8_t(Line[i] >> 8);
+            const size_t At = Bytes.size();
+            Bytes.resize(At + (Line.size() + 2) * 2);
+            char* P = Bytes.data() + At;
+            for (Char c : Line) {
+                *P++ = char(c & 0xFF);
+                *P++ = char(c >> 8);
             }
-            fStream->WriteBuffer(Bytes.data(), int64_t(Bytes.size()));
+            *P++ = '\r';
+            *P++ = 0;
+            *P++ = '\n';
+            *P++ = 0;
         }
+        fOut.Collected();
     }
     if (fList) fList->Add(Line);
 }
@@ -333,6 +340,7 @@ void THtmlDocument::Write(TKestoNavigator* StartNav, TKestoNavigator* StopNav) {
         fW.Progress(false);
     }
     WriteFrameEnd(Whole);
+    fOut.Flush();
 }
 
 TKestoToHTML::TKestoToHTML(TComponent* AOwner) : TKestoToFormattedText(AOwner) {}

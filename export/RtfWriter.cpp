@@ -41,7 +41,7 @@ int64_t RoundEven(double V) {
 class TRtfDocument {
 public:
     TRtfDocument(TKestoMemo* Memo, bool Dynamic, float Leading, TStream* Stream, TStrings* List)
-        : fMemo(Memo), fDynamic(Dynamic), fLeading(Leading), fStream(Stream), fList(List) {}
+        : fMemo(Memo), fDynamic(Dynamic), fLeading(Leading), fOut(Stream), fList(List) {}
 
     void Write(TKestoNavigator* StartNav, TKestoNavigator* StopNav, const std::function<void(bool)>& Progress);
 
@@ -61,17 +61,17 @@ private:
     TKestoMemo* fMemo;
     bool fDynamic;
     float fLeading;
-    TStream* fStream;
+    TksStreamBuffer fOut;
     TStrings* fList;
     std::vector<int32_t> fColours;
     String fLastCodes;
 };
 
 void TRtfDocument::Emit(const String& Line) {
-    if (fStream) {
-        std::string Bytes = RtfLineBytes(Line);
-        Bytes += "\r\n";
-        fStream->WriteBuffer(Bytes.data(), int64_t(Bytes.size()));
+    if (fOut.Active()) {
+        AppendRtfLineBytes(fOut.Bytes(), Line);
+        fOut.Bytes() += "\r\n";
+        fOut.Collected();
     }
     if (fList) fList->Add(Line);
 }
@@ -229,6 +229,7 @@ void TRtfDocument::Write(TKestoNavigator* StartNav, TKestoNavigator* StopNav,
         Progress(false);
     }
     Emit(u"\\par }");
+    fOut.Flush();
     Progress(true);
 }
 
@@ -236,16 +237,22 @@ void TRtfDocument::Write(TKestoNavigator* StartNav, TKestoNavigator* StopNav,
 
 std::string RtfLineBytes(StringView Line) {
     std::string Out;
-    Out.reserve(Line.size());
+    AppendRtfLineBytes(Out, Line);
+    return Out;
+}
+
+void AppendRtfLineBytes(std::string& Out, StringView Line) {
+    Out.reserve(Out.size() + Line.size());
     for (Char c : Line) {
         if (c < 0x80) {
             Out += char(c);
         } else {
             int32_t N = c > 32767 ? int32_t(c) - 65536 : int32_t(c);
-            Out += "\\u" + std::to_string(N) + "?";
+            Out += "\\u";
+            Out += std::to_string(N);
+            Out += '?';
         }
     }
-    return Out;
 }
 
 TKestoToRTF::TKestoToRTF(TComponent* AOwner) : TKestoToFormattedText(AOwner) {}

@@ -7,7 +7,6 @@ bounded in time. Prints one table of seconds, throughput and peak memory.
 """
 import argparse
 import os
-import resource
 import shutil
 import subprocess
 import sys
@@ -22,17 +21,22 @@ LIMIT_S = 300
 def run(cmd, out_path):
     """Wall seconds and peak resident MB of one process, or None when it fails or runs over."""
     with open(out_path, "wb") as out:
-        before = resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss
         t0 = time.monotonic()
-        try:
-            p = subprocess.run(cmd, stdout=out, stderr=subprocess.DEVNULL, timeout=LIMIT_S)
-        except subprocess.TimeoutExpired:
-            return None, None
+        p = subprocess.Popen(cmd, stdout=out, stderr=subprocess.DEVNULL)
+        deadline = t0 + LIMIT_S
+        while True:
+            pid, status, usage = os.wait4(p.pid, os.WNOHANG)
+            if pid:
+                break
+            if time.monotonic() > deadline:
+                p.kill()
+                os.wait4(p.pid, 0)
+                return None, None
+            time.sleep(0.005)
         t = time.monotonic() - t0
-        peak = resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss
-    if p.returncode != 0:
+    if not os.WIFEXITED(status) or os.WEXITSTATUS(status) != 0:
         return None, None
-    return t, max(peak, before) / 1024.0
+    return t, usage.ru_maxrss / 1024.0
 
 
 def main():
