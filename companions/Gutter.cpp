@@ -349,8 +349,9 @@ void TKestoGutter::Scroll(TObject*) {
     if (!ParentShowing()) return;
     if (fKestoMemo->LineCount() == fLineCount && fKestoMemo->ParagraphCount() == fParCount) {
         // Move what is painted instead of painting it again.
+        const int32_t Dy = fTopY - fKestoMemo->TopOrigin();
         const TRect R = BoundsRect();
-        ScrollWindow(Parent()->Handle(), 0, fTopY - fKestoMemo->TopOrigin(), &R, &R);
+        if (Dy != 0) ScrollWindow(Parent()->Handle(), 0, Dy, &R, &R);
         fTopY = fKestoMemo->TopOrigin();
     } else {
         Invalidate();

@@ -45,14 +45,19 @@ TEditorWindow::TEditorWindow(bool Interactive) : fInteractive(Interactive) {
     Layout->setContentsMargins(0, 0, 0, 0);
     setCentralWidget(Central);
 
+    fFrame = new TCustomControl(nullptr);
+    fFrame->SetColor(clWindow);
+    qt::SetParentWidget(fFrame, Central);
+    Layout->addWidget(qt::ControlWidget(fFrame));
     fMemo = new TKestoMemo(nullptr);
+    fMemo->SetParent(fFrame);
+    fMemo->SetAlign(alClient);
     fMemo->SetScrollBars(ssBoth);
     // Selection colours rather than inversion, which turns coloured text into odd hues.
     fMemo->SetOptions(fMemo->Options() +
                       TKestoMemoOptions{ksoAutoIndent, ksoAutoLineBreak, ksoWindowsSelColors});
     fMemo->Font()->SetSize(10);
-    qt::SetParentWidget(fMemo, Central);
-    Layout->addWidget(qt::ControlWidget(fMemo));
+    AddGutter();
 
     fPosition = new QLabel(this);
     fFormat = new QLabel(this);
@@ -78,7 +83,23 @@ TEditorWindow::~TEditorWindow() {
     // The control's window lives inside our widgets: it goes first.
     fMemo->OnSelMove = nullptr;
     fMemo->OnChange = nullptr;
+    delete fGutter;
     delete fMemo;
+    delete fFrame;
+}
+
+// Line numbers in the gutter's own fixed-pitch font, as wide as the numbers need.
+void TEditorWindow::AddGutter() {
+    fGutter = new TKestoGutter(nullptr);
+    fGutter->SetParent(fFrame);
+    fGutter->SetAlign(alLeft);
+    fGutter->SetParentFont(false);
+    fGutter->Font()->SetName(u"DejaVu Sans Mono");
+    fGutter->Font()->SetSize(9);
+    fGutter->Font()->SetColor(clGrayText);
+    fGutter->SetAlignment(taRightJustify);
+    fGutter->SetAutoWidth(true);
+    fGutter->SetKestoMemo(fMemo);
 }
 
 void TEditorWindow::BuildMenus() {
@@ -97,6 +118,10 @@ void TEditorWindow::BuildMenus() {
     Quit->setShortcut(QKeySequence::Quit);
 
     QMenu* View = menuBar()->addMenu(tr("&View"));
+    fLineNumbers = View->addAction(tr("&Line numbers"));
+    fLineNumbers->setCheckable(true);
+    fLineNumbers->setChecked(true);
+    connect(fLineNumbers, &QAction::toggled, this, [this](bool On) { fGutter->SetVisible(On); });
     fWordWrap = View->addAction(tr("&Word wrap"));
     fWordWrap->setCheckable(true);
     connect(fWordWrap, &QAction::toggled, this, [this](bool On) { SetWordWrap(On); });

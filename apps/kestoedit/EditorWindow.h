@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "apps/kestoedit/DocumentFile.h"
+#include "companions/KestoGutter.h"
 #include "memo/KestoMemo.h"
 
 class QAction;
@@ -46,6 +47,7 @@ public:
     ~TEditorWindow() override;
 
     TKestoMemo* Memo() const { return fMemo; }
+    TKestoGutter* Gutter() const { return fGutter; }
     const QString& FileName() const { return fFileName; }
 
     // Opens FileName; a name that does not exist yet starts an empty text to be saved
@@ -92,6 +94,7 @@ protected:
 
 private:
     void BuildMenus();
+    void AddGutter();
     void UpdateStatus();
     void UpdateTitle();
     void SyncViewActions();
@@ -112,7 +115,11 @@ private:
     void ReportError(const QString& What, const std::exception& E);
 
     bool fInteractive;
+    // The frame holds the gutter at its left and the control filling the rest.
+    TCustomControl* fFrame = nullptr;
     TKestoMemo* fMemo = nullptr;
+    TKestoGutter* fGutter = nullptr;
+    QAction* fLineNumbers = nullptr;
     QString fFileName;
     // The last load stopped at a NUL character: saving would shorten the file.
     bool fTruncated = false;

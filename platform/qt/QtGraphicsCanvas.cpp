@@ -174,7 +174,12 @@ QRect TCanvasAccess::DeviceBounds(TCanvas* Canvas) {
     // Inside a paint event only the area to be painted is open.
     if (d.Painter && d.Painter->paintEngine()) {
         const QRegion system = d.Painter->paintEngine()->systemClip();
-        if (!system.isEmpty()) r = r.intersected(system.boundingRect());
+        if (!system.isEmpty()) {
+            // The system clip is in device coordinates: for a widget painted through its
+            // window's backing store, those of the window, offset by the widget's place in it.
+            const QTransform ToDevice = d.Painter->worldTransform().inverted() * d.Painter->deviceTransform();
+            r = r.intersected(ToDevice.inverted().mapRect(system.boundingRect()));
+        }
     }
     if (d.Target == TCanvas::Impl::ttPainter) {
         if (!d.BaseTransform.isIdentity()) r = d.BaseTransform.inverted().mapRect(r);

@@ -35,6 +35,22 @@ TEST(Screenshot, TheSampleIsShownWithItsHighlighting) {
     EXPECT_GT(Ink.Literal, 50);
 }
 
+// Line numbers in grey beside the text, the first line's included (its band once stayed
+// unpainted, black, when the window sat below the menu bar).
+TEST(Screenshot, TheGutterNumbersEveryLineInGrey) {
+    const QImage I = Screenshot(KESTOEDIT_SAMPLE, "sample-gutter");
+    ASSERT_FALSE(I.isNull());
+    int Black = 0, Grey = 0;
+    for (int y = TextArea.top(); y < TextArea.top() + 40; ++y)
+        for (int x = 0; x < 40; ++x) {
+            const int G = qGray(I.pixel(x, y));
+            Black += G < 40;
+            Grey += G >= 40 && G < 200;
+        }
+    EXPECT_EQ(Black, 0);
+    EXPECT_GT(Grey, 10) << "numbers of the first lines";
+}
+
 TEST(Screenshot, WithoutAFileTheEditorIsEmpty) {
     const std::filesystem::path Png = OutputDir() / "empty.png";
     std::filesystem::remove(Png);
@@ -89,9 +105,10 @@ TEST_P(Alignment, LinesStandWhereTheAlignmentPutsThem) {
     EXPECT_LE(Ink.Right, C.MaxRight);
 }
 
-// The text is about 130 pixels wide; the text area runs from 8 to about 975.
+// The text is about 130 pixels wide; the text area runs from the gutter's edge (about 30) to
+// about 975.
 INSTANTIATE_TEST_SUITE_P(Kestoedit, Alignment,
-                         ::testing::Values(AlignCase{"left", 0, 20, 60, 300}, AlignCase{"centre", 350, 460, 520, 640},
+                         ::testing::Values(AlignCase{"left", 20, 50, 60, 300}, AlignCase{"centre", 350, 460, 520, 640},
                                            AlignCase{"right", 700, 900, 940, 985}),
                          [](const auto& Info) { return std::string(Info.param.Option); });
 

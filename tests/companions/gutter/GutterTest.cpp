@@ -123,6 +123,8 @@ TEST_F(GutterWindow, NumbersSitInTheBandOfTheirLinesAtTheTopMiddleAndEnd) {
     }
 }
 
+// A window placed below others inside a larger one (as under a menu bar): the area to paint
+// is the gutter's own, so its first line is painted too.
 TEST_F(GutterWindow, ParagraphNumbersMarkOnlyAParagraphsFirstLine) {
     Memo->SetWordWrap(true);
     Memo->SetText(u"one two three four five six seven eight nine ten eleven twelve thirteen fourteen fifteen "
