@@ -92,12 +92,7 @@ void TKestoGutter::SetKeepBookmarks(bool Value) {
     for (TKestoNavigator* Nav : fBookmarkList) {
         if (!Nav) continue;
         Nav->SetFreeOnDelete(!Value);
-        if (Value) {
-            Nav->OnFree = nullptr;
-        } else {
-            Nav->SetCol(0);
-            WatchForFree(Nav);
-        }
+        if (!Value) Nav->SetCol(0);
     }
 }
 
@@ -370,6 +365,8 @@ void TKestoGutter::MouseMove(TShiftState Shift, int32_t X, int32_t Y) {
 
 // ---- Bookmarks -------------------------------------------------------------------------------
 
+// Every bookmark hears when its navigator goes: with its text (without KeepBookmarks) or
+// with the control, which frees its navigators before it reports its own end.
 void TKestoGutter::WatchForFree(TKestoNavigator* Nav) {
     Nav->OnFree = [this](TObject* Sender) { BookMarkFree(Sender); };
 }
@@ -431,10 +428,8 @@ bool TKestoGutter::BookmarkLine(int32_t ALine, TBookmarkRange n) {
     if (!AskBookmark(OnSetBookmark, n, Nav.get())) return false;
     ReleaseBookmark(n);
     Nav->SetAdjustRight(Nav->ParOffset() == 0);
-    if (!fKeepBookmarks) {
-        Nav->SetFreeOnDelete(true);
-        WatchForFree(Nav.get());
-    }
+    Nav->SetFreeOnDelete(!fKeepBookmarks);
+    WatchForFree(Nav.get());
     fBookmarkList[n] = Nav.release();
     Invalidate();
     return true;
@@ -447,10 +442,8 @@ void TKestoGutter::BookmarkPos(int32_t Pos, TBookmarkRange n) {
         auto New = std::make_unique<TKestoNavigator>(fKestoMemo);
         New->SetPos(Pos);
         if (!AskBookmark(OnSetBookmark, n, New.get())) return;
-        if (!fKeepBookmarks) {
-            New->SetFreeOnDelete(true);
-            WatchForFree(New.get());
-        }
+        New->SetFreeOnDelete(!fKeepBookmarks);
+        WatchForFree(New.get());
         Nav = fBookmarkList[n] = New.release();
     }
     Nav->SetPos(Pos);

@@ -8,10 +8,14 @@
 #include <sstream>
 #include <string>
 
+#ifdef KESTOEXPORT_PATH
 #include "apps/kestoexport/ExportTool.h"
+#endif
 
 namespace kesto::kestoexport {
 namespace {
+
+#ifdef KESTOEXPORT_PATH
 
 struct TArgCase {
     std::vector<std::string> Args;
@@ -103,6 +107,10 @@ TEST(KestoExportProgram, WritesFilesAndReportsFailuresByExitCode) {
     EXPECT_EQ(Usage.Code, ExitUsage);
     EXPECT_NE(Usage.Out.find("usage:"), std::string::npos);
 }
+
+#else
+TEST(KestoExport, NotPartOfThisBuild) { GTEST_SKIP() << "kestoexport is built only with KESTO_BUILD_APPS"; }
+#endif
 
 }  // namespace
 }  // namespace kesto::kestoexport
