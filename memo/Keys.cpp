@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "memo/Memo.h"
+#include "platform/controls/Application.h"
 #include "platform/controls/Menus.h"
 #include "platform/controls/WindowServices.h"
 #include "support/format/Formatter.h"
@@ -52,6 +53,7 @@ void TKestoMemo::WMGetDlgCode(TMessage& Message) {
 void TKestoMemo::KeyUp(uint16_t& Key, TShiftState Shift) {
     fReceivedKeyUp = true;
     TksFormatMemo::KeyUp(Key, Shift);
+    if (fDragging && !fDraggingOutside && Key == VK_CONTROL) Screen->SetCursor(crDrag);
 }
 
 // ---- Key down -----------------------------------------------------------------------------------------
@@ -67,10 +69,17 @@ void TKestoMemo::KeyDown(uint16_t& Key, TShiftState Shift) {
     if (Key == 0) return;
     // 2.
     if (fLockedCount > 0) return;
-    // 3. A drag of the selection owns the keyboard; nothing starts one yet here.
+    // 3. A drag of the selection owns the keyboard: Ctrl makes it a copy, Escape ends it.
     if (fDragging) {
-        if (Key == VK_ESCAPE) {
+        if (Key == VK_CONTROL && !fDraggingOutside) {
+            Screen->SetCursor(crKsDragCopy);
+        } else if (Key == VK_ESCAPE) {
+            Screen->SetCursor(crDefault);
+            SetCursor(fCursor);
             fDragging = false;
+            fDraggingOutside = false;
+            fMouseInSel = false;
+            SetSelStart(fMouseNav->Pos());
             Key = 0;
         }
         return;
