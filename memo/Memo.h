@@ -633,6 +633,11 @@ protected:
     void DblClick() override;
     void WMSetCursor(TMessage& Message) override;
     void WMTimer(TMessage& Message) override;
+    // Shift+wheel and the horizontal wheel scroll sideways.
+    void WMMouseWheel(TMessage& Message) override;
+    void Dispatch(TMessage& Message) override;
+    void ScrollSideways(int32_t WheelDelta);
+    int32_t fHWheelAcc = 0;
     void PlaceMouseNav(int32_t X, int32_t Y);
     void HoverMouse(int32_t X);
     void ButtonMove(TShiftState Shift, int32_t X, int32_t Y);

@@ -513,6 +513,43 @@ bool TKestoMemo::ContextClick(TMouseButton Button) {
     return LastContext != 0;
 }
 
+// ---- Sideways wheel ------------------------------------------------------------------------------------
+
+void TKestoMemo::Dispatch(TMessage& Message) {
+    if (Message.Msg == WM_MOUSEHWHEEL && WindowReady() && fLockedCount == 0) {
+        ScrollSideways(GET_WHEEL_DELTA_WPARAM(Message.WParam));
+        Message.Result = 0;
+        return;
+    }
+    TksFormatMemo::Dispatch(Message);
+}
+
+void TKestoMemo::WMMouseWheel(TMessage& Message) {
+    if ((GET_KEYSTATE_WPARAM(Message.WParam) & MK_SHIFT) && WindowReady() && fLockedCount == 0) {
+        // Wheel away from the user scrolls left, as in other editors.
+        ScrollSideways(-GET_WHEEL_DELTA_WPARAM(Message.WParam));
+        Message.Result = 1;
+        return;
+    }
+    TksFormatMemo::WMMouseWheel(Message);
+}
+
+void TKestoMemo::ScrollSideways(int32_t WheelDelta) {
+    // As many line heights per notch as the wheel scrolls lines; positive goes right.
+    int64_t k = fMouseWheelFact;
+    if (k < 0) {
+        const uint32_t Sys = GetWheelScrollLines();
+        k = Sys == WHEEL_PAGESCROLL ? 3 : int64_t(Sys);
+    }
+    const int64_t Acc = int64_t(fHWheelAcc) + int64_t(WheelDelta) * k * std::max(1, fLineHeight);
+    const int64_t Step = Acc / 120;
+    fHWheelAcc = int32_t(Acc % 120);
+    if (Step == 0) return;
+    const int64_t Max = std::max<int64_t>(int64_t(fMaxLineWidth) + fRightMargin - ClientWidth(), 0);
+    const int64_t Left = std::clamp<int64_t>(int64_t(fDisplayLeft) + Step, 0, Max);
+    if (Left != fDisplayLeft) SetTopLeft(fTopOrigin, int32_t(Left), 0);
+}
+
 // ---- Selection operations ---------------------------------------------------------------------------
 
 void TKestoMemo::SelectWords(bool Extend) {

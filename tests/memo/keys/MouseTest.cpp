@@ -2,6 +2,7 @@
 // margin, Alt column blocks, dragging the selection, automatic scrolling, hover cursors and
 // context clicks, at pixel positions of the laid-out text.
 #include <QElapsedTimer>
+#include <QWheelEvent>
 
 #include "tests/memo/keys/KeysFixture.h"
 
@@ -286,6 +287,34 @@ TEST_F(MouseTest, RightClickOnAnAttributeReportsItsContext) {
     EXPECT_EQ(Context, 7);
     EXPECT_EQ(Memo->LastContext, 7);
     EXPECT_EQ(Memo->GetTextPart(From, To), u"keyword");
+}
+
+TEST_F(MouseTest, ShiftWheelAndTheHorizontalWheelScrollSideways) {
+    String T;
+    for (int i = 0; i < 40; ++i) T += String(300, u'x') + u"\r\n";
+    Memo->SetText(T);
+    Memo->SetSelStart(0);
+    auto Wheel = [&](QPoint Angle, Qt::KeyboardModifiers M) {
+        const QPoint P(50, 50);
+        QWheelEvent E(QPointF(P), QPointF(Client->mapToGlobal(P)), QPoint(), Angle, Qt::NoButton, M,
+                      Qt::NoScrollPhase, false);
+        QApplication::sendEvent(Client, &E);
+    };
+    Wheel(QPoint(0, -120), Qt::ShiftModifier);
+    EXPECT_GT(Memo->LeftOrigin(), 0);
+    EXPECT_EQ(Memo->TopOrigin(), 0);
+    const int AfterShift = Memo->LeftOrigin();
+    Wheel(QPoint(-120, 0), Qt::NoModifier);
+    EXPECT_GT(Memo->LeftOrigin(), AfterShift);
+    EXPECT_EQ(Memo->TopOrigin(), 0);
+    Wheel(QPoint(0, 120), Qt::ShiftModifier);
+    Wheel(QPoint(0, 120), Qt::ShiftModifier);
+    Wheel(QPoint(0, 120), Qt::ShiftModifier);
+    EXPECT_EQ(Memo->LeftOrigin(), 0);
+    // Without Shift the wheel still scrolls lines.
+    Wheel(QPoint(0, -120), Qt::NoModifier);
+    EXPECT_GT(Memo->TopOrigin(), 0);
+    EXPECT_EQ(Memo->LeftOrigin(), 0);
 }
 
 }  // namespace
