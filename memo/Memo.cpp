@@ -166,6 +166,7 @@ void TKestoMemo::CreateParams(TCreateParams& Params) {
 
 void TKestoMemo::CreateHandle() {
     TksFormatMemo::CreateHandle();
+    SetDropTarget(Handle(), true);
     fExtraCols.clear();
     fXCaretRunningPos = INT32_MIN;
     fLineBmp = std::make_unique<TBitmap>();

@@ -10,6 +10,7 @@
 
 #include "memo/UndoRecords.h"
 #include "platform/controls/Controls.h"
+#include "platform/controls/DragDrop.h"
 #include "platform/controls/Messages.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Canvas.h"
@@ -655,6 +656,15 @@ protected:
     int32_t TextBottom() const;
     TPoint fLastMousePt{};
     bool fAutoScrollArmed = false;
+    // ---- Drag and drop with other controls and programs (memo/DragDrop.cpp)
+    // Moves (or with Copy copies) the selection to the mouse navigator as one undo step.
+    void MoveSelectionToMouse(bool Copy);
+    // Carries the dragged selection out of the window; true when the drag ended there.
+    bool DragOutside();
+    void DragDropRequest(TDropRequest& R);
+    void InsertDropped(const String& Text, bool Block);
+    bool CanTakeDrops() const;
+    bool fDropCaretShown = false;
     // ==== end of mouse, selection and drag =====================================================
 
     // ==== Painting, scrolling and caret (memo/Paint.cpp, memo/Scroll.cpp) =====================

@@ -88,8 +88,15 @@ void TKestoMemo::HoverMouse(int32_t X) {
     }
     if (!fOptions.Contains(ksoNoDragnDrop)) {
         const int32_t p = fMouseNav->Pos();
-        const bool OverSel = p >= fSelStart->Pos() && p < fSelStop->Pos() && !fBlockSelection && !fReadOnly &&
-                             !fDisplayOnly;
+        bool Over = p >= fSelStart->Pos() && p < fSelStop->Pos();
+        if (fBlockSelection) {
+            // A column block is dragged from inside its rectangle.
+            const int32_t Par = fMouseNav->GetParNb();
+            const int32_t Col = (X + fDisplayLeft - fLeftMargin) / std::max(1, fSpaceWidth);
+            Over = Par >= fSelStart->GetParNb() && Par <= fSelStop->GetParNb() &&
+                   Col >= std::min(fBlockStartCol, fBlockStopCol) && Col < std::max(fBlockStartCol, fBlockStopCol);
+        }
+        const bool OverSel = Over && fSelLen != 0 && !fReadOnly && !fDisplayOnly;
         if (OverSel) {
             if (!fMouseInSel) {
                 if (!fMouseInContext) fCursor = Cursor();
@@ -172,6 +179,9 @@ void TKestoMemo::ButtonMove(TShiftState Shift, int32_t X, int32_t Y) {
             Screen->SetCursor(crNoDrop);
             fDraggingOutside = true;
         }
+        // Beyond the band that scrolls, the drag goes on to other windows and programs.
+        const bool Far = X < -23 || X >= W + 24 || Y < -26 || Y >= H + 24;
+        if (fDragging && Far && !fOptions.Contains(ksoNoDragnDrop) && DragOutside()) return;
     } else {
         SelectingMove(X);
     }
@@ -343,7 +353,6 @@ void TKestoMemo::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, in
             } else {
                 fMouseDown = true;
                 if (Shift.Contains(ssDouble)) return;
-                fBlockSelection = false;
                 fExtraCols.clear();
                 if (fMouseInSel && !fReadOnly) {
                     // 3. A drag of the selection starts.
@@ -353,8 +362,10 @@ void TKestoMemo::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, in
                     Screen->SetCursor(crDrag);
                     if (WindowReady()) PositionCaret(true);
                 } else if (fStartLineSelection < 0 || X >= fLeftMargin - fDisplayLeft - 2) {
+                    fBlockSelection = false;
                     PressSelect(Shift, X, Y);
                 } else {
+                    fBlockSelection = false;
                     SelectMarginLine();
                 }
             }
@@ -463,31 +474,7 @@ void TKestoMemo::EndDrag(TShiftState Shift, int32_t X, int32_t Y) {
     const bool Inside = !fDraggingOutside && X >= 0 && X < ClientWidth() && Y >= 0 && Y < ClientHeight();
     fDraggingOutside = false;
     if (Inside) {
-        const int32_t Drop = fMouseNav->Pos();
-        const int32_t Start = fSelStart->Pos(), Stop = fSelStop->Pos();
-        if (Drop < Start || Drop > Stop) {
-            const bool Block = fBlockSelection;
-            const String Moved = SelText();
-            // The mouse navigator moves with the deletion, so it still marks the drop point.
-            {
-                TUpdateGuard Lock(this);
-                if (Shift.Contains(ssCtrl))
-                    SetSelLength(0);
-                else
-                    SetSelTextBuf(nullptr);
-                SetSelStart(fMouseNav->Pos());
-                const int32_t At = fcp->Pos();
-                if (Block)
-                    InsertBlock(Moved);
-                else
-                    SetSelTextBuf(Moved.c_str());
-                const int32_t End = Block ? fcp->Pos() : At + int32_t(Moved.size());
-                SetSelStart(End);
-                SetSelLength(At - End);
-            }
-        } else {
-            SetSelStart(Drop);
-        }
+        MoveSelectionToMouse(Shift.Contains(ssCtrl));
     }
     if (WindowReady()) PositionCaret(true);
     ScrollInView();
@@ -516,6 +503,10 @@ bool TKestoMemo::ContextClick(TMouseButton Button) {
 // ---- Sideways wheel ------------------------------------------------------------------------------------
 
 void TKestoMemo::Dispatch(TMessage& Message) {
+    if (Message.Msg == CM_DRAGDROP) {
+        DragDropRequest(*reinterpret_cast<TDropRequest*>(Message.LParam));
+        return;
+    }
     if (Message.Msg == WM_MOUSEHWHEEL && WindowReady() && fLockedCount == 0) {
         ScrollSideways(GET_WHEEL_DELTA_WPARAM(Message.WParam));
         Message.Result = 0;

@@ -264,11 +264,21 @@ TEST_F(MouseTest, ScrollDirectionAndRateAtTheEdges) {
     Hover(Edge(1, 0));
     Press(Edge(1, 0));
     ASSERT_TRUE(Memo->DraggingSelection());
-    Drag(QPoint(20, -30));
-    EXPECT_EQ(Memo->MouseScroll(), msNoScroll);
     Drag(QPoint(20, -10));
     EXPECT_EQ(Memo->MouseScroll(), msUp);
-    Release(QPoint(20, 20));
+    // Farther out the drag leaves for other windows, and the scrolling stops.
+    bool Left = false;
+    qt::SetDragRunner([&](QMimeData*, int) {
+        Left = true;
+        EXPECT_EQ(Memo->MouseScroll(), msNoScroll);
+        return int(Qt::IgnoreAction);
+    });
+    Drag(QPoint(20, -30));
+    qt::SetDragRunner(nullptr);
+    EXPECT_TRUE(Left);
+    EXPECT_EQ(Memo->MouseScroll(), msNoScroll);
+    EXPECT_FALSE(Memo->DraggingSelection());
+    EXPECT_EQ(Memo->SelLength(), 4);
 }
 
 TEST_F(MouseTest, RightClickOnAnAttributeReportsItsContext) {
