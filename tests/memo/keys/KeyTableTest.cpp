@@ -136,6 +136,12 @@ const std::vector<KeyRow>& Rows() {
         {"CtrlPPageBreak", {{Qt::Key_P, C}}, {}, kNone, u"a|b", u"a\n\f|b"},
         {"CtrlTReadOnly", {{Qt::Key_T, C}}, {}, kReadOnly, u"a|b", u"a|b"},
         {"EnterBreaksParagraph", {{Qt::Key_Return, Qt::NoModifier, "\r"}}, {}, kNone, u"a|b", u"a\n|b"},
+        // Alt: only column-block keys act
+        {"AltPageDownDoesNothing", {{Qt::Key_PageDown, A}}, {}, kNone, u"a|b\ncd", u"a|b\ncd"},
+        {"AltEndDoesNothing", {{Qt::Key_End, A}}, {}, kNone, u"a|bc", u"a|bc"},
+        {"AltLeftWithoutBlockDoesNothing", {{Qt::Key_Left, A}}, {}, kNone, u"ab|c", u"ab|c"},
+        {"AltTabTypesNothing", {{Qt::Key_Tab, A, "\t"}}, {}, kNone, u"a|b", u"a|b"},
+        {"EscapeDoesNothing", {{Qt::Key_Escape}}, {}, kNone, u"a^b|c", u"a^b|c"},
         // Undo, redo and the clipboard keys
         {"CtrlZUndoes", {{Qt::Key_X, Qt::NoModifier, "x"}, {Qt::Key_Z, C}}, {}, kNone, u"a|b", u"a|b"},
         {"CtrlShiftZRedoes", {{Qt::Key_X, Qt::NoModifier, "x"}, {Qt::Key_Z, C}, {Qt::Key_Z, CS}}, {}, kNone, u"a|b",

@@ -209,6 +209,16 @@ TEST_F(MouseTest, HoverOverTheSelectionShowsTheArrow) {
     EXPECT_EQ(Memo->Cursor(), Own);
 }
 
+TEST_F(MouseTest, HoverOverAnAttributeShowsItsCursor) {
+    Memo->SetText(u"see link here");
+    Memo->SetDynStyle(4, 8, {kfsUnderline}, false, 3, crHandPoint, clNone, clNone, false);
+    const TCursor Own = Memo->Cursor();
+    Hover(Edge(5, 0));
+    EXPECT_EQ(Memo->Cursor(), crHandPoint);
+    Hover(Edge(10, 0));
+    EXPECT_EQ(Memo->Cursor(), Own);
+}
+
 TEST_F(MouseTest, DisplayOnlyPressMovesNeitherCaretNorSelection) {
     SetMarkup(*Memo, u"a^bc|def");
     Memo->SetDisplayOnly(true);
