@@ -231,3 +231,33 @@ TEST_F(KeyBehaviour, CtrlZDoesNothingWhenReadOnly) {
 
 }  // namespace
 }  // namespace kesto::keystest
+
+namespace kesto::keystest {
+namespace {
+
+TEST_F(KeyBehaviour, DeletionKeysKeepAPersistentBlockWithNoOverwriteBlocks) {
+    TKestoMemoOptions O = Memo->Options();
+    O.Include(ksoPersistentBlocks);
+    O.Include(ksoNoOverwriteBlocks);
+    Memo->SetOptions(O);
+    Memo->SetText(u"abcdef");
+    Memo->SetSelStart(1);
+    Memo->SetSelLength(2);  // "bc", caret at 1
+    Key(Qt::Key_End);
+    Key(Qt::Key_Backspace);
+    EXPECT_EQ(Memo->Text(), u"abcde");
+    EXPECT_EQ(Memo->SelText(), u"bc");
+    Key(Qt::Key_Home);
+    Key(Qt::Key_Delete);
+    EXPECT_EQ(Memo->Text(), u"bcde");
+    EXPECT_EQ(Memo->SelText(), u"bc");
+    // Without the option the selection goes.
+    Memo->SetOptions(Memo->Options() - TKestoMemoOptions{ksoNoOverwriteBlocks, ksoPersistentBlocks});
+    Memo->SetSelStart(0);
+    Memo->SetSelLength(2);
+    Key(Qt::Key_Delete);
+    EXPECT_EQ(Memo->Text(), u"de");
+}
+
+}  // namespace
+}  // namespace kesto::keystest
