@@ -19,7 +19,7 @@ namespace {
 
 // The key handler itself, with the shift state given rather than read from the keyboard.
 class TBenchMemo : public TKestoMemo {
-public:
+  public:
     TBenchMemo() : TKestoMemo(nullptr) {}
     void Press(uint16_t Key, TShiftState Shift) { KeyDown(Key, Shift); }
 };
@@ -42,7 +42,8 @@ TBenchMemo* Shared() {
         // About 100 MB of C-like lines of varying length, loaded as a file would be.
         std::string Bytes;
         Bytes.reserve(101 << 20);
-        const char* Words[] = {"int", "value", "return", "if", "(a < b)", "{", "}", "count += 2;", "// note"};
+        const char* Words[] = {"int", "value", "return",      "if",     "(a < b)",
+                               "{",   "}",     "count += 2;", "// note"};
         for (uint32_t i = 0; Bytes.size() < (100u << 20); ++i) {
             const int n = 3 + int(i % 9);
             for (int k = 0; k < n; ++k) {
@@ -66,7 +67,8 @@ void CaretKey(benchmark::State& State, uint16_t Key, TShiftState Shift) {
     const int Percent = int(State.range(0));
     // Far enough from the end that Down and Page Down still have lines to go to.
     const int32_t Pars = M->ParagraphCount();
-    const int32_t Par = std::clamp<int32_t>(int32_t(int64_t(Pars) * Percent / 100), 0, std::max(0, Pars - 200));
+    const int32_t Par =
+        std::clamp<int32_t>(int32_t(int64_t(Pars) * Percent / 100), 0, std::max(0, Pars - 200));
     const int32_t Start = M->PargrphOffset(Par) + 3;
     std::vector<double> Ms;
     for (auto _ : State) {
@@ -79,17 +81,29 @@ void CaretKey(benchmark::State& State, uint16_t Key, TShiftState Shift) {
         uint16_t K = Key;
         M->Press(K, Shift);
         M->Repaint();
-        Ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - T0).count());
+        Ms.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - T0)
+                .count());
     }
     std::sort(Ms.begin(), Ms.end());
     State.counters["median_ms"] = Ms.empty() ? 0 : Ms[Ms.size() / 2];
 }
 
-void BM_Down(benchmark::State& S) { CaretKey(S, VK_DOWN, {}); }
-void BM_PageDown(benchmark::State& S) { CaretKey(S, VK_NEXT, {}); }
-void BM_CtrlEnd(benchmark::State& S) { CaretKey(S, VK_END, {ssCtrl}); }
-void BM_End(benchmark::State& S) { CaretKey(S, VK_END, {}); }
-void BM_CtrlRight(benchmark::State& S) { CaretKey(S, VK_RIGHT, {ssCtrl}); }
+void BM_Down(benchmark::State& S) {
+    CaretKey(S, VK_DOWN, {});
+}
+void BM_PageDown(benchmark::State& S) {
+    CaretKey(S, VK_NEXT, {});
+}
+void BM_CtrlEnd(benchmark::State& S) {
+    CaretKey(S, VK_END, {ssCtrl});
+}
+void BM_End(benchmark::State& S) {
+    CaretKey(S, VK_END, {});
+}
+void BM_CtrlRight(benchmark::State& S) {
+    CaretKey(S, VK_RIGHT, {ssCtrl});
+}
 
 BENCHMARK(BM_Down)->Arg(0)->Arg(50)->Arg(100)->Iterations(41)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PageDown)->Arg(0)->Arg(50)->Arg(100)->Iterations(41)->Unit(benchmark::kMillisecond);

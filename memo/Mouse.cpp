@@ -17,7 +17,7 @@ namespace {
 constexpr uintptr_t kAutoScrollTimer = 0x4B53;
 
 class TSelMoveHold {
-public:
+  public:
     TSelMoveHold(int32_t& Count, TKestoMemo* M) : fCount(Count), fM(M) { ++fCount; }
     ~TSelMoveHold() {
         --fCount;
@@ -26,7 +26,7 @@ public:
     TSelMoveHold(const TSelMoveHold&) = delete;
     TSelMoveHold& operator=(const TSelMoveHold&) = delete;
 
-private:
+  private:
     int32_t& fCount;
     TKestoMemo* fM;
 };
@@ -45,11 +45,14 @@ uint32_t TKestoMemo::AutoScrollWait(int32_t Rate) {
 }
 
 int32_t TKestoMemo::TextBottom() const {
-    const int64_t B = int64_t(std::max(fParagraphs->fVisibleLineCount, 1)) * std::max(1, fLineHeight) - fTopOrigin;
+    const int64_t B =
+        int64_t(std::max(fParagraphs->fVisibleLineCount, 1)) * std::max(1, fLineHeight) -
+        fTopOrigin;
     return int32_t(std::clamp<int64_t>(B, INT32_MIN / 2, INT32_MAX / 2));
 }
 
-// ---- Where the mouse is --------------------------------------------------------------------------------
+// ---- Where the mouse is
+// --------------------------------------------------------------------------------
 
 void TKestoMemo::PlaceMouseNav(int32_t X, int32_t Y) {
     const int64_t LH = std::max(1, fLineHeight);
@@ -57,11 +60,13 @@ void TKestoMemo::PlaceMouseNav(int32_t X, int32_t Y) {
     int64_t Line = std::max<int64_t>((int64_t(Y) + fTopOrigin) / LH, 0);
     if (int64_t(Y) + fTopOrigin < 0) Line = 0;
     const int64_t Below = Line;
-    Line = std::min<int64_t>(Line, int64_t(fDisplayTop->getVisibleLineNumber()) + fDisplayLines - 1);
+    Line =
+        std::min<int64_t>(Line, int64_t(fDisplayTop->getVisibleLineNumber()) + fDisplayLines - 1);
     Line = std::min<int64_t>(Line, Lines - 1);
     fMouseNav->setVisibleLineNumber(int32_t(Line));
     const int32_t P = fMouseNav->GetParNb();
-    if (!fParagraphs->ParAt(P)->ParState.Contains(kspFormatted)) FormatNow(P, P, P < fParagraphs->fUpdateStartPar, false);
+    if (!fParagraphs->ParAt(P)->ParState.Contains(kspFormatted))
+        FormatNow(P, P, P < fParagraphs->fUpdateStartPar, false);
     if (Below >= Lines) {
         fMouseNav->SetPos(CharCount());
     } else {
@@ -71,10 +76,13 @@ void TKestoMemo::PlaceMouseNav(int32_t X, int32_t Y) {
     fMouseNav->RightOfDyn();
 }
 
-void TKestoMemo::RestoreHoverCursor() { SetCursor(fCursor); }
+void TKestoMemo::RestoreHoverCursor() {
+    SetCursor(fCursor);
+}
 
 void TKestoMemo::HoverMouse(int32_t X) {
-    const bool Margin = X < fLeftMargin - fDisplayLeft - 2 && !fOptions.Contains(ksoNoLineSelection);
+    const bool Margin =
+        X < fLeftMargin - fDisplayLeft - 2 && !fOptions.Contains(ksoNoLineSelection);
     if (Margin) {
         if (!fMouseInSel && !fMouseInContext && fStartLineSelection < 0) fCursor = Cursor();
         fStartLineSelection = fMouseNav->getVisibleLineNumber();
@@ -94,7 +102,8 @@ void TKestoMemo::HoverMouse(int32_t X) {
             const int32_t Par = fMouseNav->GetParNb();
             const int32_t Col = (X + fDisplayLeft - fLeftMargin) / std::max(1, fSpaceWidth);
             Over = Par >= fSelStart->GetParNb() && Par <= fSelStop->GetParNb() &&
-                   Col >= std::min(fBlockStartCol, fBlockStopCol) && Col < std::max(fBlockStartCol, fBlockStopCol);
+                   Col >= std::min(fBlockStartCol, fBlockStopCol) &&
+                   Col < std::max(fBlockStartCol, fBlockStopCol);
         }
         const bool OverSel = Over && fSelLen != 0 && !fReadOnly && !fDisplayOnly;
         if (OverSel) {
@@ -131,7 +140,8 @@ void TKestoMemo::WMSetCursor(TMessage& Message) {
     TksFormatMemo::WMSetCursor(Message);
 }
 
-// ---- Mouse move -------------------------------------------------------------------------------------------
+// ---- Mouse move
+// -------------------------------------------------------------------------------------------
 
 void TKestoMemo::MouseMove(TShiftState Shift, int32_t X, int32_t Y) {
     fLastMousePt = TPoint{X, Y};
@@ -223,7 +233,8 @@ void TKestoMemo::WordwiseMove() {
         fSelStop->SetPos(std::max(d, Stop));
         fcp = fSelStart;
     }
-    fSelLen = fcp == fSelStop ? fSelStart->Pos() - fSelStop->Pos() : fSelStop->Pos() - fSelStart->Pos();
+    fSelLen =
+        fcp == fSelStop ? fSelStart->Pos() - fSelStop->Pos() : fSelStop->Pos() - fSelStart->Pos();
     fsSelLenDirty = true;
     SelectWords(p >= fSelStop->Pos());
     UpdateCaret();
@@ -268,11 +279,13 @@ void TKestoMemo::LineSelectionMove() {
     fSelLen = Len;
     fsSelLenDirty = true;
     fBlockSelection = false;
-    InvalidateLines(std::min(OldA, fSelStart->getVisibleLineNumber()), std::max(OldB, fSelStop->getVisibleLineNumber()));
+    InvalidateLines(std::min(OldA, fSelStart->getVisibleLineNumber()),
+                    std::max(OldB, fSelStop->getVisibleLineNumber()));
     UpdateCaret();
 }
 
-// ---- Automatic scrolling ----------------------------------------------------------------------------------
+// ---- Automatic scrolling
+// ----------------------------------------------------------------------------------
 
 void TKestoMemo::SetAutoScroll(TMouseScrollType Dir, int32_t Rate) {
     const bool Changed = Dir != fMouseScroll;
@@ -324,7 +337,8 @@ void TKestoMemo::AutoScrollStep() {
             if (fDisplayLeft < fMaxLineWidth - ClientWidth()) Perform(WM_HSCROLL, SB_LINERIGHT, 0);
             P.X = ClientWidth() + r;
             break;
-        default: break;
+        default:
+            break;
     }
     if (!*Alive || !fMouseDown) return;
     MouseMove(TShiftState{ssLeft}, P.X, P.Y);
@@ -333,7 +347,8 @@ void TKestoMemo::AutoScrollStep() {
     fAutoScrollArmed = true;
 }
 
-// ---- Mouse down -----------------------------------------------------------------------------------------
+// ---- Mouse down
+// -----------------------------------------------------------------------------------------
 
 void TKestoMemo::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
     TksFormatMemo::MouseDown(Button, Shift, X, Y);
@@ -391,7 +406,8 @@ void TKestoMemo::PressSelect(TShiftState Shift, int32_t X, int32_t Y) {
             pParInfo P = T->Par();
             const int32_t Off = T->GetOffset();
             if (Off >= GetParLength(*P) || P->ParText[Off] == u'\t')
-                Extra.assign(size_t(std::max(X - T->GetDisplayX(), 0) / std::max(1, fSpaceWidth)), u' ');
+                Extra.assign(size_t(std::max(X - T->GetDisplayX(), 0) / std::max(1, fSpaceWidth)),
+                             u' ');
         }
     } else {
         T->SetPos(CharCount());
@@ -414,7 +430,8 @@ void TKestoMemo::SelectMarginLine() {
     int32_t Len = E->Pos() - Start;
     pParInfo P = E->Par();
     const bool LastLine = E->GetParLine() >= GetLineCount(*P) - 1;
-    if (LastLine && E->GetParNb() < ParagraphCount() - 1 && E->GetOffset() >= GetParLength(*P)) Len += 2;
+    if (LastLine && E->GetParNb() < ParagraphCount() - 1 && E->GetOffset() >= GetParLength(*P))
+        Len += 2;
     SetSelStart(Start);
     SetSelLength(Len);
     fUndo.SetBreak(true);
@@ -430,7 +447,8 @@ void TKestoMemo::DblClick() {
     TksFormatMemo::DblClick();
 }
 
-// ---- Mouse up -------------------------------------------------------------------------------------------
+// ---- Mouse up
+// -------------------------------------------------------------------------------------------
 
 void TKestoMemo::MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
     const std::shared_ptr<bool> Alive = fAlive;
@@ -461,7 +479,8 @@ void TKestoMemo::MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int3
     // 4.
     TksFormatMemo::MouseUp(Button, Shift, X, Y);
     if (!*Alive) return;
-    (void)Popup;  // the built-in menu comes with the edit commands; an assigned one pops on WM_CONTEXTMENU
+    (void)Popup;  // the built-in menu comes with the edit commands; an assigned one pops on
+                  // WM_CONTEXTMENU
     // 6.
     if (Button == mbLeft && !fDisplayOnly) ScrollInView();
 }
@@ -471,7 +490,8 @@ void TKestoMemo::EndDrag(TShiftState Shift, int32_t X, int32_t Y) {
     Screen->SetCursor(crDefault);
     RestoreHoverCursor();
     fcp = fSelLen > 0 ? fSelStart : fSelStop;
-    const bool Inside = !fDraggingOutside && X >= 0 && X < ClientWidth() && Y >= 0 && Y < ClientHeight();
+    const bool Inside =
+        !fDraggingOutside && X >= 0 && X < ClientWidth() && Y >= 0 && Y < ClientHeight();
     fDraggingOutside = false;
     if (Inside) {
         MoveSelectionToMouse(Shift.Contains(ssCtrl));
@@ -500,7 +520,8 @@ bool TKestoMemo::ContextClick(TMouseButton Button) {
     return LastContext != 0;
 }
 
-// ---- Sideways wheel ------------------------------------------------------------------------------------
+// ---- Sideways wheel
+// ------------------------------------------------------------------------------------
 
 void TKestoMemo::Dispatch(TMessage& Message) {
     if (Message.Msg == CM_DRAGDROP) {
@@ -541,7 +562,8 @@ void TKestoMemo::ScrollSideways(int32_t WheelDelta) {
     if (Left != fDisplayLeft) SetTopLeft(fTopOrigin, int32_t(Left), 0);
 }
 
-// ---- Selection operations ---------------------------------------------------------------------------
+// ---- Selection operations
+// ---------------------------------------------------------------------------
 
 void TKestoMemo::SelectWords(bool Extend) {
     const int32_t OldA = fSelStart->Pos(), OldB = fSelStop->Pos();
@@ -557,8 +579,10 @@ void TKestoMemo::SelectWords(bool Extend) {
             fSelStop->SetPos(P->StartOffset + o);
         }
     }
-    if (fSelStart->Pos() != OldA) InvalidateLines(fSelStart->getVisibleLineNumber(), fSelStart->getVisibleLineNumber());
-    if (fSelStop->Pos() != OldB) InvalidateLines(fSelStop->getVisibleLineNumber(), fSelStop->getVisibleLineNumber());
+    if (fSelStart->Pos() != OldA)
+        InvalidateLines(fSelStart->getVisibleLineNumber(), fSelStart->getVisibleLineNumber());
+    if (fSelStop->Pos() != OldB)
+        InvalidateLines(fSelStop->getVisibleLineNumber(), fSelStop->getVisibleLineNumber());
     const int32_t Len = fSelStop->Pos() - fSelStart->Pos();
     fcp = CaretAtStop ? fSelStop : fSelStart;
     const int32_t New = CaretAtStop ? -Len : Len;
@@ -567,7 +591,8 @@ void TKestoMemo::SelectWords(bool Extend) {
     fBlockSelection = false;
 }
 
-void TKestoMemo::SelectBlock(int32_t StartCol, int32_t StartLine, int32_t StopCol, int32_t StopLine) {
+void TKestoMemo::SelectBlock(int32_t StartCol, int32_t StartLine, int32_t StopCol,
+                             int32_t StopLine) {
     if (fWordWrap) return;
     const int32_t Last = ParagraphCount() - 1;
     StartLine = std::clamp(StartLine, 0, Last);

@@ -32,7 +32,7 @@ struct TDropRequest {
     TPoint Pos{};       // client coordinates
     TShiftState Shift;  // the keyboard during the drag
     uint32_t Allowed = DROPEFFECT_COPY | DROPEFFECT_MOVE;
-    String Text;        // the dragged text (dpDrop only)
+    String Text;  // the dragged text (dpDrop only)
     bool HasText = false;
     // The bytes of a format, when the drag carries it (dpDrop only).
     std::function<bool(TClipFormat Format, std::vector<uint8_t>& Bytes)> Buffer;

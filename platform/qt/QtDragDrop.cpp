@@ -25,10 +25,13 @@ Qt::DropActions ToActions(uint32_t Effects) {
 
 uint32_t ToEffect(Qt::DropAction A) {
     switch (A) {
-        case Qt::CopyAction: return DROPEFFECT_COPY;
+        case Qt::CopyAction:
+            return DROPEFFECT_COPY;
         case Qt::MoveAction:
-        case Qt::TargetMoveAction: return DROPEFFECT_MOVE;
-        default: return DROPEFFECT_NONE;
+        case Qt::TargetMoveAction:
+            return DROPEFFECT_MOVE;
+        default:
+            return DROPEFFECT_NONE;
     }
 }
 
@@ -36,7 +39,9 @@ QByteArray ToBytes(const std::vector<uint8_t>& B) {
     return QByteArray(reinterpret_cast<const char*>(B.data()), qsizetype(B.size()));
 }
 
-String ToString(const QString& S) { return String(reinterpret_cast<const char16_t*>(S.utf16()), size_t(S.size())); }
+String ToString(const QString& S) {
+    return String(reinterpret_cast<const char16_t*>(S.utf16()), size_t(S.size()));
+}
 
 }  // namespace
 
@@ -70,18 +75,29 @@ uint32_t DoDragDrop(HWND Wnd, const TDragData& Data, uint32_t Allowed) {
 
 namespace kesto::qt {
 
-void SetDragRunner(QtDragRunner Runner) { gRunner = std::move(Runner); }
+void SetDragRunner(QtDragRunner Runner) {
+    gRunner = std::move(Runner);
+}
 
 // The drag events of a control's client area, as requests to the control.
 bool DeliverDragEvent(QtHost* Host, QEvent* E) {
     TDropRequest R;
     QDropEvent* D = nullptr;
     switch (E->type()) {
-        case QEvent::DragEnter: R.Phase = dpEnter; break;
-        case QEvent::DragMove: R.Phase = dpOver; break;
-        case QEvent::DragLeave: R.Phase = dpLeave; break;
-        case QEvent::Drop: R.Phase = dpDrop; break;
-        default: return false;
+        case QEvent::DragEnter:
+            R.Phase = dpEnter;
+            break;
+        case QEvent::DragMove:
+            R.Phase = dpOver;
+            break;
+        case QEvent::DragLeave:
+            R.Phase = dpLeave;
+            break;
+        case QEvent::Drop:
+            R.Phase = dpDrop;
+            break;
+        default:
+            return false;
     }
     if (R.Phase != dpLeave) {
         D = static_cast<QDropEvent*>(E);
@@ -128,9 +144,17 @@ bool DeliverDragEvent(QtHost* Host, QEvent* E) {
 
 namespace kesto::qt {
 
-void QtHostClient::dragEnterEvent(QDragEnterEvent* E) { DeliverDragEvent(Host, E); }
-void QtHostClient::dragMoveEvent(QDragMoveEvent* E) { DeliverDragEvent(Host, E); }
-void QtHostClient::dragLeaveEvent(QDragLeaveEvent* E) { DeliverDragEvent(Host, E); }
-void QtHostClient::dropEvent(QDropEvent* E) { DeliverDragEvent(Host, E); }
+void QtHostClient::dragEnterEvent(QDragEnterEvent* E) {
+    DeliverDragEvent(Host, E);
+}
+void QtHostClient::dragMoveEvent(QDragMoveEvent* E) {
+    DeliverDragEvent(Host, E);
+}
+void QtHostClient::dragLeaveEvent(QDragLeaveEvent* E) {
+    DeliverDragEvent(Host, E);
+}
+void QtHostClient::dropEvent(QDropEvent* E) {
+    DeliverDragEvent(Host, E);
+}
 
 }  // namespace kesto::qt

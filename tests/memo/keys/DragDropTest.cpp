@@ -24,7 +24,7 @@ int DeliverDrop(QWidget* Target, QPoint P, const QMimeData* Data, Qt::DropAction
 }
 
 class DragDrop : public KeysFixture {
-protected:
+  protected:
     void SetUp() override {
         KeysFixture::SetUp();
         Memo->SetWordWrap(false);
@@ -46,7 +46,8 @@ protected:
         KeysFixture::TearDown();
     }
     QPoint Cell(TKeyMemo& M, int Col, int Line) const {
-        return QPoint(M.LeftMargin() + Col * M.SpaceWidth() + 1, Line * M.LineHeightRT() + M.LineHeightRT() / 2);
+        return QPoint(M.LeftMargin() + Col * M.SpaceWidth() + 1,
+                      Line * M.LineHeightRT() + M.LineHeightRT() / 2);
     }
     // Presses inside the selection of Memo at P and drags far above the window, where the
     // drag leaves for other windows.
@@ -114,7 +115,7 @@ TEST_F(DragDrop, ColumnBlockArrivesAsAColumnBlock) {
 
 // The text widget with its own drag data open to the test.
 class TTextEdit : public QTextEdit {
-public:
+  public:
     using QTextEdit::createMimeDataFromSelection;
 };
 
@@ -133,7 +134,8 @@ TEST_F(DragDrop, ToAndFromAPlainQtTextWidget) {
         Edit.setTextCursor(C);
         // Without a running drag object Qt proposes a copy; Shift asks for the move that
         // the control's drag proposes by default.
-        return DeliverDrop(Edit.viewport(), Edit.cursorRect(C).center(), D, Qt::DropActions(A), Qt::ShiftModifier);
+        return DeliverDrop(Edit.viewport(), Edit.cursorRect(C).center(), D, Qt::DropActions(A),
+                           Qt::ShiftModifier);
     });
     DragSelectionOut(Cell(*Memo, 8, 0));
     EXPECT_EQ(Edit.toPlainText().toStdString(), "xworldy");
@@ -157,7 +159,8 @@ TEST_F(DragDrop, ReadOnlyControlRefusesDrops) {
     Memo->SetReadOnly(true);
     QMimeData Data;
     Data.setText("zzz");
-    EXPECT_EQ(DeliverDrop(qt::ClientWidget(Memo.get()), Cell(*Memo, 1, 0), &Data, Qt::CopyAction | Qt::MoveAction),
+    EXPECT_EQ(DeliverDrop(qt::ClientWidget(Memo.get()), Cell(*Memo, 1, 0), &Data,
+                          Qt::CopyAction | Qt::MoveAction),
               int(Qt::IgnoreAction));
     EXPECT_EQ(Memo->Text(), u"abc");
 }

@@ -15,12 +15,12 @@ struct KeyStroke {
 
 enum Setup : unsigned {
     kNone = 0,
-    kStatic = 1,      // StaticFormat on (inline style codes are kept in the text)
+    kStatic = 1,  // StaticFormat on (inline style codes are kept in the text)
     kReadOnly = 2,
-    kWrapOnly = 4,    // only with word wrap, in a text area twelve columns wide
-    kNoWrapOnly = 8,  // only without word wrap
-    kNoWrapCaret = 16,   // ksoWrapCaret off
-    kNoInsertKey = 32,   // ksoInsertKeyActive off
+    kWrapOnly = 4,      // only with word wrap, in a text area twelve columns wide
+    kNoWrapOnly = 8,    // only without word wrap
+    kNoWrapCaret = 16,  // ksoWrapCaret off
+    kNoInsertKey = 32,  // ksoInsertKeyActive off
 };
 
 struct KeyRow {
@@ -37,6 +37,7 @@ constexpr auto C = Qt::ControlModifier;
 constexpr auto A = Qt::AltModifier;
 const auto CS = Qt::ControlModifier | Qt::ShiftModifier;
 
+// clang-format off
 const std::vector<KeyRow>& Rows() {
     static const std::vector<KeyRow> R = {
         // Right
@@ -163,6 +164,7 @@ const std::vector<KeyRow>& Rows() {
     };
     return R;
 }
+// clang-format on
 
 struct Case {
     const KeyRow* Row;

@@ -10,7 +10,7 @@ namespace kesto::keystest {
 namespace {
 
 class MouseTest : public KeysFixture {
-protected:
+  protected:
     void SetUp() override {
         KeysFixture::SetUp();
         Memo->SetWordWrap(false);
@@ -18,8 +18,9 @@ protected:
     // The middle of the character cell at column Col of visible line Line (fixed pitch).
     QPoint At(int Col, int Line) const {
         const int SW = Memo->SpaceWidth();
-        return QPoint(Memo->LeftMargin() - Memo->LeftOrigin() + Col * SW + SW / 2 - (Col > 0 ? SW / 2 : 0),
-                      Line * Memo->LineHeightRT() - Memo->TopOrigin() + Memo->LineHeightRT() / 2);
+        return QPoint(
+            Memo->LeftMargin() - Memo->LeftOrigin() + Col * SW + SW / 2 - (Col > 0 ? SW / 2 : 0),
+            Line * Memo->LineHeightRT() - Memo->TopOrigin() + Memo->LineHeightRT() / 2);
     }
     // Just left of a column's boundary, so the nearest column is Col itself.
     QPoint Edge(int Col, int Line) const {
@@ -27,10 +28,16 @@ protected:
         return QPoint(Memo->LeftMargin() + Col * SW - Memo->LeftOrigin() + 1,
                       Line * Memo->LineHeightRT() - Memo->TopOrigin() + Memo->LineHeightRT() / 2);
     }
-    void Press(QPoint P, Qt::KeyboardModifiers M = {}) { Mouse(QEvent::MouseButtonPress, P, Qt::LeftButton, Qt::LeftButton, M); }
-    void Drag(QPoint P, Qt::KeyboardModifiers M = {}) { Mouse(QEvent::MouseMove, P, Qt::NoButton, Qt::LeftButton, M); }
+    void Press(QPoint P, Qt::KeyboardModifiers M = {}) {
+        Mouse(QEvent::MouseButtonPress, P, Qt::LeftButton, Qt::LeftButton, M);
+    }
+    void Drag(QPoint P, Qt::KeyboardModifiers M = {}) {
+        Mouse(QEvent::MouseMove, P, Qt::NoButton, Qt::LeftButton, M);
+    }
     void Hover(QPoint P) { Mouse(QEvent::MouseMove, P, Qt::NoButton, Qt::NoButton); }
-    void Release(QPoint P, Qt::KeyboardModifiers M = {}) { Mouse(QEvent::MouseButtonRelease, P, Qt::LeftButton, Qt::NoButton, M); }
+    void Release(QPoint P, Qt::KeyboardModifiers M = {}) {
+        Mouse(QEvent::MouseButtonRelease, P, Qt::LeftButton, Qt::NoButton, M);
+    }
     void Click(QPoint P, Qt::KeyboardModifiers M = {}) {
         Hover(P);
         Press(P, M);
@@ -127,7 +134,8 @@ TEST_F(MouseTest, MarginHoverShowsTheRightArrow) {
     Hover(QPoint(1, 5));
     EXPECT_EQ(Memo->Perform(WM_SETCURSOR, WPARAM(Memo->Handle()), HTCLIENT), 1);
     Hover(Edge(2, 0));
-    EXPECT_EQ(Memo->Perform(WM_SETCURSOR, WPARAM(Memo->Handle()), HTCLIENT) == 1, Memo->Cursor() != crDefault);
+    EXPECT_EQ(Memo->Perform(WM_SETCURSOR, WPARAM(Memo->Handle()), HTCLIENT) == 1,
+              Memo->Cursor() != crDefault);
 }
 
 TEST_F(MouseTest, AltDragMakesAColumnBlock) {
@@ -182,12 +190,13 @@ TEST_P(DropTest, DraggedSelectionMovesOrCopiesAsOneUndoStep) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Drops, DropTest,
-                         ::testing::Values(DropCase{"MoveToEnd", Qt::NoModifier, 11, " world^hello|"},
-                                           DropCase{"CopyToEnd", Qt::ControlModifier, 11, "hello world^hello|"},
-                                           DropCase{"MoveIntoMiddle", Qt::NoModifier, 8, " wo^hello|rld"},
-                                           DropCase{"DropInsideOnlyMovesCaret", Qt::NoModifier, 3, "hel|lo world"}),
-                         [](const auto& I) { return std::string(I.param.Name); });
+INSTANTIATE_TEST_SUITE_P(
+    Drops, DropTest,
+    ::testing::Values(DropCase{"MoveToEnd", Qt::NoModifier, 11, " world^hello|"},
+                      DropCase{"CopyToEnd", Qt::ControlModifier, 11, "hello world^hello|"},
+                      DropCase{"MoveIntoMiddle", Qt::NoModifier, 8, " wo^hello|rld"},
+                      DropCase{"DropInsideOnlyMovesCaret", Qt::NoModifier, 3, "hel|lo world"}),
+    [](const auto& I) { return std::string(I.param.Name); });
 
 TEST_F(MouseTest, EscapeCancelsADrag) {
     SetMarkup(*Memo, u"^hello| world");
