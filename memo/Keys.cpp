@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "memo/Memo.h"
+#include "platform/controls/Application.h"
 #include "platform/controls/Menus.h"
 #include "platform/controls/WindowServices.h"
 #include "support/format/Formatter.h"
@@ -13,9 +14,15 @@ namespace kesto {
 
 namespace {
 
-bool IsBlank(Char c) { return c == u' ' || c == u'\t'; }
-bool IsHigh(Char c) { return c >= 0xD800 && c <= 0xDBFF; }
-bool IsLow(Char c) { return c >= 0xDC00 && c <= 0xDFFF; }
+bool IsBlank(Char c) {
+    return c == u' ' || c == u'\t';
+}
+bool IsHigh(Char c) {
+    return c >= 0xD800 && c <= 0xDBFF;
+}
+bool IsLow(Char c) {
+    return c >= 0xDC00 && c <= 0xDFFF;
+}
 
 // The unit at Offset is the low half of a pair whose high half is just before it.
 bool InsidePair(PCChar Text, int32_t Len, int32_t Offset) {
@@ -24,7 +31,7 @@ bool InsidePair(PCChar Text, int32_t Len, int32_t Offset) {
 
 // Holds OnSelMove back for a scope; released (and fired when due) at its end.
 class TSelMoveHold {
-public:
+  public:
     TSelMoveHold(int32_t& Count, TKestoMemo* M) : fCount(Count), fM(M) { ++fCount; }
     ~TSelMoveHold() {
         --fCount;
@@ -33,14 +40,15 @@ public:
     TSelMoveHold(const TSelMoveHold&) = delete;
     TSelMoveHold& operator=(const TSelMoveHold&) = delete;
 
-private:
+  private:
     int32_t& fCount;
     TKestoMemo* fM;
 };
 
 }  // namespace
 
-// ---- Window answers -------------------------------------------------------------------------------
+// ---- Window answers
+// -------------------------------------------------------------------------------
 
 void TKestoMemo::WMGetDlgCode(TMessage& Message) {
     TksFormatMemo::WMGetDlgCode(Message);
@@ -52,9 +60,11 @@ void TKestoMemo::WMGetDlgCode(TMessage& Message) {
 void TKestoMemo::KeyUp(uint16_t& Key, TShiftState Shift) {
     fReceivedKeyUp = true;
     TksFormatMemo::KeyUp(Key, Shift);
+    if (fDragging && !fDraggingOutside && Key == VK_CONTROL) Screen->SetCursor(crDrag);
 }
 
-// ---- Key down -----------------------------------------------------------------------------------------
+// ---- Key down
+// -----------------------------------------------------------------------------------------
 
 void TKestoMemo::KeyDown(uint16_t& Key, TShiftState Shift) {
     // 1.
@@ -67,10 +77,17 @@ void TKestoMemo::KeyDown(uint16_t& Key, TShiftState Shift) {
     if (Key == 0) return;
     // 2.
     if (fLockedCount > 0) return;
-    // 3. A drag of the selection owns the keyboard; nothing starts one yet here.
+    // 3. A drag of the selection owns the keyboard: Ctrl makes it a copy, Escape ends it.
     if (fDragging) {
-        if (Key == VK_ESCAPE) {
+        if (Key == VK_CONTROL && !fDraggingOutside) {
+            Screen->SetCursor(crKsDragCopy);
+        } else if (Key == VK_ESCAPE) {
+            Screen->SetCursor(crDefault);
+            SetCursor(fCursor);
             fDragging = false;
+            fDraggingOutside = false;
+            fMouseInSel = false;
+            SetSelStart(fMouseNav->Pos());
             Key = 0;
         }
         return;
@@ -102,44 +119,87 @@ bool TKestoMemo::DisplayOnlyKey(uint16_t Key, bool Ctrl) {
     const int32_t last = std::max(std::max(fParagraphs->fVisibleLineCount, 1) - n + 1, 0);
     const int32_t w = ClientWidth();
     const int32_t MaxLeft = std::max(fMaxLineWidth + fRightMargin - w, 0);
-    auto FirstLine = [&](int64_t Line) { SetTopOrigin(int32_t(std::min<int64_t>(INT32_MAX, Line * LH))); };
+    auto FirstLine = [&](int64_t Line) {
+        SetTopOrigin(int32_t(std::min<int64_t>(INT32_MAX, Line * LH)));
+    };
     switch (Key) {
-        case VK_PRIOR: FirstLine(Ctrl ? 0 : std::max(t - n + 1, 0)); return true;
-        case VK_NEXT: FirstLine(Ctrl ? last : std::min(t + n - 1, last)); return true;
-        case VK_END: SetLeftOrigin(MaxLeft); return true;
-        case VK_HOME: SetLeftOrigin(0); return true;
-        case VK_LEFT: SetLeftOrigin(std::max(fDisplayLeft - w / 5 - 1, 0)); return true;
-        case VK_UP: FirstLine(std::max(t - 1, 0)); return true;
-        case VK_RIGHT: SetLeftOrigin(std::min(w / 5 + fDisplayLeft + 1, MaxLeft)); return true;
-        case VK_DOWN: FirstLine(std::min(t + 1, last)); return true;
-        default: return false;
+        case VK_PRIOR:
+            FirstLine(Ctrl ? 0 : std::max(t - n + 1, 0));
+            return true;
+        case VK_NEXT:
+            FirstLine(Ctrl ? last : std::min(t + n - 1, last));
+            return true;
+        case VK_END:
+            SetLeftOrigin(MaxLeft);
+            return true;
+        case VK_HOME:
+            SetLeftOrigin(0);
+            return true;
+        case VK_LEFT:
+            SetLeftOrigin(std::max(fDisplayLeft - w / 5 - 1, 0));
+            return true;
+        case VK_UP:
+            FirstLine(std::max(t - 1, 0));
+            return true;
+        case VK_RIGHT:
+            SetLeftOrigin(std::min(w / 5 + fDisplayLeft + 1, MaxLeft));
+            return true;
+        case VK_DOWN:
+            FirstLine(std::min(t + 1, last));
+            return true;
+        default:
+            return false;
     }
 }
 
 bool TKestoMemo::HotKey(uint16_t Key, bool Shift) {
     switch (Key) {
-        case 'B': case 'F': case 'H': case 'J': case 'P': case 'T': case 'U': case 'Z': break;
-        default: return false;
+        case 'B':
+        case 'F':
+        case 'H':
+        case 'J':
+        case 'P':
+        case 'T':
+        case 'U':
+        case 'Z':
+            break;
+        default:
+            return false;
     }
     // Only a change the command makes is reported afterwards.
     fsStyle = SelStyle();
     fsPos = fcp->Pos();
     fsExtraCols = fExtraCols;
     switch (Key) {
-        case 'B': SetBold(); break;
-        case 'F': SetAltFont(); break;
-        case 'H': SetHighlight(); break;
-        case 'J': SetItalic(); break;
-        case 'P': SetSelText(u"\r\n\f"); break;
-        case 'T': SetSelText(u"\t"); break;
-        case 'U': SetUnderline(); break;
+        case 'B':
+            SetBold();
+            break;
+        case 'F':
+            SetAltFont();
+            break;
+        case 'H':
+            SetHighlight();
+            break;
+        case 'J':
+            SetItalic();
+            break;
+        case 'P':
+            SetSelText(u"\r\n\f");
+            break;
+        case 'T':
+            SetSelText(u"\t");
+            break;
+        case 'U':
+            SetUnderline();
+            break;
         case 'Z':
             if (Shift)
                 Redo();
             else
                 Undo();
             break;
-        default: break;
+        default:
+            break;
     }
     ScrollInView();
     return true;
@@ -154,19 +214,22 @@ void TKestoMemo::ContextMenuKey() {
     Menu->Popup(P.X, P.Y);
 }
 
-// ---- The editing and movement table ---------------------------------------------------------------
+// ---- The editing and movement table
+// ---------------------------------------------------------------
 
 void TKestoMemo::EditingKey(uint16_t& Key, TShiftState Shift) {
     const uint16_t Code = Key;
     Key = 0;
     const bool S = Shift.Contains(ssShift), A = Shift.Contains(ssAlt), C = Shift.Contains(ssCtrl);
     const int32_t CP = fcp->GetParNb();
-    if (!fParagraphs->ParAt(CP)->ParState.Contains(kspFormatted)) FormatNow(CP, CP, CP < fParagraphs->fUpdateStartPar, false);
+    if (!fParagraphs->ParAt(CP)->ParState.Contains(kspFormatted))
+        FormatNow(CP, CP, CP < fParagraphs->fUpdateStartPar, false);
     auto T = std::make_unique<TKestoNavigator>(this);
     T->Assign(fcp);
     TSelMoveHold Hold(fSelMoveUpdateCount, this);
     const bool Arrow = Code >= VK_LEFT && Code <= VK_DOWN;
-    if (S && A && !C && Arrow && fOptions.Contains(ksoBlockSelection) && !fWordWrap && !fBlockSelection) {
+    if (S && A && !C && Arrow && fOptions.Contains(ksoBlockSelection) && !fWordWrap &&
+        !fBlockSelection) {
         // The block starts at the caret's display column, as a block made by the mouse.
         SetSelLength(0);
         fBlockStartCol = fBlockStopCol = CaretBlockColumn();
@@ -191,26 +254,38 @@ void TKestoMemo::EditingKey(uint16_t& Key, TShiftState Shift) {
     if (WindowReady()) Update();
 }
 
-TKestoMemo::TKeyOutcome TKestoMemo::RunEditingKey(uint16_t Key, bool Shift, bool Ctrl, bool Alt, TKestoNavigator* T) {
+TKestoMemo::TKeyOutcome TKestoMemo::RunEditingKey(uint16_t Key, bool Shift, bool Ctrl, bool Alt,
+                                                  TKestoNavigator* T) {
     // With Alt, the keys that are not column-block keys only run the tail; so do the
     // arrows unless a column block exists.
     const bool Arrow = Key >= VK_LEFT && Key <= VK_DOWN;
-    const bool NoAlt = Key == VK_PRIOR || Key == VK_NEXT || Key == VK_HOME || Key == VK_END || Key == VK_INSERT;
+    const bool NoAlt =
+        Key == VK_PRIOR || Key == VK_NEXT || Key == VK_HOME || Key == VK_END || Key == VK_INSERT;
     if (Alt && (NoAlt || (Arrow && !fBlockSelection))) return TKeyOutcome::Tail;
     switch (Key) {
-        case VK_BACK: return KeyBackspace(Ctrl);
-        case VK_TAB: return Alt ? TKeyOutcome::GiveBack : TKeyOutcome::Tail;
+        case VK_BACK:
+            return KeyBackspace(Ctrl);
+        case VK_TAB:
+            return Alt ? TKeyOutcome::GiveBack : TKeyOutcome::Tail;
         case VK_PRIOR:
         case VK_NEXT:
         case VK_UP:
-        case VK_DOWN: return KeyVertical(Key, Shift, Ctrl, T);
-        case VK_END: return KeyHomeEnd(true, Shift, Ctrl, T);
-        case VK_HOME: return KeyHomeEnd(false, Shift, Ctrl, T);
-        case VK_LEFT: return KeyLeft(Shift, Ctrl, T);
-        case VK_RIGHT: return KeyRight(Shift, Ctrl, T);
-        case VK_INSERT: return KeyInsert(Shift, Ctrl);
-        case VK_DELETE: return KeyDelete(Shift, Ctrl);
-        default: return TKeyOutcome::GiveBack;
+        case VK_DOWN:
+            return KeyVertical(Key, Shift, Ctrl, T);
+        case VK_END:
+            return KeyHomeEnd(true, Shift, Ctrl, T);
+        case VK_HOME:
+            return KeyHomeEnd(false, Shift, Ctrl, T);
+        case VK_LEFT:
+            return KeyLeft(Shift, Ctrl, T);
+        case VK_RIGHT:
+            return KeyRight(Shift, Ctrl, T);
+        case VK_INSERT:
+            return KeyInsert(Shift, Ctrl);
+        case VK_DELETE:
+            return KeyDelete(Shift, Ctrl);
+        default:
+            return TKeyOutcome::GiveBack;
     }
 }
 
@@ -220,7 +295,8 @@ void TKestoMemo::CollapseUnlessKept(bool Shift) {
     fBlockSelection = false;
 }
 
-TKestoMemo::TKeyOutcome TKestoMemo::KeyHomeEnd(bool End, bool Shift, bool Ctrl, TKestoNavigator* T) {
+TKestoMemo::TKeyOutcome TKestoMemo::KeyHomeEnd(bool End, bool Shift, bool Ctrl,
+                                               TKestoNavigator* T) {
     fExtraCols.clear();
     if (!fOptions.Contains(ksoPersistentBlocks)) {
         fBlockSelection = false;
@@ -304,7 +380,9 @@ TKestoMemo::TKeyOutcome TKestoMemo::KeyRight(bool Shift, bool Ctrl, TKestoNaviga
     pParInfo P = T->Par();
     const int32_t Len = GetParLength(*P);
     int32_t Off = T->GetOffset();
-    const bool Virtual = (fOptions.Contains(ksoKeepColumnPos) && !fOptions.Contains(ksoWrapCaret)) || fBlockSelection;
+    const bool Virtual =
+        (fOptions.Contains(ksoKeepColumnPos) && !fOptions.Contains(ksoWrapCaret)) ||
+        fBlockSelection;
     if (Off >= Len && Virtual) {
         fExtraCols += u' ';
         return TKeyOutcome::Move;
@@ -327,11 +405,13 @@ TKestoMemo::TKeyOutcome TKestoMemo::KeyRight(bool Shift, bool Ctrl, TKestoNaviga
         T->SetPos(P->StartOffset + Off);
     }
     // Collapsed text is passed over as a whole, to the start of the next visible line.
-    while (!T->IsVisible() && T->GetParNb() < ParagraphCount() - 1) T->SetPos(T->Par()->StartOffset + GetParLength(*T->Par()) + 2);
+    while (!T->IsVisible() && T->GetParNb() < ParagraphCount() - 1)
+        T->SetPos(T->Par()->StartOffset + GetParLength(*T->Par()) + 2);
     return TKeyOutcome::Move;
 }
 
-TKestoMemo::TKeyOutcome TKestoMemo::KeyVertical(uint16_t Key, bool Shift, bool Ctrl, TKestoNavigator* T) {
+TKestoMemo::TKeyOutcome TKestoMemo::KeyVertical(uint16_t Key, bool Shift, bool Ctrl,
+                                                TKestoNavigator* T) {
     const int32_t Line = fcp->getVisibleLineNumber();
     const int32_t Lines = std::max(fParagraphs->fVisibleLineCount, 1);
     const int32_t n = std::max(1, fDisplayLines);
@@ -355,7 +435,8 @@ TKestoMemo::TKeyOutcome TKestoMemo::KeyVertical(uint16_t Key, bool Shift, bool C
         case VK_PRIOR: {
             T->setVisibleLineNumber(std::max(Line - n, 0));
             if (T->GetParNb() < CP) FormatNow(T->GetParNb(), CP, false, false);
-            if (!Ctrl && CaretInWindow) SetTopOrigin(int32_t(std::max<int64_t>(0, fTopOrigin - (n - 1) * LH)));
+            if (!Ctrl && CaretInWindow)
+                SetTopOrigin(int32_t(std::max<int64_t>(0, fTopOrigin - (n - 1) * LH)));
             T->setVisibleLineNumber(std::max(fcp->getVisibleLineNumber() - n + 1, 0));
             break;
         }
@@ -370,7 +451,8 @@ TKestoMemo::TKeyOutcome TKestoMemo::KeyVertical(uint16_t Key, bool Shift, bool C
             T->setVisibleLineNumber(std::min(fcp->getVisibleLineNumber() + n - 1, Now - 1));
             break;
         }
-        default: return TKeyOutcome::GiveBack;
+        default:
+            return TKeyOutcome::GiveBack;
     }
     VerticalMove(Shift, T);
     return TKeyOutcome::Move;
@@ -453,7 +535,8 @@ void TKestoMemo::ApplyMove(bool Extend, TKestoNavigator* T) {
     fcp = fSelStart;
 }
 
-// ---- Deletion keys --------------------------------------------------------------------------------------
+// ---- Deletion keys
+// --------------------------------------------------------------------------------------
 
 void TKestoMemo::SelectFromCaret(int32_t Pos) {
     SetSelLength(Pos - fcp->Pos());
@@ -516,7 +599,8 @@ void TKestoMemo::DeleteSelectionKeepingColumn() {
     const int32_t ParLine = First->GetParLine();
     const int32_t Col = First->GetColNb();
     SetSelTextBuf(nullptr);
-    if (fOptions.Contains(ksoKeepColumnPos) && fcp->GetParNb() == Par && fcp->GetParLine() == ParLine) {
+    if (fOptions.Contains(ksoKeepColumnPos) && fcp->GetParNb() == Par &&
+        fcp->GetParLine() == ParLine) {
         const int32_t Lost = Col - fcp->GetColNb();
         if (Lost > 0) fExtraCols.assign(size_t(Lost), u' ');
     }
@@ -549,7 +633,8 @@ void TKestoMemo::SelectBackIndent() {
 
 TKestoMemo::TKeyOutcome TKestoMemo::KeyDelete(bool Shift, bool Ctrl) {
     if (fReadOnly) return TKeyOutcome::Tail;
-    if (fSelLen == 0 && fOptions.Contains(ksoKeepColumnPos)) fXCaretRunningPos = CaretDisplayX() + fDisplayLeft;
+    if (fSelLen == 0 && fOptions.Contains(ksoKeepColumnPos))
+        fXCaretRunningPos = CaretDisplayX() + fDisplayLeft;
     if (Shift) {
         // Without a selection the character before the caret is selected and nothing is
         // deleted.
@@ -590,7 +675,8 @@ TKestoMemo::TKeyOutcome TKestoMemo::KeyDelete(bool Shift, bool Ctrl) {
                 if (StaticFormat())
                     while (Off < Len && IsStyleCode(P->ParText[Off])) ++Off;
                 if (Off >= Len) {
-                    if (fcp->GetParNb() < ParagraphCount() - 1) SelectFromCaret(P->StartOffset + Len + 2);
+                    if (fcp->GetParNb() < ParagraphCount() - 1)
+                        SelectFromCaret(P->StartOffset + Len + 2);
                 } else {
                     ++Off;
                     if (InsidePair(P->ParText, Len, Off)) ++Off;
@@ -626,7 +712,8 @@ TKestoMemo::TKeyOutcome TKestoMemo::KeyInsert(bool Shift, bool Ctrl) {
     return TKeyOutcome::Done;
 }
 
-// ---- Caret geometry -----------------------------------------------------------------------------------
+// ---- Caret geometry
+// -----------------------------------------------------------------------------------
 
 int32_t TKestoMemo::CaretDisplayX() {
     int64_t X = fcp->GetDisplayX();

@@ -51,6 +51,7 @@ TKestoMemo::TKestoMemo(TComponent* AOwner)
                      csNeedsBorderPaint};
     if (!CursorExists(crKsRightArrow))
         RegisterCursor(crKsRightArrow, LoadCursorResource(u"KSRIGHTARROW"));
+    if (!CursorExists(crKsDragCopy)) RegisterCursor(crKsDragCopy, LoadCursorResource(u"KMEMODRAGCOPY"));
     // 4. Lists, pens, scratch line table.
     fKeywords = std::make_unique<TKeywordList>();
     fStartStopKeys = std::make_unique<TStartStopKeyList>();
@@ -162,6 +163,7 @@ void TKestoMemo::CreateParams(TCreateParams& Params) {
 
 void TKestoMemo::CreateHandle() {
     TksFormatMemo::CreateHandle();
+    SetDropTarget(Handle(), true);
     fExtraCols.clear();
     fXCaretRunningPos = INT32_MIN;
     fLineBmp = std::make_unique<TBitmap>();

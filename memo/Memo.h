@@ -10,6 +10,7 @@
 
 #include "memo/UndoRecords.h"
 #include "platform/controls/Controls.h"
+#include "platform/controls/DragDrop.h"
 #include "platform/controls/Messages.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Canvas.h"
@@ -65,6 +66,8 @@ inline constexpr LRESULT ksSuppressMessage = 127;
 // The cursor of the line-selection margin (the library's "KSRIGHTARROW"), registered by the
 // first control.
 inline constexpr TCursor crKsRightArrow = 32001;
+// The cursor of a selection dragged with Ctrl (a copy; the library's "KMEMODRAGCOPY").
+inline constexpr TCursor crKsDragCopy = 32002;
 
 using TParseEvent = std::function<void(TObject* Sender, int32_t StartOffset, int32_t StopOffset)>;
 using TContextEvent = std::function<void(TObject* Sender, int32_t Context, int32_t StartOffset, int32_t StopOffset)>;
@@ -622,6 +625,56 @@ protected:
     // The column of a new or extended column block at the caret, in space widths.
     int32_t CaretBlockColumn();
     // ==== end of keyboard commands =============================================================
+
+    // ==== Mouse, selection and drag (memo/Mouse.cpp) ===========================================
+public:
+    // Widens the selection to word boundaries (the stop end only with Extend).
+    void SelectWords(bool Extend);
+    // Selects a column block (lines are paragraph numbers); nothing with word wrap.
+    void SelectBlock(int32_t StartCol, int32_t StartLine, int32_t StopCol, int32_t StopLine);
+    // The wait between two automatic scrolling steps at a rate (milliseconds).
+    static uint32_t AutoScrollWait(int32_t Rate);
+    TMouseScrollType MouseScroll() const { return fMouseScroll; }
+
+protected:
+    void MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) override;
+    void MouseMove(TShiftState Shift, int32_t X, int32_t Y) override;
+    void MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) override;
+    void DblClick() override;
+    void WMSetCursor(TMessage& Message) override;
+    void WMTimer(TMessage& Message) override;
+    // Shift+wheel and the horizontal wheel scroll sideways.
+    void WMMouseWheel(TMessage& Message) override;
+    void Dispatch(TMessage& Message) override;
+    void ScrollSideways(int32_t WheelDelta);
+    int32_t fHWheelAcc = 0;
+    void PlaceMouseNav(int32_t X, int32_t Y);
+    void HoverMouse(int32_t X);
+    void ButtonMove(TShiftState Shift, int32_t X, int32_t Y);
+    void SetAutoScroll(TMouseScrollType Dir, int32_t Rate);
+    void AutoScrollStep();
+    void LineSelectionMove();
+    void SelectingMove(int32_t X);
+    void WordwiseMove();
+    void PressSelect(TShiftState Shift, int32_t X, int32_t Y);
+    void SelectMarginLine();
+    void EndDrag(TShiftState Shift, int32_t X, int32_t Y);
+    // A press and release at one place, or a right click, on an attribute with a context.
+    bool ContextClick(TMouseButton Button);
+    void RestoreHoverCursor();
+    int32_t TextBottom() const;
+    TPoint fLastMousePt{};
+    bool fAutoScrollArmed = false;
+    // ---- Drag and drop with other controls and programs (memo/DragDrop.cpp)
+    // Moves (or with Copy copies) the selection to the mouse navigator as one undo step.
+    void MoveSelectionToMouse(bool Copy);
+    // Carries the dragged selection out of the window; true when the drag ended there.
+    bool DragOutside();
+    void DragDropRequest(TDropRequest& R);
+    void InsertDropped(const String& Text, bool Block);
+    bool CanTakeDrops() const;
+    bool fDropCaretShown = false;
+    // ==== end of mouse, selection and drag =====================================================
 
     // ==== Painting, scrolling and caret (memo/Paint.cpp, memo/Scroll.cpp) =====================
 public:

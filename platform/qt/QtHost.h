@@ -190,7 +190,14 @@ protected:
     void inputMethodEvent(QInputMethodEvent* E) override;
     void timerEvent(QTimerEvent* E) override;
     void customEvent(QEvent* E) override;
+    void dragEnterEvent(QDragEnterEvent* E) override;
+    void dragMoveEvent(QDragMoveEvent* E) override;
+    void dragLeaveEvent(QDragLeaveEvent* E) override;
+    void dropEvent(QDropEvent* E) override;
 };
+
+// Drag events of a client area as CM_DRAGDROP requests (QtDragDrop.cpp).
+bool DeliverDragEvent(QtHost* Host, QEvent* E);
 
 // Key translation (QtHostKeys.cpp).
 struct QtKeyInfo {

@@ -4,6 +4,9 @@
 
 #include "platform/controls/Controls.h"
 
+#include <functional>
+
+class QMimeData;
 class QWidget;
 
 namespace kesto::qt {
@@ -23,5 +26,11 @@ HWND WidgetHandle(QWidget* Widget);
 void SetParentWidget(TWinControl* Control, QWidget* Widget);
 // A window handle standing for Widget, usable as a parent window.
 HWND ParentHandleOf(QWidget* Widget);
+
+// Stands in for the user's drag (tests, scripted runs): when set, a drag a control starts
+// hands its data to Runner instead of running Qt's drag loop; Runner delivers it where it
+// likes and returns the Qt::DropAction the target took (Qt::IgnoreAction: none).
+using QtDragRunner = std::function<int(QMimeData* Data, int AllowedActions)>;
+void SetDragRunner(QtDragRunner Runner);
 
 }  // namespace kesto::qt

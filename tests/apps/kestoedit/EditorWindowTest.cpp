@@ -12,6 +12,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QMouseEvent>
 #include <QThread>
 #include <QTimer>
 #include <memory>
@@ -103,6 +104,46 @@ TEST_F(Window, EnterKeepsTheIndentationAndCtrlASelectsAll) {
     Press(Qt::Key_A, Qt::ControlModifier, QString(QChar(1)));
     Press(Qt::Key_Z, Qt::NoModifier, QStringLiteral("z"));
     EXPECT_EQ(M->Text(), u"z");
+}
+
+TEST_F(Window, TabTypesATabAndMouseAndKeysEdit) {
+    const auto P = WriteFile("tabs.txt", "");
+    ASSERT_TRUE(W->OpenFile(Q(P)));
+    W->Memo()->SetFocus();
+    Application->ProcessMessages();
+    QWidget* Client = qt::ClientWidget(W->Memo());
+    const auto Press = [&](int Key, const QString& Text = QString(), Qt::KeyboardModifiers M = {}) {
+        QKeyEvent Down(QEvent::KeyPress, Key, M, Text);
+        QApplication::sendEvent(Client, &Down);
+        QKeyEvent Up(QEvent::KeyRelease, Key, M, Text);
+        QApplication::sendEvent(Client, &Up);
+        Application->ProcessMessages();
+    };
+    Press(Qt::Key_A, QStringLiteral("A"));
+    Press(Qt::Key_Tab, QStringLiteral("\t"));
+    Press(Qt::Key_B, QStringLiteral("B"));
+    EXPECT_TRUE(Client->hasFocus());
+    ASSERT_TRUE(W->Save());
+    EXPECT_EQ(ReadFile(P), "A\tB");
+    // Keys move and select; a double click selects a word.
+    TKestoMemo* M = W->Memo();
+    M->SetText(u"one two three");
+    M->SetSelStart(0);
+    Press(Qt::Key_Right, QString(), Qt::ControlModifier);
+    Press(Qt::Key_End, QString(), Qt::ShiftModifier);
+    EXPECT_EQ(M->SelText(), u"two three");
+    TKestoNavigator N(M);
+    N.SetPos(5);
+    const QPoint At(N.GetDisplayX() + 1, M->LineHeightRT() / 2);
+    for (int i = 0; i < 2; ++i) {
+        QMouseEvent Down(QEvent::MouseButtonPress, QPointF(At), QPointF(Client->mapToGlobal(At)), Qt::LeftButton,
+                         Qt::LeftButton, {});
+        QApplication::sendEvent(Client, &Down);
+        QMouseEvent Up(QEvent::MouseButtonRelease, QPointF(At), QPointF(Client->mapToGlobal(At)), Qt::LeftButton,
+                       Qt::NoButton, {});
+        QApplication::sendEvent(Client, &Up);
+    }
+    EXPECT_EQ(M->SelText(), u"two");
 }
 
 TEST_F(Window, TheLineCountsDisplayLinesAndFollowsTheWrapToggle) {

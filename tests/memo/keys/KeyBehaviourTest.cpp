@@ -114,7 +114,12 @@ TEST_F(KeyBehaviour, ColumnBlockRowsGetTheirStyleCodes) {
     Key(Qt::Key_Right, Qt::ShiftModifier | Qt::AltModifier);
     Key(Qt::Key_Down, Qt::ShiftModifier | Qt::AltModifier);
     Key(Qt::Key_B, Qt::ControlModifier);
-    EXPECT_EQ(Memo->Text(), u"a\x02" u"bc\x02" u"def\r\ng\x02" u"hi\x02" u"jkl");
+    EXPECT_EQ(Memo->Text(),
+              u"a\x02"
+              u"bc\x02"
+              u"def\r\ng\x02"
+              u"hi\x02"
+              u"jkl");
 }
 
 TEST_F(KeyBehaviour, PersistentBlockStaysWhileTheCaretMoves) {
@@ -124,7 +129,9 @@ TEST_F(KeyBehaviour, PersistentBlockStaysWhileTheCaretMoves) {
     Memo->SetText(u"abcdef\r\nghijkl");
     Memo->SetSelStart(1);
     Memo->SetSelLength(2);
-    for (int K : {Qt::Key_Left, Qt::Key_Right, Qt::Key_Right, Qt::Key_Down, Qt::Key_Up, Qt::Key_Right}) Key(K);
+    for (int K :
+         {Qt::Key_Left, Qt::Key_Right, Qt::Key_Right, Qt::Key_Down, Qt::Key_Up, Qt::Key_Right})
+        Key(K);
     EXPECT_EQ(Memo->SelStartNav()->Pos(), 1);
     EXPECT_EQ(Memo->SelStopNav()->Pos(), 3);
     EXPECT_EQ(Memo->SelText(), u"bc");
@@ -180,7 +187,10 @@ TEST_F(KeyBehaviour, HotKeysStyleTheSelection) {
     Memo->SetSelStart(1);
     Memo->SetSelLength(2);
     Key(Qt::Key_B, Qt::ControlModifier);
-    EXPECT_EQ(Memo->Text(), u"a\x02" u"bc\x02" u"d");
+    EXPECT_EQ(Memo->Text(),
+              u"a\x02"
+              u"bc\x02"
+              u"d");
     Memo->SetSelStart(2);
     EXPECT_TRUE(Memo->SelStyle().Contains(kfsBold));
     // Off with ReadOnly or without hot keys; AltGr (Ctrl+Alt) never triggers them.
@@ -227,6 +237,37 @@ TEST_F(KeyBehaviour, CtrlZDoesNothingWhenReadOnly) {
     Memo->SetReadOnly(false);
     Key(Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(Memo->Text(), u"ab");
+}
+
+}  // namespace
+}  // namespace kesto::keystest
+
+namespace kesto::keystest {
+namespace {
+
+TEST_F(KeyBehaviour, DeletionKeysKeepAPersistentBlockWithNoOverwriteBlocks) {
+    TKestoMemoOptions O = Memo->Options();
+    O.Include(ksoPersistentBlocks);
+    O.Include(ksoNoOverwriteBlocks);
+    Memo->SetOptions(O);
+    Memo->SetText(u"abcdef");
+    Memo->SetSelStart(1);
+    Memo->SetSelLength(2);  // "bc", caret at 1
+    Key(Qt::Key_End);
+    Key(Qt::Key_Backspace);
+    EXPECT_EQ(Memo->Text(), u"abcde");
+    EXPECT_EQ(Memo->SelText(), u"bc");
+    Key(Qt::Key_Home);
+    Key(Qt::Key_Delete);
+    EXPECT_EQ(Memo->Text(), u"bcde");
+    EXPECT_EQ(Memo->SelText(), u"bc");
+    // Without the option the selection goes.
+    Memo->SetOptions(Memo->Options() -
+                     TKestoMemoOptions{ksoNoOverwriteBlocks, ksoPersistentBlocks});
+    Memo->SetSelStart(0);
+    Memo->SetSelLength(2);
+    Key(Qt::Key_Delete);
+    EXPECT_EQ(Memo->Text(), u"de");
 }
 
 }  // namespace

@@ -15,12 +15,12 @@ struct KeyStroke {
 
 enum Setup : unsigned {
     kNone = 0,
-    kStatic = 1,      // StaticFormat on (inline style codes are kept in the text)
+    kStatic = 1,  // StaticFormat on (inline style codes are kept in the text)
     kReadOnly = 2,
-    kWrapOnly = 4,    // only with word wrap, in a text area twelve columns wide
-    kNoWrapOnly = 8,  // only without word wrap
-    kNoWrapCaret = 16,   // ksoWrapCaret off
-    kNoInsertKey = 32,   // ksoInsertKeyActive off
+    kWrapOnly = 4,      // only with word wrap, in a text area twelve columns wide
+    kNoWrapOnly = 8,    // only without word wrap
+    kNoWrapCaret = 16,  // ksoWrapCaret off
+    kNoInsertKey = 32,  // ksoInsertKeyActive off
 };
 
 struct KeyRow {
@@ -37,6 +37,7 @@ constexpr auto C = Qt::ControlModifier;
 constexpr auto A = Qt::AltModifier;
 const auto CS = Qt::ControlModifier | Qt::ShiftModifier;
 
+// clang-format off
 const std::vector<KeyRow>& Rows() {
     static const std::vector<KeyRow> R = {
         // Right
@@ -136,6 +137,12 @@ const std::vector<KeyRow>& Rows() {
         {"CtrlPPageBreak", {{Qt::Key_P, C}}, {}, kNone, u"a|b", u"a\n\f|b"},
         {"CtrlTReadOnly", {{Qt::Key_T, C}}, {}, kReadOnly, u"a|b", u"a|b"},
         {"EnterBreaksParagraph", {{Qt::Key_Return, Qt::NoModifier, "\r"}}, {}, kNone, u"a|b", u"a\n|b"},
+        // Alt: only column-block keys act
+        {"AltPageDownDoesNothing", {{Qt::Key_PageDown, A}}, {}, kNone, u"a|b\ncd", u"a|b\ncd"},
+        {"AltEndDoesNothing", {{Qt::Key_End, A}}, {}, kNone, u"a|bc", u"a|bc"},
+        {"AltLeftWithoutBlockDoesNothing", {{Qt::Key_Left, A}}, {}, kNone, u"ab|c", u"ab|c"},
+        {"AltTabTypesNothing", {{Qt::Key_Tab, A, "\t"}}, {}, kNone, u"a|b", u"a|b"},
+        {"EscapeDoesNothing", {{Qt::Key_Escape}}, {}, kNone, u"a^b|c", u"a^b|c"},
         // Undo, redo and the clipboard keys
         {"CtrlZUndoes", {{Qt::Key_X, Qt::NoModifier, "x"}, {Qt::Key_Z, C}}, {}, kNone, u"a|b", u"a|b"},
         {"CtrlShiftZRedoes", {{Qt::Key_X, Qt::NoModifier, "x"}, {Qt::Key_Z, C}, {Qt::Key_Z, CS}}, {}, kNone, u"a|b",
@@ -157,6 +164,7 @@ const std::vector<KeyRow>& Rows() {
     };
     return R;
 }
+// clang-format on
 
 struct Case {
     const KeyRow* Row;

@@ -19,7 +19,7 @@ namespace kesto::keystest {
 
 // The control with its virtual columns open to the tests.
 class TKeyMemo : public TKestoMemo {
-public:
+  public:
     TKeyMemo() : TKestoMemo(nullptr) {}
     ~TKeyMemo() override { DestroyHandle(); }
     void SetExtraCols(int N) { fExtraCols.assign(size_t(N), u' '); }
@@ -73,10 +73,12 @@ inline void SetMarkup(TKeyMemo& m, const std::u16string& M) {
     if (Extra) m.SetExtraCols(Extra);
 }
 
-inline std::string Utf8(const std::u16string& S) { return StringToUtf8(String(S.begin(), S.end())); }
+inline std::string Utf8(const std::u16string& S) {
+    return StringToUtf8(String(S.begin(), S.end()));
+}
 
 class KeysFixture : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         Application->Initialize();
         Top = std::make_unique<QWidget>();
@@ -101,7 +103,8 @@ protected:
     }
     // Text area exactly Cols fixed-pitch columns wide.
     void SetColumns(int Cols) {
-        const int W = Memo->LeftMargin() + Memo->RightMargin() + Cols * Memo->SpaceWidth() + Memo->SpaceWidth() / 2;
+        const int W = Memo->LeftMargin() + Memo->RightMargin() + Cols * Memo->SpaceWidth() +
+                      Memo->SpaceWidth() / 2;
         Memo->SetBounds(0, 0, W, 300);
         Application->ProcessMessages();
     }
@@ -111,7 +114,8 @@ protected:
         QKeyEvent Up(QEvent::KeyRelease, K, Mods, Text);
         QApplication::sendEvent(Client, &Up);
     }
-    void Mouse(QEvent::Type T, QPoint P, Qt::MouseButton B, Qt::MouseButtons Bs, Qt::KeyboardModifiers M = {}) {
+    void Mouse(QEvent::Type T, QPoint P, Qt::MouseButton B, Qt::MouseButtons Bs,
+               Qt::KeyboardModifiers M = {}) {
         QMouseEvent E(T, QPointF(P), QPointF(Client->mapToGlobal(P)), B, Bs, M);
         QApplication::sendEvent(Client, &E);
     }
