@@ -43,6 +43,9 @@ public:
     int64_t WW;
     int64_t TabStop;  // 0: tabs add nothing
     int32_t MaxChars;
+    // Code units a line held last: how far a long word is probed before it is known to be
+    // wider than the wrap width.
+    int32_t ProbeHint = 16;
     TksCharSet WWSet;
     const String* WWChars;
     bool WWWide = false;  // some word-wrap character lies above 255
@@ -363,11 +366,16 @@ void ReformatParP(TKestoMemoBase* Memo, IksTextMeasure* Canvas, bool SetFont, in
             }
             if (p >= Len) break;
 
-            // 6.3 A word.
+            // 6.3 A word. Its width matters only while the word may fit on a line: once it is
+            // known to be wider than the wrap width, measuring stops, since the line is closed
+            // before it and the word is taken again from its start. A paragraph without blanks
+            // is one word, and measuring all of it again for every line took quadratic time.
             const TLayout::Snap WordSnap = Lay.Save(p);
             const int32_t Ws0 = p;
             int64_t w = 0;
             int32_t ps = p;
+            bool Overlong = false;
+            int32_t Probe = Lay.ProbeHint;
             while (p < Len) {
                 const Char c = T[p];
                 if (IsBlank(c)) break;
@@ -386,9 +394,32 @@ void ReformatParP(TKestoMemoBase* Memo, IksTextMeasure* Canvas, bool SetFont, in
                     if (p > ps) w += Col ? (p - ps) : Lay.Measure(ps, p);
                     ps = p;
                     Lay.PassCodes(p);
+                } else if (!Col && p - ps > Lay.MaxChars) {
+                    // The piece the whole measure would take first: the sum stays the same.
+                    const int32_t m = ksPieceLength(T + ps, p - ps, Lay.MaxChars);
+                    w += Lay.Measure(ps, ps + m);
+                    ps += m;
+                    Probe = Lay.ProbeHint;
+                }
+                // A lower bound of the word's width (what is left adds nothing negative, and a
+                // text is never narrower than its own beginning); when it passes the wrap
+                // width, so does the word, and the bound stands for it.
+                int64_t AtLeast;
+                if (Col) {
+                    AtLeast = w + (p - ps);
+                } else if (p - ps >= Probe) {
+                    AtLeast = w + Lay.Measure(ps, p) - Lay.K;
+                    Probe = std::min(Lay.MaxChars, 2 * Probe);
+                } else {
+                    AtLeast = w - Lay.K;
+                }
+                if (AtLeast > WW) {
+                    w = AtLeast;
+                    Overlong = true;
+                    break;
                 }
             }
-            if (p > ps) w += Col ? (p - ps) : Lay.Measure(ps, p) - Lay.K;
+            if (!Overlong && p > ps) w += Col ? (p - ps) : Lay.Measure(ps, p) - Lay.K;
             xWordStart = x;
             x += w;
 
@@ -473,6 +504,7 @@ void ReformatParP(TKestoMemoBase* Memo, IksTextMeasure* Canvas, bool SetFont, in
             SpacesSinceTab = 0;
             LastRunSpaces = 0;
             JustifyStart = s;
+            Lay.ProbeHint = std::clamp(Ln.Stop - Ln.Start + 8, 16, Lay.MaxChars);
             const int32_t ClosedNo = LineNo();
             AddLine(Ln);
             PendingCheck = !Complete && ClosedNo >= InputL;
