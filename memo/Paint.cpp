@@ -114,7 +114,7 @@ private:
     LineInfo fLine;
     int32_t fX0 = 0;    // where the line's text begins on the canvas
     int32_t fBase = 0;  // the base line on the canvas
-    int32_t fTabWidth = 1;
+    int32_t fTabWidth = 1;  // 0: tabs take no room
     bool fJustOn = false, fJustActive = false;
     int32_t fJustExtra = 0;
     // The style of the run being drawn.
@@ -277,7 +277,8 @@ void TksLinePainter::PaintTab() {
         PutText(C, Pt, &kTabMark, 1, 1, INT32_MAX, false, 0, false);
         C->MoveTo(Pt.X, Pt.Y);
     }
-    const int32_t Next = Clamp32((int64_t(X) - fX0) / fTabWidth * fTabWidth + fTabWidth + fX0);
+    const int32_t Next =
+        fTabWidth <= 0 ? X : Clamp32((int64_t(X) - fX0) / fTabWidth * fTabWidth + fTabWidth + fX0);
     if (C->Brush()->Style() != bsClear && Next > X)
         C->FillRect(Rect16(TRect{X, fTop, std::min(Next, fTW + fBoxX), fTop + fLH}));
     C->MoveTo(Next, fBase);
@@ -405,7 +406,7 @@ void TksLinePainter::PaintLine(int32_t ParNb, pParInfo P, int32_t Index, int32_t
     fFontKey = -1;
     fTabWidth = [&] {
         const int32_t T = M->TabStops();
-        if (T == 0) return 1;
+        if (T == 0) return 0;  // tabs take no room, as in layout and for the caret
         const int64_t W = T > 0 ? int64_t(T) * M->fSpaceWidth : -int64_t(T);
         return int32_t(std::clamp<int64_t>(W, 1, INT32_MAX));
     }();
