@@ -1,7 +1,9 @@
 // Cost of what a person sees: a one-character insert followed by a synchronous repaint at
 // the start, the middle and the end of a 10 MB and a 100 MB text, the same with a line
 // break, and a random jump followed by a repaint. Each run reports the median and the 99th
-// percentile of the single operations (counters median_ms and p99_ms).
+// percentile of the single operations (counters median_ms and p99_ms). Then one paragraph
+// without blanks (minified records, 1 MB and 8 MB) wrapped: from loading it to the first
+// paint, and a keystroke with repaint at its end and in its middle.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -142,8 +144,87 @@ void BM_JumpAndRepaint(benchmark::State& State) {
     Report(State, Ms);
 }
 
+// Minified records without a single blank or line break, the same bytes on every run.
+String BlanklessText(size_t Bytes) {
+    std::string all;
+    std::mt19937 Rng(7);
+    for (uint32_t i = 0; all.size() < Bytes; ++i)
+        all += "{\"id\":" + std::to_string(i) + ",\"key\":\"k" + std::to_string(Rng() % 100000) + "\",\"v\":[" +
+               std::to_string(Rng() % 1000) + "," + std::to_string(Rng() % 1000) + "]},";
+    all.resize(Bytes);
+    return String(all.begin(), all.end());
+}
+
+std::unique_ptr<TKestoMemo> WrappedWindow() {
+    auto m = std::make_unique<TKestoMemo>(nullptr);
+    m->SetTopLevel(true);
+    m->SetUpdateMode(umOnNeed);
+    m->SetWordWrap(true);
+    m->Font()->SetName(u"DejaVu Sans Mono");
+    m->Font()->SetSize(10);
+    m->SetScrollTime(0);
+    m->SetBounds(0, 0, 900, 700);
+    m->HandleNeeded();
+    return m;
+}
+
+void LoadText(TKestoMemo* m, const String& T) {
+    TMemoryStream St;
+    St.WriteBuffer(T.data(), int64_t(T.size() * sizeof(Char)));
+    St.SetPosition(0);
+    m->LoadFromStream(&St, false);
+}
+
+void BM_BlanklessFirstPaint(benchmark::State& State) {
+    const String T = BlanklessText(size_t(State.range(0)) << 20);
+    for (auto _ : State) {
+        State.PauseTiming();
+        auto m = WrappedWindow();
+        Application->ProcessMessages();
+        State.ResumeTiming();
+        LoadText(m.get(), T);
+        m->Repaint();
+        State.PauseTiming();
+        State.counters["lines"] = m->LineCount();
+        m.reset();
+        State.ResumeTiming();
+    }
+}
+
+// A keystroke at Percent of the paragraph, typed and removed again, each with a repaint.
+void BM_BlanklessKeystroke(benchmark::State& State) {
+    auto m = WrappedWindow();
+    LoadText(m.get(), BlanklessText(size_t(State.range(0)) << 20));
+    m->Repaint();
+    m->SetSelStart(int32_t(int64_t(m->GetTextLen()) * State.range(1) / 100));
+    m->ScrollInView();
+    UpdateWindow(m->Handle());
+    std::vector<double> Ms;
+    bool Insert = true;
+    for (auto _ : State) {
+        const auto T0 = std::chrono::steady_clock::now();
+        if (Insert) {
+            m->SetSelText(u"x");
+        } else {
+            m->SetSelStart(m->SelStart() - 1);
+            m->SetSelLength(1);
+            m->SetSelText(u"");
+        }
+        UpdateWindow(m->Handle());
+        Ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - T0).count());
+        Insert = !Insert;
+    }
+    Report(State, Ms);
+}
+
 }  // namespace
 
+BENCHMARK(BM_BlanklessFirstPaint)->Arg(1)->Arg(8)->ArgName("MB")->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_BlanklessKeystroke)
+    ->ArgsProduct({{1, 8}, {50, 100}})
+    ->ArgNames({"MB", "percent"})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(200);
 BENCHMARK(BM_InsertAndRepaint)
     ->ArgsProduct({{10, 100}, {0, 50, 100}})
     ->ArgNames({"MB", "percent"})

@@ -9,6 +9,7 @@
 #include "support/format/Formatter.h"
 #include "support/highlight/KeywordApply.h"
 #include "support/highlight/StartStopParser.h"
+#include "support/store/StyleCursor.h"
 
 namespace kesto {
 
@@ -293,7 +294,7 @@ void TKestoMemo::CheckIntegrity() {
         const int32_t n = GetLineCount(P);
         int32_t Prev = 0;
         for (int32_t k = 0; k < n; ++k) {
-            const LineInfo Line = k == 0 ? GetFirstLine(P) : P.ParExtra()->Lines[size_t(k - 1)];
+            const LineInfo Line = ksParLine(P, k);
             if (Line.Start != Prev) Fail(memomsg::Error3);
             Prev = Line.Stop;
         }

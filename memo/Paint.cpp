@@ -73,8 +73,8 @@ public:
         fLeftOrigin = M->fDisplayLeft;
     }
 
-    // Draws line Index of paragraph ParNb with its top at Top on the canvas.
-    void PaintLine(int32_t ParNb, pParInfo P, int32_t Index, int32_t Top);
+    // Draws line Index of paragraph ParNb (record P) with its top at Top on the canvas.
+    void PaintLine(int32_t ParNb, const ParInfo& P, int32_t Index, int32_t Top);
 
     // The line's y in the window (for the background picture), the x of the text area on
     // the canvas and the horizontal scroll offset in force.
@@ -83,6 +83,26 @@ public:
     int32_t fLeftOrigin = 0;
 
 private:
+    // The selection's x range on a line (kNoX: none; kNoX - 1 on the right: to the edge) and
+    // whether it covers the paragraph's end.
+    struct TLineSelection {
+        int32_t L = kNoX, R = kNoX;
+        bool ParEnd = false;
+        bool Has() const { return L != kNoX; }
+        int32_t Right(int32_t Edge) const { return R >= kNoX - 1 ? Edge : R; }
+    };
+
+    void BeginLine(const ParInfo& P, int32_t Index, int32_t Top);
+    void PaintBackground();
+    void PlaceText();
+    TLineSelection LineSelection(int32_t ParNb);
+    void BlockSelection(int32_t s, TLineSelection& S);
+    void PlainSelection(int32_t ParNb, int32_t s, int32_t e, TLineSelection& S);
+    void PrefillSelection(const TLineSelection& S);
+    void FillSelBack(const TRect& R);
+    void PaintRuns(int32_t Index);
+    void PaintParagraphMark(TLineSelection& S);
+    void FinishSelection(const TLineSelection& S);
     void SetColors();
     void EnterStyle(const TksStyleRun& R);
     bool InSelection(int32_t i) const { return i >= fSelS && i < fSelE; }
@@ -109,12 +129,14 @@ private:
     TKestoNavigator* fNav = nullptr;
 
     // Per line.
-    pParInfo fP = nullptr;
+    const ParInfo* fP = nullptr;
     PCChar fT = nullptr;
     LineInfo fLine;
+    bool fLastLine = false;
+    int32_t fParLen = 0;
     int32_t fX0 = 0;    // where the line's text begins on the canvas
     int32_t fBase = 0;  // the base line on the canvas
-    int32_t fTabWidth = 1;
+    int32_t fTabWidth = 1;  // 0: tabs take no room
     bool fJustOn = false, fJustActive = false;
     int32_t fJustExtra = 0;
     // The style of the run being drawn.
@@ -277,7 +299,8 @@ void TksLinePainter::PaintTab() {
         PutText(C, Pt, &kTabMark, 1, 1, INT32_MAX, false, 0, false);
         C->MoveTo(Pt.X, Pt.Y);
     }
-    const int32_t Next = Clamp32((int64_t(X) - fX0) / fTabWidth * fTabWidth + fTabWidth + fX0);
+    const int32_t Next =
+        fTabWidth <= 0 ? X : Clamp32((int64_t(X) - fX0) / fTabWidth * fTabWidth + fTabWidth + fX0);
     if (C->Brush()->Style() != bsClear && Next > X)
         C->FillRect(Rect16(TRect{X, fTop, std::min(Next, fTW + fBoxX), fTop + fLH}));
     C->MoveTo(Next, fBase);
@@ -302,41 +325,53 @@ void TksLinePainter::PutRun(int32_t From, int32_t To) {
     fC->MoveTo(Pt.X, Pt.Y);
 }
 
-void TksLinePainter::PaintLine(int32_t ParNb, pParInfo P, int32_t Index, int32_t Top) {
+void TksLinePainter::PaintLine(int32_t ParNb, const ParInfo& P, int32_t Index, int32_t Top) {
+    BeginLine(P, Index, Top);
+    if (fWindow) PaintBackground();
+    PlaceText();
+    TLineSelection S = LineSelection(ParNb);
+    PrefillSelection(S);
+    PaintRuns(Index);
+    PaintParagraphMark(S);
+    FinishSelection(S);
+}
+
+void TksLinePainter::BeginLine(const ParInfo& P, int32_t Index, int32_t Top) {
+    fP = &P;
+    fT = P.ParText;
+    fLine = ksParLine(P, Index);
+    fLastLine = Index == GetLineCount(P) - 1;
+    fParLen = GetParLength(P);
+    fTop = Top;
+    fLineStop = fLine.Stop;
+    fParFore = kssGetParForegnd(P);
+    fSpaces = fShow.Contains(ksNPSpace);
+    fTrimTrailing = !fLastLine && fM->WordWrap() && !fSpaces;
+}
+
+// The paragraph's own background colour, else the control's colour or picture.
+void TksLinePainter::PaintBackground() {
+    TKestoMemo* M = fM;
+    const int32_t PB = kssGetParBackgnd(*fP);
+    const bool Own = !NoColor(PB);
+    const bool Pic = !Own && M->fBackground->Width() > 0 && M->fBackground->Height() > 0;
+    M->BackgroundFill(fC, TRect{0, 0, fTW, fLH}, Pic, M->fFixedBMPBackground, fWinY, M->fBackground->Height(),
+                      M->fBackground->Width(), Own ? TColor(PB) : M->Color());
+}
+
+// The pen at the aligned start of the text, justification on from the line's start when no
+// tab comes first.
+void TksLinePainter::PlaceText() {
     TKestoMemo* M = fM;
     TCanvas* C = fC;
-    const LineInfo L = ksParLine(*P, Index);
-    fLine = L;
-    const int32_t LineCount = GetLineCount(*P);
-    const bool LastLine = Index == LineCount - 1;
-    const int32_t ParLen = GetParLength(*P);
-    fP = P;
-    fT = P->ParText;
-    fTop = Top;
-    fLineStop = L.Stop;
-    fParFore = kssGetParForegnd(*P);
-    fSpaces = fShow.Contains(ksNPSpace);
-    fTrimTrailing = !LastLine && M->WordWrap() && !fSpaces;
-
-    // 1. Background.
-    if (fWindow) {
-        const int32_t PB = kssGetParBackgnd(*P);
-        const bool Own = !NoColor(PB);
-        const bool Pic = !Own && M->fBackground->Width() > 0 && M->fBackground->Height() > 0;
-        M->BackgroundFill(C, TRect{0, 0, fTW, fLH}, Pic, M->fFixedBMPBackground, fWinY,
-                          M->fBackground->Height(), M->fBackground->Width(), Own ? TColor(PB) : M->Color());
-    }
-    // 2. Text box and alignment.
+    const LineInfo& L = fLine;
     // Output stops at the right edge of the line: a limit shifted by LeftOrigin would hide
     // the runs of a line scrolled sideways.
     fRight = Clamp32(int64_t(fTW) + fBoxX);
-    const int32_t X0 = TextBegin(L) + fBoxX;
-    const int32_t Base = Top + M->fLineBase;
-    fX0 = X0;
-    fBase = Base;
+    fX0 = TextBegin(L) + fBoxX;
+    fBase = fTop + M->fLineBase;
     C->SetTextAlign(TA_BASELINE | TA_UPDATECP);
-    C->MoveTo(X0, Base);
-    // 3. Justification.
+    C->MoveTo(fX0, fBase);
     fJustOn = M->Justified() && L.Spaces > 0;
     fJustExtra = Clamp32(int64_t(fTW) - M->fLeftMargin - M->fRightMargin - L.LineWidth);
     fJustActive = false;
@@ -346,70 +381,82 @@ void TksLinePainter::PaintLine(int32_t ParNb, pParInfo P, int32_t Index, int32_t
     } else {
         C->SetTextJustification(0, 0);
     }
-    // 4. Selection on this line.
-    int32_t SelL = kNoX, SelR = kNoX;
+}
+
+// The selection's x range on this line and, in colour mode, its offsets (fSelS, fSelE).
+TksLinePainter::TLineSelection TksLinePainter::LineSelection(int32_t ParNb) {
+    TLineSelection S;
     fSelS = fSelE = -1;
     fInSel = false;
-    bool ParEndSelected = false;
     if (fSelOn && ParNb >= fSelStartPar && ParNb <= fSelStopPar) {
         const int32_t s = ParNb == fSelStartPar ? fSelStartOff : -1;
         const int32_t e = ParNb == fSelStopPar ? fSelStopOff : kNoX;
-        if (fBlock) {
-            if (L.Stop >= s) {
-                SelL = fBlockL + fBoxX;
-                SelR = fBlockR + fBoxX;
-                if (fColorMode) {
-                    fSelS = std::max(L.Start, ColToOffset(P, fBlockLCol, M->TabStops(), M->PassCodes()));
-                    fSelE = std::min(L.Stop, ColToOffset(P, fBlockRCol, M->TabStops(), M->PassCodes()));
-                    if (fSelE <= fSelS) fSelS = fSelE = -1;
-                }
-            }
-        } else if (e >= L.Start) {
-            bool HasLeft = false;
-            if (L.Start < s) {
-                if (s < L.Stop || (s == L.Stop && s == ParLen && e == kNoX)) {
-                    SelL = DisplayXAt(ParNb, s) + fBoxX;
-                    HasLeft = true;
-                }
-            } else if (L.Stop >= s) {
-                SelL = TextBegin(L) + fBoxX;
-                HasLeft = true;
-            }
-            if (HasLeft) {
-                if (e < L.Stop || (e == L.Stop && LastLine))
-                    SelR = DisplayXAt(ParNb, e) + fBoxX;
-                else if (fFullLine)
-                    SelR = kNoX - 1;
-                else
-                    SelR = TextEnd(L, LastLine) + fBoxX;
-                if (SelR < SelL) SelR = SelL;
-                fSelS = std::max(L.Start, s);
-                fSelE = std::min(L.Stop, e == kNoX ? L.Stop + 1 : e);
-                ParEndSelected = LastLine && e > ParLen;
-            } else {
-                SelL = SelR = kNoX;
-            }
-        }
-    }
-    const bool HasSel = SelL != kNoX;
-    const int32_t SelRight = SelR >= kNoX - 1 ? fTW + fBoxX : SelR;
-    // 5. Colour mode pre-fill.
-    if (fColorMode && HasSel && SelRight > SelL) {
-        C->Brush()->SetColor(M->fSelBackColor);
-        C->Brush()->SetStyle(bsSolid);
-        C->FillRect(Rect16(TRect{SelL, Top, SelRight, Top + fLH}));
+        if (fBlock)
+            BlockSelection(s, S);
+        else if (e >= fLine.Start)
+            PlainSelection(ParNb, s, e, S);
     }
     if (!fColorMode) fSelS = fSelE = -1;
-    // 6. Runs.
+    return S;
+}
+
+void TksLinePainter::BlockSelection(int32_t s, TLineSelection& S) {
+    const LineInfo& L = fLine;
+    if (L.Stop < s) return;
+    S.L = fBlockL + fBoxX;
+    S.R = fBlockR + fBoxX;
+    if (!fColorMode) return;
+    fSelS = std::max(L.Start, ColToOffset(fP, fBlockLCol, fM->TabStops(), fM->PassCodes()));
+    fSelE = std::min(L.Stop, ColToOffset(fP, fBlockRCol, fM->TabStops(), fM->PassCodes()));
+    if (fSelE <= fSelS) fSelS = fSelE = -1;
+}
+
+void TksLinePainter::PlainSelection(int32_t ParNb, int32_t s, int32_t e, TLineSelection& S) {
+    const LineInfo& L = fLine;
+    if (L.Start < s) {
+        if (!(s < L.Stop || (s == L.Stop && s == fParLen && e == kNoX))) return;
+        S.L = DisplayXAt(ParNb, s) + fBoxX;
+    } else if (L.Stop >= s) {
+        S.L = TextBegin(L) + fBoxX;
+    } else {
+        return;
+    }
+    if (e < L.Stop || (e == L.Stop && fLastLine))
+        S.R = DisplayXAt(ParNb, e) + fBoxX;
+    else if (fFullLine)
+        S.R = kNoX - 1;
+    else
+        S.R = TextEnd(L, fLastLine) + fBoxX;
+    if (S.R < S.L) S.R = S.L;
+    fSelS = std::max(L.Start, s);
+    fSelE = std::min(L.Stop, e == kNoX ? L.Stop + 1 : e);
+    S.ParEnd = fLastLine && e > fParLen;
+}
+
+// In colour mode the selected range is filled before any text.
+void TksLinePainter::PrefillSelection(const TLineSelection& S) {
+    const int32_t Right = S.Right(fTW + fBoxX);
+    if (!fColorMode || !S.Has() || Right <= S.L) return;
+    FillSelBack(TRect{S.L, fTop, Right, fTop + fLH});
+}
+
+void TksLinePainter::FillSelBack(const TRect& R) {
+    fC->Brush()->SetColor(fM->fSelBackColor);
+    fC->Brush()->SetStyle(bsSolid);
+    fC->FillRect(Rect16(R));
+}
+
+void TksLinePainter::PaintRuns(int32_t Index) {
+    TKestoMemo* M = fM;
     fWavyX = INT32_MIN;
     fFontKey = -1;
     fTabWidth = [&] {
         const int32_t T = M->TabStops();
-        if (T == 0) return 1;
+        if (T == 0) return 0;  // tabs take no room, as in layout and for the caret
         const int64_t W = T > 0 ? int64_t(T) * M->fSpaceWidth : -int64_t(T);
         return int32_t(std::clamp<int64_t>(W, 1, INT32_MAX));
     }();
-    TksStyleRuns Runs = TksStyleRuns::Line(*M, *P, Index);
+    TksStyleRuns Runs = TksStyleRuns::Line(*M, *fP, Index);
     for (TksStyleRun R; Runs.Next(R);) {
         if (R.Codes) continue;
         EnterStyle(R);
@@ -417,46 +464,45 @@ void TksLinePainter::PaintLine(int32_t ParNb, pParInfo P, int32_t Index, int32_t
     }
     // The paragraph mark is drawn in the style in force at the line's end.
     EnterStyle(Runs.Here());
-    // 7. Open special underline.
-    CloseWavy(C->PenPos().X);
-    C->SetTextJustification(0, 0);
-    // 8. Paragraph end.
-    int32_t MarkL = C->PenPos().X, MarkR = MarkL;
-    if (LastLine && fShow.Contains(ksNPReturn)) {
-        TPoint Pt = C->PenPos();
-        PutText(C, Pt, &kParMark, 1, 1, INT32_MAX, false, 0, false);
-        MarkR = Pt.X;
-        if (ParEndSelected && !fFullLine && HasSel) {
-            if (fColorMode) {
-                C->Brush()->SetColor(M->fSelBackColor);
-                C->Brush()->SetStyle(bsSolid);
-                C->FillRect(Rect16(TRect{MarkL, Top, MarkR, Top + fLH}));
-                C->Font()->SetColor(M->fSelTextColor);
-                C->Brush()->SetStyle(bsClear);
-                C->SetBkMode(TRANSPARENT);
-                TPoint Q{MarkL, Base};
-                PutText(C, Q, &kParMark, 1, 1, INT32_MAX, false, 0, false);
-            } else {
-                SelR = std::max(SelR, MarkR);
-            }
-        }
+    CloseWavy(fC->PenPos().X);
+    fC->SetTextJustification(0, 0);
+}
+
+// The paragraph mark after the last line; a selected paragraph end covers it.
+void TksLinePainter::PaintParagraphMark(TLineSelection& S) {
+    TCanvas* C = fC;
+    if (!fLastLine || !fShow.Contains(ksNPReturn)) return;
+    const int32_t MarkL = C->PenPos().X;
+    TPoint Pt = C->PenPos();
+    PutText(C, Pt, &kParMark, 1, 1, INT32_MAX, false, 0, false);
+    const int32_t MarkR = Pt.X;
+    if (!S.ParEnd || fFullLine || !S.Has()) return;
+    if (!fColorMode) {
+        S.R = std::max(S.R, MarkR);
+        return;
     }
-    // 9. Finish the selection.
-    if (HasSel) {
-        const int32_t R = SelR >= kNoX - 1 ? fTW + fBoxX : SelR;
-        if (!fColorMode && R > SelL) C->InvertRect(Rect16(TRect{SelL, Top, R, Top + fLH}));
-        if (M->fShowEndParSelected && !fFullLine && !fBlock && !fShow.Contains(ksNPReturn) && ParEndSelected) {
-            const int32_t W = M->fSpaceWidth / 2 + 1;
-            const TRect Box = Rect16(TRect{R, Top + fLH / 3, R + W, Top + 2 * (fLH / 3)});
-            if (fColorMode) {
-                C->Brush()->SetColor(M->fSelBackColor);
-                C->Brush()->SetStyle(bsSolid);
-                C->FillRect(Box);
-            } else {
-                C->InvertRect(Box);
-            }
-        }
-    }
+    FillSelBack(TRect{MarkL, fTop, MarkR, fTop + fLH});
+    C->Font()->SetColor(fM->fSelTextColor);
+    C->Brush()->SetStyle(bsClear);
+    C->SetBkMode(TRANSPARENT);
+    TPoint Q{MarkL, fBase};
+    PutText(C, Q, &kParMark, 1, 1, INT32_MAX, false, 0, false);
+}
+
+// Invert mode inverts the selected range now; a selected paragraph end may show its box.
+void TksLinePainter::FinishSelection(const TLineSelection& S) {
+    TKestoMemo* M = fM;
+    TCanvas* C = fC;
+    if (!S.Has()) return;
+    const int32_t R = S.Right(fTW + fBoxX);
+    if (!fColorMode && R > S.L) C->InvertRect(Rect16(TRect{S.L, fTop, R, fTop + fLH}));
+    if (!M->fShowEndParSelected || fFullLine || fBlock || fShow.Contains(ksNPReturn) || !S.ParEnd) return;
+    const int32_t W = M->fSpaceWidth / 2 + 1;
+    const TRect Box{R, fTop + fLH / 3, R + W, fTop + 2 * (fLH / 3)};
+    if (fColorMode)
+        FillSelBack(Box);
+    else
+        C->InvertRect(Rect16(Box));
 }
 
 // ---- The paint message ---------------------------------------------------------------------
@@ -570,7 +616,7 @@ void TKestoMemo::WMPaint(TMessage& Message) {
         for (int64_t Line = First; Line <= Last && Line < v && ParNb < L->Count(); ++Line) {
             pParInfo P = L->ParAt(ParNb);
             Painter.fWinY = int32_t(y);
-            Painter.PaintLine(ParNb, P, Index, 0);
+            Painter.PaintLine(ParNb, *P, Index, 0);
             // A failed copy leaves that line as it was; the lines below keep their places.
             DC->BitBlt(0, int32_t(y), TW, int32_t(LH), B, 0, 0, SRCCOPY);
             ++fPaintedLines;
@@ -641,7 +687,7 @@ void TKestoMemo::DrawLines(int32_t StartLine, int32_t StopLine, TCanvas* Canvas,
     for (int32_t j = StartLine; j <= StopLine && ParNb < L->Count(); ++j) {
         pParInfo P = L->ParAt(ParNb);
         const int32_t Top = Clamp32(int64_t(Pos.Y) + std::llround(double(j - StartLine) * VertSpacing));
-        Painter.PaintLine(ParNb, P, Index, Top);
+        Painter.PaintLine(ParNb, *P, Index, Top);
         if (++Index >= GetLineCount(*P)) {
             Index = 0;
             do

@@ -30,8 +30,99 @@ void ReplaceRange(std::vector<LineInfo>& V, size_t Pos, size_t Count, const Line
 
 // The layout of one paragraph from one line on. Widths are kept in 64 bits and clamped when
 // stored, so that huge paragraphs or settings saturate instead of wrapping around.
+//
+// A layout is a series of passes: each lays lines from its first line L0 on, and asks for a
+// pass from the line before when that line may take over what the pass found at its start.
+// A pass alternates separator runs (blanks, tabs, style codes) and words, closes a line
+// before the word that does not fit, or splits a word wider than a line, and stops early
+// where its lines meet the old ones again.
 class TLayout {
 public:
+    TLayout(TKestoMemoBase* Memo, IksTextMeasure* Canvas, pParInfo APar, int32_t Width);
+
+    // Lays lines out from StartLine on (clamped), laying the line before it again too.
+    void LayOut(int32_t StartLine, bool SetFont, bool AComplete);
+    // The first line that changed among those laid again before the one asked for.
+    int32_t FirstChanged() const;
+    // Replaces the old lines the passes went over by the new ones.
+    void Store();
+
+    int32_t OldCount;
+    int32_t InputL = 0;  // the first line asked for
+    // The last pass: its first line, the new lines, the last old line they replace, and
+    // whether it stopped early on meeting the old lines.
+    int32_t L0 = 0;
+    std::vector<LineInfo> NL;
+    int32_t LastOld = 0;
+    bool Stopped = false;
+
+    // Running space width and kerning, and the font selected on the canvas.
+    int64_t Ws = 1;
+    int64_t K = 0;
+    uint8_t Font = 0xFF;
+
+private:
+    struct Snap {
+        int32_t p;
+        TksStyleCursor Cur;
+    };
+    // The word laid last: the state at its start, its start and its width (a lower bound
+    // above the wrap width when it is wider).
+    struct TWord {
+        Snap Start;
+        int32_t Ws0;
+        int64_t w;
+    };
+
+    // Settings.
+    void SetWrapWidth(int32_t Width);
+    void SetTabStop();
+    void SetWordWrapChars();
+
+    // One pass from L0 on; false asks for a pass from the line before.
+    bool Pass();
+    void BeginPass();
+    bool SeparatorRun();
+    bool TakeLeadingSeparators(int32_t RunStart, bool TabAfterFirst);
+    bool EarlyStop();
+    TWord LayWord();
+    bool WordFitsLineBefore(const TWord& W) const;
+    void CloseLine(const TWord& W);
+    void CloseBeforeWord(LineInfo& Ln, const TWord& W);
+    void SplitWord(LineInfo& Ln, const TWord& W);
+    void AddLastLine();
+    void AddLine(const LineInfo& Ln);
+    int32_t LineNo() const { return L0 + int32_t(NL.size()); }
+
+    // Style and measuring.
+    Snap Save() const { return {p, Cur}; }
+    void Restore(const Snap& S) {
+        p = S.p;
+        Cur = S.Cur;
+        SelectFont(false);
+    }
+    uint8_t FontOf() const { return ksMeasureFont(*M, Cur.Static(), Cur.DynStyle()); }
+    void ApplyCode(Char c) {
+        Cur.ApplyCode(c);
+        SelectFont(false);
+    }
+    void MeasureSpace();
+    void SelectFont(bool Force);
+    // Passes the codes standing at or before i.
+    void PassCodes(int32_t i) {
+        if (Cur.PassCodes(i)) SelectFont(false);
+    }
+    int64_t Measure(int32_t From, int32_t To) const { return ksTextExtent(Meas, T + From, To - From, MaxChars); }
+    int64_t NextTab(int64_t x) const {
+        if (TabStop <= 0) return x;
+        return std::min<int64_t>((x / TabStop + 1) * TabStop, INT64_MAX / 4);
+    }
+    bool IsWWChar(Char c) const {
+        if (c < 256) return WWSet[c];
+        return WWWide && WWChars->find(c) != String::npos;
+    }
+    bool IsCode(Char c) const { return SF && IsStyleCode(c); }
+
     TKestoMemoBase* M;
     IksTextMeasure* Meas;
     pParInfo Par;
@@ -40,78 +131,462 @@ public:
     std::span<const DynInfoRec> Codes;
     bool SF;
     bool Col;
-    int64_t WW;
-    int64_t TabStop;  // 0: tabs add nothing
+    int64_t WW = 1;
+    int64_t TabStop = 0;  // 0: tabs add nothing
     int32_t MaxChars;
+    // Code units a line held last: how far a long word is probed before it is known to be
+    // wider than the wrap width.
+    int32_t ProbeHint = 16;
     TksCharSet WWSet;
     const String* WWChars;
     bool WWWide = false;  // some word-wrap character lies above 255
+    bool TrackMaxNumber;
+    bool Complete = true;
+    bool FontGiven = false;
 
-    // Running state at p.
+    // The state of a pass: the open line's start and the style there, the position and
+    // the style at it, the widths so far, the justification data, the early-stop check.
+    int32_t s = 0;
+    TKestoFontStyles sStatic;
+    int32_t p = 0;
     TksStyleCursor Cur;
-    uint8_t Font = 0xFF;
-    int64_t Ws = 1;
-    int64_t K = 0;
+    int64_t x = 0, xEnd = 0, xWordStart = 0;
+    int32_t SpacesSinceTab = 0, LastRunSpaces = 0, JustifyStart = 0;
+    bool PendingCheck = false;
+    bool PrevMatch = false;
+};
 
-    struct Snap {
-        int32_t p;
-        TksStyleCursor Cur;
-    };
+TLayout::TLayout(TKestoMemoBase* Memo, IksTextMeasure* Canvas, pParInfo APar, int32_t Width)
+    : OldCount(GetLineCount(*APar)),
+      M(Memo),
+      Meas(Canvas),
+      Par(APar),
+      T(APar->ParText),
+      Len(GetParLength(*APar)),
+      Codes(GetDynArray(*APar)),
+      SF(Memo->StaticFormat()),
+      Col(Memo->ColumnWrap() > 0),
+      MaxChars(std::max<int32_t>(1, Memo->MaxOneShotChars())),
+      WWChars(&Memo->WordWrapChars()),
+      TrackMaxNumber(!Memo->WordWrap() || Memo->ColumnWrap() > 0) {
+    SetWordWrapChars();
+    SetWrapWidth(Width);
+    SetTabStop();
+}
 
-    Snap Save(int32_t p) const { return {p, Cur}; }
-    void Restore(const Snap& S) {
-        Cur = S.Cur;
-        SelectFont(false);
+void TLayout::SetWordWrapChars() {
+    for (Char c : *WWChars) {
+        if (c < 256)
+            WWSet.set(c);
+        else
+            WWWide = true;
     }
+}
 
-    uint8_t FontOf() const { return ksMeasureFont(*M, Cur.Static(), Cur.DynStyle()); }
-    TKestoFontStyles Static() const { return Cur.Static(); }
-    int32_t NextCode() const { return Cur.NextCode(); }
-    void ApplyCode(Char c) {
-        Cur.ApplyCode(c);
-        SelectFont(false);
+void TLayout::SetWrapWidth(int32_t Width) {
+    int64_t W;
+    if (Par->ParState.Contains(kspNoWrap)) {
+        W = INT32_MAX;
+    } else if (M->WordWrap() || M->Alignment() != taLeftJustify) {
+        const int32_t CW = M->ColumnWrap();
+        if (CW > 0)
+            W = CW;
+        else if (CW < 0)
+            W = -int64_t(CW);
+        else
+            W = int64_t(Width) - M->LeftMargin() - M->RightMargin();
+    } else {
+        W = int64_t(INT32_MAX) - M->RightMargin();
     }
+    WW = std::clamp<int64_t>(W, 1, INT32_MAX);
+}
 
-    void MeasureSpace() {
-        static const Char Two[2] = {u' ', u' '};
-        const int32_t w1 = Meas->TextExtent(Two, 1);
-        const int32_t w2 = Meas->TextExtent(Two, 2);
-        if (w1 < 0 || w2 < 0) {
-            Ws = 1;
-            K = 0;
+void TLayout::SetTabStop() {
+    const int32_t TS = M->TabStops();
+    if (Col)
+        TabStop = TS > 0 ? TS : 0;
+    else if (TS > 0)
+        TabStop = std::clamp<int64_t>(int64_t(TS) * M->SpaceWidth(), 1, INT32_MAX);
+    else if (TS < 0)
+        TabStop = std::min<int64_t>(-int64_t(TS), INT32_MAX);
+    else
+        TabStop = 0;
+}
+
+void TLayout::MeasureSpace() {
+    static const Char Two[2] = {u' ', u' '};
+    const int32_t w1 = Meas->TextExtent(Two, 1);
+    const int32_t w2 = Meas->TextExtent(Two, 2);
+    if (w1 < 0 || w2 < 0) {
+        Ws = 1;
+        K = 0;
+    } else {
+        Ws = int64_t(w2) - w1;
+        K = 2 * int64_t(w1) - w2;
+    }
+}
+
+void TLayout::SelectFont(bool Force) {
+    const uint8_t f = FontOf();
+    if (!Force && f == Font) return;
+    Font = f;
+    Meas->SetupFont(TKestoFontStyles::FromBits(f));
+    MeasureSpace();
+}
+
+// The first line laid again. The line before it is laid again too: it may take over leading
+// blanks or the first word, or end inside a word that the change touched, and laying it from
+// its own start gives exactly what the whole layout would give.
+void TLayout::LayOut(int32_t StartLine, bool SetFont, bool AComplete) {
+    Complete = AComplete;
+    InputL = std::clamp(StartLine, 0, OldCount - 1);
+    L0 = InputL > 0 ? InputL - 1 : 0;
+    FontGiven = !SetFont && L0 == InputL;
+    while (!Pass()) --L0;
+}
+
+bool TLayout::Pass() {
+    BeginPass();
+    while (p < Len) {
+        const int32_t RunStart = p;
+        const bool TabAfterFirst = SeparatorRun();
+        if (!TakeLeadingSeparators(RunStart, TabAfterFirst)) return false;
+        if (PendingCheck) {
+            PendingCheck = false;
+            if (EarlyStop()) {
+                Stopped = true;
+                return true;
+            }
+        }
+        if (p >= Len) break;
+        const TWord W = LayWord();
+        if (WordFitsLineBefore(W)) return false;
+        if (x > WW) CloseLine(W);
+    }
+    AddLastLine();
+    LastOld = OldCount - 1;
+    return true;
+}
+
+void TLayout::BeginPass() {
+    NL.clear();
+    Stopped = false;
+    LastOld = L0;
+    const LineInfo First = ksParLine(*Par, L0);
+    s = L0 == 0 ? 0 : std::clamp(First.Start, 0, Len);
+    sStatic = L0 == 0 ? GetStartAttrib(*Par) : First.StartAttrib;
+    Cur = TksStyleCursor(*Par, s, sStatic);
+    if (FontGiven)
+        Font = FontOf();
+    else
+        SelectFont(true);
+    PassCodes(s);
+    p = s;
+    x = xEnd = xWordStart = 0;
+    SpacesSinceTab = LastRunSpaces = 0;
+    JustifyStart = s;
+    PendingCheck = false;
+    PrevMatch = false;
+}
+
+// Blanks, tabs and style codes up to the next word; true when a tab followed the run's
+// first character.
+bool TLayout::SeparatorRun() {
+    xEnd = x;
+    PassCodes(p);
+    const int32_t RunStart = p;
+    int32_t RunSpaces = 0;
+    bool TabAfterFirst = false;
+    for (; p < Len; PassCodes(++p)) {
+        const Char c = T[p];
+        if (c == u' ') {
+            x += Col ? 1 : Ws;
+            ++RunSpaces;
+        } else if (c == u'\t') {
+            x = NextTab(x);
+            SpacesSinceTab = 0;
+            RunSpaces = 0;
+            JustifyStart = p;
+            if (p > RunStart) TabAfterFirst = true;
+        } else if (IsCode(c)) {
+            ApplyCode(c);
         } else {
-            Ws = int64_t(w2) - w1;
-            K = 2 * int64_t(w1) - w2;
+            break;
         }
     }
+    SpacesSinceTab += RunSpaces;
+    LastRunSpaces = RunSpaces;
+    return TabAfterFirst;
+}
 
-    void SelectFont(bool Force) {
-        const uint8_t f = FontOf();
-        if (!Force && f == Font) return;
-        Font = f;
-        Meas->SetupFont(TKestoFontStyles::FromBits(f));
-        MeasureSpace();
+// Leading separators of a continued line belong to the line before; false when that line
+// is not in this pass (a pass from it is needed).
+bool TLayout::TakeLeadingSeparators(int32_t RunStart, bool TabAfterFirst) {
+    if (!(p > RunStart && RunStart == s && !TabAfterFirst && LineNo() > 0)) return true;
+    if (NL.empty()) return false;
+    LineInfo& Prev = NL.back();
+    Prev.Stop = p;
+    Prev.TotalWidth = Clamp32(int64_t(Prev.TotalWidth) + x);
+    s = p;
+    x = 0;
+    SpacesSinceTab = 0;
+    LastRunSpaces = 0;
+    JustifyStart = p;
+    sStatic = Cur.Static();
+    return true;
+}
+
+// The early stop: the old line that ends where the last new line ends goes on with the
+// style the next new line starts in.
+bool TLayout::EarlyStop() {
+    // The old line must be the new one itself (but for its code number, which codes laid
+    // by the edit shift), and so must the one before it: lines the edit touched were only
+    // partly adjusted in place by the store (one of them may still look right by chance),
+    // and lines it emptied end where their neighbours end.
+    LineInfo New = NL.back();
+    const int32_t Stop = New.Stop;
+    while (LastOld < OldCount - 1 && ksParLine(*Par, LastOld).Stop < Stop) ++LastOld;
+    if (LastOld >= OldCount - 1) return false;
+    LineInfo Old = ksParLine(*Par, LastOld);
+    New.StartDynNb = Old.StartDynNb;
+    const bool Match = New == Old;
+    const bool Both = Match && PrevMatch;
+    PrevMatch = Match;
+    if (!Both) return false;
+    const LineInfo Next = ksParLine(*Par, LastOld + 1);
+    return Next.Start == Stop && Next.Stop > Stop && Next.StartAttrib == sStatic && Stop == s;
+}
+
+// A word, up to a blank, after a word-wrap character or to the end. Its width matters only
+// while the word may fit on a line: once it is known to be wider than the wrap width,
+// measuring stops, since the line is closed before it and the word is taken again from its
+// start. A paragraph without blanks is one word, and measuring all of it again for every
+// line took quadratic time.
+TLayout::TWord TLayout::LayWord() {
+    TWord W{Save(), p, 0};
+    int64_t& w = W.w;
+    int32_t ps = p;
+    bool Overlong = false;
+    int32_t Probe = ProbeHint;
+    while (p < Len) {
+        const Char c = T[p];
+        if (IsBlank(c)) break;
+        if (IsCode(c)) {
+            if (p > ps) w += Col ? (p - ps) : Measure(ps, p);
+            ApplyCode(c);
+            ++p;
+            ps = p;
+            if (p < Len && p >= Cur.NextCode()) PassCodes(p);
+            continue;
+        }
+        const bool Breaks = IsWWChar(c);
+        p += CharUnits(T, p, Len);
+        if (Breaks || p >= Len || IsBlank(T[p])) break;
+        if (p >= Cur.NextCode()) {
+            if (p > ps) w += Col ? (p - ps) : Measure(ps, p);
+            ps = p;
+            PassCodes(p);
+        } else if (!Col && p - ps > MaxChars) {
+            // The piece the whole measure would take first: the sum stays the same.
+            const int32_t m = ksPieceLength(T + ps, p - ps, MaxChars);
+            w += Measure(ps, ps + m);
+            ps += m;
+            Probe = ProbeHint;
+        }
+        // A lower bound of the word's width (what is left adds nothing negative, and a text
+        // is never narrower than its own beginning); when it passes the wrap width, so does
+        // the word, and the bound stands for it.
+        int64_t AtLeast;
+        if (Col) {
+            AtLeast = w + (p - ps);
+        } else if (p - ps >= Probe) {
+            AtLeast = w + Measure(ps, p) - K;
+            Probe = std::min(MaxChars, 2 * Probe);
+        } else {
+            AtLeast = w - K;
+        }
+        if (AtLeast > WW) {
+            w = AtLeast;
+            Overlong = true;
+            break;
+        }
     }
+    if (!Overlong && p > ps) w += Col ? (p - ps) : Measure(ps, p) - K;
+    xWordStart = x;
+    x += w;
+    return W;
+}
 
-    // Passes the codes standing at or before i.
-    void PassCodes(int32_t i) {
-        if (Cur.PassCodes(i)) SelectFont(false);
+// A word that fits on the line before belongs there: that line is laid again.
+bool TLayout::WordFitsLineBefore(const TWord& W) const {
+    if (!(NL.empty() && L0 > 0 && W.Ws0 == s && p > W.Ws0)) return false;
+    const LineInfo Before = ksParLine(*Par, L0 - 1);
+    return int64_t(Before.TotalWidth) + W.w <= WW;
+}
+
+void TLayout::CloseLine(const TWord& W) {
+    LineInfo Ln;
+    Ln.Start = s;
+    Ln.StartAttrib = sStatic;
+    Ln.StartDynNb = uint32_t(ksCodesBefore(Codes, s));
+    if (W.Ws0 != s)
+        CloseBeforeWord(Ln, W);
+    else
+        SplitWord(Ln, W);
+    SpacesSinceTab = 0;
+    LastRunSpaces = 0;
+    JustifyStart = s;
+    ProbeHint = std::clamp(Ln.Stop - Ln.Start + 8, 16, MaxChars);
+    const int32_t ClosedNo = LineNo();
+    AddLine(Ln);
+    PendingCheck = !Complete && ClosedNo >= InputL;
+}
+
+// The line ends before the word, which opens the next line.
+void TLayout::CloseBeforeWord(LineInfo& Ln, const TWord& W) {
+    Ln.Stop = W.Ws0;
+    Ln.LineWidth = Clamp32(xEnd);
+    Ln.TotalWidth = Clamp32(xWordStart);
+    Ln.Spaces = SpacesSinceTab - LastRunSpaces;
+    Ln.JustifyStart = JustifyStart;
+    s = W.Ws0;
+    sStatic = W.Start.Cur.Static();
+    x = W.w;
+    if (W.w > WW) {
+        // Alone wider than a line: the next close splits it.
+        Restore(W.Start);
+        x = 0;
     }
+}
 
-    void StartAt(int32_t s, TKestoFontStyles StaticAtS) { Cur = TksStyleCursor(*Par, s, StaticAtS); }
-
-    int64_t Measure(int32_t From, int32_t To) const { return ksTextExtent(Meas, T + From, To - From, MaxChars); }
-
-    int64_t NextTab(int64_t x) const {
-        if (TabStop <= 0) return x;
-        return std::min<int64_t>((x / TabStop + 1) * TabStop, INT64_MAX / 4);
+// The word alone is wider than the line: characters are taken one at a time.
+void TLayout::SplitWord(LineInfo& Ln, const TWord& W) {
+    Restore(W.Start);
+    int64_t Taken = 0, PrevTaken = 0;
+    Snap PrevSnap = Save();
+    int32_t Steps = 0;
+    while (!(Taken > WW) && p < Len) {
+        PrevSnap = Save();
+        PrevTaken = Taken;
+        Char c = T[p];
+        if (IsCode(c) || c == u'\t') {
+            do {
+                c = T[p];
+                if (c == u'\t')
+                    Taken = NextTab(Taken);
+                else if (IsCode(c))
+                    ApplyCode(c);
+                PassCodes(++p);
+            } while (p < Len && T[p] < 26);
+        } else {
+            const int32_t n = CharUnits(T, p, Len);
+            Taken += Col ? n : Measure(p, p + n);
+            p += n;
+            PassCodes(p);
+        }
+        ++Steps;
     }
-
-    bool IsWWChar(Char c) const {
-        if (c < 256) return WWSet[c];
-        return WWWide && WWChars->find(c) != String::npos;
+    // The step that made the line too wide goes to the next line, also before a style code
+    // or at a code boundary (the snapshot restores the style state), so that only a line of
+    // a single step is ever wider than the wrap width.
+    if (Steps > 1 && Taken > WW) {
+        Restore(PrevSnap);
+        Taken = PrevTaken;
     }
-};
+    Ln.Stop = p;
+    Ln.Spaces = 0;
+    Ln.JustifyStart = p;
+    Ln.LineWidth = Ln.TotalWidth = Clamp32(Taken);
+    s = p;
+    sStatic = Cur.Static();
+    x = 0;
+}
+
+// The line that ends the paragraph (an empty paragraph has one line).
+void TLayout::AddLastLine() {
+    if (!(p > s || (NL.empty() && L0 == 0))) return;
+    LineInfo Ln;
+    Ln.Start = s;
+    Ln.Stop = Len;
+    Ln.StartAttrib = sStatic;
+    Ln.StartDynNb = uint32_t(ksCodesBefore(Codes, s));
+    Ln.LineWidth = Ln.TotalWidth = Clamp32(x);
+    Ln.Spaces = 0;
+    Ln.JustifyStart = Len;
+    AddLine(Ln);
+}
+
+void TLayout::AddLine(const LineInfo& Ln) {
+    if (Ln.LineWidth > M->fMaxLineWidth) {
+        M->fMaxLineWidth = Ln.LineWidth;
+        if (TrackMaxNumber) M->fMaxLineNumber = Par->StartLine;
+    }
+    NL.push_back(Ln);
+}
+
+int32_t TLayout::FirstChanged() const {
+    for (int32_t i = L0; i < InputL; ++i)
+        if (i - L0 >= int32_t(NL.size()) || !(NL[size_t(i - L0)] == ksParLine(*Par, i))) return i;
+    return InputL;
+}
+
+void TLayout::Store() {
+    const int32_t Removed = LastOld - L0 + 1;
+    if (!Par->HasExtra() && NL.size() == 1 && OldCount == 1) {
+        SetFirstLine(*Par, NL[0]);
+        return;
+    }
+    SetParExtras(*Par);
+    pParExtraInfo X = Par->ParExtra();
+    std::vector<LineInfo>& V = X->Lines;
+    if (L0 == 0) {
+        if (NL.empty()) {
+            // Only when the paragraph's last lines emptied; keep line 0.
+            V.clear();
+        } else {
+            X->FirstLine = NL[0];
+            ReplaceRange(V, 0, size_t(LastOld), NL.data() + 1, NL.data() + NL.size());
+        }
+    } else {
+        ReplaceRange(V, size_t(L0 - 1), size_t(Removed), NL.data(), NL.data() + NL.size());
+    }
+    // Codes laid or removed before the kept lines change their code numbers alike.
+    const int32_t Count = int32_t(V.size()) + 1;
+    const int32_t FirstKept = L0 + int32_t(NL.size());
+    if (!Stopped || FirstKept >= Count) return;
+    LineInfo& KL = TableLine(X, FirstKept);
+    const int64_t d = int64_t(ksCodesBefore(Codes, KL.Start)) - int64_t(KL.StartDynNb);
+    if (d == 0) return;
+    for (int32_t i = FirstKept; i < Count; ++i)
+        TableLine(X, i).StartDynNb = uint32_t(int64_t(TableLine(X, i).StartDynNb) + d);
+}
+
+// Keywords are laid before the first layout; the codes changed then, so the old table cannot
+// be trusted and the paragraph is laid out whole.
+void LayKeywordsFirst(TKestoMemoBase* Memo, ParInfo& Par, int32_t ParNb, int32_t& StartLine, bool& Complete) {
+    if (!Par.ParState.Contains(kspKeywDone)) {
+        auto* Host = dynamic_cast<IksHighlightHost*>(Memo);
+        if (Host && (Memo->ApplyKeyWords() || Host->Highlighter())) {
+            TksKeywordPass(Memo).ApplyToParagraph(ParNb);
+            StartLine = 0;
+            Complete = true;
+        }
+    }
+    Par.ParState += TParStates{kspFormatted, kspKeywDone};
+}
+
+// Without a canvas nothing can be measured: an extended paragraph becomes one line of width 0.
+void LayWithoutCanvas(ParInfo& Par) {
+    if (!Par.HasExtra()) return;
+    pParExtraInfo X = Par.ParExtra();
+    X->FirstLine.Start = 0;
+    X->FirstLine.Stop = GetParLength(Par);
+    X->FirstLine.LineWidth = 0;
+    X->FirstLine.TotalWidth = 0;
+    X->FirstLine.Spaces = 0;
+    X->FirstLine.JustifyStart = 0;
+    X->Lines.clear();
+}
 
 }  // namespace
 
@@ -154,36 +629,12 @@ int32_t TksCanvasMeasure::TextExtent(PCChar Text, int32_t Len) {
 void ReformatParP(TKestoMemoBase* Memo, IksTextMeasure* Canvas, bool SetFont, int32_t Width, pParInfo Par,
                   int32_t ParNb, int32_t& StartLine, int32_t& LastLine, bool Complete, int32_t& SpaceWidthRun,
                   int32_t& SpaceKern, int32_t& LinesChange, int32_t& LineCount, uint8_t* EndFont) {
-    TParagraphsList* Store = Memo->IParList();
-    if (!Par) Par = Store->getParPointers(ParNb);
+    if (!Par) Par = Memo->IParList()->getParPointers(ParNb);
     if (EndFont) *EndFont = 0xFF;
-
-    // 1. Keywords are laid before the first layout; the codes changed then, so the old table
-    // cannot be trusted and the paragraph is laid out whole.
-    if (!Par->ParState.Contains(kspKeywDone)) {
-        auto* Host = dynamic_cast<IksHighlightHost*>(Memo);
-        if (Host && (Memo->ApplyKeyWords() || Host->Highlighter())) {
-            TksKeywordPass(Memo).ApplyToParagraph(ParNb);
-            StartLine = 0;
-            Complete = true;
-        }
-    }
-    Par->ParState += TParStates{kspFormatted, kspKeywDone};
-    const int32_t OldCount = GetLineCount(*Par);
-    const int32_t Len = GetParLength(*Par);
-
-    // 2. Without a canvas nothing can be measured.
+    LayKeywordsFirst(Memo, *Par, ParNb, StartLine, Complete);
     if (!Canvas) {
-        if (Par->HasExtra()) {
-            pParExtraInfo x = Par->ParExtra();
-            x->FirstLine.Start = 0;
-            x->FirstLine.Stop = Len;
-            x->FirstLine.LineWidth = 0;
-            x->FirstLine.TotalWidth = 0;
-            x->FirstLine.Spaces = 0;
-            x->FirstLine.JustifyStart = 0;
-            x->Lines.clear();
-        }
+        const int32_t OldCount = GetLineCount(*Par);
+        LayWithoutCanvas(*Par);
         StartLine = 0;
         LastLine = 0;
         LinesChange = -(OldCount - 1);
@@ -191,362 +642,21 @@ void ReformatParP(TKestoMemoBase* Memo, IksTextMeasure* Canvas, bool SetFont, in
         return;
     }
 
-    TLayout Lay;
-    Lay.M = Memo;
-    Lay.Meas = Canvas;
-    Lay.Par = Par;
-    Lay.T = Par->ParText;
-    Lay.Len = Len;
-    {
-        auto C = GetDynArray(*Par);
-        Lay.Codes = std::span<const DynInfoRec>(C.data(), C.size());
-    }
-    Lay.SF = Memo->StaticFormat();
-    Lay.Col = Memo->ColumnWrap() > 0;
-    Lay.MaxChars = std::max<int32_t>(1, Memo->MaxOneShotChars());
-    Lay.WWChars = &Memo->WordWrapChars();
-    for (Char c : Memo->WordWrapChars()) {
-        if (c < 256)
-            Lay.WWSet.set(c);
-        else
-            Lay.WWWide = true;
-    }
+    TLayout Lay(Memo, Canvas, Par, Width);
     Lay.Ws = SpaceWidthRun;
     Lay.K = SpaceKern;
+    Lay.LayOut(StartLine, SetFont, Complete);
+    const int32_t FirstChanged = Lay.FirstChanged();
+    Lay.Store();
 
-    // 4. Wrap width and tab stops.
-    {
-        int64_t WW;
-        if (Par->ParState.Contains(kspNoWrap)) {
-            WW = INT32_MAX;
-        } else if (Memo->WordWrap() || Memo->Alignment() != taLeftJustify) {
-            const int32_t CW = Memo->ColumnWrap();
-            if (CW > 0)
-                WW = CW;
-            else if (CW < 0)
-                WW = -int64_t(CW);
-            else
-                WW = int64_t(Width) - Memo->LeftMargin() - Memo->RightMargin();
-        } else {
-            WW = int64_t(INT32_MAX) - Memo->RightMargin();
-        }
-        Lay.WW = std::clamp<int64_t>(WW, 1, INT32_MAX);
-        const int32_t TS = Memo->TabStops();
-        if (Lay.Col)
-            Lay.TabStop = TS > 0 ? TS : 0;
-        else if (TS > 0)
-            Lay.TabStop = std::clamp<int64_t>(int64_t(TS) * Memo->SpaceWidth(), 1, INT32_MAX);
-        else if (TS < 0)
-            Lay.TabStop = std::min<int64_t>(-int64_t(TS), INT32_MAX);
-        else
-            Lay.TabStop = 0;
-    }
-    const int64_t WW = Lay.WW;
-    const bool Col = Lay.Col;
-    const bool SF = Lay.SF;
-    PCChar T = Lay.T;
-    const bool TrackMaxNumber = !Memo->WordWrap() || Memo->ColumnWrap() > 0;
-
-    // 3. The first line laid again. The line before it is laid again too: it may take over
-    // leading blanks or the first word, or end inside a word that the change touched, and
-    // laying it from its own start gives exactly what the whole layout would give.
-    const int32_t InputL = std::clamp(StartLine, 0, OldCount - 1);
-    int32_t L0 = InputL > 0 ? InputL - 1 : 0;
-    const bool FontGiven = !SetFont && L0 == InputL;
-
-    std::vector<LineInfo> NL;
-    int32_t LastOld = L0;
-    bool Stopped = false;
-
-    for (;;) {  // one pass per first line; a pass asks for an earlier one by returning to here
-        NL.clear();
-        Stopped = false;
-        LastOld = L0;
-        const LineInfo First = ksParLine(*Par, L0);
-        int32_t s = L0 == 0 ? 0 : std::clamp(First.Start, 0, Len);
-        TKestoFontStyles sStatic = L0 == 0 ? GetStartAttrib(*Par) : First.StartAttrib;
-        Lay.StartAt(s, sStatic);
-        if (FontGiven)
-            Lay.Font = Lay.FontOf();
-        else
-            Lay.SelectFont(true);
-        Lay.PassCodes(s);
-
-        int32_t p = s;
-        int64_t x = 0, xEnd = 0, xWordStart = 0;
-        int32_t SpacesSinceTab = 0, LastRunSpaces = 0, JustifyStart = s;
-        bool PendingCheck = false;
-        bool PrevMatch = false;
-        bool Restart = false;
-
-        auto LineNo = [&] { return L0 + int32_t(NL.size()); };
-        auto OldStop = [&](int32_t i) { return ksParLine(*Par, i).Stop; };
-        auto AddLine = [&](const LineInfo& Ln) {
-            if (Ln.LineWidth > Memo->fMaxLineWidth) {
-                Memo->fMaxLineWidth = Ln.LineWidth;
-                if (TrackMaxNumber) Memo->fMaxLineNumber = Par->StartLine;
-            }
-            NL.push_back(Ln);
-        };
-        // The early stop: the old line that ends where the last new line ends goes on with
-        // the style the next new line starts in.
-        auto EarlyStop = [&]() -> bool {
-            // The old line must be the new one itself (but for its code number, which codes
-            // laid by the edit shift), and so must the one before it: lines the edit touched
-            // were only partly adjusted in place by the store (one of them may still look
-            // right by chance), and lines it emptied end where their neighbours end.
-            LineInfo New = NL.back();
-            const int32_t Stop = New.Stop;
-            while (LastOld < OldCount - 1 && OldStop(LastOld) < Stop) ++LastOld;
-            if (LastOld >= OldCount - 1) return false;
-            LineInfo Old = ksParLine(*Par, LastOld);
-            New.StartDynNb = Old.StartDynNb;
-            const bool Match = New == Old;
-            const bool Both = Match && PrevMatch;
-            PrevMatch = Match;
-            if (!Both) return false;
-            const LineInfo Next = ksParLine(*Par, LastOld + 1);
-            return Next.Start == Stop && Next.Stop > Stop && Next.StartAttrib == sStatic && Stop == s;
-        };
-
-        while (p < Len) {
-            // 6.1 A separator run.
-            xEnd = x;
-            Lay.PassCodes(p);
-            const int32_t RunStart = p;
-            int32_t RunSpaces = 0;
-            bool TabAfterFirst = false;
-            while (p < Len) {
-                const Char c = T[p];
-                if (c == u' ') {
-                    x += Col ? 1 : Lay.Ws;
-                    ++RunSpaces;
-                } else if (c == u'\t') {
-                    x = Lay.NextTab(x);
-                    SpacesSinceTab = 0;
-                    RunSpaces = 0;
-                    JustifyStart = p;
-                    if (p > RunStart) TabAfterFirst = true;
-                } else if (SF && IsStyleCode(c)) {
-                    Lay.ApplyCode(c);
-                } else {
-                    break;
-                }
-                ++p;
-                Lay.PassCodes(p);
-            }
-            SpacesSinceTab += RunSpaces;
-            LastRunSpaces = RunSpaces;
-
-            // 6.2 Leading separators of a continued line belong to the line before.
-            if (p > RunStart && RunStart == s && !TabAfterFirst && LineNo() > 0) {
-                if (NL.empty()) {
-                    Restart = true;
-                    break;
-                }
-                LineInfo& Prev = NL.back();
-                Prev.Stop = p;
-                Prev.TotalWidth = Clamp32(int64_t(Prev.TotalWidth) + x);
-                s = p;
-                x = 0;
-                SpacesSinceTab = 0;
-                LastRunSpaces = 0;
-                JustifyStart = p;
-                sStatic = Lay.Static();
-            }
-            if (PendingCheck) {
-                PendingCheck = false;
-                if (EarlyStop()) {
-                    Stopped = true;
-                    break;
-                }
-            }
-            if (p >= Len) break;
-
-            // 6.3 A word.
-            const TLayout::Snap WordSnap = Lay.Save(p);
-            const int32_t Ws0 = p;
-            int64_t w = 0;
-            int32_t ps = p;
-            while (p < Len) {
-                const Char c = T[p];
-                if (IsBlank(c)) break;
-                if (SF && IsStyleCode(c)) {
-                    if (p > ps) w += Col ? (p - ps) : Lay.Measure(ps, p);
-                    Lay.ApplyCode(c);
-                    ++p;
-                    ps = p;
-                    if (p < Len && p >= Lay.NextCode()) Lay.PassCodes(p);
-                    continue;
-                }
-                const bool Breaks = Lay.IsWWChar(c);
-                p += CharUnits(T, p, Len);
-                if (Breaks || p >= Len || IsBlank(T[p])) break;
-                if (p >= Lay.NextCode()) {
-                    if (p > ps) w += Col ? (p - ps) : Lay.Measure(ps, p);
-                    ps = p;
-                    Lay.PassCodes(p);
-                }
-            }
-            if (p > ps) w += Col ? (p - ps) : Lay.Measure(ps, p) - Lay.K;
-            xWordStart = x;
-            x += w;
-
-            // 6.4 A word that fits on the line before belongs there: lay that line again.
-            if (NL.empty() && L0 > 0 && Ws0 == s && p > Ws0) {
-                const LineInfo Before = ksParLine(*Par, L0 - 1);
-                if (int64_t(Before.TotalWidth) + w <= WW) {
-                    Restart = true;
-                    break;
-                }
-            }
-
-            // 6.5 Wrap test.
-            if (!(x > WW)) continue;
-
-            // 7. Closing a line.
-            LineInfo Ln;
-            Ln.Start = s;
-            Ln.StartAttrib = sStatic;
-            Ln.StartDynNb = uint32_t(ksCodesBefore(Lay.Codes, s));
-            if (Ws0 != s) {
-                Ln.Stop = Ws0;
-                Ln.LineWidth = Clamp32(xEnd);
-                Ln.TotalWidth = Clamp32(xWordStart);
-                Ln.Spaces = SpacesSinceTab - LastRunSpaces;
-                Ln.JustifyStart = JustifyStart;
-                s = Ws0;
-                sStatic = WordSnap.Cur.Static();
-                x = w;
-                if (w > WW) {
-                    // Alone wider than a line: the next close splits it.
-                    p = Ws0;
-                    Lay.Restore(WordSnap);
-                    x = 0;
-                }
-            } else {
-                // The word alone is wider than the line: take characters one at a time.
-                p = s;
-                Lay.Restore(WordSnap);
-                int64_t Taken = 0, PrevTaken = 0;
-                TLayout::Snap PrevSnap = Lay.Save(p);
-                int32_t Steps = 0;
-                while (!(Taken > WW) && p < Len) {
-                    PrevSnap = Lay.Save(p);
-                    PrevTaken = Taken;
-                    Char c = T[p];
-                    if ((SF && IsStyleCode(c)) || c == u'\t') {
-                        do {
-                            c = T[p];
-                            if (c == u'\t')
-                                Taken = Lay.NextTab(Taken);
-                            else if (SF && IsStyleCode(c)) {
-                                Lay.ApplyCode(c);
-                            }
-                            ++p;
-                            Lay.PassCodes(p);
-                        } while (p < Len && T[p] < 26);
-                    } else {
-                        const int32_t n = CharUnits(T, p, Len);
-                        Taken += Col ? n : Lay.Measure(p, p + n);
-                        p += n;
-                        Lay.PassCodes(p);
-                    }
-                    ++Steps;
-                }
-                // The step that made the line too wide goes to the next line, also before a
-                // style code or at a code boundary (the snapshot restores the style state),
-                // so that only a line of a single step is ever wider than the wrap width.
-                if (Steps > 1 && Taken > WW) {
-                    p = PrevSnap.p;
-                    Lay.Restore(PrevSnap);
-                    Taken = PrevTaken;
-                }
-                Ln.Stop = p;
-                Ln.Spaces = 0;
-                Ln.JustifyStart = p;
-                Ln.LineWidth = Ln.TotalWidth = Clamp32(Taken);
-                s = p;
-                sStatic = Lay.Static();
-                x = 0;
-            }
-            SpacesSinceTab = 0;
-            LastRunSpaces = 0;
-            JustifyStart = s;
-            const int32_t ClosedNo = LineNo();
-            AddLine(Ln);
-            PendingCheck = !Complete && ClosedNo >= InputL;
-        }
-        if (Restart) {
-            --L0;
-            continue;
-        }
-        if (!Stopped) {
-            // 8. The last line.
-            if (p > s || (NL.empty() && L0 == 0)) {
-                LineInfo Ln;
-                Ln.Start = s;
-                Ln.Stop = Len;
-                Ln.StartAttrib = sStatic;
-                Ln.StartDynNb = uint32_t(ksCodesBefore(Lay.Codes, s));
-                Ln.LineWidth = Ln.TotalWidth = Clamp32(x);
-                Ln.Spaces = 0;
-                Ln.JustifyStart = Len;
-                AddLine(Ln);
-            }
-            LastOld = OldCount - 1;
-        }
-        break;
-    }
-
-    // The lines before the requested one that were laid again: the first that changed.
-    int32_t FirstChanged = InputL;
-    for (int32_t i = L0; i < InputL; ++i) {
-        if (i - L0 >= int32_t(NL.size()) || !(NL[size_t(i - L0)] == ksParLine(*Par, i))) {
-            FirstChanged = i;
-            break;
-        }
-    }
-
-    // 9. Storing.
-    const int32_t Removed = LastOld - L0 + 1;
-    const int32_t Diff = int32_t(NL.size()) - Removed;
-    if (!Par->HasExtra() && NL.size() == 1 && OldCount == 1) {
-        SetFirstLine(*Par, NL[0]);
-    } else {
-        SetParExtras(*Par);
-        pParExtraInfo x = Par->ParExtra();
-        std::vector<LineInfo>& V = x->Lines;
-        if (L0 == 0) {
-            if (NL.empty()) {
-                // Only when the paragraph's last lines emptied; keep line 0.
-                V.clear();
-            } else {
-                x->FirstLine = NL[0];
-                ReplaceRange(V, 0, size_t(LastOld), NL.data() + 1, NL.data() + NL.size());
-            }
-        } else {
-            ReplaceRange(V, size_t(L0 - 1), size_t(Removed), NL.data(), NL.data() + NL.size());
-        }
-        // Codes laid or removed before the kept lines change their code numbers alike.
-        const int32_t Count = int32_t(V.size()) + 1;
-        const int32_t FirstKept = L0 + int32_t(NL.size());
-        if (Stopped && FirstKept < Count) {
-            LineInfo& KL = TableLine(x, FirstKept);
-            const int64_t d = int64_t(ksCodesBefore(Lay.Codes, KL.Start)) - int64_t(KL.StartDynNb);
-            if (d != 0)
-                for (int32_t i = FirstKept; i < Count; ++i)
-                    TableLine(x, i).StartDynNb = uint32_t(int64_t(TableLine(x, i).StartDynNb) + d);
-        }
-    }
-
+    const int32_t Diff = int32_t(Lay.NL.size()) - (Lay.LastOld - Lay.L0 + 1);
     LinesChange = Diff;
-    LastLine = L0 + int32_t(NL.size()) - 1;
-    LineCount = OldCount + Diff;
+    LastLine = Lay.L0 + int32_t(Lay.NL.size()) - 1;
+    LineCount = Lay.OldCount + Diff;
     StartLine = FirstChanged;
     SpaceWidthRun = Clamp32(Lay.Ws);
     SpaceKern = Clamp32(Lay.K);
-    if (EndFont && !Stopped) *EndFont = Lay.Font;
+    if (EndFont && !Lay.Stopped) *EndFont = Lay.Font;
 }
 
 // ---------------------------------------------------------------------------------------

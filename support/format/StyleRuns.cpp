@@ -19,11 +19,7 @@ inline bool SetsColors(const DynInfoRec& D) {
 // XOR-ed in when static formatting is on.
 TKestoFontStyles StaticFromLine(const ParInfo& Par, int32_t Offset, bool StaticFormat) {
     const LineInfo L = ksParLine(Par, ksParLineOf(Par, Offset));
-    TKestoFontStyles Static = L.StartAttrib;
-    if (StaticFormat)
-        for (int32_t i = std::max(L.Start, 0); i < Offset; ++i)
-            XORStyleCode(Static, Par.ParText[i]);
-    return Static;
+    return StaticFormat ? ksLineStaticAt(Par, L, Offset) : L.StartAttrib;
 }
 
 }  // namespace

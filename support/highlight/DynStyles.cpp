@@ -6,6 +6,7 @@
 #include "support/store/MemoBase.h"
 #include "support/store/Navigator.h"
 #include "support/store/ParagraphsList.h"
+#include "support/store/StyleCursor.h"
 
 namespace kesto {
 
@@ -25,21 +26,9 @@ bool ksIsProtectedCode(const ParInfo& Par, int32_t Index) {
     return IsAppAttribute(codes[size_t(Index)]) || IsAppAttribute(ksRecordBefore(Par, Index));
 }
 
-int32_t ksFirstCodeAtOrAfter(const ParInfo& Par, int32_t Offset) {
-    if (!Par.HasExtra()) return 0;
-    const auto& codes = Par.ParExtra()->DynCodes;
-    auto it = std::lower_bound(codes.begin(), codes.end(), Offset,
-                               [](const DynInfoRec& r, int32_t o) { return r.DynOffset < o; });
-    return int32_t(it - codes.begin());
-}
+int32_t ksFirstCodeAtOrAfter(const ParInfo& Par, int32_t Offset) { return ksCodesBefore(Par, Offset); }
 
-int32_t ksFirstCodeAfter(const ParInfo& Par, int32_t Offset) {
-    if (!Par.HasExtra()) return 0;
-    const auto& codes = Par.ParExtra()->DynCodes;
-    auto it = std::upper_bound(codes.begin(), codes.end(), Offset,
-                               [](int32_t o, const DynInfoRec& r) { return o < r.DynOffset; });
-    return int32_t(it - codes.begin());
-}
+int32_t ksFirstCodeAfter(const ParInfo& Par, int32_t Offset) { return ksCodesUpTo(Par, Offset); }
 
 DynInfoRec* ksCodeBefore(TParagraphsList* Paragraphs, int32_t ParNb, int32_t Index) {
     pParInfo p = Paragraphs->getParPointers(ParNb);

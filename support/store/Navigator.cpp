@@ -625,15 +625,8 @@ String TKestoNavigator::Line() {
 
 TKestoFontStyles TKestoNavigator::GetStyle() {
     if (!Memo()->StaticFormat()) return {};
-    const int32_t li = GetParLine();
-    const LineInfo L = ksParLine(*fPar, li);
-    TKestoFontStyles Style = L.StartAttrib;
-    const int32_t Stop = std::min(fOffset, GetParLength(*fPar));
-    for (int32_t i = L.Start; i < Stop; ++i) {
-        const Char c = fPar->ParText[i];
-        if (c < 26) XORStyleCode(Style, c);
-    }
-    return Style;
+    const LineInfo L = ksParLine(*fPar, GetParLine());
+    return ksLineStaticAt(*fPar, L, fOffset);
 }
 
 String TKestoNavigator::GetWord() {

@@ -69,6 +69,13 @@ int32_t ksParLineOf(const ParInfo& Par, int32_t Offset) {
     return int32_t(It - Lines.begin());
 }
 
+TKestoFontStyles ksLineStaticAt(const ParInfo& Par, const LineInfo& L, int32_t Offset) {
+    TKestoFontStyles Static = L.StartAttrib;
+    const int32_t Stop = std::min(Offset, GetParLength(Par));
+    for (int32_t i = std::max(L.Start, 0); i < Stop; ++i) XORStyleCode(Static, Par.ParText[i]);
+    return Static;
+}
+
 // ---------------------------------------------------------------------------------------
 // TksStyleCursor
 

@@ -46,6 +46,10 @@ LineInfo ksParLine(const ParInfo& Par, int32_t Index);
 // The display line holding Offset: the last line starting at or before it.
 int32_t ksParLineOf(const ParInfo& Par, int32_t Offset);
 
+// The static style at Offset of display line L of Par: the style the line starts in with
+// the inline codes from the line's start up to Offset XOR-ed in (static formatting on).
+TKestoFontStyles ksLineStaticAt(const ParInfo& Par, const LineInfo& L, int32_t Offset);
+
 // The style state at one character of a paragraph, moved forward by the caller one
 // character or one code at a time. A copy is a snapshot that can be gone back to.
 class TksStyleCursor {

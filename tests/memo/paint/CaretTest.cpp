@@ -123,5 +123,23 @@ TEST(CaretShape, ExtraColumnsAndTabsMoveTheCaretPastTheLineEnd) {
     EXPECT_EQ(m->CaretY(), 0);
 }
 
+// Without tab stops a tab takes no room: the glyph after tabs is drawn where the caret
+// stands before it, and where it stands in the same text without the tabs.
+TEST(CaretShape, WithoutTabStopsTabsTakeNoRoomWhenDrawn) {
+    auto m = WindowedMemo(400, 100, false);
+    m->SetTabStops(0);
+    m->SetText(u"ab\t\tcd");
+    m->SetSelStart(4);
+    const int X = m->CaretX();
+    m->SetDynStyle(4, 5, {}, false, 0, 0, clYellow, clNone, false);
+    auto B = Render(m.get());
+    Keep(B.get(), "tabs-without-stops");
+    const int LH = m->LineHeightRT();
+    EXPECT_EQ(ColorExtent(B.get(), clYellow, 0, LH).Left, X);
+    m->SetText(u"abcd");
+    m->SetSelStart(2);
+    EXPECT_EQ(m->CaretX(), X);
+}
+
 }  // namespace
 }  // namespace kesto::painttest

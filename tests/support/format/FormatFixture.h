@@ -22,6 +22,7 @@ class TFixedMeasure : public IksTextMeasure {
 public:
     uint8_t Current = 0;
     int Calls = 0;
+    int64_t Measured = 0;  // code units measured, over all calls
     int32_t LongestCall = 0;
     bool CutPair = false;  // a call began with a low surrogate or ended with a high one
     Char Poison = 0;       // measuring a text that holds it raises
@@ -35,6 +36,7 @@ public:
     }
     int32_t TextExtent(PCChar Text, int32_t Len) override {
         ++Calls;
+        Measured += Len;
         LongestCall = std::max(LongestCall, Len);
         if (Len > 0 && ((Text[0] >= 0xDC00 && Text[0] <= 0xDFFF) || (Text[Len - 1] >= 0xD800 && Text[Len - 1] <= 0xDBFF)))
             CutPair = true;

@@ -271,6 +271,22 @@ TEST(Layout, EdgeCases) {
     EXPECT_EQ(M.Lines(0)[0].LineWidth, 0);
 }
 
+// A paragraph without blanks is one word wider than any line: each line closed must not
+// measure the rest of the paragraph again. Four times the text, four times the work.
+TEST(Layout, AParagraphWithoutBlanksIsMeasuredInLinearWork) {
+    auto Work = [](int32_t N) {
+        TTestMemo M;
+        M.SetWordWrap(true);
+        M.SetMetrics(6, 100);
+        M.SetText(String(size_t(N), u'x'));
+        M.Measure.Measured = 0;
+        EXPECT_GT(M.FormatWhole(0), N / 30) << N;
+        return M.Measure.Measured;
+    };
+    const int64_t Small = Work(6000), Large = Work(24000);
+    EXPECT_LT(Large, 5 * Small) << Small << " units measured for 6000, " << Large << " for 24000";
+}
+
 TEST(Layout, JustificationDataCountsTheInnerSpacesAfterTheLastTab) {
     TTestMemo M;
     M.SetTabStops(4);  // 24 pixels
