@@ -77,7 +77,12 @@ struct TParagraphsList::TNavState {
 struct TParagraphsList::TReplace {
     TReplace(TParagraphsList& AL, PCChar At, TKestoNavigator* ANav1, TKestoNavigator* ANav2, int32_t& ALengthChange,
              int32_t& ALinesChange, bool& ARemovedDyn)
-        : L(AL), t(At), Nav1(ANav1), Nav2(ANav2), LengthChange(ALengthChange), LinesChange(ALinesChange),
+        : L(AL),
+          t(At),
+          Nav1(ANav1),
+          Nav2(ANav2),
+          LengthChange(ALengthChange),
+          LinesChange(ALinesChange),
           RemovedDyn(ARemovedDyn) {}
 
     TParagraphsList& L;
