@@ -612,7 +612,7 @@ void ApplyIn(TParseRun& Run, TKestoNavigator* Start, TKestoNavigator* Stop, DynI
             do {
                 found = false;
                 pParInfo par = L->getParPointers(i);
-                // 1. Step over application attributes.
+                // Step over application attributes.
                 while (A->Pos() < B->Pos() && IsAppAttribute(inForceAt(A.get()))) {
                     const int32_t dn = A->DynNb();
                     const int32_t bOff = B->ParOffset();
@@ -623,7 +623,7 @@ void ApplyIn(TParseRun& Run, TKestoNavigator* Start, TKestoNavigator* Stop, DynI
                         A->Assign(B.get());
                     }
                 }
-                // 2. Remove the codes between A and B, up to the first one that opens an
+                // Remove the codes between A and B, up to the first one that opens an
                 // application attribute (C stops there). Collapsed ranges are expanded first.
                 C->Assign(B.get());
                 {
@@ -670,7 +670,7 @@ void ApplyIn(TParseRun& Run, TKestoNavigator* Start, TKestoNavigator* Stop, DynI
                         C->Assign(B.get());
                     }
                 }
-                // 3. Close the section in force, then look for the next start.
+                // Close the section in force, then look for the next start.
                 const int32_t aPos = A->Pos();
                 if (FindStopIn(x, A.get(), C.get())) {
                     changed = true;
@@ -680,10 +680,10 @@ void ApplyIn(TParseRun& Run, TKestoNavigator* Start, TKestoNavigator* Stop, DynI
                     changed = true;
                     found = true;
                 }
-                // 4. Go on after what was found.
+                // Go on after what was found.
                 A->Assign(C.get());
                 A->RightOfDyn();
-                // 5. A key reached past B.
+                // A key reached past B.
                 if (C->Pos() > B->Pos()) {
                     toParEnd(B.get(), i);
                     if (i >= p1 && i + 1 < parCount) FinalDyn = *GetStartDynAttrib(*L->getParPointers(i + 1));
