@@ -36,6 +36,25 @@ int32_t ParEndPos(pParInfo P) {
 
 // ---- SetSelTextBuf -----------------------------------------------------------------------------
 
+void TKestoMemo::DeleteBlockCells() {
+    fBlockSelection = false;
+    const int32_t Left = std::min(fBlockStartCol, fBlockStopCol);
+    const int32_t Right = std::max(fBlockStartCol, fBlockStopCol);
+    const int32_t P0 = fSelStart->GetParNb(), P1 = fSelStop->GetParNb();
+    TUpdateGuard Lock(this);
+    for (int32_t p = P0; p <= P1; ++p) {
+        pParInfo P = fParagraphs->getParPointers(p);
+        const int32_t a = ColToOffset(P, Left, fTabStops, PassCodes());
+        const int32_t b = ColToOffset(P, Right, fTabStops, PassCodes());
+        if (b <= a) {
+            SetSelStart(P->StartOffset + a);
+            continue;
+        }
+        SelectRange(P->StartOffset + a, P->StartOffset + b);
+        SetSelTextBuf(nullptr);
+    }
+}
+
 void TKestoMemo::SetSelTextBuf(PCChar t) {
     // While undoing, the text is exactly what the record holds: the handler hears of the
     // change but cannot substitute another text.
@@ -64,24 +83,7 @@ void TKestoMemo::SetSelTextBuf(PCChar t) {
 
     // A column block: its cells go row by row first.
     if (fBlockSelection) {
-        fBlockSelection = false;
-        const int32_t Left = std::min(fBlockStartCol, fBlockStopCol);
-        const int32_t Right = std::max(fBlockStartCol, fBlockStopCol);
-        const int32_t P0 = fSelStart->GetParNb(), P1 = fSelStop->GetParNb();
-        {
-            TUpdateGuard Lock(this);
-            for (int32_t p = P0; p <= P1; ++p) {
-                pParInfo P = fParagraphs->getParPointers(p);
-                const int32_t a = ColToOffset(P, Left, fTabStops, PassCodes());
-                const int32_t b = ColToOffset(P, Right, fTabStops, PassCodes());
-                if (b <= a) {
-                    SetSelStart(P->StartOffset + a);
-                    continue;
-                }
-                SelectRange(P->StartOffset + a, P->StartOffset + b);
-                SetSelTextBuf(nullptr);
-            }
-        }
+        DeleteBlockCells();
         if (Empty) return;
         fSelStart->Assign(fcp);
         fSelStop->Assign(fcp);
