@@ -136,33 +136,35 @@ struct TParagraphsList::TReplace {
     Piece& piece(int32_t m) { return m == 0 ? firstPiece : more[size_t(m - 1)]; }
     bool InOneParagraph() const { return P2 == P1 && k == 0; }
 
-    void Run(bool TrimSpaces, bool CheckFormat);
-    void TakeEnds();
-    void MeasureText();
-    void SplitAtBreaks();
-    void TrimBlanks();
-    void TakeEndValues();
-    void ScanRemovedRange();
-    void MakeCompensatingCodes(bool CheckFormat);
-    void CheckSizes();
+    // The steps are inlined into one routine again, so that the working state lives in
+    // registers and typing a character costs what it cost before the split.
+    [[gnu::always_inline]] inline void Run(bool TrimSpaces, bool CheckFormat);
+    [[gnu::always_inline]] inline void TakeEnds();
+    [[gnu::always_inline]] inline void MeasureText();
+    [[gnu::always_inline]] inline void SplitAtBreaks();
+    [[gnu::always_inline]] inline void TrimBlanks();
+    [[gnu::always_inline]] inline void TakeEndValues();
+    [[gnu::always_inline]] inline void ScanRemovedRange();
+    [[gnu::always_inline]] inline void MakeCompensatingCodes(bool CheckFormat);
+    [[gnu::always_inline]] inline void CheckSizes();
     [[noreturn]] void Refuse();
 
-    void ReplaceInParagraph();
-    void RebuildParagraphText(int32_t N);
-    void AdjustLineTable(bool WasExtended, int32_t N);
+    [[gnu::always_inline]] inline void ReplaceInParagraph();
+    [[gnu::always_inline]] inline void RebuildParagraphText(int32_t N);
+    [[gnu::always_inline]] inline void AdjustLineTable(bool WasExtended, int32_t N);
 
-    void ReplaceParagraphs();
-    void MakeFirstParagraph();
-    void MakeLaterParagraphs();
-    void ShiftUpdateWindow();
-    void SetNewBlockLevels();
-    void CountOldLines();
-    void SetLaterStartAttributes();
-    void ContinueBlocksAfter();
-    void PutNewRecordsInPlace();
-    void PlaceNavigators();
+    [[gnu::always_inline]] inline void ReplaceParagraphs();
+    [[gnu::always_inline]] inline void MakeFirstParagraph();
+    [[gnu::always_inline]] inline void MakeLaterParagraphs();
+    [[gnu::always_inline]] inline void ShiftUpdateWindow();
+    [[gnu::always_inline]] inline void SetNewBlockLevels();
+    [[gnu::always_inline]] inline void CountOldLines();
+    [[gnu::always_inline]] inline void SetLaterStartAttributes();
+    [[gnu::always_inline]] inline void ContinueBlocksAfter();
+    [[gnu::always_inline]] inline void PutNewRecordsInPlace();
+    [[gnu::always_inline]] inline void PlaceNavigators();
 
-    void UpdateFollowing(int32_t FromPar);
+    [[gnu::always_inline]] inline void UpdateFollowing(int32_t FromPar);
 
     struct TDrift {
         int64_t Length, Lines;
