@@ -36,26 +36,26 @@ void TKestoMemo::EndUpdate() {
 void TKestoMemo::EndModifications() {
     TParagraphsList* L = fParagraphs.get();
     if (L->fModStartLine >= 0 && L->fModStopPar >= 0 && L->fModStartPar < L->Count()) {
-        // 2. Canvas and width.
+        // Canvas and width.
         const int32_t OldMaxWidth = fMaxLineWidth;
         const int32_t OldLineWidth = fLineWidth;
         int32_t Width = 0;
         IksTextMeasure* Meas = FormatMeasure(Width);
         const int32_t LH = std::max<int32_t>(1, fLineHeight);
         const int32_t OldTop = fTopOrigin;
-        // 3. The first paragraph below the window.
+        // The first paragraph below the window.
         const int64_t Bottom = int64_t(fTopOrigin / LH) + fDisplayLines;
         const int32_t Count = L->Count();
         const int32_t TopPar = std::min(fDisplayTop->GetParNb(), Count - 1);
         int32_t Last = TopPar;
         while (Last < Count - 1 && L->ParAt(Last)->StartLine <= Bottom) ++Last;
         Last = std::max(Last, L->fModStartPar);
-        // 4. Sections up to there.
+        // Sections up to there.
         {
             TLockRaise Raise(this);
             ParseStartStopNow(Last);
         }
-        // 5. The first changed paragraph.
+        // The first changed paragraph.
         const int32_t S = L->fModStartPar;
         L->fModStopPar = std::min(std::max(L->fModStopPar, S), Count - 1);
         pParInfo P = L->ParAt(S);
@@ -71,7 +71,7 @@ void TKestoMemo::EndModifications() {
         int32_t Running = P->StartLine + (HiddenS ? 0 : Lines);
         const int32_t FirstChanged = P->StartLine + StartLine;
         int32_t LastChanged = P->StartLine + LastLine;
-        // 6, 8. Format on over what is visible: the changed paragraphs and those not yet
+        // Format on over what is visible: the changed paragraphs and those not yet
         // formatted, while they start within the window.
         int32_t E = S;
         if (S >= TopPar || L->fModStopPar >= TopPar) {
@@ -93,18 +93,18 @@ void TKestoMemo::EndModifications() {
                 LastChanged = Q->StartLine + std::max(0, N - 1);
             }
         }
-        // 7. What was changed but is not formatted now waits for the deferred formatter.
+        // What was changed but is not formatted now waits for the deferred formatter.
         if (S == L->fUpdateStartPar)
             L->fUpdateStartPar = E + 1;
         else
             L->fUpdateStartPar = std::min(L->fUpdateStartPar, E + 1);
         L->fUpdateStopPar = std::max(L->fUpdateStopPar, L->fModStopPar);
-        // 9. Line numbers after the range.
+        // Line numbers after the range.
         if (VisDelta != 0) L->UpdateLines(E + 1, VisDelta);
         L->fTrueLineCount += TrueDelta;
         L->fVisibleLineCount += VisDelta;
         const int32_t ScrollDelta = VisDelta + L->fModLinesOffset;
-        // 10. Cached lines of navigators in the range.
+        // Cached lines of navigators in the range.
         for (void* Item : fNavigators.List()) {
             auto* Nav = static_cast<TKestoNavigator*>(Item);
             if (!Nav || !Nav->IsLocated() || Nav->CachedParLine() < 0) continue;
@@ -112,7 +112,7 @@ void TKestoMemo::EndModifications() {
             if (NP < S || NP > E) continue;
             if ((E > S && NP > S) || NP == S) Nav->InvalidateDynAndLine();
         }
-        // 11. The window.
+        // The window.
         if (WindowReady()) {
             if (fTopOrigin >= 0) {
                 const int64_t NewTop =
@@ -162,13 +162,14 @@ void TKestoMemo::EndModifications() {
             }
         }
     }
-    // 12, 13.
+    // The window of changes is consumed; a changed text is reported once.
     L->ResetMods();
     if (L->fModified) {
         L->fModified = false;
         Change();
     }
-    // 14.
+    // Lines whose selection changed inside a lock are repainted; the caret follows the new
+    // layout.
     FlushSelectionRepaint();
     UpdateCaret();
 }

@@ -41,8 +41,27 @@ int32_t TrimmedStart(PCChar t, TKestoNavigator* Start) {
 
 // ---- SetSelTextBuf -----------------------------------------------------------------------------
 
+void TKestoMemo::DeleteBlockCells() {
+    fBlockSelection = false;
+    const int32_t Left = std::min(fBlockStartCol, fBlockStopCol);
+    const int32_t Right = std::max(fBlockStartCol, fBlockStopCol);
+    const int32_t P0 = fSelStart->GetParNb(), P1 = fSelStop->GetParNb();
+    TUpdateGuard Lock(this);
+    for (int32_t p = P0; p <= P1; ++p) {
+        pParInfo P = fParagraphs->getParPointers(p);
+        const int32_t a = ColToOffset(P, Left, fTabStops, PassCodes());
+        const int32_t b = ColToOffset(P, Right, fTabStops, PassCodes());
+        if (b <= a) {
+            SetSelStart(P->StartOffset + a);
+            continue;
+        }
+        SelectRange(P->StartOffset + a, P->StartOffset + b);
+        SetSelTextBuf(nullptr);
+    }
+}
+
 void TKestoMemo::SetSelTextBuf(PCChar t) {
-    // 1. While undoing, the text is exactly what the record holds: the handler hears of the
+    // While undoing, the text is exactly what the record holds: the handler hears of the
     // change but cannot substitute another text.
     if (OnBeforeChange) {
         PCChar Offered = t;
@@ -51,7 +70,7 @@ void TKestoMemo::SetSelTextBuf(PCChar t) {
     }
     DoNotify(fNotifyList.get(), {kseBeforeChange});
 
-    // 2. A selection end between CR and LF goes before the CR. Without a selection the
+    // A selection end between CR and LF goes before the CR. Without a selection the
     // change happens at the caret, which may be the independent one.
     if (fSelLen == 0 && !fBlockSelection) {
         fSelStart->Assign(fcp);
@@ -63,37 +82,21 @@ void TKestoMemo::SetSelTextBuf(PCChar t) {
     if (fSelStop->Pos() < fSelStart->Pos()) fSelStop->Assign(fSelStart);
     if (fSelLen != 0) fSelLen = Sign * (fSelStop->Pos() - fSelStart->Pos());
 
-    // 3.
+    // Nothing to replace and nothing to insert: nothing happens.
     const bool Empty = !t || !*t;
     if (fSelLen == 0 && Empty) return;
 
-    // 4. A column block: its cells go row by row first.
+    // A column block: its cells go row by row first.
     if (fBlockSelection) {
-        fBlockSelection = false;
-        const int32_t Left = std::min(fBlockStartCol, fBlockStopCol);
-        const int32_t Right = std::max(fBlockStartCol, fBlockStopCol);
-        const int32_t P0 = fSelStart->GetParNb(), P1 = fSelStop->GetParNb();
-        {
-            TUpdateGuard Lock(this);
-            for (int32_t p = P0; p <= P1; ++p) {
-                pParInfo P = fParagraphs->getParPointers(p);
-                const int32_t a = ColToOffset(P, Left, fTabStops, PassCodes());
-                const int32_t b = ColToOffset(P, Right, fTabStops, PassCodes());
-                if (b <= a) {
-                    SetSelStart(P->StartOffset + a);
-                    continue;
-                }
-                SelectRange(P->StartOffset + a, P->StartOffset + b);
-                SetSelTextBuf(nullptr);
-            }
-        }
+        DeleteBlockCells();
         if (Empty) return;
         fSelStart->Assign(fcp);
         fSelStop->Assign(fcp);
         fSelLen = 0;
     }
 
-    // 5.
+    // The change begins: extra columns and the remembered caret x go, the control is
+    // modified, and the old ends are noted.
     fExtraCols.clear();
     fXCaretRunningPos = INT32_MIN;
     const bool WasModified = fModified;
@@ -105,7 +108,7 @@ void TKestoMemo::SetSelTextBuf(PCChar t) {
     if (fMaxLineNumber >= OldStartPar && fMaxLineNumber <= OldStopPar) fMaxLineNumber = -1;
     fStartLineSelection = -1;
 
-    // 6. Undo record. It covers everything the store is about to replace, the blanks its
+    // Undo record. It covers everything the store is about to replace, the blanks its
     // trimming takes before the range included.
     TUndoBuffer Rec = nullptr;
     bool NewRecord = false;
@@ -118,7 +121,7 @@ void TKestoMemo::SetSelTextBuf(PCChar t) {
         NewRecord = Rec && fUndo.Level() > LevelBefore;
     }
 
-    // 7. The store replaces the range. Undo and redo insert exactly the recorded text: no
+    // The store replaces the range. Undo and redo insert exactly the recorded text: no
     // trimming and no compensating codes, so that the inverse record matches the text.
     const int32_t OldParCount = ParagraphCount();
     int32_t LengthChange = 0, LinesChange = 0;
@@ -141,11 +144,12 @@ void TKestoMemo::SetSelTextBuf(PCChar t) {
     }
     const DynInfoRec D = fSelStart->GetDynInfo();
 
-    // 8.
+    // The undo record learns where the new text ends; inside a lock the paragraph waits
+    // for formatting.
     if (Rec) fUndo.FinishRecord(Rec, fSelStop->Pos());
     if (fLockedCount > 0) fSelStart->Par()->ParState.Exclude(kspFormatted);
 
-    // 9. Upper-case cache.
+    // Upper-case cache.
     const int32_t ParChange = ParagraphCount() - OldParCount;
     if (fUpParNb >= 0) {
         if (fUpParNb > OldStopPar)
@@ -154,15 +158,15 @@ void TKestoMemo::SetSelTextBuf(PCChar t) {
             ClearUpCache();
     }
 
-    // 10. The other navigators.
+    // The other navigators.
     AdjustNavigators(fSelStart, fSelStop, OldStart, OldStop, OldStopPar, LengthChange, ParChange);
 
-    // 11. Attributes around the edit.
+    // Attributes around the edit.
     fformnav1->Assign(fSelStart);
     fformnav2->Assign(fSelStop);
     bool Parse = RepairDynAttributes(D, RemovedDyn);
 
-    // 12.
+    // A paragraph marked for a full parse is parsed whole.
     {
         pParInfo P = fformnav1->Par();
         if (P->ParState.Contains(kspParseAll)) {
@@ -174,7 +178,7 @@ void TKestoMemo::SetSelTextBuf(PCChar t) {
         }
     }
 
-    // 13. The text has changed whatever a highlighter or handler throws: the selection is
+    // The text has changed whatever a highlighter or handler throws: the selection is
     // made consistent with it before the exception goes on.
     try {
         if (Parse) ParseChangedRange();
@@ -187,21 +191,21 @@ void TKestoMemo::SetSelTextBuf(PCChar t) {
         throw;
     }
 
-    // 14.
+    // The selection collapses.
     fExtraCols.clear();
     fSelLen = 0;
     fBlockSelection = false;
     if (fInStripCodes) return;
 
-    // 15. Undo replays exactly what was recorded, so it strips nothing of its own.
+    // Undo replays exactly what was recorded, so it strips nothing of its own.
     if (StaticFormat() && StripStrayCtrlCodes() && !fInUndo)
         StripStrayCodes(fSelStart->GetParNb(), fSelStop->GetParNb());
 
-    // 16.
+    // The caret goes to the end of the new text.
     fSelStart->Assign(fSelStop);
     fcp = fSelStart;
 
-    // 17.
+    // Outside a lock the change is laid out and shown now.
     if (fLockedCount == 0) EndModifications();
     fParagraphs->fNoCompleteFormat = false;
 }
@@ -491,17 +495,17 @@ void TKestoMemo::AutoIndentBreak() {
 }
 
 void TKestoMemo::KeyPress(Char& Key) {
-    // 1.
+    // The inherited handler and its event may take the key.
     TksFormatMemo::KeyPress(Key);
     if (Key == 0) return;
-    // 2.
+    // A key that ended a block operation types nothing.
     if (fBlockOperation) {
         fBlockOperation = false;
         return;
     }
-    // 3.
+    // No typing while locked, dragging, display-only, or read-only (except copying).
     if (fLockedCount > 0 || fDragging || fDisplayOnly || (fReadOnly && Key != 3)) return;
-    // 4. Scrolling from here on follows the user's typing.
+    // Scrolling from here on follows the user's typing.
     TFlagGuard UserScroll(fInternalScroll, true);
 
     // A surrogate pair arrives as two characters; it enters the text as one.
@@ -528,7 +532,7 @@ void TKestoMemo::KeyPress(Char& Key) {
     try {
         const bool Discard = fOptions.Contains(ksoDiscardTrailingSpaces);
         if (Key <= 30 || Key == 127) {
-            // 5.
+            // Control characters: the ones that are commands.
             switch (Key) {
                 case 1:
                     SelectAll();
@@ -571,7 +575,7 @@ void TKestoMemo::KeyPress(Char& Key) {
                     break;
             }
         } else {
-            // 6.
+            // A typed character; in overwrite mode it replaces the one after the caret.
             if (fOverWrite && fSelLen == 0 && !CaretAtParEnd()) {
                 // The character replaced is a whole one: both halves of a pair go.
                 const int32_t Off = fcp->GetOffset();
@@ -592,10 +596,10 @@ void TKestoMemo::KeyPress(Char& Key) {
         AbandonKeepBlock(Nav1, Nav2);
         throw;
     }
-    // 7.
+    // A kept block takes its place around the new text; the caret stays in view.
     if (Nav1) EndKeepBlock(Nav1, Nav2, Cols);
     ScrollInView();
-    // 8.
+    // Unless a key-up has been recorded, the window repaints at once.
     if (fReceivedKeyUp)
         fReceivedKeyUp = false;
     else if (WindowReady())

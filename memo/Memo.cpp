@@ -28,7 +28,7 @@ bool IsBlank(Char c) {
 
 TKestoMemo::TKestoMemo(TComponent* AOwner)
     : TksFormatMemo(AOwner), fAlive(std::make_shared<bool>(true)) {
-    // 1. Listener lists, background picture, navigators.
+    // Listener lists, background picture, navigators.
     fMsgList = std::make_unique<TksNotifyList>();
     fNotifyList = std::make_unique<TksNotifyList>();
     fBackground = std::make_unique<TPicture>();
@@ -44,15 +44,15 @@ TKestoMemo::TKestoMemo(TComponent* AOwner)
     fMouseNav = new TKestoNavigator(this);
     fcp = fSelStart;
     fUpParNb = -1;
-    // 2. Instance count.
+    // Instance count.
     ++gLiveControls;
-    // 3. Control style.
+    // Control style.
     fControlStyle = {csCaptureMouse, csClickEvents, csDoubleClicks, csReplicatable,
                      csNeedsBorderPaint};
     if (!CursorExists(crKsRightArrow))
         RegisterCursor(crKsRightArrow, LoadCursorResource(u"KSRIGHTARROW"));
     if (!CursorExists(crKsDragCopy)) RegisterCursor(crKsDragCopy, LoadCursorResource(u"KMEMODRAGCOPY"));
-    // 4. Lists, pens, scratch line table.
+    // Lists, pens, scratch line table.
     fKeywords = std::make_unique<TKeywordList>();
     fStartStopKeys = std::make_unique<TStartStopKeyList>();
     fEndOfTextPen = std::make_unique<TPen>(clRed);
@@ -69,7 +69,7 @@ TKestoMemo::TKestoMemo(TComponent* AOwner)
     auto LinesView = std::make_unique<TKestoLinesStrings>();
     LinesView->Memo = this;
     fLines = std::move(LinesView);
-    // 5. Field defaults (the base holds Delimiters and Options).
+    // Field defaults (the base holds Delimiters and Options).
     fSpaceWidth = 1;
     fVScrollBar = true;
     fHScrollBar = false;
@@ -79,7 +79,7 @@ TKestoMemo::TKestoMemo(TComponent* AOwner)
     fHScrollFact = 1;
     fMaxOneShotChars = 4096;
     fAutoLineHeight = true;
-    // 6. Inherited properties.
+    // Inherited properties.
     SetCursor(crIBeam);
     SetParentColor(false);
     SetParentFont(false);
@@ -370,7 +370,7 @@ void TKestoMemo::Clear() {
 }
 
 void TKestoMemo::LoadFromStream(TStream* Stream, bool Ascii) {
-    // 1. Prepare.
+    // Prepare.
     fModified = true;
     ++fLockedCount;
     const int32_t OldLines = LineCount();
@@ -380,7 +380,7 @@ void TKestoMemo::LoadFromStream(TStream* Stream, bool Ascii) {
     fLoadStreamSize = int32_t(std::min<int64_t>(Stream ? Stream->Size() : 0, INT32_MAX));
     std::exception_ptr Failure;
     try {
-        // 2, 3. Load through the store.
+        // Load through the store.
         TkssLineBreak Found = TkssLineBreak(LineBreakKind());
         fParagraphs->LoadFromStream(Stream, Ascii, NullReplacement(),
                                     fOptions.Contains(ksoDiscardTrailingSpaces), Found, OnProgress,
@@ -389,7 +389,7 @@ void TKestoMemo::LoadFromStream(TStream* Stream, bool Ascii) {
     } catch (...) {
         Failure = std::current_exception();
     }
-    // 4. Whatever happened, a consistent state.
+    // Whatever happened, a consistent state.
     if (fParagraphs->Count() == 0) {
         ParInfo EmptyPar;
         EmptyPar.ParState = {kspOwnTextBuffer};
@@ -432,7 +432,7 @@ void TKestoMemo::LoadFromStream(TStream* Stream, bool Ascii) {
     } else {
         fParagraphs->ResetMods();
     }
-    // 5. Formatting.
+    // Formatting.
     if (!Reading() && fLockedCount == 0) {
         if (fCanvas || (Designing() && WindowReady())) {
             FormatPendingNow();
@@ -454,7 +454,7 @@ void TKestoMemo::LoadFromStream(TStream* Stream, bool Ascii) {
         UpdateCaret();
     }
     if (Failure) std::rethrow_exception(Failure);
-    // 6. Report the new content.
+    // Report the new content.
     fParagraphs->fModified = false;
     Change();
     DoNotify(fNotifyList.get(), {kseNewContent});

@@ -462,6 +462,9 @@ protected:
 
     // Selects Start .. Stop with the caret at Stop's side as SelLength sets it.
     void SelectRange(int32_t Start, int32_t Stop);
+    // Deletes the cells of the column block row by row, inside one update; the block is
+    // no longer selected.
+    void DeleteBlockCells();
     // Updates the caret when the window is ready, then reports caret and style moves.
     void UpdateCaret() override;
     void ReportCaretMove();

@@ -1,19 +1,9 @@
-// The support module: the text store, navigators, layout and its scheduling, keyword and
-// start-stop lists, the highlighting engine and the highlighter base.
+// The support module, in three rooms that stack in this order: the store (records, the
+// paragraphs list, load and save, the navigator, the control's base), highlighting (key
+// lists, keyword application, start-stop parsing, the highlighter base) and formatting
+// (layout, its scheduling, the strings views). This header brings in all three.
 #pragma once
 
-#include "support/highlight/DynStyles.h"
-#include "support/format/FormatControl.h"
-#include "support/format/FormatThread.h"
-#include "support/format/Formatter.h"
-#include "support/highlight/Highlighter.h"
-#include "support/highlight/KeywordApply.h"
-#include "support/highlight/KeywordAutomaton.h"
-#include "support/highlight/KeywordList.h"
-#include "support/store/MemoBase.h"
-#include "support/store/Navigator.h"
-#include "support/store/ParagraphsList.h"
-#include "support/store/Records.h"
-#include "support/highlight/StartStopKeyList.h"
-#include "support/highlight/StartStopParser.h"
-#include "support/format/StringsViews.h"
+#include "support/store/KSStore.h"
+#include "support/highlight/KSHighlight.h"
+#include "support/format/KSFormat.h"

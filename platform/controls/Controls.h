@@ -1,3 +1,6 @@
+// The controls folder: message-driven controls (this header), messages, the application,
+// the clipboard, menus and the window services the back end provides.
+//
 // TControl, TWinControl, TCustomControl and TGraphicControl: message-driven controls.
 //
 // Every control has WndProc(TMessage&): it runs Dispatch, which maps message numbers to

@@ -1,4 +1,5 @@
-// Graphics: colours, cursors, fonts, pens, brushes, canvases and raster pictures.
+// Graphics: colours, cursors, fonts, pens, brushes, canvases and raster pictures, and their
+// published properties for streaming. The drawing itself is the Qt back end's.
 #pragma once
 
 #include "platform/graphics/Bitmap.h"

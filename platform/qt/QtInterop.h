@@ -1,3 +1,6 @@
+// The Qt 6 back end of the platform: windows, painting, fonts, bitmaps, keys, the clipboard
+// and menus, kept inside this folder; this is its one public header.
+//
 // For applications built on Qt: the widget of a windowed control, to put it into a
 // layout, and a Qt widget as the parent of a control.
 #pragma once

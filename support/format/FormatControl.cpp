@@ -204,7 +204,7 @@ void TksFormatMemo::FormatNow(int32_t FromPar, int32_t ToPar, bool Force, bool P
         }
     }
     fNoPaint = false;
-    // 6. A range elsewhere does not move the background formatter.
+    // A range elsewhere does not move the background formatter.
     if (FromPar != EntryUpdateStart) {
         L->fUpdateStartPar = EntryUpdateStart;
     } else if (L->fUpdateStartPar > L->fUpdateStopPar || L->fUpdateStartPar >= L->Count()) {

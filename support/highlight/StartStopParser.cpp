@@ -555,11 +555,179 @@ struct TParseRun {
     std::vector<DynInfoRec> Codes;  // the direct parse's codes before they are laid
 };
 
-void ApplyIn(TParseRun& Run, TKestoNavigator* Start, TKestoNavigator* Stop, DynInfoRec& FinalDyn) {
+bool AtParEnd(TKestoNavigator* N) { return N->ParOffset() >= GetParLength(*N->Par()); }
+
+void ToParEnd(TParagraphsList* L, TKestoNavigator* N, int32_t ParNb) {
+    pParInfo p = L->getParPointers(ParNb);
+    const int32_t len = GetParLength(*p);
+    ksPlaceNav(N, L, ParNb, len, ksFirstCodeAfter(*p, len));
+}
+
+const DynInfoRec& InForceAt(TKestoNavigator* N) {
+    pParInfo p = N->Par();
+    return ksRecordBefore(*p, std::min(N->DynNb(), GetDynCount(*p)));
+}
+
+// The start attribute of paragraph ParNb + 1 becomes the record in force at N.
+void CarryInto(TParagraphsList* L, int32_t ParNb, TKestoNavigator* N) {
+    pParInfo next = L->getParPointers(ParNb + 1);
+    pParInfo p = N->Par();
+    const int32_t dn = std::min(N->DynNb(), GetDynCount(*p));
+    if (dn > 0)
+        SetStartDynAttrib(*next, &p->ParExtra()->DynCodes[size_t(dn - 1)], true);
+    else
+        SetStartDynAttrib(*next, GetStartDynAttrib(*p), false);
+}
+
+// Steps A of paragraph i over application attributes, up to B at most.
+void SkipAppAttributes(TParseRun& Run, int32_t i) {
+    TParagraphsList* L = Run.x.Pars;
+    TLocalNav& A = Run.A;
+    TLocalNav& B = Run.B;
+    pParInfo par = L->getParPointers(i);
+    while (A->Pos() < B->Pos() && IsAppAttribute(InForceAt(A.get()))) {
+        const int32_t dn = A->DynNb();
+        const int32_t bOff = B->ParOffset();
+        if (dn < GetDynCount(*par) && par->ParExtra()->DynCodes[size_t(dn)].DynOffset <= bOff) {
+            const int32_t o = par->ParExtra()->DynCodes[size_t(dn)].DynOffset;
+            ksPlaceNav(A.get(), L, i, o, ksFirstCodeAfter(*par, o));
+        } else {
+            A->Assign(B.get());
+        }
+    }
+}
+
+// Removes the codes of paragraph i between A and B, up to the first one that opens an
+// application attribute, where C stops (else C goes to B). Collapsed ranges are expanded
+// first. True when codes were removed.
+bool ClearCodesUpToApp(TParseRun& Run, int32_t i) {
     const TParseCtx& x = Run.x;
+    TParagraphsList* L = x.Pars;
     TLocalNav& A = Run.A;
     TLocalNav& B = Run.B;
     TLocalNav& C = Run.C;
+    C->Assign(B.get());
+    const int32_t from = std::min(A->DynNb(), GetDynCount(*L->getParPointers(i)));
+    const int32_t bOff = B->ParOffset();
+    auto scanEnd = [&](bool& AtApp) {
+        pParInfo pp = L->getParPointers(i);
+        const int32_t cnt = GetDynCount(*pp);
+        int32_t j = from;
+        AtApp = false;
+        while (j < cnt && pp->ParExtra()->DynCodes[size_t(j)].DynOffset <= bOff) {
+            if (IsAppAttribute(pp->ParExtra()->DynCodes[size_t(j)])) {
+                AtApp = true;
+                break;
+            }
+            ++j;
+        }
+        return j;
+    };
+    bool atApp = false;
+    int32_t to = scanEnd(atApp);
+    for (int32_t k = from; k < to; ++k) {
+        const DynInfoRec& d = L->getParPointers(i)->ParExtra()->DynCodes[size_t(k)];
+        if (d.IsActive() && d.CollpsState.Contains(ksdCollapsed)) {
+            TLocalNav E(x.Memo);
+            ksPlaceNav(E.get(), L, i, d.DynOffset, k);
+            x.Host->ExpandDynCode(E.get());
+        }
+    }
+    to = scanEnd(atApp);
+    pParInfo par = L->getParPointers(i);
+    bool removed = false;
+    if (to > from) {
+        auto& codes = par->ParExtra()->DynCodes;
+        codes.erase(codes.begin() + from, codes.begin() + to);
+        removed = true;
+    }
+    // Positions that index codes of this paragraph are placed again.
+    ksPlaceNav(A.get(), L, i, A->ParOffset(), from);
+    ksPlaceNav(B.get(), L, i, bOff, ksFirstCodeAfter(*par, bOff));
+    if (atApp) {
+        const int32_t o = par->ParExtra()->DynCodes[size_t(from)].DynOffset;
+        ksPlaceNav(C.get(), L, i, o, from);
+    } else {
+        C->Assign(B.get());
+    }
+    return removed;
+}
+
+// Parses paragraph i from A to B: in each step the section in force closes and the next
+// one opens, until B is passed and nothing more is found. The paragraph is then parsed.
+void ParseParagraph(TParseRun& Run, int32_t i, int32_t p1, bool& Changed, DynInfoRec& FinalDyn) {
+    const TParseCtx& x = Run.x;
+    TParagraphsList* L = x.Pars;
+    TLocalNav& A = Run.A;
+    TLocalNav& B = Run.B;
+    TLocalNav& C = Run.C;
+    const int32_t parCount = L->Count();
+    int stall = 0;
+    bool found;
+    do {
+        found = false;
+        SkipAppAttributes(Run, i);
+        if (ClearCodesUpToApp(Run, i)) Changed = true;
+        // Close the section in force, then look for the next start.
+        const int32_t aPos = A->Pos();
+        if (FindStopIn(x, A.get(), C.get())) {
+            Changed = true;
+            found = true;
+        }
+        if (FindStartIn(x, A.get(), C.get())) {
+            Changed = true;
+            found = true;
+        }
+        // Go on after what was found.
+        A->Assign(C.get());
+        A->RightOfDyn();
+        // A key reached past B.
+        if (C->Pos() > B->Pos()) {
+            ToParEnd(L, B.get(), i);
+            if (i >= p1 && i + 1 < parCount) FinalDyn = *GetStartDynAttrib(*L->getParPointers(i + 1));
+        } else {
+            pParInfo bp = L->getParPointers(i);
+            const int32_t bo = B->ParOffset();
+            ksPlaceNav(B.get(), L, i, bo, ksFirstCodeAfter(*bp, bo));
+        }
+        // A highlighter that reports a find without moving on must not hold the loop.
+        if (found && A->Pos() <= aPos) {
+            if (++stall > 2) break;
+        } else {
+            stall = 0;
+        }
+    } while (A->Pos() < B->Pos() || found);
+    L->getParPointers(i)->ParState.Include(kspSSDone);
+}
+
+// One pass over paragraphs p0 .. p1, from Start to Stop; B ends at Stop's side.
+void ParseRange(TParseRun& Run, TKestoNavigator* Start, TKestoNavigator* Stop, int32_t p0, int32_t p1, bool& Changed,
+                DynInfoRec& FinalDyn) {
+    TParagraphsList* L = Run.x.Pars;
+    TLocalNav& A = Run.A;
+    TLocalNav& B = Run.B;
+    if (p1 + 1 < L->Count() && AtParEnd(Stop)) FinalDyn = *GetStartDynAttrib(*L->getParPointers(p1 + 1));
+    A->Assign(Start);
+    for (int32_t i = p0; i <= p1; ++i) {
+        if (i > p0) ksPlaceNav(A.get(), L, i, 0, 0);
+        if (i == p1) {
+            B->Assign(Stop);
+            const int32_t before = B->DynNb();
+            B->RightOfDyn();
+            if (B->DynNb() > before && !AtParEnd(Stop)) {
+                FinalDyn = B->Par()->ParExtra()->DynCodes[size_t(B->DynNb() - 1)];
+            }
+        } else {
+            ToParEnd(L, B.get(), i);
+        }
+        ParseParagraph(Run, i, p1, Changed, FinalDyn);
+        if (i < p1) CarryInto(L, i, A.get());
+    }
+}
+
+void ApplyIn(TParseRun& Run, TKestoNavigator* Start, TKestoNavigator* Stop, DynInfoRec& FinalDyn) {
+    const TParseCtx& x = Run.x;
+    TLocalNav& B = Run.B;
     TParagraphsList* L = x.Pars;
     CheckDelimitersIfNeeded(x);
     if (Stop->Pos() < Start->Pos()) Stop->SetPos(Start->Pos());
@@ -569,152 +737,19 @@ void ApplyIn(TParseRun& Run, TKestoNavigator* Start, TKestoNavigator* Stop, DynI
     bool changed = false;
     const int32_t parCount = L->Count();
 
-    auto atParEnd = [&](TKestoNavigator* N) { return N->ParOffset() >= GetParLength(*N->Par()); };
-    auto toParEnd = [&](TKestoNavigator* N, int32_t ParNb) {
-        pParInfo p = L->getParPointers(ParNb);
-        const int32_t len = GetParLength(*p);
-        ksPlaceNav(N, L, ParNb, len, ksFirstCodeAfter(*p, len));
-    };
-    auto inForceAt = [&](TKestoNavigator* N) -> const DynInfoRec& {
-        pParInfo p = N->Par();
-        return ksRecordBefore(*p, std::min(N->DynNb(), GetDynCount(*p)));
-    };
-    // The start attribute of paragraph ParNb + 1 becomes the record in force at N.
-    auto carryInto = [&](int32_t ParNb, TKestoNavigator* N) {
-        pParInfo next = L->getParPointers(ParNb + 1);
-        pParInfo p = N->Par();
-        const int32_t dn = std::min(N->DynNb(), GetDynCount(*p));
-        if (dn > 0)
-            SetStartDynAttrib(*next, &p->ParExtra()->DynCodes[size_t(dn - 1)], true);
-        else
-            SetStartDynAttrib(*next, GetStartDynAttrib(*p), false);
-    };
-
     for (;;) {
-        // Pass over p0 .. p1.
-        if (p1 + 1 < parCount && atParEnd(Stop)) FinalDyn = *GetStartDynAttrib(*L->getParPointers(p1 + 1));
-        A->Assign(Start);
-        for (int32_t i = p0; i <= p1; ++i) {
-            if (i > p0) ksPlaceNav(A.get(), L, i, 0, 0);
-            if (i == p1) {
-                B->Assign(Stop);
-                const int32_t before = B->DynNb();
-                B->RightOfDyn();
-                if (B->DynNb() > before && !atParEnd(Stop)) {
-                    FinalDyn = B->Par()->ParExtra()->DynCodes[size_t(B->DynNb() - 1)];
-                }
-            } else {
-                toParEnd(B.get(), i);
-            }
-
-            int stall = 0;
-            bool found;
-            do {
-                found = false;
-                pParInfo par = L->getParPointers(i);
-                // 1. Step over application attributes.
-                while (A->Pos() < B->Pos() && IsAppAttribute(inForceAt(A.get()))) {
-                    const int32_t dn = A->DynNb();
-                    const int32_t bOff = B->ParOffset();
-                    if (dn < GetDynCount(*par) && par->ParExtra()->DynCodes[size_t(dn)].DynOffset <= bOff) {
-                        const int32_t o = par->ParExtra()->DynCodes[size_t(dn)].DynOffset;
-                        ksPlaceNav(A.get(), L, i, o, ksFirstCodeAfter(*par, o));
-                    } else {
-                        A->Assign(B.get());
-                    }
-                }
-                // 2. Remove the codes between A and B, up to the first one that opens an
-                // application attribute (C stops there). Collapsed ranges are expanded first.
-                C->Assign(B.get());
-                {
-                    const int32_t from = std::min(A->DynNb(), GetDynCount(*par));
-                    const int32_t bOff = B->ParOffset();
-                    auto scanEnd = [&](bool& AtApp) {
-                        pParInfo pp = L->getParPointers(i);
-                        const int32_t cnt = GetDynCount(*pp);
-                        int32_t j = from;
-                        AtApp = false;
-                        while (j < cnt && pp->ParExtra()->DynCodes[size_t(j)].DynOffset <= bOff) {
-                            if (IsAppAttribute(pp->ParExtra()->DynCodes[size_t(j)])) {
-                                AtApp = true;
-                                break;
-                            }
-                            ++j;
-                        }
-                        return j;
-                    };
-                    bool atApp = false;
-                    int32_t to = scanEnd(atApp);
-                    for (int32_t k = from; k < to; ++k) {
-                        const DynInfoRec& d = L->getParPointers(i)->ParExtra()->DynCodes[size_t(k)];
-                        if (d.IsActive() && d.CollpsState.Contains(ksdCollapsed)) {
-                            TLocalNav E(x.Memo);
-                            ksPlaceNav(E.get(), L, i, d.DynOffset, k);
-                            x.Host->ExpandDynCode(E.get());
-                        }
-                    }
-                    to = scanEnd(atApp);
-                    par = L->getParPointers(i);
-                    if (to > from) {
-                        auto& codes = par->ParExtra()->DynCodes;
-                        codes.erase(codes.begin() + from, codes.begin() + to);
-                        changed = true;
-                    }
-                    // Positions that index codes of this paragraph are placed again.
-                    ksPlaceNav(A.get(), L, i, A->ParOffset(), from);
-                    ksPlaceNav(B.get(), L, i, bOff, ksFirstCodeAfter(*par, bOff));
-                    if (atApp) {
-                        const int32_t o = par->ParExtra()->DynCodes[size_t(from)].DynOffset;
-                        ksPlaceNav(C.get(), L, i, o, from);
-                    } else {
-                        C->Assign(B.get());
-                    }
-                }
-                // 3. Close the section in force, then look for the next start.
-                const int32_t aPos = A->Pos();
-                if (FindStopIn(x, A.get(), C.get())) {
-                    changed = true;
-                    found = true;
-                }
-                if (FindStartIn(x, A.get(), C.get())) {
-                    changed = true;
-                    found = true;
-                }
-                // 4. Go on after what was found.
-                A->Assign(C.get());
-                A->RightOfDyn();
-                // 5. A key reached past B.
-                if (C->Pos() > B->Pos()) {
-                    toParEnd(B.get(), i);
-                    if (i >= p1 && i + 1 < parCount) FinalDyn = *GetStartDynAttrib(*L->getParPointers(i + 1));
-                } else {
-                    pParInfo bp = L->getParPointers(i);
-                    const int32_t bo = B->ParOffset();
-                    ksPlaceNav(B.get(), L, i, bo, ksFirstCodeAfter(*bp, bo));
-                }
-                // A highlighter that reports a find without moving on must not hold the loop.
-                if (found && A->Pos() <= aPos) {
-                    if (++stall > 2) break;
-                } else {
-                    stall = 0;
-                }
-            } while (A->Pos() < B->Pos() || found);
-
-            L->getParPointers(i)->ParState.Include(kspSSDone);
-            if (i < p1) carryInto(i, A.get());
-        }
-
+        ParseRange(Run, Start, Stop, p0, p1, changed, FinalDyn);
         L->fLastStartStopParsed = p1;
         B->RightOfDyn();
         Stop->Assign(B.get());
-        if (SameParseState(inForceAt(B.get()), FinalDyn)) break;
-        if (atParEnd(B.get())) {
+        if (SameParseState(InForceAt(B.get()), FinalDyn)) break;
+        if (AtParEnd(B.get())) {
             if (p1 + 1 < parCount) {
                 pParInfo next = L->getParPointers(p1 + 1);
                 next->ParState.Exclude(kspFormatted);
                 next->ParState.Exclude(kspSSDone);
                 next->ParState.Exclude(kspKeywDone);
-                carryInto(p1, B.get());
+                CarryInto(L, p1, B.get());
                 L->fUpdateStopPar = std::max(L->fUpdateStopPar, p1 + 1);
                 if (L->fModStopPar >= 0) L->fModStopPar = std::max(L->fModStopPar, p1 + 1);
             }
@@ -722,13 +757,51 @@ void ApplyIn(TParseRun& Run, TKestoNavigator* Start, TKestoNavigator* Stop, DynI
         }
         // The range ended inside a paragraph whose state now differs: parse the rest of it.
         Start->Assign(B.get());
-        toParEnd(Stop, p1);
+        ToParEnd(L, Stop, p1);
         p0 = p1;
     }
 
     if (changed) {
         L->fNoCompleteFormat = false;
         InvalidateNavs(x.Memo->INavigators(), firstPos, Stop->ParNumber());
+    }
+}
+
+// The direct parse's codes are laid (exactly as many as there are), then the state and the
+// carry of the general pass.
+void LayDirectCodes(TParseRun& Run, int32_t ParNb, pParInfo p, pParInfo& Next, DynInfoRec& FinalDyn) {
+    const TParseCtx& x = Run.x;
+    TParagraphsList* L = x.Pars;
+    const auto& codes = Run.Codes;
+    const DynInfoRec* startRec = GetStartDynAttrib(*p);
+    if (!codes.empty()) {
+        SetParExtras(*p);
+        p->ParExtra()->DynCodes.assign(codes.begin(), codes.end());
+    }
+    const int32_t parCount = L->Count();
+    pParInfo next = ParNb + 1 < parCount ? L->ParAt(ParNb + 1) : nullptr;
+    Next = next;
+    const DynInfoRec* nextStart = next ? GetStartDynAttrib(*next) : nullptr;
+    if (next) FinalDyn = *nextStart;
+    p->ParState.Include(kspSSDone);
+    L->fLastStartStopParsed = ParNb;
+    const bool any = !codes.empty();
+    const DynInfoRec& last = any ? p->ParExtra()->DynCodes.back() : *startRec;
+    // A paragraph inside a section shares its start attribute with the next: the same record.
+    if (next && &last != nextStart && !SameParseState(last, FinalDyn)) {
+        next->ParState.Exclude(kspFormatted);
+        next->ParState.Exclude(kspSSDone);
+        next->ParState.Exclude(kspKeywDone);
+        if (any)
+            SetStartDynAttrib(*next, &p->ParExtra()->DynCodes.back(), true);
+        else
+            SetStartDynAttrib(*next, GetStartDynAttrib(*p), false);
+        L->fUpdateStopPar = std::max(L->fUpdateStopPar, ParNb + 1);
+        if (L->fModStopPar >= 0) L->fModStopPar = std::max(L->fModStopPar, ParNb + 1);
+    }
+    if (any) {
+        L->fNoCompleteFormat = false;
+        InvalidateNavs(x.Memo->INavigators(), p->StartOffset, ParNb);
     }
 }
 
@@ -861,37 +934,7 @@ bool ParseDirect(TParseRun& Run, int32_t ParNb, pParInfo p, pParInfo& Next, DynI
         pos = at + R.E[size_t(found)].StartLen;
     }
 
-    // Lay the codes (exactly as many as there are), then the state and the carry of the
-    // general pass.
-    if (!codes.empty()) {
-        SetParExtras(*p);
-        p->ParExtra()->DynCodes.assign(codes.begin(), codes.end());
-    }
-    const int32_t parCount = L->Count();
-    pParInfo next = ParNb + 1 < parCount ? L->ParAt(ParNb + 1) : nullptr;
-    Next = next;
-    const DynInfoRec* nextStart = next ? GetStartDynAttrib(*next) : nullptr;
-    if (next) FinalDyn = *nextStart;
-    p->ParState.Include(kspSSDone);
-    L->fLastStartStopParsed = ParNb;
-    const bool any = !codes.empty();
-    const DynInfoRec& last = any ? p->ParExtra()->DynCodes.back() : *startRec;
-    // A paragraph inside a section shares its start attribute with the next: the same record.
-    if (next && &last != nextStart && !SameParseState(last, FinalDyn)) {
-        next->ParState.Exclude(kspFormatted);
-        next->ParState.Exclude(kspSSDone);
-        next->ParState.Exclude(kspKeywDone);
-        if (any)
-            SetStartDynAttrib(*next, &p->ParExtra()->DynCodes.back(), true);
-        else
-            SetStartDynAttrib(*next, GetStartDynAttrib(*p), false);
-        L->fUpdateStopPar = std::max(L->fUpdateStopPar, ParNb + 1);
-        if (L->fModStopPar >= 0) L->fModStopPar = std::max(L->fModStopPar, ParNb + 1);
-    }
-    if (any) {
-        L->fNoCompleteFormat = false;
-        InvalidateNavs(x.Memo->INavigators(), p->StartOffset, ParNb);
-    }
+    LayDirectCodes(Run, ParNb, p, Next, FinalDyn);
     return true;
 }
 

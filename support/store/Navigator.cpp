@@ -1,6 +1,7 @@
 #include "support/store/Navigator.h"
 
 #include <algorithm>
+#include <cassert>
 #include <climits>
 
 #include "support/store/ParagraphsList.h"
@@ -152,6 +153,10 @@ void TKestoNavigator::InvalidateDynAndLine() {
 
 void TKestoNavigator::SetLocation(pParInfo APar, int32_t ParNb, int32_t Offset, int32_t Pos, int32_t DynNb,
                                   int32_t ParLine) {
+    // A located navigator stands in its paragraph (on the LF of its break at most) and its
+    // position agrees with its paragraph's offset.
+    assert(!APar || (ParNb >= 0 && Offset >= 0 && Offset <= GetParLength(*APar) + 1));
+    assert(!APar || Pos == APar->StartOffset + Offset);
     fPar = APar;
     fParNb = APar ? ParNb : -1;
     fOffset = APar ? Offset : -1;

@@ -3,11 +3,17 @@
 // inside one paragraph or make new paragraphs, and finally move the later paragraphs, the
 // counters and the navigators.
 #include <algorithm>
+#include <cassert>
 #include <cstring>
 #include <limits>
 
 #include "support/store/Navigator.h"
 #include "support/store/ParagraphsList.h"
+
+// The sanitizer build is the one that checks the invariants below.
+#if defined(__SANITIZE_ADDRESS__) && defined(NDEBUG)
+#error "the sanitizer build must keep assert active"
+#endif
 
 namespace kesto {
 
@@ -65,6 +71,16 @@ void ApplyCodes(TKestoFontStyles& S, PCChar Text, int32_t Len) {
     for (int32_t i = 0; i < Len; ++i) XORStyleCode(S, Text[i]);
 }
 
+// A paragraph's dynamic codes stand in its text, in the order of their offsets.
+[[maybe_unused]] bool CodesInOrder(const ParInfo& Par) {
+    int32_t Prev = 0;
+    for (const DynInfoRec& R : GetDynArray(Par)) {
+        if (R.DynOffset < Prev || R.DynOffset > GetParLength(Par)) return false;
+        Prev = R.DynOffset;
+    }
+    return true;
+}
+
 }  // namespace
 
 // Everything a navigator caches, to put it back when a change is refused.
@@ -77,7 +93,12 @@ struct TParagraphsList::TNavState {
 struct TParagraphsList::TReplace {
     TReplace(TParagraphsList& AL, PCChar At, TKestoNavigator* ANav1, TKestoNavigator* ANav2, int32_t& ALengthChange,
              int32_t& ALinesChange, bool& ARemovedDyn)
-        : L(AL), t(At), Nav1(ANav1), Nav2(ANav2), LengthChange(ALengthChange), LinesChange(ALinesChange),
+        : L(AL),
+          t(At),
+          Nav1(ANav1),
+          Nav2(ANav2),
+          LengthChange(ALengthChange),
+          LinesChange(ALinesChange),
           RemovedDyn(ARemovedDyn) {}
 
     TParagraphsList& L;
@@ -115,33 +136,43 @@ struct TParagraphsList::TReplace {
     Piece& piece(int32_t m) { return m == 0 ? firstPiece : more[size_t(m - 1)]; }
     bool InOneParagraph() const { return P2 == P1 && k == 0; }
 
-    void Run(bool TrimSpaces, bool CheckFormat);
-    void TakeEnds();
-    void MeasureText();
-    void SplitAtBreaks();
-    void TrimBlanks();
-    void TakeEndValues();
-    void ScanRemovedRange();
-    void MakeCompensatingCodes(bool CheckFormat);
-    void CheckSizes();
+    // The steps are inlined into one routine again, so that the working state lives in
+    // registers and typing a character costs what it cost before the split.
+    [[gnu::always_inline]] inline void Run(bool TrimSpaces, bool CheckFormat);
+    [[gnu::always_inline]] inline void TakeEnds();
+    [[gnu::always_inline]] inline void MeasureText();
+    [[gnu::always_inline]] inline void SplitAtBreaks();
+    [[gnu::always_inline]] inline void TrimBlanks();
+    [[gnu::always_inline]] inline void TakeEndValues();
+    [[gnu::always_inline]] inline void ScanRemovedRange();
+    [[gnu::always_inline]] inline void MakeCompensatingCodes(bool CheckFormat);
+    [[gnu::always_inline]] inline void CheckSizes();
     [[noreturn]] void Refuse();
 
-    void ReplaceInParagraph();
-    void RebuildParagraphText(int32_t N);
-    void AdjustLineTable(bool WasExtended, int32_t N);
+    [[gnu::always_inline]] inline void ReplaceInParagraph();
+    [[gnu::always_inline]] inline void RebuildParagraphText(int32_t N);
+    [[gnu::always_inline]] inline void AdjustLineTable(bool WasExtended, int32_t N);
 
-    void ReplaceParagraphs();
-    void MakeFirstParagraph();
-    void MakeLaterParagraphs();
-    void ShiftUpdateWindow();
-    void SetNewBlockLevels();
-    void CountOldLines();
-    void SetLaterStartAttributes();
-    void ContinueBlocksAfter();
-    void PutNewRecordsInPlace();
-    void PlaceNavigators();
+    [[gnu::always_inline]] inline void ReplaceParagraphs();
+    [[gnu::always_inline]] inline void MakeFirstParagraph();
+    [[gnu::always_inline]] inline void MakeLaterParagraphs();
+    [[gnu::always_inline]] inline void ShiftUpdateWindow();
+    [[gnu::always_inline]] inline void SetNewBlockLevels();
+    [[gnu::always_inline]] inline void CountOldLines();
+    [[gnu::always_inline]] inline void SetLaterStartAttributes();
+    [[gnu::always_inline]] inline void ContinueBlocksAfter();
+    [[gnu::always_inline]] inline void PutNewRecordsInPlace();
+    [[gnu::always_inline]] inline void PlaceNavigators();
 
-    void UpdateFollowing(int32_t FromPar);
+    [[gnu::always_inline]] inline void UpdateFollowing(int32_t FromPar);
+
+    struct TDrift {
+        int64_t Length, Lines;
+        friend bool operator==(const TDrift&, const TDrift&) = default;
+    };
+    TDrift DriftBefore{};
+    TDrift Drift() const;
+    void CheckCounters() const;
 };
 
 void TParagraphsList::InsertBuf(PCChar t, TKestoNavigator* Nav1, TKestoNavigator* Nav2, bool TrimSpaces,
@@ -167,6 +198,9 @@ void TParagraphsList::RestoreNav(TKestoNavigator* n, const TNavState& s) {
 
 void TParagraphsList::TReplace::Run(bool TrimSpaces, bool CheckFormat) {
     M = L.fCount;
+#ifndef NDEBUG
+    DriftBefore = Drift();
+#endif
     Saved1 = SaveNav(Nav1);
     Saved2 = SaveNav(Nav2);
     TakeEnds();
@@ -184,6 +218,28 @@ void TParagraphsList::TReplace::Run(bool TrimSpaces, bool CheckFormat) {
         ReplaceInParagraph();
     else
         ReplaceParagraphs();
+    CheckCounters();
+}
+
+// How far the text length and the visible line count stand from the end of the last
+// paragraph: 0 in a consistent store, and a change must leave it as it found it.
+TParagraphsList::TReplace::TDrift TParagraphsList::TReplace::Drift() const {
+    const ParInfo& Last = *L.ParAt(L.fCount - 1);
+    const int32_t Lines = Last.ParState.Contains(kspHidden) ? 0 : GetLineCount(Last);
+    return TDrift{int64_t(L.fTextLen) - Last.StartOffset - GetParLength(Last),
+                  int64_t(L.fVisibleLineCount) - Last.StartLine - Lines};
+}
+
+// The change kept the counters in step with the paragraphs, and the new paragraphs' codes
+// and offsets are in order (the debug build checks; the whole store is CheckIntegrity's).
+void TParagraphsList::TReplace::CheckCounters() const {
+    assert(L.fCount >= 1 && L.fCount <= L.fCapacity);
+    assert(Drift() == DriftBefore);
+    for (int32_t m = 0; m <= k; ++m) {
+        [[maybe_unused]] const ParInfo& Par = *L.ParAt(P1 + m);
+        assert(CodesInOrder(Par));
+        assert(P1 + m + 1 >= L.fCount || L.ParAt(P1 + m + 1)->StartOffset == Par.StartOffset + GetParLength(Par) + 2);
+    }
 }
 
 // Both ends; an end on the LF of a break counts as the end of its paragraph.

@@ -25,7 +25,8 @@ class TGraphicsHolder : public TComponent {
         TComponent::GetPublishedProperties(List);
         List.AddPersistent<TGraphicsHolder>(u"Font", [](TGraphicsHolder* H) { return &H->fFont; });
         List.AddPersistent<TGraphicsHolder>(u"Pen", [](TGraphicsHolder* H) { return &H->fPen; });
-        List.AddPersistent<TGraphicsHolder>(u"Brush", [](TGraphicsHolder* H) { return &H->fBrush; });
+        List.AddPersistent<TGraphicsHolder>(u"Brush",
+                                            [](TGraphicsHolder* H) { return &H->fBrush; });
     }
 
   private:
@@ -42,8 +43,10 @@ struct TRootKind {
 const std::vector<TRootKind>& Roots() {
     static const std::vector<TRootKind> Kinds{
         {"TKestoMemo", [] { return std::unique_ptr<TComponent>(NewMemo()); }},
-        {"TKestoHighlighter", [] { return std::unique_ptr<TComponent>(std::make_unique<TKestoHighlighter>(nullptr)); }},
-        {"TGraphicsHolder", [] { return std::unique_ptr<TComponent>(std::make_unique<TGraphicsHolder>()); }},
+        {"TKestoHighlighter",
+         [] { return std::unique_ptr<TComponent>(std::make_unique<TKestoHighlighter>(nullptr)); }},
+        {"TGraphicsHolder",
+         [] { return std::unique_ptr<TComponent>(std::make_unique<TGraphicsHolder>()); }},
     };
     return Kinds;
 }
@@ -142,7 +145,8 @@ TEST(PublishedDefaults, EveryPropertyStreamsBackAtItsDefaultAndAtAnotherValue) {
                 S.SetPosition(0);
                 auto B = Kind.Make();
                 S.ReadComponent(B.get());
-                EXPECT_EQ(ValueOf(B.get(), Ref), Expected) << Ref.Label << (Other ? " (another value)" : " (default)");
+                EXPECT_EQ(ValueOf(B.get(), Ref), Expected)
+                    << Ref.Label << (Other ? " (another value)" : " (default)");
             }
         }
     }
@@ -151,7 +155,8 @@ TEST(PublishedDefaults, EveryPropertyStreamsBackAtItsDefaultAndAtAnotherValue) {
 // The control's pens start red or grey; black, the class's own default, must come back.
 TEST(PublishedDefaults, TheControlsPensSetToBlackStreamBackBlack) {
     auto A = NewMemo();
-    for (TPen* P : {A->EndOfTextMark(), A->RightLinePen(), A->SpecUnderline()}) P->SetColor(clBlack);
+    for (TPen* P : {A->EndOfTextMark(), A->RightLinePen(), A->SpecUnderline()})
+        P->SetColor(clBlack);
     TMemoryStream S;
     S.WriteComponent(A.get());
     S.SetPosition(0);
