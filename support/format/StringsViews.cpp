@@ -81,6 +81,8 @@ public:
         return fPos;
     }
     int64_t Size() override { return fSize; }
+    // The source ended in a byte that is no whole character (decoded as U+FFFD).
+    bool OddLastByte() const { return fOddLastByte; }
 
 private:
     bool DecodeNextPiece() {
@@ -101,6 +103,7 @@ private:
             fCarry.clear();
             Cut = Bytes.size();
         }
+        if (fEncoding->CodePage() == kCodePageUtf16BE && Cut % 2 == 1) fOddLastByte = true;
         fEncoding->Decode(Bytes.data(), Cut, fText);
         return true;
     }
@@ -131,6 +134,7 @@ private:
     int64_t fSize = 0;
     int64_t fPos = 0;
     bool fEnded = false;
+    bool fOddLastByte = false;
     std::vector<uint8_t> fCarry;
     String fText;
     int64_t fTextByte = 0;
@@ -211,6 +215,8 @@ void TKestoMemoBase::SetEncoding(TEncoding* Value) {
 }
 
 bool TKestoMemoBase::LoadStoppedAtNull() const { return fParagraphs->fLoadStoppedAtNull; }
+
+bool TKestoMemoBase::LoadOddLastByte() const { return fParagraphs->fLoadOddLastByte; }
 
 String TKestoMemoBase::GetTextPart(int32_t Start, int32_t Stop) const {
     Start = std::max(Start, 0);
@@ -408,6 +414,7 @@ void TKestoMemoStrings::LoadFromStream(TStream* Stream, TEncoding* Encoding) {
     } else if (ConvertsInPieces(Enc)) {
         TksDecodingStream Decoded(Stream, Enc);
         M->LoadFromStream(&Decoded, false);
+        if (Decoded.OddLastByte() && !M->LoadStoppedAtNull()) M->IParList()->fLoadOddLastByte = true;
         // Like a conversion of the whole rest: the source is read to its end.
         Stream->Seek(0, soEnd);
     } else {
