@@ -84,6 +84,30 @@ void BM_ReplaceWholeText(benchmark::State& State) {
 }
 BENCHMARK(BM_ReplaceWholeText)->Arg(10000);
 
+// One line replaced or inserted near the top of a freshly set, not yet laid out text of
+// 200,001 wrapped paragraphs, through the Lines view (Arg 0: Put, 1: Insert) and, for
+// comparison, through the Paragraphs view (Arg 2): only what the index needs is laid out.
+void BM_LinesEditOnAFreshText(benchmark::State& State) {
+    const String T = SampleText(200001);
+    auto m = std::make_unique<TKestoMemo>(nullptr);
+    m->SetUpdateMode(umOnNeed);
+    m->SetUndoMaxLevel(0);
+    m->SetWordWrap(true);
+    m->SetWidth(200);
+    for (auto _ : State) {
+        State.PauseTiming();
+        m->SetText(T);
+        State.ResumeTiming();
+        switch (State.range(0)) {
+            case 0: m->Lines()->SetStrings(10, u"replaced"); break;
+            case 1: m->Lines()->Insert(10, u"inserted"); break;
+            default: m->Paragraphs()->SetStrings(10, u"replaced"); break;
+        }
+    }
+    State.SetItemsProcessed(State.iterations());
+}
+BENCHMARK(BM_LinesEditOnAFreshText)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(5);
+
 }  // namespace
 
 BENCHMARK_MAIN();

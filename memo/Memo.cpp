@@ -1032,10 +1032,14 @@ void TKestoMemo::SetStartStopKeys(TStartStopKeyList* Value) {
 
 void TKestoMemo::SetHighlighter(TKestoHighlighter* Value) {
     if (Value == fHighlighter) return;
+    TKestoHighlighter* Old = fHighlighter;
     if (fHighlighter) fHighlighter->MemoList()->Remove(static_cast<IksHighlightHost*>(this));
     fHighlighter = Value;
     if (fHighlighter) fHighlighter->MemoList()->Add(static_cast<IksHighlightHost*>(this));
-    if (Designing() && !Loading()) ReApplyKeywords();
+    if (Loading() || ComponentState().Contains(csDestroying)) return;
+    // The codes a highlighter laid mean nothing once it is gone (it may be being destroyed):
+    // they are thrown away at run time too.
+    if (Designing() || Old) ReApplyKeywords();
 }
 
 void TKestoMemo::ExpandDynCode(TKestoNavigator* At) {

@@ -218,6 +218,9 @@ class TUnicodeEncoding final : public TEncoding {
   public:
     explicit TUnicodeEncoding(bool BigEndian) : fBigEndian(BigEndian) {}
 
+    // The text's code units go through as they are, a lone surrogate included: UTF-16
+    // holds every unit the text can hold, so a text read and written again stays the same
+    // in either byte order (as in the store's own UTF-16 form).
     void Encode(StringView Text, std::vector<uint8_t>& Out) const override {
         const size_t n = Text.size();
         size_t base = Out.size();
@@ -225,21 +228,11 @@ class TUnicodeEncoding final : public TEncoding {
         uint8_t* o = Out.data() + base;
         const bool swap = fBigEndian == kLittleEndianHost;
         const Char* s = Text.data();
-        for (size_t i = 0; i < n; ++i) {
-            Char c = s[i];
-            if (IsSurrogate(c)) {
-                if (IsLead(c) && i + 1 < n && IsTrail(s[i + 1])) {
-                    Put(o, c, swap);
-                    Put(o + 2, s[i + 1], swap);
-                    o += 4;
-                    ++i;
-                    continue;
-                }
-                c = kReplacement;
-            }
-            Put(o, c, swap);
-            o += 2;
+        if (!swap) {
+            std::memcpy(o, s, n * 2);
+            return;
         }
+        for (size_t i = 0; i < n; ++i) Put(o + 2 * i, s[i], swap);
     }
 
     void Decode(const uint8_t* p, size_t n, String& Out) const override {
@@ -252,15 +245,6 @@ class TUnicodeEncoding final : public TEncoding {
                 o[i] = static_cast<Char>((p[2 * i] << 8) | p[2 * i + 1]);
         } else {
             std::memcpy(o, p, units * 2);
-        }
-        for (size_t i = 0; i < units; ++i) {
-            Char c = o[i];
-            if (IsSurrogate(c)) {
-                if (IsLead(c) && i + 1 < units && IsTrail(o[i + 1]))
-                    ++i;
-                else
-                    o[i] = kReplacement;
-            }
         }
         if (n & 1) o[units] = kReplacement;  // a byte cut off at the end
     }

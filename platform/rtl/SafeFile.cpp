@@ -20,6 +20,10 @@ namespace {
         FormatMsg(u"Cannot create file \"%s\". %s", {FileName, Utf8ToString(std::strerror(Err))}));
 }
 
+[[noreturn]] void WriteError(const String& FileName, int Err) {
+    throw EWriteError(FormatMsg(u"Cannot write file \"%s\". %s", {FileName, Utf8ToString(std::strerror(Err))}));
+}
+
 // The file a save replaces: a symbolic link is followed to its target, so the link stays.
 std::string ResolveTarget(const std::string& Path) {
     struct stat st;
@@ -71,13 +75,20 @@ void SafeSaveToFile(const String& FileName, const std::function<void(TStream* St
             }
         }
         {
+            // A failed write names the file and the system's reason (a full disk, a quota).
             THandleStream stream(fd);
-            Write(&stream);
-            stream.Flush();
+            try {
+                Write(&stream);
+                stream.Flush();
+            } catch (const EWriteError&) {
+                if (stream.LastWriteError() != 0) WriteError(FileName, stream.LastWriteError());
+                throw;
+            }
         }
         int closed = ::close(fd);
+        const int closeError = errno;
         fd = -1;
-        if (closed != 0) throw EWriteError(rtlmsg::WriteError);
+        if (closed != 0) WriteError(FileName, closeError);
         if (::rename(temp.c_str(), target.c_str()) != 0) CreateError(FileName, errno);
     } catch (...) {
         if (fd >= 0) ::close(fd);

@@ -1,5 +1,7 @@
 #include "platform/rtl/Streams.h"
 
+#include "platform/rtl/SafeFile.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -99,9 +101,8 @@ void TMemoryStream::LoadFromFile(const String& FileName) {
 }
 
 void TMemoryStream::SaveToFile(const String& FileName) {
-    TFileStream f(FileName, fmCreate);
-    SaveToStream(&f);
-    f.Flush();
+    // Never truncates the old file first: a failed save leaves it as it was.
+    SafeSaveToFile(FileName, [this](TStream* Stream) { SaveToStream(Stream); });
 }
 
 std::string FileNameToNative(const String& FileName) { return StringToUtf8(FileName); }
@@ -162,7 +163,10 @@ int64_t THandleStream::Write(const void* Buffer, int64_t Count) {
     while (done < Count) {
         ssize_t n = ::write(fHandle, p + done, static_cast<size_t>(Count - done));
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
+        if (n <= 0) {
+            fLastWriteError = n < 0 ? errno : EIO;
+            break;
+        }
         done += n;
     }
     return done;
@@ -180,7 +184,10 @@ void THandleStream::SetSize(int64_t NewSize) {
 }
 
 void THandleStream::Flush() {
-    if (::fsync(fHandle) != 0 && errno != EINVAL && errno != EROFS) throw EWriteError(rtlmsg::WriteError);
+    if (::fsync(fHandle) != 0 && errno != EINVAL && errno != EROFS) {
+        fLastWriteError = errno;
+        throw EWriteError(rtlmsg::WriteError);
+    }
 }
 
 }  // namespace kesto

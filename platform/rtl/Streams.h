@@ -82,9 +82,12 @@ public:
     int Handle() const { return fHandle; }
     // Flushes to the operating system; raises EWriteError when that fails.
     void Flush();
+    // The system's error number of the last write or flush that failed, 0 for none.
+    int LastWriteError() const { return fLastWriteError; }
 
 protected:
     int fHandle = -1;
+    int fLastWriteError = 0;
 };
 
 // A named file, opened by the stream and closed with it.

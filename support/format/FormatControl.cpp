@@ -325,7 +325,7 @@ void TksFormatMemo::KSUpdateBkg() {
     int32_t Running = L->ParAt(i)->StartLine;
     const int32_t Stop = std::min(L->fUpdateStopPar, L->Count() - 1);
     std::exception_ptr Error;
-    while (i <= Stop && !Error) {
+    while (i <= Stop) {
         pParInfo p = L->ParAt(i);
         p->StartLine = Running;
         const int32_t Before = GetLineCount(*p);
@@ -341,9 +341,9 @@ void TksFormatMemo::KSUpdateBkg() {
             }
         } catch (...) {
             // The paragraph keeps the lines it holds now and the slice goes on past it, so
-            // that one paragraph that cannot be laid out does not stop the rest; the
+            // that one paragraph that cannot be laid out does not stop the rest; the first
             // error is raised once the slice has accounted for what it did.
-            Error = std::current_exception();
+            if (!Error) Error = std::current_exception();
             p = L->ParAt(i);
             Lines = GetLineCount(*p);
             R.Total += Lines - Before;

@@ -81,6 +81,8 @@ public:
         return fPos;
     }
     int64_t Size() override { return fSize; }
+    // The source ended in a byte that is no whole character (decoded as U+FFFD).
+    bool OddLastByte() const { return fOddLastByte; }
 
 private:
     bool DecodeNextPiece() {
@@ -101,6 +103,7 @@ private:
             fCarry.clear();
             Cut = Bytes.size();
         }
+        if (fEncoding->CodePage() == kCodePageUtf16BE && Cut % 2 == 1) fOddLastByte = true;
         fEncoding->Decode(Bytes.data(), Cut, fText);
         return true;
     }
@@ -131,6 +134,7 @@ private:
     int64_t fSize = 0;
     int64_t fPos = 0;
     bool fEnded = false;
+    bool fOddLastByte = false;
     std::vector<uint8_t> fCarry;
     String fText;
     int64_t fTextByte = 0;
@@ -211,6 +215,8 @@ void TKestoMemoBase::SetEncoding(TEncoding* Value) {
 }
 
 bool TKestoMemoBase::LoadStoppedAtNull() const { return fParagraphs->fLoadStoppedAtNull; }
+
+bool TKestoMemoBase::LoadOddLastByte() const { return fParagraphs->fLoadOddLastByte; }
 
 String TKestoMemoBase::GetTextPart(int32_t Start, int32_t Stop) const {
     Start = std::max(Start, 0);
@@ -398,6 +404,7 @@ void TKestoMemoStrings::LoadFromStream(TStream* Stream, TEncoding* Encoding) {
     } else if (ConvertsInPieces(Enc)) {
         TksDecodingStream Decoded(Stream, Enc);
         M->LoadFromStream(&Decoded, false);
+        if (Decoded.OddLastByte() && !M->LoadStoppedAtNull()) M->IParList()->fLoadOddLastByte = true;
         // Like a conversion of the whole rest: the source is read to its end.
         Stream->Seek(0, soEnd);
     } else {
@@ -540,43 +547,73 @@ bool TKestoLinesStrings::LinesCanWrap(const TKestoMemoBase* M) const {
     return M->WordWrap() || M->Alignment() != taLeftJustify || M->ColumnWrap() > 0;
 }
 
+bool TKestoLinesStrings::LinesAreParagraphs(TKestoMemoBase* M) const {
+    if (LinesCanWrap(M)) return false;
+    // Lines laid out while they could still wrap stay until they are laid out again (the
+    // on-need mode waits to be asked): then the line structure is read, once laid out.
+    TParagraphsList* L = M->IParList();
+    if (L->fTrueLineCount != L->Count()) FormatPending(M, L->Count() - 1);
+    return L->fTrueLineCount == L->Count();
+}
+
+bool TKestoLinesStrings::Pending(const TKestoMemoBase* M) const {
+    const TParagraphsList* L = M->IParList();
+    return L->fUpdateStartPar <= L->fUpdateStopPar && L->fUpdateStartPar < L->Count();
+}
+
 void TKestoLinesStrings::FormatPending(TKestoMemoBase* M, int32_t UpToPar) const {
     TParagraphsList* L = M->IParList();
-    if (L->fUpdateStopPar < L->fUpdateStartPar || UpToPar < L->fUpdateStartPar) return;
+    if (!Pending(M) || UpToPar < L->fUpdateStartPar) return;
     // Only a control with the formatting control lays lines out; on a bare base every
     // paragraph is one line and nothing is pending in effect.
     if (auto* F = dynamic_cast<TksFormatMemo*>(M)) F->FormatNow(L->fUpdateStartPar, std::min(UpToPar, L->Count() - 1), false, true);
 }
 
+bool TKestoLinesStrings::FormatUpToLine(TKestoMemoBase* M, int32_t Index) const {
+    TParagraphsList* L = M->IParList();
+    if (Index < 0) return false;
+    // Line numbers past unformatted paragraphs are estimates: format up to the paragraph
+    // found and look again until it lies before what is still pending. A line beyond the
+    // estimated count may still come from what is pending.
+    TTempNav T(M);
+    for (int Guard = 0; Guard < 64; ++Guard) {
+        if (Index >= L->fTrueLineCount) {
+            if (!Pending(M)) return false;
+            const int32_t Before = L->fUpdateStartPar;
+            FormatPending(M, L->Count() - 1);
+            if (L->fUpdateStartPar == Before) return false;  // nothing more could be formatted
+            continue;
+        }
+        T.Nav.Invalidate();
+        T.Nav.SetLineNb(Index);
+        const int32_t Par = T.Nav.GetParNb();
+        if (!Pending(M) || Par < L->fUpdateStartPar) return true;
+        const int32_t Before = L->fUpdateStartPar;
+        FormatPending(M, Par);
+        if (L->fUpdateStartPar == Before) return Index < L->fTrueLineCount;
+    }
+    return Index < L->fTrueLineCount;
+}
+
 String TKestoLinesStrings::Get(int Index) const {
     TKestoMemoBase* M = KMemo();
     TParagraphsList* L = M->IParList();
-    if (Index < 0 || Index >= L->fTrueLineCount) return String();
+    if (Index < 0) return String();
     TTempNav T(M);
-    if (!LinesCanWrap(M)) {
+    if (LinesAreParagraphs(M)) {
+        if (Index >= L->Count()) return String();
         T.Nav.setParNb(Index);
         return T.Nav.Line();
     }
+    if (!FormatUpToLine(M, Index)) return String();
     T.Nav.SetLineNb(Index);
-    // Line numbers past unformatted paragraphs are estimates: format up to the paragraph
-    // found and look again until it lies before what is still pending.
-    for (int Guard = 0; Guard < 64; ++Guard) {
-        int32_t Par = T.Nav.GetParNb();
-        if (L->fUpdateStopPar < L->fUpdateStartPar || Par < L->fUpdateStartPar) break;
-        int32_t Before = L->fUpdateStartPar;
-        FormatPending(M, Par);
-        if (Index >= L->fTrueLineCount) return String();
-        T.Nav.Invalidate();
-        T.Nav.SetLineNb(Index);
-        if (L->fUpdateStartPar == Before) break;  // nothing more could be formatted
-    }
     return T.Nav.Line();
 }
 
 int TKestoLinesStrings::GetCount() const {
     TKestoMemoBase* M = KMemo();
     TParagraphsList* L = M->IParList();
-    if (LinesCanWrap(M)) FormatPending(M, L->Count() - 1);
+    if (!LinesAreParagraphs(M)) FormatPending(M, L->Count() - 1);
     const ParInfo& Last = *L->getParPointers(L->Count() - 1);
     const int32_t n = GetLineCount(Last);
     LineInfo Line = n == 1 ? GetFirstLine(Last) : Last.ParExtra()->Lines[size_t(n - 2)];
@@ -585,17 +622,21 @@ int TKestoLinesStrings::GetCount() const {
 
 int32_t TKestoLinesStrings::LineLength(TKestoMemoBase* M, int32_t Line) const {
     TTempNav T(M);
-    if (LinesCanWrap(M))
-        T.Nav.SetLineNb(Line);
-    else
+    if (LinesAreParagraphs(M))
         T.Nav.setParNb(Line);
+    else
+        T.Nav.SetLineNb(Line);
     return int32_t(T.Nav.Line().size());
+}
+
+bool TKestoLinesStrings::LineExists(TKestoMemoBase* M, int32_t Index) const {
+    if (LinesAreParagraphs(M)) return Index >= 0 && Index < M->IParList()->Count();
+    return FormatUpToLine(M, Index);
 }
 
 void TKestoLinesStrings::Put(int Index, const String& S) {
     TKestoMemoBase* M = KMemo();
-    if (LinesCanWrap(M)) FormatPending(M, M->ParagraphCount() - 1);
-    if (Index < 0 || Index >= M->IParList()->fTrueLineCount) return;
+    if (!LineExists(M, Index)) return;
     M->SetSelLength(0);
     M->SetSelLine(Index);
     M->SetSelLength(LineLength(M, Index));
@@ -632,11 +673,12 @@ void TKestoLinesStrings::Delete(int Index) {
 
 void TKestoLinesStrings::Insert(int Index, const String& S) {
     TKestoMemoBase* M = KMemo();
-    if (LinesCanWrap(M)) FormatPending(M, M->ParagraphCount() - 1);
-    const int32_t Lines = M->IParList()->fTrueLineCount;
-    if (Index < 0 || Index > Lines) return;
+    if (Index < 0) return;
+    // Before a line that exists, else after the last one.
+    const bool Before = LineExists(M, Index);
+    if (!Before && Index != M->IParList()->fTrueLineCount) return;
     M->SetSelLength(0);
-    if (Index < Lines) {
+    if (Before) {
         M->SetSelLine(Index);
         M->SetSelTextBuf((S + kCRLF).c_str());
     } else {

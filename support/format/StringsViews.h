@@ -79,7 +79,8 @@ public:
 class TKestoLinesStrings : public TKestoMemoStrings {
 public:
     String Get(int Index) const override;
-    // Formats what is pending first when lines can wrap, so the count is final.
+    // Formats what is pending first when lines can wrap, so the count is final. Reading,
+    // replacing and inserting a line format only up to the paragraph that holds it.
     int GetCount() const override;
     void Put(int Index, const String& S) override;
     int Add(const String& S) override;
@@ -88,7 +89,14 @@ public:
 
 private:
     bool LinesCanWrap(const TKestoMemoBase* M) const;
+    // True when line i is paragraph i (laying out what is pending when lines laid out
+    // wrapped are still held).
+    bool LinesAreParagraphs(TKestoMemoBase* M) const;
+    bool Pending(const TKestoMemoBase* M) const;
     void FormatPending(TKestoMemoBase* M, int32_t UpToPar) const;
+    // Lays out what is pending only as far as line Index needs; false without such a line.
+    bool FormatUpToLine(TKestoMemoBase* M, int32_t Index) const;
+    bool LineExists(TKestoMemoBase* M, int32_t Index) const;
     int32_t LineLength(TKestoMemoBase* M, int32_t Line) const;
 };
 

@@ -45,11 +45,13 @@ public:
     TCharReader(TStream* Stream, bool Ascii) : fStream(Stream), fAscii(Ascii) {
         fStart = Stream->Position();
         const int64_t Bytes = std::max<int64_t>(0, Stream->Size() - fStart);
-        fLeft = Ascii ? Bytes : Bytes / 2;
+        fLeft = Ascii ? Bytes : (Bytes + 1) / 2;  // an odd last byte is one more character
         if (Ascii) fStage.resize(kStageBytes);
     }
 
     int64_t Start() const { return fStart; }
+    // The UTF-16 text ended in half a character, delivered as U+FFFD.
+    bool OddLastByte() const { return fOddLastByte; }
     int64_t Delivered() const { return fDelivered; }
     int BytesPerChar() const { return fAscii ? 1 : 2; }
 
@@ -78,7 +80,11 @@ private:
 
     int32_t Fill16(PChar Dst, int32_t Want) {
         int64_t Bytes = ReadFully(Dst, int64_t(Want) * 2);
-        return int32_t(Bytes / 2);  // an odd last byte is no character
+        if (Bytes % 2 == 0) return int32_t(Bytes / 2);
+        // Only the end of the input holds an odd byte: it is not dropped unseen.
+        Dst[Bytes / 2] = 0xFFFD;
+        fOddLastByte = true;
+        return int32_t(Bytes / 2 + 1);
     }
 
     int32_t Fill8(PChar Dst, int32_t Want) {
@@ -112,6 +118,7 @@ private:
     int64_t fStart = 0;
     int64_t fLeft = 0;
     int64_t fDelivered = 0;
+    bool fOddLastByte = false;
     std::vector<uint8_t> fStage;
 };
 
@@ -216,6 +223,7 @@ void TParagraphsList::LoadFromStream(TStream* Stream, bool Ascii, Char NullRepla
     if (fCount > 0 || !fBufferList.empty()) CleanUp();
     fTextLen = 0;
     fLoadStoppedAtNull = false;
+    fLoadOddLastByte = false;
     fLoadPosition = 0;
 
     TCharReader Reader(Stream, Ascii);
@@ -428,6 +436,7 @@ void TParagraphsList::LoadFromStream(TStream* Stream, bool Ascii, Char NullRepla
             const int64_t Consumed = Reader.Delivered() - (Filled - j);
             Stream->SetPosition(Reader.Start() + Consumed * Reader.BytesPerChar());
         }
+        fLoadOddLastByte = Reader.OddLastByte() && !StoppedAtNull;
         fLoadPosition = ClampPos(Stream->Position());
     } catch (...) {
         Finish();

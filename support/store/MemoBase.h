@@ -203,6 +203,9 @@ public:
     // True when the last load ended at a NUL: the text after it was not read, and saving
     // would write a shortened file.
     bool LoadStoppedAtNull() const;
+    // True when the last load's UTF-16 text ended in an odd byte, read as U+FFFD: saving
+    // would not write the file's bytes back.
+    bool LoadOddLastByte() const;
 
     // Loads the text (UTF-16 LE, or one byte per character with Ascii) in place of the
     // whole text; saves it the same way. Progress reports come with the control's versions.

@@ -68,7 +68,8 @@ public:
     // the stream's position (UTF-16 LE, or one byte per character with Ascii) to an empty
     // store, up to the end of what the stream delivers or to the first NUL when
     // NullReplacement is NUL (then fLoadStoppedAtNull is set and the stream stands at the
-    // NUL). LineBreak receives the kind of the last break read, unchanged without one.
+    // NUL). An odd last byte of UTF-16 text is read as U+FFFD and sets fLoadOddLastByte.
+    // LineBreak receives the kind of the last break read, unchanged without one.
     // Raises "Text too long" when the text outgrows 32-bit positions; the paragraphs read
     // until then stay, with consistent counters, and the store never ends up empty.
     void LoadFromStream(TStream* Stream, bool Ascii, Char NullReplacement, bool DiscardTrailingSpaces,
@@ -99,6 +100,8 @@ public:
     int32_t fSavePosition = 0;
     // The last load ended at a NUL: the text after it was not read.
     bool fLoadStoppedAtNull = false;
+    // The last load's UTF-16 text ended in half a character: that byte became U+FFFD.
+    bool fLoadOddLastByte = false;
 
     // Unchecked record address for loops that already know i is in range.
     pParInfo ParAt(int32_t i) const { return reinterpret_cast<pParInfo>(Slot(i)); }

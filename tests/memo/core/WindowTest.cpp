@@ -8,6 +8,8 @@
 
 #include "platform/controls/Application.h"
 #include "platform/rtl/Streams.h"
+#include "support/highlight/DynStyles.h"
+#include "support/store/Navigator.h"
 #include "tests/memo/core/MemoFixture.h"
 
 namespace kesto::memotest {
@@ -116,6 +118,73 @@ TEST(MemoReferences, TheControlJoinsAndLeavesItsHighlightersMemoList) {
         EXPECT_EQ(H2.MemoList()->Count(), 1);
     }
     EXPECT_EQ(H2.MemoList()->Count(), 0);
+}
+
+// Lays a keyword attribute of its own (context 77) over the first three characters, as
+// a highlighter's keyword pass does.
+class TOwnCodesHighlighter : public TKestoHighlighter {
+  public:
+    explicit TOwnCodesHighlighter(TComponent* AOwner) : TKestoHighlighter(AOwner) {}
+    static void LayOwnCode(TKestoMemo& m) {
+        TKestoNavigator a(&m), b(&m);
+        a.SetPos(0);
+        b.SetPos(3);
+        DynInfoRec r;
+        ksSetLevelRecord(r, TKeywordInfo{{}, {kfsBold}, 77, 0, 0x1FFFFFFF, 0x1FFFFFFF}, 0);
+        r.KeyIndex[0] = 1;
+        r.StartKlen = r.StopKLen = 3;
+        SetDynStyleP(m.IParList(), &a, &b, r, true, false);
+    }
+};
+
+int32_t ContextAt(TKestoMemo& m, int32_t Pos) {
+    TKestoNavigator n(&m);
+    n.SetPos(Pos);
+    n.RightOfDyn();
+    return DynToContext(n.GetDynInfo());
+}
+
+TEST(MemoReferences, AHighlighterThatGoesTakesItsCodesAlong) {
+    struct Case {
+        const char* Name;
+        void (*Detach)(TKestoMemo&, TOwnCodesHighlighter*&);
+    };
+    const Case cases[] = {
+        {"destroyed", [](TKestoMemo&, TOwnCodesHighlighter*& h) { delete h; h = nullptr; }},
+        {"detached", [](TKestoMemo& m, TOwnCodesHighlighter*&) { m.SetHighlighter(nullptr); }},
+        {"replaced", [](TKestoMemo& m, TOwnCodesHighlighter*&) {
+             static TKestoHighlighter Other(nullptr);
+             m.SetHighlighter(&Other);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        auto m = NewMemo();
+        m->SetText(u"int x\r\nmore");
+        auto* h = new TOwnCodesHighlighter(nullptr);
+        m->SetHighlighter(h);
+        TOwnCodesHighlighter::LayOwnCode(*m);
+        ASSERT_EQ(ContextAt(*m, 1), 77);
+        c.Detach(*m, h);
+        EXPECT_EQ(ContextAt(*m, 1), 0);
+        EXPECT_NO_THROW(m->CheckIntegrity());
+        m->SetHighlighter(nullptr);
+        delete h;
+    }
+}
+
+TEST(MemoReferences, AHighlighterAndItsControlMayGoWithTheirOwnerInEitherOrder) {
+    for (bool HighlighterFirst : {true, false}) {
+        auto* Owner = new TComponent(nullptr);
+        TOwnCodesHighlighter* h = nullptr;
+        if (HighlighterFirst) h = new TOwnCodesHighlighter(Owner);
+        auto* m = new TKestoMemo(Owner);
+        if (!HighlighterFirst) h = new TOwnCodesHighlighter(Owner);
+        m->SetText(u"int x");
+        m->SetHighlighter(h);
+        TOwnCodesHighlighter::LayOwnCode(*m);
+        EXPECT_NO_THROW(delete Owner);
+    }
 }
 
 TEST(MemoReferences, LoadedReappliesHighlightingOnlyWhenThereIsSome) {

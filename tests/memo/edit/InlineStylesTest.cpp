@@ -384,6 +384,25 @@ TEST(MemoUpText, ARequestOverlappingTheCacheGrowsItWithEveryCharacterRight) {
     EXPECT_EQ(String(m->GetUpText(nullptr, 1, 2, 10), 2), u"OP");
 }
 
+// A start-stop list assigned to the control keeps the control's case mode, whatever the
+// mode of the list it came from, so that its keys and the text are folded alike.
+TEST(MemoUpText, AnAssignedStartStopListFoldsLikeTheControl) {
+    for (TksUpperCase Mode : {ksuAscii, ksuAnsi}) {
+        SCOPED_TRACE(int(Mode));
+        auto m = NewMemo();
+        m->SetUpperCaseType(Mode);
+        TStartStopKeyList Source;
+        Source.setUpperCaseType(Mode == ksuAscii ? ksuAnsi : ksuAscii);
+        Source.AddStartStopKey(u"\u00e4b", u"", {}, {kfsBold}, 5, 0, clNone, clNone, true);
+        m->SetStartStopKeys(&Source);
+        EXPECT_EQ(m->StartStopKeys()->UpperCaseType(), Mode);
+        m->SetText(u"x \u00e4b y");
+        m->DoDynParse(0, 0, false);
+        EXPECT_EQ(ContextAt(*m, 0), 0);
+        EXPECT_EQ(ContextAt(*m, 3), 5);
+    }
+}
+
 TEST(MemoUpText, TheCaseModeDecides) {
     auto m = NewMemo(u"straße ÿé");
     m->SetUpperCaseType(ksuAscii);

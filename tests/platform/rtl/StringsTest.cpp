@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
+#include <cstring>
+
 #include <filesystem>
+#include <functional>
 #include <fstream>
 
 #include "platform/rtl/Encoding.h"
@@ -555,6 +560,68 @@ TEST_F(StringsFiles, FailedSaveLeavesTheOldFile) {
         EXPECT_THROW(l.SaveToFile(p, TEncoding::Unicode()), EFCreateError);
         fs::permissions(fDir, fs::perms::owner_all);
         EXPECT_EQ(ReadAll(p), "\x78\r\n");
+    }
+}
+
+// The file size limit of the process stands in for a full disk: writes past it fail with
+// the system's reason, as they would on a disk without room.
+class TFileSizeLimit {
+  public:
+    explicit TFileSizeLimit(rlim_t Bytes) {
+        fOldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        ::getrlimit(RLIMIT_FSIZE, &fOld);
+        rlimit l = fOld;
+        l.rlim_cur = Bytes;
+        ::setrlimit(RLIMIT_FSIZE, &l);
+    }
+    ~TFileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &fOld);
+        std::signal(SIGXFSZ, fOldHandler);
+    }
+
+  private:
+    rlimit fOld{};
+    void (*fOldHandler)(int) = nullptr;
+};
+
+TEST_F(StringsFiles, ASaveWithoutRoomLeavesTheOldFileAndSaysWhy) {
+    const std::string Big(20000, 'n');
+    struct Case {
+        const char* Name;
+        std::function<void(const String&)> Save;
+    };
+    const Case cases[] = {
+        {"memory stream",
+         [&](const String& P) {
+             TMemoryStream m;
+             m.WriteBuffer(Big.data(), int64_t(Big.size()));
+             m.SaveToFile(P);
+         }},
+        {"string list",
+         [&](const String& P) {
+             TStringList l;
+             l.Add(Utf8ToString(Big));
+             l.SaveToFile(P);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const String p = Path("old.txt");
+        WriteAll(p, "old contents");
+        const std::string Want = "Cannot write file \"" + StringToUtf8(p) + "\". " + std::strerror(EFBIG);
+        {
+            TFileSizeLimit Limit(4096);
+            try {
+                c.Save(p);
+                ADD_FAILURE() << "saved";
+            } catch (const EWriteError& e) {
+                EXPECT_EQ(StringToUtf8(e.Message()), Want);
+            }
+        }
+        EXPECT_EQ(ReadAll(p), "old contents");
+        EXPECT_EQ(EntryCount(), 1u);  // no temporary file left behind
+        c.Save(p);
+        EXPECT_EQ(ReadAll(p).substr(0, 3), "nnn");
     }
 }
 

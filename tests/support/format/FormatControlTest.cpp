@@ -138,11 +138,13 @@ TEST_F(FormatControl, BackgroundSlicesFormatALongTextWhileTheLoopRuns) {
 // An error raised in a slice reaches the control's thread through its event loop, and
 // formatting goes on with the rest of the text.
 TEST_F(FormatControl, ASliceThatRaisesHandsTheErrorToTheLoopAndTheRestIsFormatted) {
+    enum Fault { InProgress, OneParagraph, EveryParagraph };
     struct Case {
         const char* Name;
-        bool InProgress;  // the OnProgress handler raises, else measuring one paragraph does
+        Fault F;
     };
-    for (const Case c : {Case{"progress", true}, Case{"layout", false}}) {
+    for (const Case c : {Case{"progress", InProgress}, Case{"one paragraph", OneParagraph},
+                         Case{"every paragraph", EveryParagraph}}) {
         SCOPED_TRACE(c.Name);
         TTestMemo M;
         M.Window = true;
@@ -152,13 +154,14 @@ TEST_F(FormatControl, ASliceThatRaisesHandsTheErrorToTheLoopAndTheRestIsFormatte
         String Text;
         for (int32_t i = 0; i < 3000; ++i) {
             if (i) Text += u"\r\n";
-            // A character that only paragraph Bad holds.
-            Text += i == Bad ? String(u"abc \u2603 def") : RandomText(rng, 300, false, false);
+            // A character that only paragraph Bad holds, or that every paragraph holds.
+            Text += i == Bad || c.F == EveryParagraph ? String(u"abc \u2603 def")
+                                                      : RandomText(rng, 300, false, false);
         }
         M.SetText(Text);
-        if (!c.InProgress) M.Measure.Poison = u'\u2603';
+        if (c.F != InProgress) M.Measure.Poison = u'\u2603';
         int Raised = 0;
-        bool Once = c.InProgress;
+        bool Once = c.F == InProgress;
         M.SetProgressInterval(0);
         M.OnProgress = [&](TObject*) {
             if (Once && M.FormatCompleted() > 100) {
@@ -174,17 +177,24 @@ TEST_F(FormatControl, ASliceThatRaisesHandsTheErrorToTheLoopAndTheRestIsFormatte
                 CheckSynchronize(Ms);
             } catch (const Exception& e) {
                 ++Raised;
-                EXPECT_EQ(e.Message(), c.InProgress ? u"cannot report" : u"cannot measure");
+                EXPECT_EQ(e.Message(), c.F == InProgress ? u"cannot report" : u"cannot measure");
             }
         };
         while ((M.FormatCompleted() < M.ParagraphCount() || Raised == 0) &&
                std::chrono::steady_clock::now() - start < std::chrono::seconds(30))
             Pump(1);
         Pump(20);
-        EXPECT_EQ(Raised, 1);
         EXPECT_EQ(M.FormatCompleted(), M.ParagraphCount());
+        if (c.F == EveryParagraph) {
+            // At most one error per slice, however many paragraphs failed in it.
+            EXPECT_GE(Raised, 1);
+            EXPECT_LE(Raised, M.SliceRequests);
+            EXPECT_LT(M.SliceRequests, 1000);
+        } else {
+            EXPECT_EQ(Raised, 1);
+        }
         for (int32_t i = 0; i < M.ParagraphCount(); ++i) {
-            if (i == Bad && !c.InProgress) continue;
+            if (c.F == EveryParagraph || (i == Bad && c.F == OneParagraph)) continue;
             ASSERT_TRUE(M.Par(i).ParState.Contains(kspFormatted)) << i;
         }
         ExpectConsistentLines(M);

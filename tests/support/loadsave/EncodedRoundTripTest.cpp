@@ -121,6 +121,94 @@ TEST_F(RoundTripTest, Utf8TextReadsAsUnicode) {
     EXPECT_EQ(Memo.AllText(), Text);
 }
 
+// Unpaired surrogates are text the control can hold; every UTF-16 form keeps them, through
+// the control's views and through a plain string list, with or without a mark.
+TEST_F(RoundTripTest, LoneSurrogatesSurviveEveryUtf16Form) {
+    String Text = u"a";
+    Text += Char(0xD800);
+    Text += u"b\r\n";
+    Text += Char(0xDFFF);
+    Text += u"\r\nc";
+    Text += Char(0xDBFF);  // a lead at the very end, and at the end of a conversion piece
+    for (TEncoding* E : {TEncoding::Unicode(), TEncoding::BigEndianUnicode()}) {
+        for (bool Bom : {true, false}) {
+            SCOPED_TRACE(StringToUtf8(E->EncodingName()) + (Bom ? " with mark" : ""));
+            Bytes Data = Bom ? E->GetPreamble() : Bytes();
+            E->Encode(Text, Data);
+            // The control, loading and saving.
+            TMemoryStream In;
+            Fill(In, Data);
+            Memo.Lines.LoadFromStream(&In, Bom ? nullptr : E);
+            EXPECT_TRUE(Memo.AllText() == Text);
+            Memo.Lines.SetWriteBOM(Bom);
+            TMemoryStream Out;
+            Memo.Lines.SaveToStream(&Out, E);
+            EXPECT_TRUE(Out.Bytes() == Data);
+            // A plain string list.
+            TStringList L;
+            In.SetPosition(0);
+            L.LoadFromStream(&In, Bom ? nullptr : E);
+            ASSERT_EQ(L.Count(), 3);
+            EXPECT_TRUE(L.Strings(0) == Text.substr(0, 3));
+            EXPECT_TRUE(L.Strings(2) == Text.substr(Text.size() - 2));
+            L.SetWriteBOM(Bom);
+            TMemoryStream ListOut;
+            L.SaveToStream(&ListOut, E);
+            Bytes ListData = Bom ? E->GetPreamble() : Bytes();
+            E->Encode(Text + u"\r\n", ListData);  // the list ends every string with a break
+            EXPECT_TRUE(ListOut.Bytes() == ListData);
+        }
+    }
+}
+
+// A UTF-16 file whose last byte has no partner: the byte becomes U+FFFD and the load says
+// so, in both byte orders; a NUL before it ends the text first.
+TEST_F(RoundTripTest, AnOddLastByteOfUtf16IsReadAsReplacementAndReported) {
+    struct Case {
+        TEncoding* E;
+        const char16_t* Text;
+        bool Odd;
+        const char16_t* Loaded;
+    };
+    const Case cases[] = {
+        {TEncoding::Unicode(), u"ab\r\nc", true, u"ab\r\nc\uFFFD"},
+        {TEncoding::BigEndianUnicode(), u"ab\r\nc", true, u"ab\r\nc\uFFFD"},
+        {TEncoding::Unicode(), u"ab", false, u"ab"},
+        {TEncoding::BigEndianUnicode(), u"ab", false, u"ab"},
+        {TEncoding::Unicode(), u"", true, u"\uFFFD"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(StringToUtf8(c.E->EncodingName()) + " " + StringToUtf8(c.Text));
+        Bytes Data = c.E->GetPreamble();
+        c.E->Encode(c.Text, Data);
+        if (c.Odd) Data.push_back(0x41);
+        TMemoryStream In;
+        Fill(In, Data);
+        Memo.Lines.LoadFromStream(&In);
+        EXPECT_TRUE(Memo.AllText() == c.Loaded) << StringToUtf8(Memo.AllText());
+        EXPECT_EQ(Memo.LoadOddLastByte(), c.Odd);
+        // The store's own UTF-16 load as well.
+        if (c.E == TEncoding::Unicode()) {
+            In.SetPosition(2);
+            Memo.LoadFromStream(&In, false);
+            EXPECT_TRUE(Memo.AllText() == c.Loaded);
+            EXPECT_EQ(Memo.LoadOddLastByte(), c.Odd);
+        }
+    }
+    // A NUL that ends the text comes before the odd byte: nothing is replaced.
+    for (TEncoding* E : {TEncoding::Unicode(), TEncoding::BigEndianUnicode()}) {
+        Bytes Data = E->GetPreamble();
+        E->Encode(String(u"ab\0cd", 5), Data);
+        Data.push_back(0x41);
+        TMemoryStream In;
+        Fill(In, Data);
+        Memo.Lines.LoadFromStream(&In);
+        EXPECT_TRUE(Memo.AllText() == u"ab");
+        EXPECT_TRUE(Memo.LoadStoppedAtNull());
+        EXPECT_FALSE(Memo.LoadOddLastByte());
+    }
+}
+
 TEST_F(RoundTripTest, PieceWiseConversionEqualsConvertingTheWhole) {
     // Random bytes, broken sequences and lone surrogates included: converting in pieces
     // must give what converting all the bytes at once gives.

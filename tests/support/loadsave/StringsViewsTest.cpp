@@ -211,6 +211,43 @@ TEST_F(WrappedLinesTest, ReadingALineFormatsOnlyUpToItsParagraph) {
     EXPECT_EQ(Memo.Lines.Count(), 400);
 }
 
+TEST_F(WrappedLinesTest, ReplacingOrInsertingALineFormatsOnlyAsFarAsItNeeds) {
+    std::string Text;
+    for (int i = 0; i < 200; ++i) Text += "aaaa bbbb cccc\n";
+    struct Case {
+        const char* Name;
+        int Line;
+        void (*Edit)(TKestoLinesStrings&, int);
+        const char16_t* Par2;  // paragraph 2 afterwards
+    };
+    const Case cases[] = {
+        {"put", 5, [](TKestoLinesStrings& L, int i) { L.SetStrings(i, u"XY"); }, u"aaaa bbbb XY"},
+        {"insert", 5, [](TKestoLinesStrings& L, int i) { L.Insert(i, u"XY"); }, u"aaaa bbbb XY"},
+        {"insert", 4, [](TKestoLinesStrings& L, int i) { L.Insert(i, u"XY"); }, u"XY"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.Name) + " " + std::to_string(c.Line));
+        TMemoryStream In;
+        Fill(In, B(Text));
+        Memo.Lines.LoadFromStream(&In);
+        c.Edit(Memo.Lines, c.Line);
+        EXPECT_EQ(Memo.Par(2), c.Par2);
+        EXPECT_LT(Memo.IParList()->fUpdateStartPar, 100);
+        EXPECT_EQ(Memo.Par(1), u"aaaa bbbb cccc");
+    }
+    // Past the estimated count the rest is laid out to find the line, and the line after
+    // the last one is where Insert appends.
+    TMemoryStream In;
+    Fill(In, B(Text));
+    Memo.Lines.LoadFromStream(&In);
+    Memo.Lines.SetStrings(399, u"end");
+    EXPECT_EQ(Memo.Par(199), u"aaaa bbbb end");
+    Memo.Lines.Insert(402, u"after");  // beyond the final empty line: nothing
+    EXPECT_EQ(Memo.Paras.Count(), 200);
+    Memo.Lines.Insert(400, u"after");
+    EXPECT_EQ(Memo.Par(200), u"after");
+}
+
 TEST_F(WrappedLinesTest, PutReplacesOneDisplayLine) {
     Memo.SetTextBuf(u"aaaa bbbb cccc");
     Memo.Lines.SetStrings(1, u"XY");
@@ -224,6 +261,21 @@ TEST_F(WrappedLinesTest, InsertGoesToTheStartOfTheDisplayLine) {
     // "aaaa bbbb " is line 0, "cccc" line 1.
     EXPECT_EQ(Memo.Paras.Strings(0), u"aaaa bbbb X");
     EXPECT_EQ(Memo.Paras.Strings(1), u"cccc");
+}
+
+// Lines laid out wrapped and still held after wrapping was switched off (the on-need mode
+// lays them out again only when asked): the view reads one line per paragraph.
+TEST_F(WrappedLinesTest, LinesAfterWrappingIsSwitchedOff) {
+    Memo.SetTextBuf(u"abc de abc de abc de abc de\r\nxy\r\nabc de abc de abc de abc de abc");
+    ASSERT_EQ(Memo.Lines.Count(), 7);  // laid out wrapped
+    Memo.SetWordWrap(false);
+    Memo.Reformat();
+    EXPECT_EQ(Memo.Lines.Count(), 3);
+    EXPECT_EQ(AllLines(), (std::vector<String>{u"abc de abc de abc de abc de", u"xy",
+                                               u"abc de abc de abc de abc de abc"}));
+    Memo.Lines.SetStrings(2, u"z");
+    Memo.Lines.Insert(1, u"w");
+    EXPECT_EQ(Memo.AllText(), u"abc de abc de abc de abc de\r\nw\r\nxy\r\nz");
 }
 
 TEST_F(ViewsTest, NothingIsStoredForAnEmptyText) {
