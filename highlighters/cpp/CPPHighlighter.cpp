@@ -161,10 +161,15 @@ void TCPPHighlighter::GetStartConfirmation(TObject*, TKestoNavigator* StartKey, 
     if (KIndex == cppDirective) {
         Accept = std::all_of(t, t + o, IsBlank);
     } else if (KIndex == cppCharacter) {
-        // A quote inside a number is a digit separator (1'000), not a character literal.
-        int32_t w = o;
-        while (w > 0 && IsWordChar(t[w - 1])) --w;
-        Accept = !(w < o && t[w] >= u'0' && t[w] <= u'9');
+        // A quote inside a word is a digit separator (1'000, 0x7fff'ffff), unless what
+        // precedes it is a literal's prefix (L'a', u8'a'). Only the two characters before
+        // and the one after decide, so an edit elsewhere in the word never changes the answer.
+        const int32_t len = GetParLength(*par);
+        const bool inWord = o > 0 && o + 1 < len && IsWordChar(t[o - 1]) && IsWordChar(t[o + 1]);
+        const Char b = o > 0 ? t[o - 1] : 0;
+        const bool prefix = (b == u'L' || b == u'u' || b == u'U' || (b == u'8' && o > 1 && t[o - 2] == u'u')) &&
+                            (o < 2 || !IsWordChar(t[o - 2]) || b == u'8');
+        Accept = !inWord || prefix;
     }
 }
 

@@ -25,6 +25,7 @@ TEST(CPPHighlighter, ClassifiesEachTokenOfOneLine) {
         {"s = \"C:\\\\\" + 2;", "....222222...5."},
         {"c = '\"'; int", "....222..111"},
         {"n = 1'000;", "....5.555."},
+        {"n = 0x7fff'ffff; c = L'a';", "....555555............222."},
         {"a // int 10", "..333333333"},
         {"a /* int */ 7", "..333333333.5"},
         {"0x1F $FF 0X1F 1.5e3", "5555.555......5...."},
@@ -163,10 +164,15 @@ private:
     enum Inner { None, LineComment, Block, String2, Char2 };
 
     static bool Delim(Char c) { return c < 256 && CPPDelimiters[c]; }
+    // 1'000 and 0x7fff'ffff: a quote inside a word, except after a prefix of its own.
     static bool DigitSeparator(StringView t, size_t i) {
-        size_t w = i;
-        while (w > 0 && (iswalnum(t[w - 1]) || t[w - 1] == u'_') && t[w - 1] < 128) --w;
-        return w < i && t[w] >= u'0' && t[w] <= u'9';
+        auto word = [](Char c) { return c < 128 && (iswalnum(c) || c == u'_'); };
+        if (i == 0 || i + 1 >= t.size() || !word(t[i - 1]) || !word(t[i + 1])) return false;
+        const StringView before = t.substr(0, i);
+        for (StringView p : {StringView(u"u8"), StringView(u"L"), StringView(u"u"), StringView(u"U")})
+            if (before.ends_with(p) && (before.size() == p.size() || !word(before[before.size() - p.size() - 1])))
+                return false;
+        return !(before.ends_with(u"u8"));
     }
     static bool Hex(Char c) { return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F'); }
     static bool Number(StringView w) {
