@@ -707,10 +707,12 @@ bool TCustomExtHighlighter::OwnFindStop(TKestoNavigator* Start, TKestoNavigator*
                 continue;
             }
         }
-        int32_t startDynNow = startDyn;
+        // The codes under the stop key go, but never those before Start: the one Start
+        // stands right of may be where a nested section gave this one back.
+        const int32_t startDynNow = startDyn;
         if (!atParEnd)
-            startDynNow -= RemoveUnprotected(*par, ksFirstCodeAtOrAfter(*par, q), ksFirstCodeAfter(*par, stopAt),
-                                             startDyn);
+            RemoveUnprotected(*par, std::max(ksFirstCodeAtOrAfter(*par, q), startDyn), ksFirstCodeAfter(*par, stopAt),
+                              startDyn);
         if (DynInfoRec* b = ksCodeBefore(L, parNb, startDynNow))
             b->StopKLen = uint16_t(stopLen + (e->StopLeftCheck ? 1 : 0));
         // The section goes on under the next pair with the same start key, scope and
