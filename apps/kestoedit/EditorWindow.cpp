@@ -18,7 +18,7 @@
 #include <QVBoxLayout>
 
 #include "apps/kestoedit/DocumentFile.h"
-#include "apps/kestoedit/SourceRules.h"
+#include "apps/kestoedit/SourceFiles.h"
 #include "platform/controls/Application.h"
 #include "platform/qt/QtInterop.h"
 
@@ -44,6 +44,8 @@ TEditorWindow::TEditorWindow(bool Interactive) : fInteractive(Interactive) {
     Layout->setContentsMargins(0, 0, 0, 0);
     setCentralWidget(Central);
 
+    fCPPHighlighter = std::make_unique<TCPPHighlighter>(nullptr);
+    ApplyEditorStyles(fCPPHighlighter.get());
     fMemo = new TKestoMemo(nullptr);
     fMemo->SetScrollBars(ssBoth);
     fMemo->SetOptions(fMemo->Options() + TKestoMemoOptions{ksoAutoIndent, ksoAutoLineBreak});
@@ -75,6 +77,7 @@ TEditorWindow::~TEditorWindow() {
     // The control's window lives inside our widgets: it goes first.
     fMemo->OnSelMove = nullptr;
     fMemo->OnChange = nullptr;
+    fMemo->SetHighlighter(nullptr);
     delete fMemo;
 }
 
@@ -107,7 +110,18 @@ void TEditorWindow::BuildMenus() {
     fAlignLeft = AddAlignment(tr("Align &left"), taLeftJustify);
     fAlignCenter = AddAlignment(tr("&Centre"), taCenter);
     fAlignRight = AddAlignment(tr("Align &right"), taRightJustify);
+    View->addSeparator();
+    fHighlightAct = View->addAction(tr("&Highlighting"));
+    fHighlightAct->setCheckable(true);
+    fHighlightAct->setChecked(fHighlighting);
+    connect(fHighlightAct, &QAction::toggled, this, [this](bool On) { SetHighlighting(On); });
     SyncViewActions();
+}
+
+void TEditorWindow::SetHighlighting(bool Value) {
+    fHighlighting = Value;
+    if (fHighlightAct->isChecked() != Value) fHighlightAct->setChecked(Value);
+    AttachHighlighter(fMemo, fSource && fHighlighting ? fCPPHighlighter.get() : nullptr);
 }
 
 void TEditorWindow::SyncViewActions() {
@@ -133,15 +147,16 @@ void TEditorWindow::SetAlignment(TAlignment Value) {
 }
 
 void TEditorWindow::PrepareFor(const QString& FileName) {
-    if (IsSourceFileName(FromQ(FileName))) {
+    fSource = IsSourceFileName(FromQ(FileName));
+    if (fSource) {
         fMemo->Font()->SetName(u"DejaVu Sans Mono");
         fMemo->SetTabStops(4);
-        ApplySourceRules(fMemo);
     } else {
         fMemo->Font()->SetName(u"Arial");
         fMemo->SetTabStops(8);
-        ClearSourceRules(fMemo);
     }
+    UseSourceDelimiters(fMemo, fSource);
+    AttachHighlighter(fMemo, fSource && fHighlighting ? fCPPHighlighter.get() : nullptr);
 }
 
 void TEditorWindow::NewFile() {

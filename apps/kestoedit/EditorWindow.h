@@ -5,6 +5,9 @@
 #include <QMainWindow>
 #include <QString>
 
+#include <memory>
+
+#include "highlighters/CPPHilit.h"
 #include "memo/KestoMemo.h"
 
 class QAction;
@@ -40,6 +43,10 @@ public:
 
     void SetWordWrap(bool Value);
     void SetAlignment(TAlignment Value);
+    // Highlighting of source files (View > Highlighting); other files are never highlighted.
+    void SetHighlighting(bool Value);
+    bool Highlighting() const { return fHighlighting; }
+    TCPPHighlighter* CPPHighlighter() const { return fCPPHighlighter.get(); }
 
     // Waits (running the event loop) until the text is formatted in the background, at
     // most TimeoutMs, then renders the whole window.
@@ -71,6 +78,10 @@ private:
     void ReportError(const QString& What, const std::exception& E);
 
     bool fInteractive;
+    // Declared before the control, so that it outlives it.
+    std::unique_ptr<TCPPHighlighter> fCPPHighlighter;
+    bool fSource = false;
+    bool fHighlighting = true;
     TKestoMemo* fMemo = nullptr;
     QString fFileName;
     // The last load stopped at a NUL character: saving would shorten the file.
@@ -83,6 +94,7 @@ private:
     QAction* fAlignLeft = nullptr;
     QAction* fAlignCenter = nullptr;
     QAction* fAlignRight = nullptr;
+    QAction* fHighlightAct = nullptr;
 };
 
 }  // namespace kesto::kestoedit
