@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <climits>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/rtl/TypInfo.h"
@@ -153,13 +152,74 @@ bool TCustomExtHighlighter::AskQuery(int16_t Scope, bool DoHilit) {
 // ---------------------------------------------------------------------------------------
 // Construction and settings
 
+// Words to keyword indexes: open addressing over a power-of-two table, one probe per
+// word in the usual case, no allocation while looking up.
+class TksWordTable {
+public:
+    bool empty() const { return fCount == 0; }
+    void Add(StringView Word, int32_t Key) {
+        if (fSlots.empty()) fSlots.resize(64);
+        if ((fCount + 1) * 2 > fSlots.size()) Grow();
+        Slot& s = Find(Word);
+        if (s.Keys.empty()) {
+            s.Word = String(Word);
+            s.Hash = HashOf(Word);
+            ++fCount;
+        }
+        s.Keys.push_back(Key);
+    }
+    // The keywords spelled Word, or null.
+    const std::vector<int32_t>* Lookup(StringView Word) const {
+        if (fSlots.empty()) return nullptr;
+        const uint32_t h = HashOf(Word);
+        const size_t mask = fSlots.size() - 1;
+        for (size_t i = h & mask;; i = (i + 1) & mask) {
+            const Slot& s = fSlots[i];
+            if (s.Keys.empty()) return nullptr;
+            if (s.Hash == h && StringView(s.Word) == Word) return &s.Keys;
+        }
+    }
+
+private:
+    struct Slot {
+        String Word;
+        uint32_t Hash = 0;
+        std::vector<int32_t> Keys;
+    };
+    static uint32_t HashOf(StringView w) {
+        uint32_t h = 2166136261u;
+        for (Char c : w) h = (h ^ c) * 16777619u;
+        return h ^ uint32_t(w.size());
+    }
+    Slot& Find(StringView Word) {
+        const uint32_t h = HashOf(Word);
+        const size_t mask = fSlots.size() - 1;
+        for (size_t i = h & mask;; i = (i + 1) & mask) {
+            Slot& s = fSlots[i];
+            if (s.Keys.empty() || (s.Hash == h && StringView(s.Word) == Word)) return s;
+        }
+    }
+    void Grow() {
+        std::vector<Slot> old = std::move(fSlots);
+        fSlots.clear();
+        fSlots.resize(old.size() * 2);
+        for (Slot& o : old) {
+            if (o.Keys.empty()) continue;
+            Slot& s = Find(o.Word);
+            s = std::move(o);
+        }
+    }
+    std::vector<Slot> fSlots;
+    size_t fCount = 0;
+};
+
 struct TCustomExtHighlighter::TMatchTables {
     // What the tables were built from.
+    uint64_t Generation = 0;
     std::vector<String> Keys;
-    std::vector<uint16_t> Flags;
     TksCharSet Dels;
     // Whole-word keywords made of word characters match whole words only: looked up by word.
-    std::unordered_map<StringView, std::vector<int32_t>> CaseWords, NoCaseWords;
+    TksWordTable CaseWords, NoCaseWords;
     std::vector<int32_t> Others;  // searched one by one
     std::array<uint8_t, 256> FirstCase{}, FirstNoCase{};
     int32_t MinWord = INT32_MAX, MaxWord = 0;
@@ -292,23 +352,12 @@ bool TCustomExtHighlighter::PositionAllowed(const ParInfo& Par, int32_t Offset, 
 void TCustomExtHighlighter::PrepareMatchTables() {
     TExtKeywordList& L = *fKeywords;
     const int n = L.GetCount();
-    auto flagsOf = [&](int i) {
-        const TKeyInfoLen* e = L.KeyInfoLen(i);
-        return uint16_t(e->BasicPart.Options.Bits() | (e->BasicPart.ContextNumber != 0 ? 0x100 : 0));
-    };
-    if (fTables && int(fTables->Keys.size()) == n && fTables->Dels == fDelimiters) {
-        bool same = true;
-        for (int i = 0; i < n && same; ++i)
-            same = fTables->Flags[size_t(i)] == flagsOf(i) && fTables->Keys[size_t(i)] == L.KeyInfoLen(i)->KeywordTrans;
-        if (same) return;
-    }
+    if (fTables && fTables->Generation == L.Generation() && fTables->Dels == fDelimiters) return;
     auto t = std::make_unique<TMatchTables>();
+    t->Generation = L.Generation();
     t->Dels = fDelimiters;
     t->Keys.reserve(size_t(n));
-    for (int i = 0; i < n; ++i) {
-        t->Keys.push_back(L.KeyInfoLen(i)->KeywordTrans);
-        t->Flags.push_back(flagsOf(i));
-    }
+    for (int i = 0; i < n; ++i) t->Keys.push_back(L.KeyInfoLen(i)->KeywordTrans);
     for (int i = 0; i < n; ++i) {
         const TKeyInfoLen* e = L.KeyInfoLen(i);
         // Keywords that lay nothing, and empty ones, are never looked for.
@@ -322,7 +371,7 @@ void TCustomExtHighlighter::PrepareMatchTables() {
             t->Others.push_back(i);
             continue;
         }
-        (mc ? t->CaseWords : t->NoCaseWords)[key].push_back(i);
+        (mc ? t->CaseWords : t->NoCaseWords).Add(key, i);
         (mc ? t->FirstCase : t->FirstNoCase)[ksChar(key[0])] = 1;
         t->MinWord = std::min<int32_t>(t->MinWord, int32_t(key.size()));
         t->MaxWord = std::max<int32_t>(t->MaxWord, int32_t(key.size()));
@@ -354,11 +403,10 @@ void TCustomExtHighlighter::SearchParagraph(ParInfo& Par, int32_t W0, int32_t F,
             while (e < len && !fDelimiters[ksChar(text[e])]) ++e;
             const int32_t n = e - o;
             if (e <= W1 && n >= T.MinWord && n <= T.MaxWord) {
-                auto look = [&](const std::unordered_map<StringView, std::vector<int32_t>>& M, PCChar at) {
-                    auto it = M.find(StringView(at, size_t(n)));
-                    if (it == M.end()) return;
-                    if (o < lowFor(n)) return;
-                    for (int32_t k : it->second) Out.push_back({k, o});
+                auto look = [&](const TksWordTable& M, PCChar at) {
+                    const std::vector<int32_t>* keys = M.Lookup(StringView(at, size_t(n)));
+                    if (!keys || o < lowFor(n)) return;
+                    for (int32_t k : *keys) Out.push_back({k, o});
                 };
                 if (T.FirstCase[ksChar(text[o])]) look(T.CaseWords, text + o);
                 if (Up && T.FirstNoCase[ksChar(Up[o - W0])]) look(T.NoCaseWords, Up + (o - W0));
@@ -389,8 +437,9 @@ void TCustomExtHighlighter::SearchParagraph(ParInfo& Par, int32_t W0, int32_t F,
         }
     }
     // Laid in list order, each keyword's occurrences left to right.
-    std::stable_sort(Out.begin(), Out.end(),
-                     [](const TOccurrence& a, const TOccurrence& b) { return a.Key < b.Key; });
+    if (Out.size() > 1)
+        std::stable_sort(Out.begin(), Out.end(),
+                         [](const TOccurrence& a, const TOccurrence& b) { return a.Key < b.Key; });
 }
 
 // Codes strictly inside From .. To may only be whole keyword occurrences of plain text,
@@ -458,7 +507,6 @@ void TCustomExtHighlighter::ApplyKeywordsList(TKestoNavigator* Start, TKestoNavi
     TKestoMemoBase* memo = Start->KMemo();
     if (fActive && fKeywords->GetCount() > 0 && Start->Pos() <= Stop->Pos()) {
         TksNavBinding bind({fNav1, fNav2}, memo);
-        IksHighlightHost* host = kssHighlightHost(memo);
         TParagraphsList* L = memo->IParList();
         PrepareMatchTables();
         const int32_t p0 = Start->ParNumber(), p1 = Stop->ParNumber();
@@ -478,7 +526,7 @@ void TCustomExtHighlighter::ApplyKeywordsList(TKestoNavigator* Start, TKestoNavi
             if (W1 <= W0) continue;
             PCChar upp = nullptr;
             if (fTables->AnyNoCase) {
-                up.assign(host->GetUpText(par, pn, W0, W1 - W0), size_t(W1 - W0));
+                up.assign(kssHighlightHost(memo)->GetUpText(par, pn, W0, W1 - W0), size_t(W1 - W0));
                 upp = up.c_str();
             }
             occ.clear();

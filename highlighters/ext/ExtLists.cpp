@@ -17,6 +17,11 @@ int TExtKeywordList::AddExtKeyWord(const String& KeyWord, TWordOptions Options, 
     return i;
 }
 
+void TExtKeywordList::SetUpdateState(bool Updating) {
+    TKeywordList::SetUpdateState(Updating);
+    if (!Updating) ++fGeneration;
+}
+
 int TExtKeywordList::AddIniEntry(const String& Key, TksIniValues& Values) {
     auto Options = TWordOptions::FromBits(static_cast<uint8_t>(Values.Next()));
     auto Style = TKestoFontStyles::FromBits(static_cast<uint8_t>(Values.Next()));

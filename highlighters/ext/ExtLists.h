@@ -27,9 +27,17 @@ public:
     int32_t getPriority(int Index) const { return KeyInfoLen(Index)->Priority; }
     void setPriority(int Index, int32_t Value) { KeyInfoLen(Index)->Priority = Value; }
 
+    // Counts the refreshes of the derived data (every change of the entries ends in one),
+    // so that matchers built from the list know when to rebuild.
+    uint64_t Generation() const { return fGeneration; }
+
 protected:
     // Six numbers, then Scope and Priority when anything follows the sixth.
     int AddIniEntry(const String& Key, TksIniValues& Values) override;
+    void SetUpdateState(bool Updating) override;
+
+private:
+    uint64_t fGeneration = 1;
 };
 
 class TExtStartStopList : public TStartStopKeyList {
