@@ -185,7 +185,7 @@ bool TEditorWindow::OpenFile(const QString& FileName) {
         ReportError(tr("Cannot open %1").arg(Path), E);
         return false;
     }
-    // The old text goes first, so that the rule set is not laid over it for nothing.
+    // The old text goes first, so that highlighting is not laid over it for nothing.
     fMemo->Clear();
     PrepareFor(Path);
     try {

@@ -14,7 +14,9 @@ namespace kesto {
 
 namespace {
 
-int32_t OffsetIn(TKestoNavigator* N, const ParInfo& Par) { return std::min(N->ParOffset(), GetParLength(Par)); }
+int32_t OffsetIn(TKestoNavigator* N, const ParInfo& Par) {
+    return std::min(N->ParOffset(), GetParLength(Par));
+}
 
 inline bool SameChars(PCChar a, PCChar b, int32_t n) {
     for (int32_t i = 0; i < n; ++i)
@@ -30,7 +32,8 @@ void ClearAbove(DynInfoRec& r, int32_t Level) {
 bool StraddlesProtected(const ParInfo& Par, int32_t From, int32_t To) {
     if (!Par.HasExtra()) return false;
     const auto& codes = Par.ParExtra()->DynCodes;
-    for (int32_t j = ksFirstCodeAfter(Par, From); j < int32_t(codes.size()) && codes[size_t(j)].DynOffset < To; ++j)
+    for (int32_t j = ksFirstCodeAfter(Par, From);
+         j < int32_t(codes.size()) && codes[size_t(j)].DynOffset < To; ++j)
         if (ksIsProtectedCode(Par, j)) return true;
     return false;
 }
@@ -69,7 +72,9 @@ DynInfoRec OutsideRecord(TParagraphsList* L, int32_t ParNb, int32_t Index, int32
     }
 }
 
-const DynInfoRec& CodeAt(const ParInfo& Par, int32_t Index) { return Par.ParExtra()->DynCodes[size_t(Index)]; }
+const DynInfoRec& CodeAt(const ParInfo& Par, int32_t Index) {
+    return Par.ParExtra()->DynCodes[size_t(Index)];
+}
 
 }  // namespace
 
@@ -88,7 +93,8 @@ TksNavBinding::~TksNavBinding() {
     for (int i = 0; i < fCount; ++i) fNavs[i]->SetKMemo(nullptr);
 }
 
-TCustomExtHighlighter::TksHandlerGuard::TksHandlerGuard(TCustomExtHighlighter* H) : fH(H), fOuter(H->fGuardDepth == 0) {
+TCustomExtHighlighter::TksHandlerGuard::TksHandlerGuard(TCustomExtHighlighter* H)
+    : fH(H), fOuter(H->fGuardDepth == 0) {
     ++fH->fGuardDepth;
 }
 
@@ -155,7 +161,7 @@ bool TCustomExtHighlighter::AskQuery(int16_t Scope, bool DoHilit) {
 // Words to keyword indexes: open addressing over a power-of-two table, one probe per
 // word in the usual case, no allocation while looking up.
 class TksWordTable {
-public:
+  public:
     bool empty() const { return fCount == 0; }
     void Add(StringView Word, int32_t Key) {
         if (fSlots.empty()) fSlots.resize(64);
@@ -180,7 +186,7 @@ public:
         }
     }
 
-private:
+  private:
     struct Slot {
         String Word;
         uint32_t Hash = 0;
@@ -241,7 +247,9 @@ TCustomExtHighlighter::~TCustomExtHighlighter() {
     delete fNav3;
 }
 
-bool TCustomExtHighlighter::Designing() const { return ComponentState().Contains(csDesigning); }
+bool TCustomExtHighlighter::Designing() const {
+    return ComponentState().Contains(csDesigning);
+}
 
 void TCustomExtHighlighter::DesignChanged() {
     if (Designing() && !ComponentState().Contains(csLoading)) ReApplyKeys();
@@ -249,7 +257,8 @@ void TCustomExtHighlighter::DesignChanged() {
 
 void TCustomExtHighlighter::ReApplyKeys() {
     for (int i = 0; i < MemoList()->Count(); ++i)
-        if (auto* host = static_cast<IksHighlightHost*>(MemoList()->Items(i))) host->ReApplyKeywords();
+        if (auto* host = static_cast<IksHighlightHost*>(MemoList()->Items(i)))
+            host->ReApplyKeywords();
 }
 
 String TCustomExtHighlighter::Separators() const {
@@ -293,11 +302,11 @@ void TCustomExtHighlighter::SetActive(bool Value) {
     if (Designing()) ReApplyKeys();
 }
 
-#define KS_BASE_SETTER(Name, Field, Type) \
+#define KS_BASE_SETTER(Name, Field, Type)               \
     void TCustomExtHighlighter::Set##Name(Type Value) { \
-        if (Field == Value) return; \
-        Field = Value; \
-        DesignChanged(); \
+        if (Field == Value) return;                     \
+        Field = Value;                                  \
+        DesignChanged();                                \
     }
 KS_BASE_SETTER(AltFont, fAltFont, bool)
 KS_BASE_SETTER(Background, fBackgnd, TColor)
@@ -309,7 +318,8 @@ KS_BASE_SETTER(Scope, fScope, int32_t)
 
 int32_t TCustomExtHighlighter::ChainKeywordCount() const {
     int32_t n = fKeywords->GetCount();
-    if (auto* ext = dynamic_cast<TCustomExtHighlighter*>(fSubHighlighter)) n += ext->ChainKeywordCount();
+    if (auto* ext = dynamic_cast<TCustomExtHighlighter*>(fSubHighlighter))
+        n += ext->ChainKeywordCount();
     return n;
 }
 
@@ -323,15 +333,16 @@ int32_t TCustomExtHighlighter::GetPriority(const DynInfoRec& Rec, int32_t Base) 
     return 0;
 }
 
-bool TCustomExtHighlighter::EntryApplies(int32_t Scope, int32_t Priority, int32_t Ctx, int32_t Pr, bool Pair,
-                                         bool ActiveRec) const {
+bool TCustomExtHighlighter::EntryApplies(int32_t Scope, int32_t Priority, int32_t Ctx, int32_t Pr,
+                                         bool Pair, bool ActiveRec) const {
     if (Priority == ksPriorityEverywhere) return true;
     if (Scope != 0) return Ctx == Scope;
     if (Pr < Priority) return true;
     return Ctx == 0 && !(Pair && ActiveRec);
 }
 
-bool TCustomExtHighlighter::PositionAllowed(const ParInfo& Par, int32_t Offset, TWordOptions Options) const {
+bool TCustomExtHighlighter::PositionAllowed(const ParInfo& Par, int32_t Offset,
+                                            TWordOptions Options) const {
     PCChar t = Par.ParText;
     if (Options.Contains(woStartPar)) return Offset == 0;
     if (Options.Contains(woFirstNonBlank)) {
@@ -382,8 +393,9 @@ void TCustomExtHighlighter::PrepareMatchTables() {
 // Occurrences of the keywords in the window W0 .. W1 of Par that end at or after F (less
 // the key's length, see the window rule) and start at or before StopOff; Up is the
 // upper-cased window or null.
-void TCustomExtHighlighter::SearchParagraph(ParInfo& Par, int32_t W0, int32_t F, int32_t W1, int32_t StopOff,
-                                            PCChar Up, std::vector<TOccurrence>& Out) {
+void TCustomExtHighlighter::SearchParagraph(ParInfo& Par, int32_t W0, int32_t F, int32_t W1,
+                                            int32_t StopOff, PCChar Up,
+                                            std::vector<TOccurrence>& Out) {
     const TMatchTables& T = *fTables;
     PCChar text = Par.ParText;
     const int32_t len = GetParLength(Par);
@@ -444,7 +456,8 @@ void TCustomExtHighlighter::SearchParagraph(ParInfo& Par, int32_t W0, int32_t F,
 
 // Codes strictly inside From .. To may only be whole keyword occurrences of plain text,
 // which the new occurrence swallows.
-bool TCustomExtHighlighter::InnerCodesAllowed(const ParInfo& Par, int32_t From, int32_t To, int32_t Level) const {
+bool TCustomExtHighlighter::InnerCodesAllowed(const ParInfo& Par, int32_t From, int32_t To,
+                                              int32_t Level) const {
     const int32_t cnt = GetDynCount(Par);
     bool open = false;
     for (int32_t j = ksFirstCodeAfter(Par, From); j < cnt && CodeAt(Par, j).DynOffset < To; ++j) {
@@ -462,8 +475,8 @@ bool TCustomExtHighlighter::InnerCodesAllowed(const ParInfo& Par, int32_t From, 
     return !open;
 }
 
-bool TCustomExtHighlighter::LayOccurrence(TKestoMemoBase* Memo, int32_t ParNb, const TOccurrence& Occ,
-                                          int32_t KeywordBase) {
+bool TCustomExtHighlighter::LayOccurrence(TKestoMemoBase* Memo, int32_t ParNb,
+                                          const TOccurrence& Occ, int32_t KeywordBase) {
     TParagraphsList* L = Memo->IParList();
     pParInfo par = L->getParPointers(ParNb);
     const TKeyInfoLen* info = fKeywords->KeyInfoLen(Occ.Key);
@@ -472,8 +485,8 @@ bool TCustomExtHighlighter::LayOccurrence(TKestoMemoBase* Memo, int32_t ParNb, c
     const DynInfoRec& in = ksRecordBefore(*par, a);
     const int32_t lvl = DynToLevel(in);
     if (lvl >= ksMaxDynLevel) return false;
-    if (!EntryApplies(info->Scope, info->Priority, DynToContext(in), GetPriority(in, KeywordBase), false,
-                      in.IsActive()))
+    if (!EntryApplies(info->Scope, info->Priority, DynToContext(in), GetPriority(in, KeywordBase),
+                      false, in.IsActive()))
         return false;
     if (!InnerCodesAllowed(*par, s, e, lvl)) return false;
     if (!PositionAllowed(*par, s, info->BasicPart.Options)) return false;
@@ -502,7 +515,8 @@ bool TCustomExtHighlighter::LayOccurrence(TKestoMemoBase* Memo, int32_t ParNb, c
     return true;
 }
 
-void TCustomExtHighlighter::ApplyKeywordsList(TKestoNavigator* Start, TKestoNavigator* Stop, int32_t KeywordBase) {
+void TCustomExtHighlighter::ApplyKeywordsList(TKestoNavigator* Start, TKestoNavigator* Stop,
+                                              int32_t KeywordBase) {
     TksHandlerGuard guard(this);
     TKestoMemoBase* memo = Start->KMemo();
     if (fActive && fKeywords->GetCount() > 0 && Start->Pos() <= Stop->Pos()) {
@@ -535,13 +549,16 @@ void TCustomExtHighlighter::ApplyKeywordsList(TKestoNavigator* Start, TKestoNavi
             for (const TOccurrence& o : occ)
                 if (LayOccurrence(memo, pn, o, KeywordBase)) {
                     first = std::min(first, o.Offset);
-                    if (pn == p1) farthest = std::max(farthest, o.Offset + fKeywords->KeyInfoLen(o.Key)->KeyLen);
+                    if (pn == p1)
+                        farthest =
+                            std::max(farthest, o.Offset + fKeywords->KeyInfoLen(o.Key)->KeyLen);
                 }
             if (first == INT32_MAX) continue;
             par = L->getParPointers(pn);
             InvalidateNavs(memo->INavigators(), par->StartOffset + first, pn);
             // The caller's navigators index codes of this paragraph: place them again.
-            if (pn == p1 && OffsetIn(Stop, *par) < farthest) Stop->SetPos(par->StartOffset + farthest);
+            if (pn == p1 && OffsetIn(Stop, *par) < farthest)
+                Stop->SetPos(par->StartOffset + farthest);
             for (TKestoNavigator* n : {Start, Stop}) {
                 if (n->ParNumber() != pn) continue;
                 const int32_t o = OffsetIn(n, *par);
@@ -549,21 +566,26 @@ void TCustomExtHighlighter::ApplyKeywordsList(TKestoNavigator* Start, TKestoNavi
             }
         }
     }
-    if (fSubHighlighter) fSubHighlighter->ApplyKeywordsList(Start, Stop, KeywordBase + fKeywords->GetCount());
+    if (fSubHighlighter)
+        fSubHighlighter->ApplyKeywordsList(Start, Stop, KeywordBase + fKeywords->GetCount());
 }
 
 // ---------------------------------------------------------------------------------------
 // Sections
 
-bool TCustomExtHighlighter::FindStart(TKestoNavigator* Start, TKestoNavigator* Stop, int32_t SSBase) {
+bool TCustomExtHighlighter::FindStart(TKestoNavigator* Start, TKestoNavigator* Stop,
+                                      int32_t SSBase) {
     TksHandlerGuard guard(this);
     Start->RightOfDyn();
     if (DynToLevel(*Start->pDynAttr()) >= ksMaxDynLevel) return false;
     if (fActive && fStartStopKeys->Count() > 0 && OwnFindStart(Start, Stop, SSBase)) return true;
-    return fSubHighlighter ? fSubHighlighter->FindStart(Start, Stop, SSBase + fStartStopKeys->Count()) : false;
+    return fSubHighlighter
+               ? fSubHighlighter->FindStart(Start, Stop, SSBase + fStartStopKeys->Count())
+               : false;
 }
 
-bool TCustomExtHighlighter::OwnFindStart(TKestoNavigator* Start, TKestoNavigator* Stop, int32_t SSBase) {
+bool TCustomExtHighlighter::OwnFindStart(TKestoNavigator* Start, TKestoNavigator* Stop,
+                                         int32_t SSBase) {
     TExtStartStopList& list = *fStartStopKeys;
     if (!list.DelChecked()) kssCheckDelimiters(&list, fDelimiters);
     TKestoMemoBase* memo = Start->KMemo();
@@ -590,7 +612,8 @@ bool TCustomExtHighlighter::OwnFindStart(TKestoNavigator* Start, TKestoNavigator
     PCChar up = nullptr;
     String upBuf;
     if (anyUp) {
-        upBuf.assign(kssHighlightHost(memo)->GetUpText(par, parNb, w, winEnd - w), size_t(winEnd - w));
+        upBuf.assign(kssHighlightHost(memo)->GetUpText(par, parNb, w, winEnd - w),
+                     size_t(winEnd - w));
         up = upBuf.c_str();
     }
     // The last code at or before Start, for the rule that keeps a section from opening
@@ -618,12 +641,14 @@ bool TCustomExtHighlighter::OwnFindStart(TKestoNavigator* Start, TKestoNavigator
             const int32_t rc = e->StartRightCheck ? 1 : 0;
             if (o + sl + rc <= sOff || o + sl > winEnd) continue;
             PCChar key = e->StartKey.get();
-            PCChar at = e->Attributes.Options.Contains(woMatchCase) ? text + o : (up ? up + (o - w) : nullptr);
+            PCChar at = e->Attributes.Options.Contains(woMatchCase) ? text + o
+                                                                    : (up ? up + (o - w) : nullptr);
             if (!at || at[0] != key[0] || !SameChars(at, key, sl)) continue;
             if (e->StartLeftCheck && o > 0 && !fDelimiters[ksChar(text[o - 1])]) continue;
             if (e->StartRightCheck && o + sl < len && !fDelimiters[ksChar(text[o + sl])]) continue;
             if (ctx != 0 && lastAtStart >= 0 && CodeAt(*par, lastAtStart).DynOffset >= o &&
-                DynToLevel(CodeAt(*par, lastAtStart)) >= DynToLevel(ksRecordBefore(*par, lastAtStart)))
+                DynToLevel(CodeAt(*par, lastAtStart)) >=
+                    DynToLevel(ksRecordBefore(*par, lastAtStart)))
                 continue;
             if (!PositionAllowed(*par, o, e->Attributes.Options)) continue;
             if (StraddlesProtected(*par, o, o + sl)) continue;
@@ -633,13 +658,15 @@ bool TCustomExtHighlighter::OwnFindStart(TKestoNavigator* Start, TKestoNavigator
                 par = L->getParPointers(parNb);
             }
             // Inside its own section a pair whose keys are equal closes; it never nests.
-            if (c >= 0 && rec.KeyIndex[c] == ksSSKeyIndex(SSBase + i) && e->StartKeyStr == e->StopKeyStr) {
+            if (c >= 0 && rec.KeyIndex[c] == ksSSKeyIndex(SSBase + i) &&
+                e->StartKeyStr == e->StopKeyStr) {
                 dropped = true;
                 continue;
             }
             DynInfoRec open = rec;
             if (c >= 0)
-                if (DynInfoRec* b = ksCodeBefore(L, parNb, ksFirstCodeAfter(*par, o))) b->StopKLen = 0;
+                if (DynInfoRec* b = ksCodeBefore(L, parNb, ksFirstCodeAfter(*par, o)))
+                    b->StopKLen = 0;
             RemoveUnprotected(*par, ksFirstCodeAfter(*par, o), ksFirstCodeAfter(*par, o + sl), 0);
             ksSetLevelRecord(open, e->Attributes, c + 1);
             ClearAbove(open, c + 1);
@@ -657,7 +684,8 @@ bool TCustomExtHighlighter::OwnFindStart(TKestoNavigator* Start, TKestoNavigator
             const int32_t at0 = ksFirstCodeAtOrAfter(*par, o);
             const int32_t past = ksFirstCodeAfter(*par, o);
             bool protectedAt = false;
-            for (int32_t k = at0; k < past; ++k) protectedAt = protectedAt || ksIsProtectedCode(*par, k);
+            for (int32_t k = at0; k < past; ++k)
+                protectedAt = protectedAt || ksIsProtectedCode(*par, k);
             if (at0 < past && !protectedAt)
                 codes[size_t(at0)] = open;
             else
@@ -670,7 +698,8 @@ bool TCustomExtHighlighter::OwnFindStart(TKestoNavigator* Start, TKestoNavigator
     return false;
 }
 
-bool TCustomExtHighlighter::FindStop(TKestoNavigator* Start, TKestoNavigator* Stop, int32_t SSBase) {
+bool TCustomExtHighlighter::FindStop(TKestoNavigator* Start, TKestoNavigator* Stop,
+                                     int32_t SSBase) {
     TksHandlerGuard guard(this);
     const DynInfoRec r = Start->DynAttr();
     const int32_t c = DynToLevel(r);
@@ -679,11 +708,14 @@ bool TCustomExtHighlighter::FindStop(TKestoNavigator* Start, TKestoNavigator* St
     const int32_t k = ksSSEntryOf(v) - SSBase;
     if (k < 0) return false;
     if (!fActive || v >= 0 || k >= fStartStopKeys->Count())
-        return fSubHighlighter ? fSubHighlighter->FindStop(Start, Stop, SSBase + fStartStopKeys->Count()) : false;
+        return fSubHighlighter
+                   ? fSubHighlighter->FindStop(Start, Stop, SSBase + fStartStopKeys->Count())
+                   : false;
     return OwnFindStop(Start, Stop, SSBase, k);
 }
 
-bool TCustomExtHighlighter::OwnFindStop(TKestoNavigator* Start, TKestoNavigator* Stop, int32_t SSBase, int32_t k) {
+bool TCustomExtHighlighter::OwnFindStop(TKestoNavigator* Start, TKestoNavigator* Stop,
+                                        int32_t SSBase, int32_t k) {
     TExtStartStopList& list = *fStartStopKeys;
     if (!list.DelChecked()) kssCheckDelimiters(&list, fDelimiters);
     TKestoMemoBase* memo = Start->KMemo();
@@ -708,7 +740,8 @@ bool TCustomExtHighlighter::OwnFindStop(TKestoNavigator* Start, TKestoNavigator*
         const DynInfoRec& before = ksRecordBefore(*par, startDyn - 1);
         const bool sameSection = DynToLevel(before) > c && before.KeyIndex[c] == v;
         if (!sameSection)
-            qmin = std::max(qmin, CodeAt(*par, startDyn - 1).DynOffset + e->StartLen - (e->StopLeftCheck ? 1 : 0));
+            qmin = std::max(qmin, CodeAt(*par, startDyn - 1).DynOffset + e->StartLen -
+                                      (e->StopLeftCheck ? 1 : 0));
     }
     const int32_t qmax = delStop ? std::min(eOff, len - 1) : std::min(eOff, len - stopLen);
 
@@ -728,13 +761,17 @@ bool TCustomExtHighlighter::OwnFindStop(TKestoNavigator* Start, TKestoNavigator*
             PCChar key = e->StopKey.get();
             const bool mc = e->Attributes.Options.Contains(woMatchCase);
             String upBuf;
-            if (!mc) upBuf.assign(kssHighlightHost(memo)->GetUpText(par, parNb, from, qmax - from + stopLen),
-                                  size_t(qmax - from + stopLen));
+            if (!mc)
+                upBuf.assign(
+                    kssHighlightHost(memo)->GetUpText(par, parNb, from, qmax - from + stopLen),
+                    size_t(qmax - from + stopLen));
             for (int32_t t = from; t <= qmax; ++t) {
                 PCChar at = mc ? text + t : upBuf.c_str() + (t - from);
                 if (at[0] != key[0] || !SameChars(at, key, stopLen)) continue;
                 if (e->StopLeftCheck && t > 0 && !fDelimiters[ksChar(text[t - 1])]) continue;
-                if (e->StopRightCheck && t + stopLen < len && !fDelimiters[ksChar(text[t + stopLen])]) continue;
+                if (e->StopRightCheck && t + stopLen < len &&
+                    !fDelimiters[ksChar(text[t + stopLen])])
+                    continue;
                 if (StraddlesProtected(*par, t, t + stopLen)) continue;
                 q = t;
                 break;
@@ -759,8 +796,8 @@ bool TCustomExtHighlighter::OwnFindStop(TKestoNavigator* Start, TKestoNavigator*
         // stands right of may be where a nested section gave this one back.
         const int32_t startDynNow = startDyn;
         if (!atParEnd)
-            RemoveUnprotected(*par, std::max(ksFirstCodeAtOrAfter(*par, q), startDyn), ksFirstCodeAfter(*par, stopAt),
-                              startDyn);
+            RemoveUnprotected(*par, std::max(ksFirstCodeAtOrAfter(*par, q), startDyn),
+                              ksFirstCodeAfter(*par, stopAt), startDyn);
         if (DynInfoRec* b = ksCodeBefore(L, parNb, startDynNow))
             b->StopKLen = uint16_t(stopLen + (e->StopLeftCheck ? 1 : 0));
         // The section goes on under the next pair with the same start key, scope and
@@ -801,12 +838,13 @@ bool TCustomExtHighlighter::OwnFindStop(TKestoNavigator* Start, TKestoNavigator*
 // ---------------------------------------------------------------------------------------
 // Positional entries after an edit
 
-bool TCustomExtHighlighter::FixRange(TKestoNavigator* Start, TKestoNavigator* Stop, int32_t KeywordBase,
-                                     int32_t SSBase) {
+bool TCustomExtHighlighter::FixRange(TKestoNavigator* Start, TKestoNavigator* Stop,
+                                     int32_t KeywordBase, int32_t SSBase) {
     (void)Start;
     if (!fActive) return false;
     const TWordOptions positional{woFirstParWord, woFirstNonBlank};
-    const TWordOptions kw = fKeywords->GlobalWordOptions(), ss = fStartStopKeys->GlobalWordOptions();
+    const TWordOptions kw = fKeywords->GlobalWordOptions(),
+                       ss = fStartStopKeys->GlobalWordOptions();
     if ((kw * positional).Empty() && (ss * positional).Empty()) return false;
     pParInfo par = Stop->Par();
     const int32_t len = GetParLength(*par);
@@ -829,7 +867,8 @@ bool TCustomExtHighlighter::FixRange(TKestoNavigator* Start, TKestoNavigator* St
             if (v >= 0 && v - KeywordBase >= 0 && v - KeywordBase < fKeywords->GetCount()) {
                 opts = fKeywords->KeyInfoLen(v - KeywordBase)->BasicPart.Options;
                 mine = true;
-            } else if (v < 0 && ksSSEntryOf(v) - SSBase >= 0 && ksSSEntryOf(v) - SSBase < fStartStopKeys->Count()) {
+            } else if (v < 0 && ksSSEntryOf(v) - SSBase >= 0 &&
+                       ksSSEntryOf(v) - SSBase < fStartStopKeys->Count()) {
                 opts = fStartStopKeys->Items(ksSSEntryOf(v) - SSBase)->Attributes.Options;
                 mine = true;
             }
@@ -869,10 +908,11 @@ void TExtHighlighter::GetPublishedProperties(TPropList& List) {
     TCustomExtHighlighter::GetPublishedProperties(List);
     using H = TExtHighlighter;
     List.AddPersistent<H>(u"Keywords", [](H* h) -> TPersistent* { return h->Keywords(); });
-    List.AddPersistent<H>(u"StartStopKeys", [](H* h) -> TPersistent* { return h->StartStopKeys(); });
+    List.AddPersistent<H>(u"StartStopKeys",
+                          [](H* h) -> TPersistent* { return h->StartStopKeys(); });
     List.AddString<H>(
-        u"Separators", [](H* h) { return h->Separators(); }, [](H* h, const String& v) { h->SetSeparators(v); },
-        NoDefault);
+        u"Separators", [](H* h) { return h->Separators(); },
+        [](H* h, const String& v) { h->SetSeparators(v); }, NoDefault);
     List.AddComponent<H>(
         u"SubHighlighter", [](H* h) { return h->SubHighlighter(); },
         [](H* h, TComponent* v) { h->SetSubHighlighter(dynamic_cast<TKestoHighlighter*>(v)); });

@@ -6,12 +6,13 @@
 namespace kesto {
 
 class TNumberHighlighter : public TCustomExtHighlighter {
-public:
+  public:
     explicit TNumberHighlighter(TComponent* AOwner);
 
     // Works on Start's paragraph from the start of the word touching Start to Stop. Lays
     // its numbers whether or not Active, and calls no sub-highlighter.
-    void ApplyKeywordsList(TKestoNavigator* Start, TKestoNavigator* Stop, int32_t KeywordBase) override;
+    void ApplyKeywordsList(TKestoNavigator* Start, TKestoNavigator* Stop,
+                           int32_t KeywordBase) override;
     // Whether numbers may be marked under Rec (OnQueryHilit may change the answer).
     bool OkContext(const DynInfoRec& Rec);
     // A word of Len characters at Text is a number.
@@ -22,9 +23,11 @@ public:
 
     void GetPublishedProperties(TPropList& List) override;
 
-private:
-    bool ApplyInParagraph(TKestoMemoBase* Memo, int32_t ParNb, int32_t StartOff, int32_t StopOff, int32_t KeywordBase);
-    void LayNumber(TKestoMemoBase* Memo, int32_t ParNb, int32_t From, int32_t To, int32_t KeywordBase);
+  private:
+    bool ApplyInParagraph(TKestoMemoBase* Memo, int32_t ParNb, int32_t StartOff, int32_t StopOff,
+                          int32_t KeywordBase);
+    void LayNumber(TKestoMemoBase* Memo, int32_t ParNb, int32_t From, int32_t To,
+                   int32_t KeywordBase);
 
     bool fCTypeHex = false;
 };

@@ -12,7 +12,8 @@ namespace {
 
 struct Case {
     const char* Text;
-    const char* Contexts;  // per character: '.' plain, 1 keyword, 2 literal, 3 comment, 4 directive, 5 number
+    const char* Contexts;  // per character: '.' plain, 1 keyword, 2 literal, 3 comment, 4
+                           // directive, 5 number
 };
 
 TEST(CPPHighlighter, ClassifiesEachTokenOfOneLine) {
@@ -56,7 +57,8 @@ TEST(CPPHighlighter, CommentsAndLiteralsAcrossParagraphs) {
         TCPPHighlighter h(nullptr);
         auto m = NewMemo(&h, Utf8ToString(c.Text));
         std::string got;
-        for (int32_t i = 0; i < m->ParagraphCount(); ++i) got += (i ? "|" : "") + ContextString(*m, i);
+        for (int32_t i = 0; i < m->ParagraphCount(); ++i)
+            got += (i ? "|" : "") + ContextString(*m, i);
         EXPECT_EQ(got, c.Contexts) << c.Text;
     }
 }
@@ -94,7 +96,7 @@ TEST(CPPHighlighter, NumbersNeverTakeAKeywordsIndex) {
 // An independent lexer: what a C++ programmer sees, in the highlighter's classes.
 
 class TRefLexer {
-public:
+  public:
     TRefLexer() {
         for (const String& w : TCPPHighlighter::ReservedWords())
             if (w.find(u' ') == String::npos) fWords.insert(w);
@@ -114,41 +116,41 @@ public:
             const Char c = t[i];
             const Char d = i + 1 < n ? t[i + 1] : 0;
             switch (fInner) {
-            case None:
-                if (c == u'/' && d == u'/') {
-                    fInner = LineComment;
+                case None:
+                    if (c == u'/' && d == u'/') {
+                        fInner = LineComment;
+                        cls[i] = '3';
+                    } else if (c == u'/' && d == u'*') {
+                        fInner = Block;
+                        cls[i] = cls[i + 1] = '3';
+                        ++i;
+                    } else if (c == u'"' || (c == u'\'' && !DigitSeparator(t, i))) {
+                        fInner = c == u'"' ? String2 : Char2;
+                        cls[i] = '2';
+                    } else {
+                        cls[i] = base;
+                    }
+                    break;
+                case LineComment:
                     cls[i] = '3';
-                } else if (c == u'/' && d == u'*') {
-                    fInner = Block;
-                    cls[i] = cls[i + 1] = '3';
-                    ++i;
-                } else if (c == u'"' || (c == u'\'' && !DigitSeparator(t, i))) {
-                    fInner = c == u'"' ? String2 : Char2;
+                    break;
+                case Block:
+                    cls[i] = '3';
+                    if (c == u'*' && d == u'/') {
+                        cls[i + 1] = '3';
+                        ++i;
+                        fInner = None;
+                    }
+                    break;
+                case String2:
+                case Char2:
                     cls[i] = '2';
-                } else {
-                    cls[i] = base;
-                }
-                break;
-            case LineComment:
-                cls[i] = '3';
-                break;
-            case Block:
-                cls[i] = '3';
-                if (c == u'*' && d == u'/') {
-                    cls[i + 1] = '3';
-                    ++i;
-                    fInner = None;
-                }
-                break;
-            case String2:
-            case Char2:
-                cls[i] = '2';
-                if (c == u'\\' && i + 1 < n) {
-                    cls[++i] = '2';
-                } else if (c == (fInner == String2 ? u'"' : u'\'')) {
-                    fInner = None;
-                }
-                break;
+                    if (c == u'\\' && i + 1 < n) {
+                        cls[++i] = '2';
+                    } else if (c == (fInner == String2 ? u'"' : u'\'')) {
+                        fInner = None;
+                    }
+                    break;
             }
         }
         MarkWords(t, cls);
@@ -160,7 +162,7 @@ public:
         return cls;
     }
 
-private:
+  private:
     enum Inner { None, LineComment, Block, String2, Char2 };
 
     static bool Delim(Char c) { return c < 256 && CPPDelimiters[c]; }
@@ -169,12 +171,16 @@ private:
         auto word = [](Char c) { return c < 128 && (iswalnum(c) || c == u'_'); };
         if (i == 0 || i + 1 >= t.size() || !word(t[i - 1]) || !word(t[i + 1])) return false;
         const StringView before = t.substr(0, i);
-        for (StringView p : {StringView(u"u8"), StringView(u"L"), StringView(u"u"), StringView(u"U")})
-            if (before.ends_with(p) && (before.size() == p.size() || !word(before[before.size() - p.size() - 1])))
+        for (StringView p :
+             {StringView(u"u8"), StringView(u"L"), StringView(u"u"), StringView(u"U")})
+            if (before.ends_with(p) &&
+                (before.size() == p.size() || !word(before[before.size() - p.size() - 1])))
                 return false;
         return !(before.ends_with(u"u8"));
     }
-    static bool Hex(Char c) { return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F'); }
+    static bool Hex(Char c) {
+        return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
+    }
     static bool Number(StringView w) {
         auto all = [](StringView s, bool (*f)(Char)) {
             for (Char c : s)
@@ -218,12 +224,18 @@ std::string Classes(TKestoMemo& M, int32_t Par) {
 }
 
 TEST(CPPHighlighter, ClassifiesSystemHeadersAsTheReferenceLexer) {
-    const char* files[] = {"/usr/include/c++/12/bits/locale_facets.tcc", "/usr/include/c++/12/bits/regex_compiler.tcc",
-                           "/usr/include/c++/12/bits/basic_string.h",    "/usr/include/c++/12/bits/chrono.h",
-                           "/usr/include/c++/12/bits/stl_algo.h",        "/usr/include/stdio.h",
-                           "/usr/include/stdlib.h",                      "/usr/include/string.h",
-                           "/usr/include/c++/12/bits/locale_conv.h",     "/usr/include/c++/12/format",
-                           "/usr/include/c++/12/bits/stl_tree.h",        "/usr/include/unistd.h"};
+    const char* files[] = {"/usr/include/c++/12/bits/locale_facets.tcc",
+                           "/usr/include/c++/12/bits/regex_compiler.tcc",
+                           "/usr/include/c++/12/bits/basic_string.h",
+                           "/usr/include/c++/12/bits/chrono.h",
+                           "/usr/include/c++/12/bits/stl_algo.h",
+                           "/usr/include/stdio.h",
+                           "/usr/include/stdlib.h",
+                           "/usr/include/string.h",
+                           "/usr/include/c++/12/bits/locale_conv.h",
+                           "/usr/include/c++/12/format",
+                           "/usr/include/c++/12/bits/stl_tree.h",
+                           "/usr/include/unistd.h"};
     int checked = 0, lines = 0;
     std::set<char> seen;
     for (const char* f : files) {
@@ -242,8 +254,8 @@ TEST(CPPHighlighter, ClassifiesSystemHeadersAsTheReferenceLexer) {
             if (want != got) {
                 size_t k = 0;
                 while (k < want.size() && want[k] == got[k]) ++k;
-                ADD_FAILURE() << f << " line " << i + 1 << " column " << k + 1 << "\n  text " << StringToUtf8(line)
-                              << "\n  want " << want << "\n  got  " << got;
+                ADD_FAILURE() << f << " line " << i + 1 << " column " << k + 1 << "\n  text "
+                              << StringToUtf8(line) << "\n  want " << want << "\n  got  " << got;
                 break;
             }
         }

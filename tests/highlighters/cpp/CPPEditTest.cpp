@@ -16,8 +16,9 @@ String SampleSource() {
 }
 
 // The pieces whose typing and deleting change sections.
-const char16_t* const kPieces[] = {u"\"", u"'", u"/*", u"*/", u"//", u"#", u"\\", u"\r\n", u"\\\r\n",
-                                   u"  #if 0", u"int ", u"12", u"0x1F", u"\"C:\\\\\"", u" ", u"x"};
+const char16_t* const kPieces[] = {u"\"",   u"'",          u"/*",     u"*/",      u"//",   u"#",
+                                   u"\\",   u"\r\n",       u"\\\r\n", u"  #if 0", u"int ", u"12",
+                                   u"0x1F", u"\"C:\\\\\"", u" ",      u"x"};
 
 void RunEdits(TCPPHighlighter& H, unsigned Seed, int Edits) {
     const String source = SampleSource();

@@ -42,7 +42,8 @@ TEST(CPPHighlighterStyles, TokenClassStylesReachTheirSections) {
     EXPECT_EQ(a[0].Foregnd, 0x0000AA);
     EXPECT_EQ(a[4].Foregnd, 0x0000AA);  // character literals are styled as strings
     EXPECT_EQ(a[8].Foregnd, 0x00AA00);
-    EXPECT_EQ(h.StartStopKeys()->Items(cppDirective)->Attributes.Style, (TKestoFontStyles{kfsBold, kfsUnderline}));
+    EXPECT_EQ(h.StartStopKeys()->Items(cppDirective)->Attributes.Style,
+              (TKestoFontStyles{kfsBold, kfsUnderline}));
 }
 
 std::unique_ptr<TCPPHighlighter> Configured() {
@@ -86,8 +87,9 @@ TEST(CPPHighlighterStreaming, AWrittenHighlighterReadsBackEqual) {
 
 // Writes "ModFormats" of its own making in place of the highlighter's.
 class THostileWriter : public TCPPHighlighter {
-public:
-    explicit THostileWriter(std::vector<int64_t> Values) : TCPPHighlighter(nullptr), fValues(std::move(Values)) {}
+  public:
+    explicit THostileWriter(std::vector<int64_t> Values)
+        : TCPPHighlighter(nullptr), fValues(std::move(Values)) {}
     void DefineProperties(TFiler* Filer) override {
         TCustomExtHighlighter::DefineProperties(Filer);
         Filer->DefineProperty(
@@ -100,15 +102,16 @@ public:
             true);
     }
 
-private:
+  private:
     std::vector<int64_t> fValues;
 };
 
 TEST(CPPHighlighterStreaming, EntriesOutsideTheTableAreReadAndIgnored) {
-    THostileWriter w({-1, 3, 64, 7, 0, 1, 2,           // a negative index
-                      97, 3, 64, 7, 0, 1, 2,           // one past the end
-                      2147483647, 3, 64, 7, 0, 1, 2,   // far beyond
-                      5, 3, 0x7FFFFFFF, 42, 0x7FFF, -1, 0x00ABCDEF});  // a good one with wild values
+    THostileWriter w(
+        {-1,         3, 64,         7,  0,      1,  2,             // a negative index
+         97,         3, 64,         7,  0,      1,  2,             // one past the end
+         2147483647, 3, 64,         7,  0,      1,  2,             // far beyond
+         5,          3, 0x7FFFFFFF, 42, 0x7FFF, -1, 0x00ABCDEF});  // a good one with wild values
     TMemoryStream s;
     s.WriteComponent(&w);
     s.SetPosition(0);
@@ -155,6 +158,39 @@ TEST(CPPHighlighterStreaming, DamagedStreamsNeverCrash) {
         EXPECT_NO_THROW(m->CheckIntegrity());
     }
     EXPECT_GT(failures, 0);
+}
+
+}  // namespace
+}  // namespace kesto::hilittest
+
+namespace kesto::hilittest {
+namespace {
+
+TEST(CPPHighlighterStyles, WhileDesigningAStyleChangeOfAllKeywordsIsConfirmed) {
+    std::vector<String> asked;
+    bool answer = false;
+    ConfirmFunc = [&](const String& Message) {
+        asked.push_back(Message);
+        return answer;
+    };
+    TCPPHighlighter h(nullptr);
+    h.SetDesigning(true);
+    h.CPPKeywords()->SetStyle({fsItalic});
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0], u"Are you sure you want to change the style of all your keywords?");
+    // "No": the style goes back and no keyword changes.
+    EXPECT_EQ(h.CPPKeywords()->Style(), TFontStyles{fsBold});
+    EXPECT_TRUE(h.Keywords()->getKeyInfo(2).Style.Contains(kfsBold));
+    answer = true;
+    h.CPPKeywords()->SetForeground(0x0000FF);
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[1], u"Are you sure you want to change the color of all your keywords?");
+    EXPECT_EQ(h.Keywords()->getKeyInfo(2).Foregnd, 0x0000FF);
+    ConfirmFunc = nullptr;
+    // At run time nothing is asked.
+    TCPPHighlighter r(nullptr);
+    r.CPPKeywords()->SetStyle({fsItalic});
+    EXPECT_EQ(asked.size(), 2u);
 }
 
 }  // namespace

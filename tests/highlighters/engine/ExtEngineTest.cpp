@@ -26,14 +26,15 @@ TEST(ExtEngine, KeysAreNumberedAlongTheChain) {
     b.StartStopKeys()->AddExStartStopKey(u"[", u"]", {woMatchCase}, {}, 13, 0, 0, 0, -1, -1, {});
     a.SetSubHighlighter(&b);
     auto m = std::make_unique<TKestoMemo>(nullptr);
-    for (const char16_t* k : {u"k0", u"k1", u"k2"}) m->Keywords()->AddKeyWord(k, kWhole, {}, 1, 0, clNone, clNone);
+    for (const char16_t* k : {u"k0", u"k1", u"k2"})
+        m->Keywords()->AddKeyWord(k, kWhole, {}, 1, 0, clNone, clNone);
     m->StartStopKeys()->AddStartStopKey(u"{", u"}", {woMatchCase}, {}, 2, 0, clNone, clNone, false);
     m->StartStopKeys()->AddStartStopKey(u"(", u")", {woMatchCase}, {}, 2, 0, clNone, clNone, false);
     m->SetHighlighter(&a);
     m->SetText(u"aa bb <x> [y] k1");
     ParseAll(*m);
-    EXPECT_EQ(KeyAt(*m, 0), 3);               // a's keyword 0 after the control's three
-    EXPECT_EQ(KeyAt(*m, 3), 4);               // b's keyword 0 after a's one
+    EXPECT_EQ(KeyAt(*m, 0), 3);                // a's keyword 0 after the control's three
+    EXPECT_EQ(KeyAt(*m, 3), 4);                // b's keyword 0 after a's one
     EXPECT_EQ(KeyAt(*m, 6), ksSSKeyIndex(2));  // a's pair 0 after the control's two
     EXPECT_EQ(KeyAt(*m, 10), ksSSKeyIndex(3));
     EXPECT_EQ(KeyAt(*m, 14), 1);
@@ -140,7 +141,8 @@ TEST(ExtEngine, EditBeforeAPositionalKeywordReparsesIt) {
 TEST(ExtEngine, PairsWithEqualKeysCloseAndDelimiterStopsEnd) {
     TExtHighlighter h(nullptr);
     h.StartStopKeys()->AddExStartStopKey(u"'", u"'", {woMatchCase}, {}, 2, 0, 32767, 0, -1, -1, {});
-    h.StartStopKeys()->AddExStartStopKey(u"@", u"", {woMatchCase}, {}, 3, 0, 0, 0, -1, -1, {ssoDelStop});
+    h.StartStopKeys()->AddExStartStopKey(u"@", u"", {woMatchCase}, {}, 3, 0, 0, 0, -1, -1,
+                                         {ssoDelStop});
     auto m = NewMemo(&h, u"'a'b'c' @name, x");
     // Priority 32767 lets the quote apply inside its own section: there it closes.
     EXPECT_EQ(ContextString(*m), "222.222.33333...");
@@ -149,7 +151,8 @@ TEST(ExtEngine, PairsWithEqualKeysCloseAndDelimiterStopsEnd) {
 
 TEST(ExtEngine, CollapsiblePairsFold) {
     TExtHighlighter h(nullptr);
-    h.StartStopKeys()->AddExStartStopKey(u"begin", u"end", kWhole, {}, 4, 0, 0, 0, -1, -1, {ssoCollapsible});
+    h.StartStopKeys()->AddExStartStopKey(u"begin", u"end", kWhole, {}, 4, 0, 0, 0, -1, -1,
+                                         {ssoCollapsible});
     auto m = NewMemo(&h, u"begin\r\nx\r\nend");
     const DynInfoRec r = Attributes(*m, 0)[0];
     EXPECT_TRUE(r.CollpsState.Contains(ksdCollapsible));
@@ -211,7 +214,9 @@ TEST(ExtEngine, HandlerExceptionsStayInsideParsingAndAreReportedOnce) {
     h.OnKeyword = [](TObject*, TKestoNavigator*, TKestoNavigator*, int32_t, bool&) {
         throw Exception(String(u"handler failed"));
     };
-    h.OnStart = [](TObject*, TKestoNavigator*, TKestoNavigator*, int32_t, bool&) { throw std::runtime_error("bad"); };
+    h.OnStart = [](TObject*, TKestoNavigator*, TKestoNavigator*, int32_t, bool&) {
+        throw std::runtime_error("bad");
+    };
     std::vector<String> reports;
     h.OnHandlerError = [&](TObject*, const String& Msg) { reports.push_back(Msg); };
     std::unique_ptr<TKestoMemo> m;
@@ -219,7 +224,8 @@ TEST(ExtEngine, HandlerExceptionsStayInsideParsingAndAreReportedOnce) {
     // A failing handler counts as accepting.
     EXPECT_EQ(ContextString(*m), "11.11.11.222");
     ASSERT_FALSE(reports.empty());
-    for (const String& r : reports) EXPECT_TRUE(r == u"handler failed" || r == u"bad") << StringToUtf8(r);
+    for (const String& r : reports)
+        EXPECT_TRUE(r == u"handler failed" || r == u"bad") << StringToUtf8(r);
     // One report per operation, not one per occurrence.
     EXPECT_LE(reports.size(), 3u);
     EXPECT_NO_THROW(m->CheckIntegrity());

@@ -56,10 +56,10 @@ TEST(ExtKeywordList, MalformedNumberKeepsTheEntriesBefore) {
 
 TEST(ExtStartStopList, TextFormReadsBothLayouts) {
     TStringList ini;
-    ini.Add(u"(*|*)=0,1,3,0,-1,-1,1,");          // older layout: 1 means "ends with the paragraph"
-    ini.Add(u"{|}=0,1,3,0,-1,-1,6,4,9,");        // options byte: ssoDelStop and ssoCollapsible
-    ini.Add(u"'|'=0,1,3,0,-1,-1,7,70000,-3,");   // every option, full-width scope
-    ini.Add(u"#=0,1,3,0,-1,-1,0,");              // no "|": a start key alone
+    ini.Add(u"(*|*)=0,1,3,0,-1,-1,1,");         // older layout: 1 means "ends with the paragraph"
+    ini.Add(u"{|}=0,1,3,0,-1,-1,6,4,9,");       // options byte: ssoDelStop and ssoCollapsible
+    ini.Add(u"'|'=0,1,3,0,-1,-1,7,70000,-3,");  // every option, full-width scope
+    ini.Add(u"#=0,1,3,0,-1,-1,0,");             // no "|": a start key alone
     TExtStartStopList list;
     list.LoadFromIniStrings(&ini);
     ASSERT_EQ(list.Count(), 4);

@@ -13,10 +13,8 @@ TEST(NumberHighlighter, WordsThatAreNumbers) {
         const char16_t* Text;
         const char* Marks;  // '+' marked
     } cases[] = {
-        {false, u"123 12a -5 7", "+++........+"},
-        {false, u"$1F $1G $ x", "+++.....+.."},
-        {true, u"0xff 0XFF 0x", "++++......++"},
-        {false, u"0xff 10", ".....++"},
+        {false, u"123 12a -5 7", "+++........+"}, {false, u"$1F $1G $ x", "+++.....+.."},
+        {true, u"0xff 0XFF 0x", "++++......++"},  {false, u"0xff 10", ".....++"},
         {false, u"1.5;2,3", "+.+.+.+"},
     };
     for (const Case& c : cases) {
@@ -53,7 +51,8 @@ TEST(NumberHighlighter, ZonesScopeAndQuery) {
     // A control section of context 9 around the middle number.
     auto run = [](TNumberHighlighter& h) {
         auto m = std::make_unique<TKestoMemo>(nullptr);
-        m->StartStopKeys()->AddStartStopKey(u"<", u">", {woMatchCase}, {}, 9, 0, clNone, clNone, false);
+        m->StartStopKeys()->AddStartStopKey(u"<", u">", {woMatchCase}, {}, 9, 0, clNone, clNone,
+                                            false);
         m->SetHighlighter(&h);
         m->SetText(u"1 < 2 > 3");
         ParseAll(*m);
