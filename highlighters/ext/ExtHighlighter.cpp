@@ -219,6 +219,8 @@ class TksWordTable {
     size_t fCount = 0;
 };
 
+inline uint32_t LengthBit(int32_t n) { return 1u << std::min(n, 31); }
+
 struct TCustomExtHighlighter::TMatchTables {
     // What the tables were built from.
     uint64_t Generation = 0;
@@ -227,7 +229,10 @@ struct TCustomExtHighlighter::TMatchTables {
     // Whole-word keywords made of word characters match whole words only: looked up by word.
     TksWordTable CaseWords, NoCaseWords;
     std::vector<int32_t> Others;  // searched one by one
-    std::array<uint8_t, 256> FirstCase{}, FirstNoCase{};
+    // Per first character (8-bit class): bit n set when a keyword of length n (n < 32, or
+    // bit 31 for longer ones) begins with it.
+    std::array<uint32_t, 256> FirstCase{}, FirstNoCase{};
+    std::array<uint8_t, 256> Del{};  // the delimiters as bytes
     int32_t MinWord = INT32_MAX, MaxWord = 0;
     bool AnyNoCase = false;
 };
@@ -367,6 +372,7 @@ void TCustomExtHighlighter::PrepareMatchTables() {
     auto t = std::make_unique<TMatchTables>();
     t->Generation = L.Generation();
     t->Dels = fDelimiters;
+    for (int c = 0; c < 256; ++c) t->Del[size_t(c)] = fDelimiters[size_t(c)] ? 1 : 0;
     t->Keys.reserve(size_t(n));
     for (int i = 0; i < n; ++i) t->Keys.push_back(L.KeyInfoLen(i)->KeywordTrans);
     for (int i = 0; i < n; ++i) {
@@ -383,7 +389,7 @@ void TCustomExtHighlighter::PrepareMatchTables() {
             continue;
         }
         (mc ? t->CaseWords : t->NoCaseWords).Add(key, i);
-        (mc ? t->FirstCase : t->FirstNoCase)[ksChar(key[0])] = 1;
+        (mc ? t->FirstCase : t->FirstNoCase)[ksChar(key[0])] |= LengthBit(int32_t(key.size()));
         t->MinWord = std::min<int32_t>(t->MinWord, int32_t(key.size()));
         t->MaxWord = std::max<int32_t>(t->MaxWord, int32_t(key.size()));
     }
@@ -403,25 +409,28 @@ void TCustomExtHighlighter::SearchParagraph(ParInfo& Par, int32_t W0, int32_t F,
 
     // Words.
     if (!T.CaseWords.empty() || !T.NoCaseWords.empty()) {
+        const uint8_t* del = T.Del.data();
         int32_t o = W0;
-        if (o > 0 && !fDelimiters[ksChar(text[o - 1])])
-            while (o < W1 && !fDelimiters[ksChar(text[o])]) ++o;  // a word begun before the window
+        if (o > 0 && !del[ksChar(text[o - 1])])
+            while (o < W1 && !del[ksChar(text[o])]) ++o;  // a word begun before the window
         while (o < W1 && o <= StopOff) {
-            if (fDelimiters[ksChar(text[o])]) {
+            if (del[ksChar(text[o])]) {
                 ++o;
                 continue;
             }
-            int32_t e = o;
-            while (e < len && !fDelimiters[ksChar(text[e])]) ++e;
+            int32_t e = o + 1;
+            while (e < len && !del[ksChar(text[e])]) ++e;
             const int32_t n = e - o;
-            if (e <= W1 && n >= T.MinWord && n <= T.MaxWord) {
+            const uint32_t lb = LengthBit(n);
+            if (e <= W1 && n >= T.MinWord && n <= T.MaxWord &&
+                ((T.FirstCase[ksChar(text[o])] & lb) || (Up && (T.FirstNoCase[ksChar(Up[o - W0])] & lb)))) {
                 auto look = [&](const TksWordTable& M, PCChar at) {
                     const std::vector<int32_t>* keys = M.Lookup(StringView(at, size_t(n)));
                     if (!keys || o < lowFor(n)) return;
                     for (int32_t k : *keys) Out.push_back({k, o});
                 };
-                if (T.FirstCase[ksChar(text[o])]) look(T.CaseWords, text + o);
-                if (Up && T.FirstNoCase[ksChar(Up[o - W0])]) look(T.NoCaseWords, Up + (o - W0));
+                if (T.FirstCase[ksChar(text[o])] & lb) look(T.CaseWords, text + o);
+                if (Up && (T.FirstNoCase[ksChar(Up[o - W0])] & lb)) look(T.NoCaseWords, Up + (o - W0));
             }
             o = e;
         }
@@ -624,9 +633,23 @@ bool TCustomExtHighlighter::OwnFindStart(TKestoNavigator* Start, TKestoNavigator
     int32_t j = ksFirstCodeAfter(*par, w);
     const int32_t cnt = GetDynCount(*par);
     const int32_t lastCand = std::min(eOff, len - 1);
+    int32_t nextOff = j < cnt ? CodeAt(*par, j).DynOffset : INT32_MAX;
     for (int32_t o = w; o <= lastCand; ++o) {
-        while (j < cnt && CodeAt(*par, j).DynOffset <= o) ++j;
-        if (!first[ksChar(text[o])] && !(up && first[ksChar(up[o - w])])) continue;
+        if (o >= nextOff) {
+            while (j < cnt && CodeAt(*par, j).DynOffset <= o) ++j;
+            nextOff = j < cnt ? CodeAt(*par, j).DynOffset : INT32_MAX;
+        }
+        // Up to the next code only the character changes: pass non-candidates in one run.
+        const int32_t runEnd = std::min(lastCand + 1, nextOff);
+        if (up) {
+            while (o < runEnd && !first[ksChar(text[o])] && !first[ksChar(up[o - w])]) ++o;
+        } else {
+            while (o < runEnd && !first[ksChar(text[o])]) ++o;
+        }
+        if (o >= runEnd) {
+            o = runEnd - 1;  // the loop's step lands on the next code or ends
+            continue;
+        }
         const DynInfoRec rec = ksRecordBefore(*par, j);
         const int32_t c = DynToLevel(rec);
         if (c >= ksMaxDynLevel) continue;

@@ -107,8 +107,13 @@ bool TNumberHighlighter::ApplyInParagraph(TKestoMemoBase* memo, int32_t parNb, i
     pParInfo par = L->getParPointers(parNb);
     const int32_t len = GetParLength(*par);
     PCChar t = par->ParText;
-    const TksCharSet& dels = fDelimiters;
-    auto isDel = [&](int32_t o) { return dels[ksChar(t[o])]; };
+    if (!fDelByteValid || fDelByteFor != fDelimiters) {
+        for (int c = 0; c < 256; ++c) fDelByte[size_t(c)] = fDelimiters[size_t(c)] ? 1 : 0;
+        fDelByteFor = fDelimiters;
+        fDelByteValid = true;
+    }
+    const uint8_t* del = fDelByte.data();
+    auto isDel = [&](int32_t o) { return del[ksChar(t[o])] != 0; };
 
     // From the start of the word that touches Start.
     int32_t p = std::max(0, std::min(StartOff, len) - 1);

@@ -1,6 +1,8 @@
 // The number highlighter: decimal words, "$" hexadecimal words and, optionally, "0x" ones.
 #pragma once
 
+#include <array>
+
 #include "highlighters/ext/ExtHighlighter.h"
 
 namespace kesto {
@@ -30,6 +32,10 @@ class TNumberHighlighter : public TCustomExtHighlighter {
                    int32_t KeywordBase);
 
     bool fCTypeHex = false;
+    // The delimiters as bytes, for the word walk; rebuilt when the set changes.
+    std::array<uint8_t, 256> fDelByte{};
+    TksCharSet fDelByteFor;
+    bool fDelByteValid = false;
 };
 
 // Registers the component class for streaming and tools.
