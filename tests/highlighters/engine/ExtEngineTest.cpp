@@ -271,3 +271,37 @@ TEST(ExtEngine, EmptyKeywordsAreSkipped) {
 
 }  // namespace
 }  // namespace kesto::hilittest
+
+#include "platform/rtl/Streams.h"
+
+namespace kesto::hilittest {
+namespace {
+
+TEST(ExtEngine, AStreamedHighlighterReadsBackEqual) {
+    TExtHighlighter a(nullptr);
+    a.SetName(u"Ext1");
+    a.Keywords()->AddExtKeyWord(u"key", {woMatchCase, woFirstNonBlank}, {kfsBold}, 70000, 5, 32767,
+                                2, 0xAA, 0xBB);
+    a.StartStopKeys()->AddExStartStopKey(u"<", u"", {}, {kfsItalic}, 3, 6, 40000, 1, -1, 0xCC,
+                                         {ssoDelStop, ssoCollapsible});
+    a.SetSeparators(u" ;<>");
+    a.SetActive(false);
+    TMemoryStream s;
+    s.WriteComponent(&a);
+    s.SetPosition(0);
+    TExtHighlighter b(nullptr);
+    s.ReadComponent(&b);
+    ASSERT_EQ(b.Keywords()->GetCount(), 1);
+    EXPECT_EQ(b.Keywords()->getKeyInfo(0), a.Keywords()->getKeyInfo(0));
+    EXPECT_EQ(b.Keywords()->getScope(0), 5);
+    EXPECT_EQ(b.Keywords()->getPriority(0), 32767);
+    ASSERT_EQ(b.StartStopKeys()->Count(), 1);
+    EXPECT_EQ(b.StartStopKeys()->Items(0)->ssOptions, (TssOptions{ssoDelStop, ssoCollapsible}));
+    EXPECT_EQ(b.StartStopKeys()->getScope(0), 6);
+    EXPECT_EQ(b.StartStopKeys()->getPriority(0), 40000);
+    EXPECT_EQ(b.Separators(), a.Separators());
+    EXPECT_FALSE(b.Active());
+}
+
+}  // namespace
+}  // namespace kesto::hilittest
