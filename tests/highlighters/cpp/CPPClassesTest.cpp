@@ -2,6 +2,8 @@
 // character with a small lexer written here.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <set>
 
 #include "../HilitFixture.h"
@@ -223,6 +225,20 @@ std::string Classes(TKestoMemo& M, int32_t Par) {
     return s;
 }
 
+// KESTO_CPP_CLASSIFY_ALL=1 widens the comparison to every header below the two system folders.
+std::vector<std::string> AllHeaders() {
+    std::vector<std::string> out;
+    for (const char* root : {"/usr/include/c++/12", "/usr/include"}) {
+        std::error_code ec;
+        for (auto it = std::filesystem::recursive_directory_iterator(root, ec);
+             it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+            if (ec) break;
+            if (it->is_regular_file(ec) && !it->is_symlink(ec)) out.push_back(it->path().string());
+        }
+    }
+    return out;
+}
+
 TEST(CPPHighlighter, ClassifiesSystemHeadersAsTheReferenceLexer) {
     const char* files[] = {"/usr/include/c++/12/bits/locale_facets.tcc",
                            "/usr/include/c++/12/bits/regex_compiler.tcc",
@@ -236,9 +252,11 @@ TEST(CPPHighlighter, ClassifiesSystemHeadersAsTheReferenceLexer) {
                            "/usr/include/c++/12/format",
                            "/usr/include/c++/12/bits/stl_tree.h",
                            "/usr/include/unistd.h"};
+    std::vector<std::string> list(std::begin(files), std::end(files));
+    if (std::getenv("KESTO_CPP_CLASSIFY_ALL")) list = AllHeaders();
     int checked = 0, lines = 0;
     std::set<char> seen;
-    for (const char* f : files) {
+    for (const std::string& f : list) {
         String text = ReadFile(f);
         if (text.empty()) continue;
         ++checked;
