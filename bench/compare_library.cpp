@@ -3,11 +3,14 @@
 // so that peak memory belongs to one case:
 //   bench_compare_library B1|B2|B3|B4 INPUT-FILE
 // B1, B3 and B4 go through the control in a shown window with a synchronous repaint, as the
-// peers do; B2 runs the highlighting engine over the store with the control's own lists.
+// peers do; B2 runs the highlighting engine over the store with the control's own lists,
+// then through the C++ highlighter component, and times an edit that opens a comment at
+// the top of the text in a shown window with the C++ highlighter.
 #include <memory>
 #include <string>
 
 #include "bench/harness/Figures.h"
+#include "highlighters/CPPHilit.h"
 #include "memo/KestoMemo.h"
 #include "platform/controls/Application.h"
 #include "platform/rtl/Streams.h"
@@ -105,6 +108,42 @@ void HighlightThroughput(const std::string& Path) {
     if (!Done.Contains(kspSSDone) || !Done.Contains(kspKeywDone)) Note("library: the last paragraph was not parsed");
 }
 
+// The same through the C++ highlighter, the control's own lists empty.
+void HighlightThroughComponent(const std::string& Path) {
+    TCPPHighlighter H(nullptr);
+    TKestoMemo M(nullptr);
+    M.SetHighlighter(&H);
+    LoadFile(M, Path);
+    const int32_t Last = M.ParagraphCount() - 1;
+    Stopwatch T;
+    M.DoDynParse(0, Last, false);
+    const double Ms = T.Ms();
+    Figure("cpp_time_ms", Ms, "ms");
+    Figure("cpp_mb_per_s", double(FileBytes(Path)) / 1e6 / (Ms / 1000), "MB/s");
+    const TParStates Done = M.IParList()->getParPointers(Last)->ParState;
+    if (!Done.Contains(kspSSDone) || !Done.Contains(kspKeywDone))
+        Note("library: the last paragraph was not parsed through the C++ highlighter");
+    M.SetHighlighter(nullptr);
+}
+
+// Typing "/*" at the very top turns the whole text into a comment: the edit and its
+// repaint, with the C++ highlighter, in a shown window.
+void CommentAtTheTop(const std::string& Path) {
+    TCPPHighlighter H(nullptr);
+    auto M = ShownMemo(false);
+    M->SetHighlighter(&H);
+    LoadFile(*M, Path);
+    Repaint(*M);
+    Application->ProcessMessages();
+    M->SetSelStart(0);
+    Stopwatch T;
+    M->SetSelTextBuf(u"/*");
+    Repaint(*M);
+    Figure("cpp_comment_ms", T.Ms(), "ms");
+    Application->ProcessMessages();
+    M->SetHighlighter(nullptr);
+}
+
 // ---- B3 -----------------------------------------------------------------------------------------
 void KeystrokeRepaint(const std::string& Path) {
     auto M = ShownMemo(false);
@@ -162,8 +201,11 @@ int main(int argc, char** argv) {
     try {
         if (Case == "B1")
             LoadToFirstPaint(Path);
-        else if (Case == "B2")
+        else if (Case == "B2") {
             HighlightThroughput(Path);
+            HighlightThroughComponent(Path);
+            CommentAtTheTop(Path);
+        }
         else if (Case == "B3")
             KeystrokeRepaint(Path);
         else if (Case == "B4")

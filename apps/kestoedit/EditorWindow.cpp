@@ -19,7 +19,7 @@
 #include <QVBoxLayout>
 
 #include "apps/kestoedit/DocumentFile.h"
-#include "apps/kestoedit/SourceRules.h"
+#include "apps/kestoedit/SourceFiles.h"
 #include "platform/controls/Application.h"
 #include "platform/qt/QtInterop.h"
 
@@ -49,6 +49,8 @@ TEditorWindow::TEditorWindow(bool Interactive) : fInteractive(Interactive) {
     fFrame->SetColor(clWindow);
     qt::SetParentWidget(fFrame, Central);
     Layout->addWidget(qt::ControlWidget(fFrame));
+    fCPPHighlighter = std::make_unique<TCPPHighlighter>(nullptr);
+    ApplyEditorStyles(fCPPHighlighter.get());
     fMemo = new TKestoMemo(nullptr);
     fMemo->SetParent(fFrame);
     fMemo->SetAlign(alClient);
@@ -83,6 +85,7 @@ TEditorWindow::~TEditorWindow() {
     // The control's window lives inside our widgets: it goes first.
     fMemo->OnSelMove = nullptr;
     fMemo->OnChange = nullptr;
+    fMemo->SetHighlighter(nullptr);
     delete fGutter;
     delete fMemo;
     delete fFrame;
@@ -138,7 +141,18 @@ void TEditorWindow::BuildMenus() {
     fAlignLeft = AddAlignment(tr("Align &left"), taLeftJustify);
     fAlignCenter = AddAlignment(tr("&Centre"), taCenter);
     fAlignRight = AddAlignment(tr("Align &right"), taRightJustify);
+    View->addSeparator();
+    fHighlightAct = View->addAction(tr("&Highlighting"));
+    fHighlightAct->setCheckable(true);
+    fHighlightAct->setChecked(fHighlighting);
+    connect(fHighlightAct, &QAction::toggled, this, [this](bool On) { SetHighlighting(On); });
     SyncViewActions();
+}
+
+void TEditorWindow::SetHighlighting(bool Value) {
+    fHighlighting = Value;
+    if (fHighlightAct->isChecked() != Value) fHighlightAct->setChecked(Value);
+    AttachHighlighter(fMemo, fSource && fHighlighting ? fCPPHighlighter.get() : nullptr);
 }
 
 void TEditorWindow::SyncViewActions() {
@@ -167,11 +181,9 @@ void TEditorWindow::PrepareFor(const QString& FileName) {
     // Every kind of text file: columns and indentation line up only in a fixed pitch.
     fMemo->Font()->SetName(u"DejaVu Sans Mono");
     fMemo->SetTabStops(DefaultTabWidth);
-    if (IsSourceFileName(FromQ(FileName))) {
-        ApplySourceRules(fMemo);
-    } else {
-        ClearSourceRules(fMemo);
-    }
+    fSource = IsSourceFileName(FromQ(FileName));
+    UseSourceDelimiters(fMemo, fSource);
+    AttachHighlighter(fMemo, fSource && fHighlighting ? fCPPHighlighter.get() : nullptr);
 }
 
 void TEditorWindow::ApplyStatedTabWidth() {
@@ -212,7 +224,7 @@ bool TEditorWindow::OpenFile(const QString& FileName) {
         ReportError(tr("Cannot open %1").arg(Path), E);
         return false;
     }
-    // The old text goes first, so that the rule set is not laid over it for nothing.
+    // The old text goes first, so that highlighting is not laid over it for nothing.
     fMemo->Clear();
     PrepareFor(Path);
     try {

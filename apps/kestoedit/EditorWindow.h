@@ -9,8 +9,11 @@
 #include <utility>
 #include <vector>
 
+#include <memory>
+
 #include "apps/kestoedit/DocumentFile.h"
 #include "companions/KestoGutter.h"
+#include "highlighters/CPPHilit.h"
 #include "memo/KestoMemo.h"
 
 class QAction;
@@ -74,6 +77,10 @@ public:
 
     void SetWordWrap(bool Value);
     void SetAlignment(TAlignment Value);
+    // Highlighting of source files (View > Highlighting); other files are never highlighted.
+    void SetHighlighting(bool Value);
+    bool Highlighting() const { return fHighlighting; }
+    TCPPHighlighter* CPPHighlighter() const { return fCPPHighlighter.get(); }
 
     // Waits (running the event loop) until the text is formatted in the background, at
     // most TimeoutMs, then renders the whole window.
@@ -115,6 +122,10 @@ private:
     void ReportError(const QString& What, const std::exception& E);
 
     bool fInteractive;
+    // Declared before the control, so that it outlives it.
+    std::unique_ptr<TCPPHighlighter> fCPPHighlighter;
+    bool fSource = false;
+    bool fHighlighting = true;
     // The frame holds the gutter at its left and the control filling the rest.
     TCustomControl* fFrame = nullptr;
     TKestoMemo* fMemo = nullptr;
@@ -136,6 +147,7 @@ private:
     QAction* fAlignLeft = nullptr;
     QAction* fAlignCenter = nullptr;
     QAction* fAlignRight = nullptr;
+    QAction* fHighlightAct = nullptr;
 };
 
 }  // namespace kesto::kestoedit

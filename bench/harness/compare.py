@@ -122,7 +122,11 @@ def run(program, case, input_path, limit, env):
 def rows():
     r = [("B1 load to first paint, 100 MB", ("B1", "text100"), "time_ms", "time"),
          ("B1 peak memory, 100 MB", ("B1", "text100"), "peak_mb", "mem"),
-         ("B2 highlight 10 MB to the last line", ("B2", "text10"), "mb_per_s", "rate")]
+         ("B2 highlight 10 MB to the last line", ("B2", "text10"), "mb_per_s", "rate"),
+         # The library through its C++ highlighter component, next to the same peer figures.
+         ("B2 through TCPPHighlighter", ("B2", "text10"), ("cpp_mb_per_s", "mb_per_s"), "rate"),
+         ("B2 typing /* at the top of 10 MB + repaint (TCPPHighlighter)", ("B2", "text10"),
+          ("cpp_comment_ms", None), "time")]
     for size in ("10", "100"):
         for pct in ("0", "50", "100"):
             r.append(("B3 keystroke + repaint, %s MB at %s %% (median / p99)" % (size, pct),
@@ -291,11 +295,16 @@ def main():
         head += [title, "ratio"]
     table = [head, ["---"] * len(head)]
     for label, (case, inp), key, kind in rows():
-        lib_text, lib_v = cell(results[("library", case, inp)], key, kind) if programs and programs[0][0] == "library" \
-            else ("–", None)
+        # A key pair names the library's figure and the peers' (None: the peers have none).
+        lib_key, peer_key = key if isinstance(key, tuple) else (key, key)
+        lib_text, lib_v = cell(results[("library", case, inp)], lib_key, kind) \
+            if programs and programs[0][0] == "library" else ("–", None)
         line = [label, lib_text]
         for name, _, _ in peers:
-            t, v = cell(results[(name, case, inp)], key, kind)
+            if peer_key is None:
+                line += ["–", "–"]
+                continue
+            t, v = cell(results[(name, case, inp)], peer_key, kind)
             line += [t, ratio(lib_v, v, kind)]
         table.append(line)
     text = "\n".join("| " + " | ".join(r) + " |" for r in table)
@@ -360,7 +369,11 @@ Cases:
   set (keywords, line and block comments, string and character literals), `rehighlight()`.
   KTextEditor: its C++ mode set on the loaded text (the part then highlights every line).
   KestoMemo: the same keywords and start-stop keys in the control's lists, parsed by its engine
-  over the whole store. Each program runs B2 five times, in fresh processes taking turns with
+  over the whole store; and, in the row "through TCPPHighlighter", the same text highlighted by
+  the C++ highlighter component with the control's own lists empty, set beside the same peer
+  figures. The row after it times typing "/*" at the very top of the text (which makes all of it
+  a comment) with a synchronous repaint, through the C++ highlighter; the peers have no figure
+  there. Each program runs B2 five times, in fresh processes taking turns with
   the others; the median run is shown. B1, B3 and B4 run without highlighting in every program.
 - B3: one character inserted at the caret at 0 %, 50 % and 100 % of the 10 MB and 100 MB texts,
   each followed by a synchronous repaint of the window (median and 99th percentile of up to 41

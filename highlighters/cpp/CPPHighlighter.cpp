@@ -19,19 +19,103 @@ TksCharSet CPPDelimiters = ksCharSet(u"\t \"'(),-./:;<=>[]{}*&!+|~^%?\\");
 
 namespace {
 
-const char16_t* const kReservedWords[] = {
-    u"__rrti", u"__automated", u"auto", u"bool", u"break", u"case", u"catch", u"__cdecl", u"_cdecl", u"cdecl",
-    u"char", u"class", u"__classid", u"__closure", u"const", u"const_cast", u"continue", u"__declspec",
-    u"default", u"delete", u"__dispid", u"do", u"double", u"dynamic_cast", u"else", u"enum", u"__except",
-    u"explicit", u"__export", u"_export", u"export", u"__int8", u"__int16", u"__int32", u"__int64",
-    u"unsigned __int64", u"extern", u"false", u"__fastcall", u"_fastcall", u"__finally", u"float", u"for",
-    u"friend", u"goto", u"if", u"__import", u"_import", u"__inline", u"inline", u"int", u"long",
-    u"__msfastcall", u"__msreturn", u"mutable", u"namespace", u"new", u"operator", u"__pascal", u"_pascal",
-    u"private", u"__property", u"protected", u"public", u"__published", u"register", u"reinterpret_cast",
-    u"return", u"short", u"signed", u"sizeof", u"static_cast", u"__stdcall", u"_stdcall", u"struct",
-    u"switch", u"template", u"this", u"__trhead", u"throw", u"true", u"__try", u"try", u"typedef", u"typeid",
-    u"typename", u"union", u"unsigned", u"using", u"virtual", u"void", u"volatile", u"wchar_t", u"while",
-    u"asm", u"_asm", u"__asm"};
+const char16_t* const kReservedWords[] = {u"__rrti",
+                                          u"__automated",
+                                          u"auto",
+                                          u"bool",
+                                          u"break",
+                                          u"case",
+                                          u"catch",
+                                          u"__cdecl",
+                                          u"_cdecl",
+                                          u"cdecl",
+                                          u"char",
+                                          u"class",
+                                          u"__classid",
+                                          u"__closure",
+                                          u"const",
+                                          u"const_cast",
+                                          u"continue",
+                                          u"__declspec",
+                                          u"default",
+                                          u"delete",
+                                          u"__dispid",
+                                          u"do",
+                                          u"double",
+                                          u"dynamic_cast",
+                                          u"else",
+                                          u"enum",
+                                          u"__except",
+                                          u"explicit",
+                                          u"__export",
+                                          u"_export",
+                                          u"export",
+                                          u"__int8",
+                                          u"__int16",
+                                          u"__int32",
+                                          u"__int64",
+                                          u"unsigned __int64",
+                                          u"extern",
+                                          u"false",
+                                          u"__fastcall",
+                                          u"_fastcall",
+                                          u"__finally",
+                                          u"float",
+                                          u"for",
+                                          u"friend",
+                                          u"goto",
+                                          u"if",
+                                          u"__import",
+                                          u"_import",
+                                          u"__inline",
+                                          u"inline",
+                                          u"int",
+                                          u"long",
+                                          u"__msfastcall",
+                                          u"__msreturn",
+                                          u"mutable",
+                                          u"namespace",
+                                          u"new",
+                                          u"operator",
+                                          u"__pascal",
+                                          u"_pascal",
+                                          u"private",
+                                          u"__property",
+                                          u"protected",
+                                          u"public",
+                                          u"__published",
+                                          u"register",
+                                          u"reinterpret_cast",
+                                          u"return",
+                                          u"short",
+                                          u"signed",
+                                          u"sizeof",
+                                          u"static_cast",
+                                          u"__stdcall",
+                                          u"_stdcall",
+                                          u"struct",
+                                          u"switch",
+                                          u"template",
+                                          u"this",
+                                          u"__trhead",
+                                          u"throw",
+                                          u"true",
+                                          u"__try",
+                                          u"try",
+                                          u"typedef",
+                                          u"typeid",
+                                          u"typename",
+                                          u"union",
+                                          u"unsigned",
+                                          u"using",
+                                          u"virtual",
+                                          u"void",
+                                          u"volatile",
+                                          u"wchar_t",
+                                          u"while",
+                                          u"asm",
+                                          u"_asm",
+                                          u"__asm"};
 
 constexpr TWordOptions kKeywordOptions{woMatchCase, woWholeWordsOnly};
 
@@ -43,9 +127,12 @@ std::unique_ptr<THighlightInfo> NewInfo(TFontStyles Style, TColor Back, TColor F
     return h;
 }
 
-bool IsBlank(Char c) { return c == u' ' || c == u'\t'; }
+bool IsBlank(Char c) {
+    return c == u' ' || c == u'\t';
+}
 bool IsWordChar(Char c) {
-    return (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || c == u'_';
+    return (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') ||
+           c == u'_';
 }
 
 }  // namespace
@@ -60,7 +147,8 @@ TCPPHighlighter::TCPPHighlighter(TComponent* AOwner) : TCustomExtHighlighter(AOw
     fKeywordsOvr = std::make_unique<TCPPKeywordList>();
     TExtKeywordList* k = Keywords();
     k->BeginUpdate();
-    for (const String& w : ReservedWords()) k->AddExtKeyWord(w, kKeywordOptions, {kfsBold}, 1, 0, 0, 0, -1, -1);
+    for (const String& w : ReservedWords())
+        k->AddExtKeyWord(w, kKeywordOptions, {kfsBold}, 1, 0, 0, 0, -1, -1);
     k->EndUpdate();
     fReadFormats.assign(ReservedWords().size(), false);
 
@@ -68,15 +156,16 @@ TCPPHighlighter::TCPPHighlighter(TComponent* AOwner) : TCustomExtHighlighter(AOw
     // comments and literals are recognised inside a preprocessor line (the compiler sees
     // them there), and nothing opens inside a comment or a literal.
     TExtStartStopList* p = StartStopKeys();
-    p->AddExStartStopKey(u"\"", u"\"", {woMatchCase}, {kfsItalic}, cppStringContext, 0, 1, 0, 0xC0C0C0, 0,
-                         {ssoParStop});
-    p->AddExStartStopKey(u"//", u"", {woMatchCase}, {kfsItalic}, cppCommentContext, 0, 1, 0, -1, 0xFF0000,
-                         {ssoParStop});
-    p->AddExStartStopKey(u"#", u"", {woMatchCase}, {kfsItalic}, cppDirectiveContext, 0, 0, 0, 0x808000, 0xFFFFFF,
-                         {ssoParStop});
-    p->AddExStartStopKey(u"/*", u"*/", {woMatchCase}, {kfsItalic}, cppCommentContext, 0, 1, 0, -1, 0x8000, {});
-    p->AddExStartStopKey(u"'", u"'", {woMatchCase}, {kfsItalic}, cppStringContext, 0, 1, 0, 0xC0C0C0, 0,
-                         {ssoParStop});
+    p->AddExStartStopKey(u"\"", u"\"", {woMatchCase}, {kfsItalic}, cppStringContext, 0, 1, 0,
+                         0xC0C0C0, 0, {ssoParStop});
+    p->AddExStartStopKey(u"//", u"", {woMatchCase}, {kfsItalic}, cppCommentContext, 0, 1, 0, -1,
+                         0xFF0000, {ssoParStop});
+    p->AddExStartStopKey(u"#", u"", {woMatchCase}, {kfsItalic}, cppDirectiveContext, 0, 0, 0,
+                         0x808000, 0xFFFFFF, {ssoParStop});
+    p->AddExStartStopKey(u"/*", u"*/", {woMatchCase}, {kfsItalic}, cppCommentContext, 0, 1, 0, -1,
+                         0x8000, {});
+    p->AddExStartStopKey(u"'", u"'", {woMatchCase}, {kfsItalic}, cppStringContext, 0, 1, 0,
+                         0xC0C0C0, 0, {ssoParStop});
     OnStart = [this](TObject* S, TKestoNavigator* A, TKestoNavigator* B, int32_t K, bool& Accept) {
         GetStartConfirmation(S, A, B, K, Accept);
     };
@@ -92,8 +181,8 @@ TCPPHighlighter::TCPPHighlighter(TComponent* AOwner) : TCustomExtHighlighter(AOw
     fCommentSingleLine = NewInfo({fsItalic}, -1, 0xFF0000);
     fCommentMultiline = NewInfo({fsItalic}, -1, 0x800000);
     fNumbers = NewInfo({}, -1, 255);
-    for (THighlightInfo* h : {fCPPKeywords.get(), fStringsHilit.get(), fDirectives.get(), fCommentSingleLine.get(),
-                              fCommentMultiline.get(), fNumbers.get()})
+    for (THighlightInfo* h : {fCPPKeywords.get(), fStringsHilit.get(), fDirectives.get(),
+                              fCommentSingleLine.get(), fCommentMultiline.get(), fNumbers.get()})
         h->OnChange = change;
 
     fNumHilit = std::make_unique<TNumberHighlighter>(nullptr);
@@ -104,16 +193,19 @@ TCPPHighlighter::TCPPHighlighter(TComponent* AOwner) : TCustomExtHighlighter(AOw
     fNumHilit->OnQueryHilit = [](TObject*, int16_t Scope, bool& DoHilit) { DoHilit = Scope == 0; };
 
     // The sections show the colours the published styles report from the start.
-    for (THighlightInfo* h : {fStringsHilit.get(), fCommentSingleLine.get(), fCommentMultiline.get(), fNumbers.get(),
-                              fDirectives.get()})
+    for (THighlightInfo* h : {fStringsHilit.get(), fCommentSingleLine.get(),
+                              fCommentMultiline.get(), fNumbers.get(), fDirectives.get()})
         HighlightChange(h);
 }
 
 TCPPHighlighter::~TCPPHighlighter() = default;
 
-int32_t TCPPHighlighter::ChainKeywordCount() const { return TCustomExtHighlighter::ChainKeywordCount() + 1; }
+int32_t TCPPHighlighter::ChainKeywordCount() const {
+    return TCustomExtHighlighter::ChainKeywordCount() + 1;
+}
 
-void TCPPHighlighter::ApplyKeywordsList(TKestoNavigator* Start, TKestoNavigator* Stop, int32_t KeywordBase) {
+void TCPPHighlighter::ApplyKeywordsList(TKestoNavigator* Start, TKestoNavigator* Stop,
+                                        int32_t KeywordBase) {
     TCustomExtHighlighter::ApplyKeywordsList(Start, Stop, KeywordBase);
     // Numbers take the index after the whole chain: never that of a keyword.
     fNumHilit->ApplyKeywordsList(Start, Stop, KeywordBase + ChainKeywordCount() - 1);
@@ -138,7 +230,8 @@ bool TCPPHighlighter::FindStart(TKestoNavigator* Start, TKestoNavigator* Stop, i
     if (GetDynCount(*par) > 0) {
         DynInfoRec& first = par->ParExtra()->DynCodes[0];
         if (first.IsActive() && first.Context == cppDirectiveContext && DynToLevel(first) >= 0 &&
-            first.KeyIndex[DynToLevel(first)] == ksSSKeyIndex(SSBase + cppDirective) && first.DynOffset > 0) {
+            first.KeyIndex[DynToLevel(first)] == ksSSKeyIndex(SSBase + cppDirective) &&
+            first.DynOffset > 0) {
             first.StartKlen = uint16_t(first.DynOffset + 1);
             first.DynOffset = 0;
             TParagraphsList* L = Start->KMemo()->IParList();
@@ -153,23 +246,29 @@ bool TCPPHighlighter::FindStart(TKestoNavigator* Start, TKestoNavigator* Stop, i
     return true;
 }
 
-void TCPPHighlighter::GetStartConfirmation(TObject*, TKestoNavigator* StartKey, TKestoNavigator*, int32_t KIndex,
-                                           bool& Accept) {
+void TCPPHighlighter::GetStartConfirmation(TObject*, TKestoNavigator* StartKey, TKestoNavigator*,
+                                           int32_t KIndex, bool& Accept) {
     pParInfo par = StartKey->Par();
     PCChar t = par->ParText;
     const int32_t o = std::min(StartKey->ParOffset(), GetParLength(*par));
     if (KIndex == cppDirective) {
         Accept = std::all_of(t, t + o, IsBlank);
     } else if (KIndex == cppCharacter) {
-        // A quote inside a number is a digit separator (1'000), not a character literal.
-        int32_t w = o;
-        while (w > 0 && IsWordChar(t[w - 1])) --w;
-        Accept = !(w < o && t[w] >= u'0' && t[w] <= u'9');
+        // A quote inside a word is a digit separator (1'000, 0x7fff'ffff), unless what
+        // precedes it is a literal's prefix (L'a', u8'a'). Only the two characters before
+        // and the one after decide, so an edit elsewhere in the word never changes the answer.
+        const int32_t len = GetParLength(*par);
+        const bool inWord = o > 0 && o + 1 < len && IsWordChar(t[o - 1]) && IsWordChar(t[o + 1]);
+        const Char b = o > 0 ? t[o - 1] : 0;
+        const bool prefix =
+            (b == u'L' || b == u'u' || b == u'U' || (b == u'8' && o > 1 && t[o - 2] == u'u')) &&
+            (o < 2 || !IsWordChar(t[o - 2]) || b == u'8');
+        Accept = !inWord || prefix;
     }
 }
 
-void TCPPHighlighter::GetStopConfirmation(TObject*, TKestoNavigator* StartKey, TKestoNavigator* StopKey,
-                                          int32_t KIndex, bool& Accept) {
+void TCPPHighlighter::GetStopConfirmation(TObject*, TKestoNavigator* StartKey,
+                                          TKestoNavigator* StopKey, int32_t KIndex, bool& Accept) {
     (void)StartKey;
     pParInfo par = StopKey->Par();
     PCChar t = par->ParText;
@@ -227,7 +326,8 @@ void TCPPHighlighter::HighlightChange(TObject* Sender) {
                 what = u"the style ";
             else if (P.Background() != N.Background() || P.Foreground() != N.Foreground())
                 what = u"the color ";
-            if (!what.empty() && !ConfirmFunc(u"Are you sure you want to change " + what + u"of all your keywords?")) {
+            if (!what.empty() && !ConfirmFunc(u"Are you sure you want to change " + what +
+                                              u"of all your keywords?")) {
                 TNotifyEvent keep = std::move(fCPPKeywords->OnChange);
                 fCPPKeywords->OnChange = nullptr;
                 fCPPKeywords->Assign(fPreviousCPPKeywords.get());
@@ -266,12 +366,13 @@ void TCPPHighlighter::Loaded() {
             continue;
         }
         TKeywordInfo& b = k->KeyInfoLen(i)->BasicPart;
-        b = TKeywordInfo{kKeywordOptions, N.KestoStyle(), cppKeywordContext, 0, N.Background(), N.Foreground()};
+        b = TKeywordInfo{kKeywordOptions, N.KestoStyle(), cppKeywordContext, 0,
+                         N.Background(),  N.Foreground()};
     }
     k->EndUpdate();
     fApplyHChange = true;
-    for (THighlightInfo* h : {fStringsHilit.get(), fCommentSingleLine.get(), fCommentMultiline.get(), fNumbers.get(),
-                              fDirectives.get()})
+    for (THighlightInfo* h : {fStringsHilit.get(), fCommentSingleLine.get(),
+                              fCommentMultiline.get(), fNumbers.get(), fDirectives.get()})
         HighlightChange(h);
     fApplyHChange = false;
     TCustomExtHighlighter::Loaded();
@@ -333,15 +434,18 @@ void TCPPHighlighter::ReadNewFormats(TReader* Reader) {
 void TCPPHighlighter::DefineProperties(TFiler* Filer) {
     TCustomExtHighlighter::DefineProperties(Filer);
     Filer->DefineProperty(
-        u"ModFormats", [this](TReader* R) { ReadNewFormats(R); }, [this](TWriter* W) { WriteNewFormats(W); }, true);
+        u"ModFormats", [this](TReader* R) { ReadNewFormats(R); },
+        [this](TWriter* W) { WriteNewFormats(W); }, true);
 }
 
 void TCPPHighlighter::GetPublishedProperties(TPropList& List) {
     TCustomExtHighlighter::GetPublishedProperties(List);
     using H = TCPPHighlighter;
     List.AddPersistent<H>(u"CPPKeywords", [](H* h) -> TPersistent* { return h->CPPKeywords(); });
-    List.AddPersistent<H>(u"CommentMultiLine", [](H* h) -> TPersistent* { return h->CommentMultiLine(); });
-    List.AddPersistent<H>(u"CommentSingleLine", [](H* h) -> TPersistent* { return h->CommentSingleLine(); });
+    List.AddPersistent<H>(u"CommentMultiLine",
+                          [](H* h) -> TPersistent* { return h->CommentMultiLine(); });
+    List.AddPersistent<H>(u"CommentSingleLine",
+                          [](H* h) -> TPersistent* { return h->CommentSingleLine(); });
     List.AddPersistent<H>(u"Directives", [](H* h) -> TPersistent* { return h->Directives(); });
     List.AddPersistent<H>(u"KeywordsOvr", [](H* h) -> TPersistent* { return h->KeywordsOvr(); });
     List.AddPersistent<H>(u"Numbers", [](H* h) -> TPersistent* { return h->Numbers(); });
@@ -353,8 +457,10 @@ void TCPPHighlighter::GetPublishedProperties(TPropList& List) {
 
 void RegisterCPPHighlighter() {
     RegisterNumberHighlighter();
-    RegisterComponentClass(u"TExtHighlighter", [](TComponent* Owner) { return new TExtHighlighter(Owner); });
-    RegisterComponentClass(u"TCPPHighlighter", [](TComponent* Owner) { return new TCPPHighlighter(Owner); });
+    RegisterComponentClass(u"TExtHighlighter",
+                           [](TComponent* Owner) { return new TExtHighlighter(Owner); });
+    RegisterComponentClass(u"TCPPHighlighter",
+                           [](TComponent* Owner) { return new TCPPHighlighter(Owner); });
 }
 
 }  // namespace kesto

@@ -35,14 +35,15 @@ inline constexpr int32_t cppDirectiveContext = 4;
 inline constexpr int32_t cppNumberContext = 5;
 
 class TCPPHighlighter : public TCustomExtHighlighter {
-public:
+  public:
     // The reserved words, in table order (the keyword index is the position).
     static const std::vector<String>& ReservedWords();
 
     explicit TCPPHighlighter(TComponent* AOwner);
     ~TCPPHighlighter() override;
 
-    void ApplyKeywordsList(TKestoNavigator* Start, TKestoNavigator* Stop, int32_t KeywordBase) override;
+    void ApplyKeywordsList(TKestoNavigator* Start, TKestoNavigator* Stop,
+                           int32_t KeywordBase) override;
     bool FindStart(TKestoNavigator* Start, TKestoNavigator* Stop, int32_t SSBase) override;
     // Own keywords, the chain after them, and one index for the numbers.
     int32_t ChainKeywordCount() const override;
@@ -72,12 +73,12 @@ public:
     void WriteNewFormats(TWriter* Writer);
 
     // The component's own OnStart and OnStop handlers.
-    void GetStartConfirmation(TObject* Sender, TKestoNavigator* StartKey, TKestoNavigator* StopKey, int32_t KIndex,
-                              bool& Accept);
-    void GetStopConfirmation(TObject* Sender, TKestoNavigator* StartKey, TKestoNavigator* StopKey, int32_t KIndex,
-                             bool& Accept);
+    void GetStartConfirmation(TObject* Sender, TKestoNavigator* StartKey, TKestoNavigator* StopKey,
+                              int32_t KIndex, bool& Accept);
+    void GetStopConfirmation(TObject* Sender, TKestoNavigator* StartKey, TKestoNavigator* StopKey,
+                             int32_t KIndex, bool& Accept);
 
-private:
+  private:
     void RestyleKeywords();
     void StylePair(int32_t Pair, const THighlightInfo& Info);
     bool KeywordDiffers(int Index) const;

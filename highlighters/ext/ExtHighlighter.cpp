@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <climits>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/rtl/TypInfo.h"
@@ -15,7 +14,9 @@ namespace kesto {
 
 namespace {
 
-int32_t OffsetIn(TKestoNavigator* N, const ParInfo& Par) { return std::min(N->ParOffset(), GetParLength(Par)); }
+int32_t OffsetIn(TKestoNavigator* N, const ParInfo& Par) {
+    return std::min(N->ParOffset(), GetParLength(Par));
+}
 
 inline bool SameChars(PCChar a, PCChar b, int32_t n) {
     for (int32_t i = 0; i < n; ++i)
@@ -31,7 +32,8 @@ void ClearAbove(DynInfoRec& r, int32_t Level) {
 bool StraddlesProtected(const ParInfo& Par, int32_t From, int32_t To) {
     if (!Par.HasExtra()) return false;
     const auto& codes = Par.ParExtra()->DynCodes;
-    for (int32_t j = ksFirstCodeAfter(Par, From); j < int32_t(codes.size()) && codes[size_t(j)].DynOffset < To; ++j)
+    for (int32_t j = ksFirstCodeAfter(Par, From);
+         j < int32_t(codes.size()) && codes[size_t(j)].DynOffset < To; ++j)
         if (ksIsProtectedCode(Par, j)) return true;
     return false;
 }
@@ -70,7 +72,9 @@ DynInfoRec OutsideRecord(TParagraphsList* L, int32_t ParNb, int32_t Index, int32
     }
 }
 
-const DynInfoRec& CodeAt(const ParInfo& Par, int32_t Index) { return Par.ParExtra()->DynCodes[size_t(Index)]; }
+const DynInfoRec& CodeAt(const ParInfo& Par, int32_t Index) {
+    return Par.ParExtra()->DynCodes[size_t(Index)];
+}
 
 }  // namespace
 
@@ -89,7 +93,8 @@ TksNavBinding::~TksNavBinding() {
     for (int i = 0; i < fCount; ++i) fNavs[i]->SetKMemo(nullptr);
 }
 
-TCustomExtHighlighter::TksHandlerGuard::TksHandlerGuard(TCustomExtHighlighter* H) : fH(H), fOuter(H->fGuardDepth == 0) {
+TCustomExtHighlighter::TksHandlerGuard::TksHandlerGuard(TCustomExtHighlighter* H)
+    : fH(H), fOuter(H->fGuardDepth == 0) {
     ++fH->fGuardDepth;
 }
 
@@ -153,15 +158,81 @@ bool TCustomExtHighlighter::AskQuery(int16_t Scope, bool DoHilit) {
 // ---------------------------------------------------------------------------------------
 // Construction and settings
 
+// Words to keyword indexes: open addressing over a power-of-two table, one probe per
+// word in the usual case, no allocation while looking up.
+class TksWordTable {
+  public:
+    bool empty() const { return fCount == 0; }
+    void Add(StringView Word, int32_t Key) {
+        if (fSlots.empty()) fSlots.resize(64);
+        if ((fCount + 1) * 2 > fSlots.size()) Grow();
+        Slot& s = Find(Word);
+        if (s.Keys.empty()) {
+            s.Word = String(Word);
+            s.Hash = HashOf(Word);
+            ++fCount;
+        }
+        s.Keys.push_back(Key);
+    }
+    // The keywords spelled Word, or null.
+    const std::vector<int32_t>* Lookup(StringView Word) const {
+        if (fSlots.empty()) return nullptr;
+        const uint32_t h = HashOf(Word);
+        const size_t mask = fSlots.size() - 1;
+        for (size_t i = h & mask;; i = (i + 1) & mask) {
+            const Slot& s = fSlots[i];
+            if (s.Keys.empty()) return nullptr;
+            if (s.Hash == h && StringView(s.Word) == Word) return &s.Keys;
+        }
+    }
+
+  private:
+    struct Slot {
+        String Word;
+        uint32_t Hash = 0;
+        std::vector<int32_t> Keys;
+    };
+    static uint32_t HashOf(StringView w) {
+        uint32_t h = 2166136261u;
+        for (Char c : w) h = (h ^ c) * 16777619u;
+        return h ^ uint32_t(w.size());
+    }
+    Slot& Find(StringView Word) {
+        const uint32_t h = HashOf(Word);
+        const size_t mask = fSlots.size() - 1;
+        for (size_t i = h & mask;; i = (i + 1) & mask) {
+            Slot& s = fSlots[i];
+            if (s.Keys.empty() || (s.Hash == h && StringView(s.Word) == Word)) return s;
+        }
+    }
+    void Grow() {
+        std::vector<Slot> old = std::move(fSlots);
+        fSlots.clear();
+        fSlots.resize(old.size() * 2);
+        for (Slot& o : old) {
+            if (o.Keys.empty()) continue;
+            Slot& s = Find(o.Word);
+            s = std::move(o);
+        }
+    }
+    std::vector<Slot> fSlots;
+    size_t fCount = 0;
+};
+
+inline uint32_t LengthBit(int32_t n) { return 1u << std::min(n, 31); }
+
 struct TCustomExtHighlighter::TMatchTables {
     // What the tables were built from.
+    uint64_t Generation = 0;
     std::vector<String> Keys;
-    std::vector<uint16_t> Flags;
     TksCharSet Dels;
     // Whole-word keywords made of word characters match whole words only: looked up by word.
-    std::unordered_map<StringView, std::vector<int32_t>> CaseWords, NoCaseWords;
+    TksWordTable CaseWords, NoCaseWords;
     std::vector<int32_t> Others;  // searched one by one
-    std::array<uint8_t, 256> FirstCase{}, FirstNoCase{};
+    // Per first character (8-bit class): bit n set when a keyword of length n (n < 32, or
+    // bit 31 for longer ones) begins with it.
+    std::array<uint32_t, 256> FirstCase{}, FirstNoCase{};
+    std::array<uint8_t, 256> Del{};  // the delimiters as bytes
     int32_t MinWord = INT32_MAX, MaxWord = 0;
     bool AnyNoCase = false;
 };
@@ -181,7 +252,9 @@ TCustomExtHighlighter::~TCustomExtHighlighter() {
     delete fNav3;
 }
 
-bool TCustomExtHighlighter::Designing() const { return ComponentState().Contains(csDesigning); }
+bool TCustomExtHighlighter::Designing() const {
+    return ComponentState().Contains(csDesigning);
+}
 
 void TCustomExtHighlighter::DesignChanged() {
     if (Designing() && !ComponentState().Contains(csLoading)) ReApplyKeys();
@@ -189,7 +262,8 @@ void TCustomExtHighlighter::DesignChanged() {
 
 void TCustomExtHighlighter::ReApplyKeys() {
     for (int i = 0; i < MemoList()->Count(); ++i)
-        if (auto* host = static_cast<IksHighlightHost*>(MemoList()->Items(i))) host->ReApplyKeywords();
+        if (auto* host = static_cast<IksHighlightHost*>(MemoList()->Items(i)))
+            host->ReApplyKeywords();
 }
 
 String TCustomExtHighlighter::Separators() const {
@@ -233,11 +307,11 @@ void TCustomExtHighlighter::SetActive(bool Value) {
     if (Designing()) ReApplyKeys();
 }
 
-#define KS_BASE_SETTER(Name, Field, Type) \
+#define KS_BASE_SETTER(Name, Field, Type)               \
     void TCustomExtHighlighter::Set##Name(Type Value) { \
-        if (Field == Value) return; \
-        Field = Value; \
-        DesignChanged(); \
+        if (Field == Value) return;                     \
+        Field = Value;                                  \
+        DesignChanged();                                \
     }
 KS_BASE_SETTER(AltFont, fAltFont, bool)
 KS_BASE_SETTER(Background, fBackgnd, TColor)
@@ -249,7 +323,8 @@ KS_BASE_SETTER(Scope, fScope, int32_t)
 
 int32_t TCustomExtHighlighter::ChainKeywordCount() const {
     int32_t n = fKeywords->GetCount();
-    if (auto* ext = dynamic_cast<TCustomExtHighlighter*>(fSubHighlighter)) n += ext->ChainKeywordCount();
+    if (auto* ext = dynamic_cast<TCustomExtHighlighter*>(fSubHighlighter))
+        n += ext->ChainKeywordCount();
     return n;
 }
 
@@ -263,15 +338,16 @@ int32_t TCustomExtHighlighter::GetPriority(const DynInfoRec& Rec, int32_t Base) 
     return 0;
 }
 
-bool TCustomExtHighlighter::EntryApplies(int32_t Scope, int32_t Priority, int32_t Ctx, int32_t Pr, bool Pair,
-                                         bool ActiveRec) const {
+bool TCustomExtHighlighter::EntryApplies(int32_t Scope, int32_t Priority, int32_t Ctx, int32_t Pr,
+                                         bool Pair, bool ActiveRec) const {
     if (Priority == ksPriorityEverywhere) return true;
     if (Scope != 0) return Ctx == Scope;
     if (Pr < Priority) return true;
     return Ctx == 0 && !(Pair && ActiveRec);
 }
 
-bool TCustomExtHighlighter::PositionAllowed(const ParInfo& Par, int32_t Offset, TWordOptions Options) const {
+bool TCustomExtHighlighter::PositionAllowed(const ParInfo& Par, int32_t Offset,
+                                            TWordOptions Options) const {
     PCChar t = Par.ParText;
     if (Options.Contains(woStartPar)) return Offset == 0;
     if (Options.Contains(woFirstNonBlank)) {
@@ -292,23 +368,13 @@ bool TCustomExtHighlighter::PositionAllowed(const ParInfo& Par, int32_t Offset, 
 void TCustomExtHighlighter::PrepareMatchTables() {
     TExtKeywordList& L = *fKeywords;
     const int n = L.GetCount();
-    auto flagsOf = [&](int i) {
-        const TKeyInfoLen* e = L.KeyInfoLen(i);
-        return uint16_t(e->BasicPart.Options.Bits() | (e->BasicPart.ContextNumber != 0 ? 0x100 : 0));
-    };
-    if (fTables && int(fTables->Keys.size()) == n && fTables->Dels == fDelimiters) {
-        bool same = true;
-        for (int i = 0; i < n && same; ++i)
-            same = fTables->Flags[size_t(i)] == flagsOf(i) && fTables->Keys[size_t(i)] == L.KeyInfoLen(i)->KeywordTrans;
-        if (same) return;
-    }
+    if (fTables && fTables->Generation == L.Generation() && fTables->Dels == fDelimiters) return;
     auto t = std::make_unique<TMatchTables>();
+    t->Generation = L.Generation();
     t->Dels = fDelimiters;
+    for (int c = 0; c < 256; ++c) t->Del[size_t(c)] = fDelimiters[size_t(c)] ? 1 : 0;
     t->Keys.reserve(size_t(n));
-    for (int i = 0; i < n; ++i) {
-        t->Keys.push_back(L.KeyInfoLen(i)->KeywordTrans);
-        t->Flags.push_back(flagsOf(i));
-    }
+    for (int i = 0; i < n; ++i) t->Keys.push_back(L.KeyInfoLen(i)->KeywordTrans);
     for (int i = 0; i < n; ++i) {
         const TKeyInfoLen* e = L.KeyInfoLen(i);
         // Keywords that lay nothing, and empty ones, are never looked for.
@@ -322,8 +388,8 @@ void TCustomExtHighlighter::PrepareMatchTables() {
             t->Others.push_back(i);
             continue;
         }
-        (mc ? t->CaseWords : t->NoCaseWords)[key].push_back(i);
-        (mc ? t->FirstCase : t->FirstNoCase)[ksChar(key[0])] = 1;
+        (mc ? t->CaseWords : t->NoCaseWords).Add(key, i);
+        (mc ? t->FirstCase : t->FirstNoCase)[ksChar(key[0])] |= LengthBit(int32_t(key.size()));
         t->MinWord = std::min<int32_t>(t->MinWord, int32_t(key.size()));
         t->MaxWord = std::max<int32_t>(t->MaxWord, int32_t(key.size()));
     }
@@ -333,8 +399,9 @@ void TCustomExtHighlighter::PrepareMatchTables() {
 // Occurrences of the keywords in the window W0 .. W1 of Par that end at or after F (less
 // the key's length, see the window rule) and start at or before StopOff; Up is the
 // upper-cased window or null.
-void TCustomExtHighlighter::SearchParagraph(ParInfo& Par, int32_t W0, int32_t F, int32_t W1, int32_t StopOff,
-                                            PCChar Up, std::vector<TOccurrence>& Out) {
+void TCustomExtHighlighter::SearchParagraph(ParInfo& Par, int32_t W0, int32_t F, int32_t W1,
+                                            int32_t StopOff, PCChar Up,
+                                            std::vector<TOccurrence>& Out) {
     const TMatchTables& T = *fTables;
     PCChar text = Par.ParText;
     const int32_t len = GetParLength(Par);
@@ -342,26 +409,28 @@ void TCustomExtHighlighter::SearchParagraph(ParInfo& Par, int32_t W0, int32_t F,
 
     // Words.
     if (!T.CaseWords.empty() || !T.NoCaseWords.empty()) {
+        const uint8_t* del = T.Del.data();
         int32_t o = W0;
-        if (o > 0 && !fDelimiters[ksChar(text[o - 1])])
-            while (o < W1 && !fDelimiters[ksChar(text[o])]) ++o;  // a word begun before the window
+        if (o > 0 && !del[ksChar(text[o - 1])])
+            while (o < W1 && !del[ksChar(text[o])]) ++o;  // a word begun before the window
         while (o < W1 && o <= StopOff) {
-            if (fDelimiters[ksChar(text[o])]) {
+            if (del[ksChar(text[o])]) {
                 ++o;
                 continue;
             }
-            int32_t e = o;
-            while (e < len && !fDelimiters[ksChar(text[e])]) ++e;
+            int32_t e = o + 1;
+            while (e < len && !del[ksChar(text[e])]) ++e;
             const int32_t n = e - o;
-            if (e <= W1 && n >= T.MinWord && n <= T.MaxWord) {
-                auto look = [&](const std::unordered_map<StringView, std::vector<int32_t>>& M, PCChar at) {
-                    auto it = M.find(StringView(at, size_t(n)));
-                    if (it == M.end()) return;
-                    if (o < lowFor(n)) return;
-                    for (int32_t k : it->second) Out.push_back({k, o});
+            const uint32_t lb = LengthBit(n);
+            if (e <= W1 && n >= T.MinWord && n <= T.MaxWord &&
+                ((T.FirstCase[ksChar(text[o])] & lb) || (Up && (T.FirstNoCase[ksChar(Up[o - W0])] & lb)))) {
+                auto look = [&](const TksWordTable& M, PCChar at) {
+                    const std::vector<int32_t>* keys = M.Lookup(StringView(at, size_t(n)));
+                    if (!keys || o < lowFor(n)) return;
+                    for (int32_t k : *keys) Out.push_back({k, o});
                 };
-                if (T.FirstCase[ksChar(text[o])]) look(T.CaseWords, text + o);
-                if (Up && T.FirstNoCase[ksChar(Up[o - W0])]) look(T.NoCaseWords, Up + (o - W0));
+                if (T.FirstCase[ksChar(text[o])] & lb) look(T.CaseWords, text + o);
+                if (Up && (T.FirstNoCase[ksChar(Up[o - W0])] & lb)) look(T.NoCaseWords, Up + (o - W0));
             }
             o = e;
         }
@@ -389,13 +458,15 @@ void TCustomExtHighlighter::SearchParagraph(ParInfo& Par, int32_t W0, int32_t F,
         }
     }
     // Laid in list order, each keyword's occurrences left to right.
-    std::stable_sort(Out.begin(), Out.end(),
-                     [](const TOccurrence& a, const TOccurrence& b) { return a.Key < b.Key; });
+    if (Out.size() > 1)
+        std::stable_sort(Out.begin(), Out.end(),
+                         [](const TOccurrence& a, const TOccurrence& b) { return a.Key < b.Key; });
 }
 
 // Codes strictly inside From .. To may only be whole keyword occurrences of plain text,
 // which the new occurrence swallows.
-bool TCustomExtHighlighter::InnerCodesAllowed(const ParInfo& Par, int32_t From, int32_t To, int32_t Level) const {
+bool TCustomExtHighlighter::InnerCodesAllowed(const ParInfo& Par, int32_t From, int32_t To,
+                                              int32_t Level) const {
     const int32_t cnt = GetDynCount(Par);
     bool open = false;
     for (int32_t j = ksFirstCodeAfter(Par, From); j < cnt && CodeAt(Par, j).DynOffset < To; ++j) {
@@ -413,8 +484,8 @@ bool TCustomExtHighlighter::InnerCodesAllowed(const ParInfo& Par, int32_t From, 
     return !open;
 }
 
-bool TCustomExtHighlighter::LayOccurrence(TKestoMemoBase* Memo, int32_t ParNb, const TOccurrence& Occ,
-                                          int32_t KeywordBase) {
+bool TCustomExtHighlighter::LayOccurrence(TKestoMemoBase* Memo, int32_t ParNb,
+                                          const TOccurrence& Occ, int32_t KeywordBase) {
     TParagraphsList* L = Memo->IParList();
     pParInfo par = L->getParPointers(ParNb);
     const TKeyInfoLen* info = fKeywords->KeyInfoLen(Occ.Key);
@@ -423,8 +494,8 @@ bool TCustomExtHighlighter::LayOccurrence(TKestoMemoBase* Memo, int32_t ParNb, c
     const DynInfoRec& in = ksRecordBefore(*par, a);
     const int32_t lvl = DynToLevel(in);
     if (lvl >= ksMaxDynLevel) return false;
-    if (!EntryApplies(info->Scope, info->Priority, DynToContext(in), GetPriority(in, KeywordBase), false,
-                      in.IsActive()))
+    if (!EntryApplies(info->Scope, info->Priority, DynToContext(in), GetPriority(in, KeywordBase),
+                      false, in.IsActive()))
         return false;
     if (!InnerCodesAllowed(*par, s, e, lvl)) return false;
     if (!PositionAllowed(*par, s, info->BasicPart.Options)) return false;
@@ -453,12 +524,12 @@ bool TCustomExtHighlighter::LayOccurrence(TKestoMemoBase* Memo, int32_t ParNb, c
     return true;
 }
 
-void TCustomExtHighlighter::ApplyKeywordsList(TKestoNavigator* Start, TKestoNavigator* Stop, int32_t KeywordBase) {
+void TCustomExtHighlighter::ApplyKeywordsList(TKestoNavigator* Start, TKestoNavigator* Stop,
+                                              int32_t KeywordBase) {
     TksHandlerGuard guard(this);
     TKestoMemoBase* memo = Start->KMemo();
     if (fActive && fKeywords->GetCount() > 0 && Start->Pos() <= Stop->Pos()) {
         TksNavBinding bind({fNav1, fNav2}, memo);
-        IksHighlightHost* host = kssHighlightHost(memo);
         TParagraphsList* L = memo->IParList();
         PrepareMatchTables();
         const int32_t p0 = Start->ParNumber(), p1 = Stop->ParNumber();
@@ -478,7 +549,7 @@ void TCustomExtHighlighter::ApplyKeywordsList(TKestoNavigator* Start, TKestoNavi
             if (W1 <= W0) continue;
             PCChar upp = nullptr;
             if (fTables->AnyNoCase) {
-                up.assign(host->GetUpText(par, pn, W0, W1 - W0), size_t(W1 - W0));
+                up.assign(kssHighlightHost(memo)->GetUpText(par, pn, W0, W1 - W0), size_t(W1 - W0));
                 upp = up.c_str();
             }
             occ.clear();
@@ -487,13 +558,16 @@ void TCustomExtHighlighter::ApplyKeywordsList(TKestoNavigator* Start, TKestoNavi
             for (const TOccurrence& o : occ)
                 if (LayOccurrence(memo, pn, o, KeywordBase)) {
                     first = std::min(first, o.Offset);
-                    if (pn == p1) farthest = std::max(farthest, o.Offset + fKeywords->KeyInfoLen(o.Key)->KeyLen);
+                    if (pn == p1)
+                        farthest =
+                            std::max(farthest, o.Offset + fKeywords->KeyInfoLen(o.Key)->KeyLen);
                 }
             if (first == INT32_MAX) continue;
             par = L->getParPointers(pn);
             InvalidateNavs(memo->INavigators(), par->StartOffset + first, pn);
             // The caller's navigators index codes of this paragraph: place them again.
-            if (pn == p1 && OffsetIn(Stop, *par) < farthest) Stop->SetPos(par->StartOffset + farthest);
+            if (pn == p1 && OffsetIn(Stop, *par) < farthest)
+                Stop->SetPos(par->StartOffset + farthest);
             for (TKestoNavigator* n : {Start, Stop}) {
                 if (n->ParNumber() != pn) continue;
                 const int32_t o = OffsetIn(n, *par);
@@ -501,21 +575,26 @@ void TCustomExtHighlighter::ApplyKeywordsList(TKestoNavigator* Start, TKestoNavi
             }
         }
     }
-    if (fSubHighlighter) fSubHighlighter->ApplyKeywordsList(Start, Stop, KeywordBase + fKeywords->GetCount());
+    if (fSubHighlighter)
+        fSubHighlighter->ApplyKeywordsList(Start, Stop, KeywordBase + fKeywords->GetCount());
 }
 
 // ---------------------------------------------------------------------------------------
 // Sections
 
-bool TCustomExtHighlighter::FindStart(TKestoNavigator* Start, TKestoNavigator* Stop, int32_t SSBase) {
+bool TCustomExtHighlighter::FindStart(TKestoNavigator* Start, TKestoNavigator* Stop,
+                                      int32_t SSBase) {
     TksHandlerGuard guard(this);
     Start->RightOfDyn();
     if (DynToLevel(*Start->pDynAttr()) >= ksMaxDynLevel) return false;
     if (fActive && fStartStopKeys->Count() > 0 && OwnFindStart(Start, Stop, SSBase)) return true;
-    return fSubHighlighter ? fSubHighlighter->FindStart(Start, Stop, SSBase + fStartStopKeys->Count()) : false;
+    return fSubHighlighter
+               ? fSubHighlighter->FindStart(Start, Stop, SSBase + fStartStopKeys->Count())
+               : false;
 }
 
-bool TCustomExtHighlighter::OwnFindStart(TKestoNavigator* Start, TKestoNavigator* Stop, int32_t SSBase) {
+bool TCustomExtHighlighter::OwnFindStart(TKestoNavigator* Start, TKestoNavigator* Stop,
+                                         int32_t SSBase) {
     TExtStartStopList& list = *fStartStopKeys;
     if (!list.DelChecked()) kssCheckDelimiters(&list, fDelimiters);
     TKestoMemoBase* memo = Start->KMemo();
@@ -542,7 +621,8 @@ bool TCustomExtHighlighter::OwnFindStart(TKestoNavigator* Start, TKestoNavigator
     PCChar up = nullptr;
     String upBuf;
     if (anyUp) {
-        upBuf.assign(kssHighlightHost(memo)->GetUpText(par, parNb, w, winEnd - w), size_t(winEnd - w));
+        upBuf.assign(kssHighlightHost(memo)->GetUpText(par, parNb, w, winEnd - w),
+                     size_t(winEnd - w));
         up = upBuf.c_str();
     }
     // The last code at or before Start, for the rule that keeps a section from opening
@@ -553,9 +633,23 @@ bool TCustomExtHighlighter::OwnFindStart(TKestoNavigator* Start, TKestoNavigator
     int32_t j = ksFirstCodeAfter(*par, w);
     const int32_t cnt = GetDynCount(*par);
     const int32_t lastCand = std::min(eOff, len - 1);
+    int32_t nextOff = j < cnt ? CodeAt(*par, j).DynOffset : INT32_MAX;
     for (int32_t o = w; o <= lastCand; ++o) {
-        while (j < cnt && CodeAt(*par, j).DynOffset <= o) ++j;
-        if (!first[ksChar(text[o])] && !(up && first[ksChar(up[o - w])])) continue;
+        if (o >= nextOff) {
+            while (j < cnt && CodeAt(*par, j).DynOffset <= o) ++j;
+            nextOff = j < cnt ? CodeAt(*par, j).DynOffset : INT32_MAX;
+        }
+        // Up to the next code only the character changes: pass non-candidates in one run.
+        const int32_t runEnd = std::min(lastCand + 1, nextOff);
+        if (up) {
+            while (o < runEnd && !first[ksChar(text[o])] && !first[ksChar(up[o - w])]) ++o;
+        } else {
+            while (o < runEnd && !first[ksChar(text[o])]) ++o;
+        }
+        if (o >= runEnd) {
+            o = runEnd - 1;  // the loop's step lands on the next code or ends
+            continue;
+        }
         const DynInfoRec rec = ksRecordBefore(*par, j);
         const int32_t c = DynToLevel(rec);
         if (c >= ksMaxDynLevel) continue;
@@ -570,12 +664,14 @@ bool TCustomExtHighlighter::OwnFindStart(TKestoNavigator* Start, TKestoNavigator
             const int32_t rc = e->StartRightCheck ? 1 : 0;
             if (o + sl + rc <= sOff || o + sl > winEnd) continue;
             PCChar key = e->StartKey.get();
-            PCChar at = e->Attributes.Options.Contains(woMatchCase) ? text + o : (up ? up + (o - w) : nullptr);
+            PCChar at = e->Attributes.Options.Contains(woMatchCase) ? text + o
+                                                                    : (up ? up + (o - w) : nullptr);
             if (!at || at[0] != key[0] || !SameChars(at, key, sl)) continue;
             if (e->StartLeftCheck && o > 0 && !fDelimiters[ksChar(text[o - 1])]) continue;
             if (e->StartRightCheck && o + sl < len && !fDelimiters[ksChar(text[o + sl])]) continue;
             if (ctx != 0 && lastAtStart >= 0 && CodeAt(*par, lastAtStart).DynOffset >= o &&
-                DynToLevel(CodeAt(*par, lastAtStart)) >= DynToLevel(ksRecordBefore(*par, lastAtStart)))
+                DynToLevel(CodeAt(*par, lastAtStart)) >=
+                    DynToLevel(ksRecordBefore(*par, lastAtStart)))
                 continue;
             if (!PositionAllowed(*par, o, e->Attributes.Options)) continue;
             if (StraddlesProtected(*par, o, o + sl)) continue;
@@ -585,13 +681,15 @@ bool TCustomExtHighlighter::OwnFindStart(TKestoNavigator* Start, TKestoNavigator
                 par = L->getParPointers(parNb);
             }
             // Inside its own section a pair whose keys are equal closes; it never nests.
-            if (c >= 0 && rec.KeyIndex[c] == ksSSKeyIndex(SSBase + i) && e->StartKeyStr == e->StopKeyStr) {
+            if (c >= 0 && rec.KeyIndex[c] == ksSSKeyIndex(SSBase + i) &&
+                e->StartKeyStr == e->StopKeyStr) {
                 dropped = true;
                 continue;
             }
             DynInfoRec open = rec;
             if (c >= 0)
-                if (DynInfoRec* b = ksCodeBefore(L, parNb, ksFirstCodeAfter(*par, o))) b->StopKLen = 0;
+                if (DynInfoRec* b = ksCodeBefore(L, parNb, ksFirstCodeAfter(*par, o)))
+                    b->StopKLen = 0;
             RemoveUnprotected(*par, ksFirstCodeAfter(*par, o), ksFirstCodeAfter(*par, o + sl), 0);
             ksSetLevelRecord(open, e->Attributes, c + 1);
             ClearAbove(open, c + 1);
@@ -609,7 +707,8 @@ bool TCustomExtHighlighter::OwnFindStart(TKestoNavigator* Start, TKestoNavigator
             const int32_t at0 = ksFirstCodeAtOrAfter(*par, o);
             const int32_t past = ksFirstCodeAfter(*par, o);
             bool protectedAt = false;
-            for (int32_t k = at0; k < past; ++k) protectedAt = protectedAt || ksIsProtectedCode(*par, k);
+            for (int32_t k = at0; k < past; ++k)
+                protectedAt = protectedAt || ksIsProtectedCode(*par, k);
             if (at0 < past && !protectedAt)
                 codes[size_t(at0)] = open;
             else
@@ -622,7 +721,8 @@ bool TCustomExtHighlighter::OwnFindStart(TKestoNavigator* Start, TKestoNavigator
     return false;
 }
 
-bool TCustomExtHighlighter::FindStop(TKestoNavigator* Start, TKestoNavigator* Stop, int32_t SSBase) {
+bool TCustomExtHighlighter::FindStop(TKestoNavigator* Start, TKestoNavigator* Stop,
+                                     int32_t SSBase) {
     TksHandlerGuard guard(this);
     const DynInfoRec r = Start->DynAttr();
     const int32_t c = DynToLevel(r);
@@ -631,11 +731,14 @@ bool TCustomExtHighlighter::FindStop(TKestoNavigator* Start, TKestoNavigator* St
     const int32_t k = ksSSEntryOf(v) - SSBase;
     if (k < 0) return false;
     if (!fActive || v >= 0 || k >= fStartStopKeys->Count())
-        return fSubHighlighter ? fSubHighlighter->FindStop(Start, Stop, SSBase + fStartStopKeys->Count()) : false;
+        return fSubHighlighter
+                   ? fSubHighlighter->FindStop(Start, Stop, SSBase + fStartStopKeys->Count())
+                   : false;
     return OwnFindStop(Start, Stop, SSBase, k);
 }
 
-bool TCustomExtHighlighter::OwnFindStop(TKestoNavigator* Start, TKestoNavigator* Stop, int32_t SSBase, int32_t k) {
+bool TCustomExtHighlighter::OwnFindStop(TKestoNavigator* Start, TKestoNavigator* Stop,
+                                        int32_t SSBase, int32_t k) {
     TExtStartStopList& list = *fStartStopKeys;
     if (!list.DelChecked()) kssCheckDelimiters(&list, fDelimiters);
     TKestoMemoBase* memo = Start->KMemo();
@@ -660,7 +763,8 @@ bool TCustomExtHighlighter::OwnFindStop(TKestoNavigator* Start, TKestoNavigator*
         const DynInfoRec& before = ksRecordBefore(*par, startDyn - 1);
         const bool sameSection = DynToLevel(before) > c && before.KeyIndex[c] == v;
         if (!sameSection)
-            qmin = std::max(qmin, CodeAt(*par, startDyn - 1).DynOffset + e->StartLen - (e->StopLeftCheck ? 1 : 0));
+            qmin = std::max(qmin, CodeAt(*par, startDyn - 1).DynOffset + e->StartLen -
+                                      (e->StopLeftCheck ? 1 : 0));
     }
     const int32_t qmax = delStop ? std::min(eOff, len - 1) : std::min(eOff, len - stopLen);
 
@@ -680,13 +784,17 @@ bool TCustomExtHighlighter::OwnFindStop(TKestoNavigator* Start, TKestoNavigator*
             PCChar key = e->StopKey.get();
             const bool mc = e->Attributes.Options.Contains(woMatchCase);
             String upBuf;
-            if (!mc) upBuf.assign(kssHighlightHost(memo)->GetUpText(par, parNb, from, qmax - from + stopLen),
-                                  size_t(qmax - from + stopLen));
+            if (!mc)
+                upBuf.assign(
+                    kssHighlightHost(memo)->GetUpText(par, parNb, from, qmax - from + stopLen),
+                    size_t(qmax - from + stopLen));
             for (int32_t t = from; t <= qmax; ++t) {
                 PCChar at = mc ? text + t : upBuf.c_str() + (t - from);
                 if (at[0] != key[0] || !SameChars(at, key, stopLen)) continue;
                 if (e->StopLeftCheck && t > 0 && !fDelimiters[ksChar(text[t - 1])]) continue;
-                if (e->StopRightCheck && t + stopLen < len && !fDelimiters[ksChar(text[t + stopLen])]) continue;
+                if (e->StopRightCheck && t + stopLen < len &&
+                    !fDelimiters[ksChar(text[t + stopLen])])
+                    continue;
                 if (StraddlesProtected(*par, t, t + stopLen)) continue;
                 q = t;
                 break;
@@ -707,10 +815,12 @@ bool TCustomExtHighlighter::OwnFindStop(TKestoNavigator* Start, TKestoNavigator*
                 continue;
             }
         }
-        int32_t startDynNow = startDyn;
+        // The codes under the stop key go, but never those before Start: the one Start
+        // stands right of may be where a nested section gave this one back.
+        const int32_t startDynNow = startDyn;
         if (!atParEnd)
-            startDynNow -= RemoveUnprotected(*par, ksFirstCodeAtOrAfter(*par, q), ksFirstCodeAfter(*par, stopAt),
-                                             startDyn);
+            RemoveUnprotected(*par, std::max(ksFirstCodeAtOrAfter(*par, q), startDyn),
+                              ksFirstCodeAfter(*par, stopAt), startDyn);
         if (DynInfoRec* b = ksCodeBefore(L, parNb, startDynNow))
             b->StopKLen = uint16_t(stopLen + (e->StopLeftCheck ? 1 : 0));
         // The section goes on under the next pair with the same start key, scope and
@@ -751,12 +861,13 @@ bool TCustomExtHighlighter::OwnFindStop(TKestoNavigator* Start, TKestoNavigator*
 // ---------------------------------------------------------------------------------------
 // Positional entries after an edit
 
-bool TCustomExtHighlighter::FixRange(TKestoNavigator* Start, TKestoNavigator* Stop, int32_t KeywordBase,
-                                     int32_t SSBase) {
+bool TCustomExtHighlighter::FixRange(TKestoNavigator* Start, TKestoNavigator* Stop,
+                                     int32_t KeywordBase, int32_t SSBase) {
     (void)Start;
     if (!fActive) return false;
     const TWordOptions positional{woFirstParWord, woFirstNonBlank};
-    const TWordOptions kw = fKeywords->GlobalWordOptions(), ss = fStartStopKeys->GlobalWordOptions();
+    const TWordOptions kw = fKeywords->GlobalWordOptions(),
+                       ss = fStartStopKeys->GlobalWordOptions();
     if ((kw * positional).Empty() && (ss * positional).Empty()) return false;
     pParInfo par = Stop->Par();
     const int32_t len = GetParLength(*par);
@@ -779,7 +890,8 @@ bool TCustomExtHighlighter::FixRange(TKestoNavigator* Start, TKestoNavigator* St
             if (v >= 0 && v - KeywordBase >= 0 && v - KeywordBase < fKeywords->GetCount()) {
                 opts = fKeywords->KeyInfoLen(v - KeywordBase)->BasicPart.Options;
                 mine = true;
-            } else if (v < 0 && ksSSEntryOf(v) - SSBase >= 0 && ksSSEntryOf(v) - SSBase < fStartStopKeys->Count()) {
+            } else if (v < 0 && ksSSEntryOf(v) - SSBase >= 0 &&
+                       ksSSEntryOf(v) - SSBase < fStartStopKeys->Count()) {
                 opts = fStartStopKeys->Items(ksSSEntryOf(v) - SSBase)->Attributes.Options;
                 mine = true;
             }
@@ -819,10 +931,11 @@ void TExtHighlighter::GetPublishedProperties(TPropList& List) {
     TCustomExtHighlighter::GetPublishedProperties(List);
     using H = TExtHighlighter;
     List.AddPersistent<H>(u"Keywords", [](H* h) -> TPersistent* { return h->Keywords(); });
-    List.AddPersistent<H>(u"StartStopKeys", [](H* h) -> TPersistent* { return h->StartStopKeys(); });
+    List.AddPersistent<H>(u"StartStopKeys",
+                          [](H* h) -> TPersistent* { return h->StartStopKeys(); });
     List.AddString<H>(
-        u"Separators", [](H* h) { return h->Separators(); }, [](H* h, const String& v) { h->SetSeparators(v); },
-        NoDefault);
+        u"Separators", [](H* h) { return h->Separators(); },
+        [](H* h, const String& v) { h->SetSeparators(v); }, NoDefault);
     List.AddComponent<H>(
         u"SubHighlighter", [](H* h) { return h->SubHighlighter(); },
         [](H* h, TComponent* v) { h->SetSubHighlighter(dynamic_cast<TKestoHighlighter*>(v)); });

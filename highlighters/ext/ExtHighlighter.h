@@ -16,8 +16,8 @@ namespace kesto {
 
 class TKestoNavigator;
 
-using TKeywordEvent = std::function<void(TObject* Sender, TKestoNavigator* StartKey, TKestoNavigator* StopKey,
-                                         int32_t KIndex, bool& Accept)>;
+using TKeywordEvent = std::function<void(TObject* Sender, TKestoNavigator* StartKey,
+                                         TKestoNavigator* StopKey, int32_t KIndex, bool& Accept)>;
 using TQueryHilitEvent = std::function<void(TObject* Sender, int16_t Scope, bool& DoHilit)>;
 // Told once per parsing operation in which an event handler raised an exception. The
 // exception is not passed on: parsing runs inside painting and window messages.
@@ -28,14 +28,16 @@ inline constexpr const char16_t* CircularReferences = u"Circular highlighting re
 }
 
 class TCustomExtHighlighter : public TKestoHighlighter {
-public:
+  public:
     explicit TCustomExtHighlighter(TComponent* AOwner);
     ~TCustomExtHighlighter() override;
 
-    void ApplyKeywordsList(TKestoNavigator* Start, TKestoNavigator* Stop, int32_t KeywordBase) override;
+    void ApplyKeywordsList(TKestoNavigator* Start, TKestoNavigator* Stop,
+                           int32_t KeywordBase) override;
     bool FindStart(TKestoNavigator* Start, TKestoNavigator* Stop, int32_t SSBase) override;
     bool FindStop(TKestoNavigator* Start, TKestoNavigator* Stop, int32_t SSBase) override;
-    bool FixRange(TKestoNavigator* Start, TKestoNavigator* Stop, int32_t KeywordBase, int32_t SSBase) override;
+    bool FixRange(TKestoNavigator* Start, TKestoNavigator* Stop, int32_t KeywordBase,
+                  int32_t SSBase) override;
     // Has every control that uses this highlighter apply its highlighting again.
     void ReApplyKeys();
 
@@ -88,7 +90,7 @@ public:
 
     void GetPublishedProperties(TPropList& List) override;
 
-protected:
+  protected:
     void Notification(TComponent* AComponent, TOperation Operation) override;
     bool Designing() const;
     // Re-applies while designing and not loading.
@@ -97,16 +99,17 @@ protected:
     // Event calls that keep exceptions inside the operation: a handler that raises is
     // taken to have accepted, later handler calls of the same operation are skipped, and
     // the first message is reported when the operation ends (TksHandlerGuard).
-    bool AskKeyword(const TKeywordEvent& Event, TKestoNavigator* StartKey, TKestoNavigator* StopKey, int32_t KIndex);
+    bool AskKeyword(const TKeywordEvent& Event, TKestoNavigator* StartKey, TKestoNavigator* StopKey,
+                    int32_t KIndex);
     bool AskQuery(int16_t Scope, bool DoHilit);
     class TksHandlerGuard {
-    public:
+      public:
         explicit TksHandlerGuard(TCustomExtHighlighter* H);
         ~TksHandlerGuard();
         TksHandlerGuard(const TksHandlerGuard&) = delete;
         TksHandlerGuard& operator=(const TksHandlerGuard&) = delete;
 
-    private:
+      private:
         TCustomExtHighlighter* fH;
         bool fOuter;
     };
@@ -125,17 +128,19 @@ protected:
     int32_t fPriority = 0;
     int32_t fScope = 0;
 
-private:
+  private:
     struct TOccurrence {
         int32_t Key;
         int32_t Offset;
     };
-    void SearchParagraph(ParInfo& Par, int32_t W0, int32_t F, int32_t W1, int32_t StopOff, PCChar Up,
-                         std::vector<TOccurrence>& Out);
-    bool LayOccurrence(TKestoMemoBase* Memo, int32_t ParNb, const TOccurrence& Occ, int32_t KeywordBase);
+    void SearchParagraph(ParInfo& Par, int32_t W0, int32_t F, int32_t W1, int32_t StopOff,
+                         PCChar Up, std::vector<TOccurrence>& Out);
+    bool LayOccurrence(TKestoMemoBase* Memo, int32_t ParNb, const TOccurrence& Occ,
+                       int32_t KeywordBase);
     bool InnerCodesAllowed(const ParInfo& Par, int32_t From, int32_t To, int32_t Level) const;
     bool PositionAllowed(const ParInfo& Par, int32_t Offset, TWordOptions Options) const;
-    bool EntryApplies(int32_t Scope, int32_t Priority, int32_t Ctx, int32_t Pr, bool Pair, bool ActiveRec) const;
+    bool EntryApplies(int32_t Scope, int32_t Priority, int32_t Ctx, int32_t Pr, bool Pair,
+                      bool ActiveRec) const;
     bool OwnFindStart(TKestoNavigator* Start, TKestoNavigator* Stop, int32_t SSBase);
     bool OwnFindStop(TKestoNavigator* Start, TKestoNavigator* Stop, int32_t SSBase, int32_t Pair);
     void PrepareMatchTables();
@@ -156,20 +161,20 @@ private:
 
 // The engine with its lists and events published, for keyword sets of the application's own.
 class TExtHighlighter : public TCustomExtHighlighter {
-public:
+  public:
     explicit TExtHighlighter(TComponent* AOwner) : TCustomExtHighlighter(AOwner) {}
     void GetPublishedProperties(TPropList& List) override;
 };
 
 // Binds a scratch navigator to a control for one call and unbinds it afterwards.
 class TksNavBinding {
-public:
+  public:
     TksNavBinding(std::initializer_list<TKestoNavigator*> Navs, TKestoMemoBase* Memo);
     ~TksNavBinding();
     TksNavBinding(const TksNavBinding&) = delete;
     TksNavBinding& operator=(const TksNavBinding&) = delete;
 
-private:
+  private:
     TKestoNavigator* fNavs[3] = {};
     int fCount = 0;
 };

@@ -7,14 +7,20 @@ namespace kesto {
 // ---------------------------------------------------------------------------------------
 // TExtKeywordList
 
-int TExtKeywordList::AddExtKeyWord(const String& KeyWord, TWordOptions Options, TKestoFontStyles Style,
-                                   int32_t ContextNumber, int32_t Scope, int32_t Priority, TCursor Cursor,
-                                   TColor Backgnd, TColor Foregnd) {
+int TExtKeywordList::AddExtKeyWord(const String& KeyWord, TWordOptions Options,
+                                   TKestoFontStyles Style, int32_t ContextNumber, int32_t Scope,
+                                   int32_t Priority, TCursor Cursor, TColor Backgnd,
+                                   TColor Foregnd) {
     const int i = AddKeyWord(KeyWord, Options, Style, ContextNumber, Cursor, Backgnd, Foregnd);
     TKeyInfoLen* e = KeyInfoLen(i);
     e->Scope = Scope;
     e->Priority = Priority;
     return i;
+}
+
+void TExtKeywordList::SetUpdateState(bool Updating) {
+    TKeywordList::SetUpdateState(Updating);
+    if (!Updating) ++fGeneration;
 }
 
 int TExtKeywordList::AddIniEntry(const String& Key, TksIniValues& Values) {
@@ -35,12 +41,13 @@ int TExtKeywordList::AddIniEntry(const String& Key, TksIniValues& Values) {
 // ---------------------------------------------------------------------------------------
 // TExtStartStopList
 
-int TExtStartStopList::AddExStartStopKey(const String& StartKey, const String& StopKey, TWordOptions Options,
-                                         TKestoFontStyles Style, int32_t ContextNumber, int32_t Scope,
-                                         int32_t Priority, TCursor Cursor, TColor Backgnd, TColor Foregnd,
+int TExtStartStopList::AddExStartStopKey(const String& StartKey, const String& StopKey,
+                                         TWordOptions Options, TKestoFontStyles Style,
+                                         int32_t ContextNumber, int32_t Scope, int32_t Priority,
+                                         TCursor Cursor, TColor Backgnd, TColor Foregnd,
                                          TssOptions ssOptions) {
-    const int i = AddStartStopKey(StartKey, StopKey, Options, Style, ContextNumber, Cursor, Backgnd, Foregnd,
-                                  ssOptions.Contains(ssoParStop));
+    const int i = AddStartStopKey(StartKey, StopKey, Options, Style, ContextNumber, Cursor, Backgnd,
+                                  Foregnd, ssOptions.Contains(ssoParStop));
     StartStopInfo* e = Items(i);
     e->Scope = Scope;
     e->Priority = Priority;
@@ -48,7 +55,8 @@ int TExtStartStopList::AddExStartStopKey(const String& StartKey, const String& S
     return i;
 }
 
-int TExtStartStopList::AddIniEntry(const String& StartKey, const String& StopKey, TksIniValues& Values) {
+int TExtStartStopList::AddIniEntry(const String& StartKey, const String& StopKey,
+                                   TksIniValues& Values) {
     auto Options = TWordOptions::FromBits(static_cast<uint8_t>(Values.Next()));
     auto Style = TKestoFontStyles::FromBits(static_cast<uint8_t>(Values.Next()));
     const int32_t Context = Values.Next();
@@ -65,7 +73,8 @@ int TExtStartStopList::AddIniEntry(const String& StartKey, const String& StopKey
     } else if (c != 0) {
         ss = {ssoParStop};
     }
-    return AddExStartStopKey(StartKey, StopKey, Options, Style, Context, Scope, Priority, Cursor, Back, Fore, ss);
+    return AddExStartStopKey(StartKey, StopKey, Options, Style, Context, Scope, Priority, Cursor,
+                             Back, Fore, ss);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -122,18 +131,20 @@ void THighlightInfo::GetPublishedProperties(TPropList& List) {
     TPersistent::GetPublishedProperties(List);
     using H = THighlightInfo;
     List.AddBool<H>(
-        u"AltFont", [](H* h) { return h->AltFont(); }, [](H* h, bool v) { h->SetAltFont(v); }, false);
+        u"AltFont", [](H* h) { return h->AltFont(); }, [](H* h, bool v) { h->SetAltFont(v); },
+        false);
     List.AddSet<H>(
         u"Style", [](H* h) { return h->Style(); }, [](H* h, TFontStyles v) { h->SetStyle(v); },
         {u"fsBold", u"fsItalic", u"fsUnderline", u"fsStrikeOut"}, NoDefault);
     List.AddColor<H>(
-        u"Background", [](H* h) { return h->Background(); }, [](H* h, TColor v) { h->SetBackground(v); },
-        NoDefault);
+        u"Background", [](H* h) { return h->Background(); },
+        [](H* h, TColor v) { h->SetBackground(v); }, NoDefault);
     List.AddColor<H>(
-        u"Foreground", [](H* h) { return h->Foreground(); }, [](H* h, TColor v) { h->SetForeground(v); },
-        NoDefault);
+        u"Foreground", [](H* h) { return h->Foreground(); },
+        [](H* h, TColor v) { h->SetForeground(v); }, NoDefault);
     List.AddInteger<H>(
-        u"Cursor", [](H* h) { return h->Cursor(); }, [](H* h, int32_t v) { h->SetCursor(TCursor(v)); }, 0);
+        u"Cursor", [](H* h) { return h->Cursor(); },
+        [](H* h, int32_t v) { h->SetCursor(TCursor(v)); }, 0);
 }
 
 }  // namespace kesto

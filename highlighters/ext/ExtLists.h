@@ -17,39 +17,49 @@ namespace kesto {
 inline constexpr int32_t ksPriorityEverywhere = 32767;
 
 class TExtKeywordList : public TKeywordList {
-public:
+  public:
     // Scope, priority and context are kept in full: the text form and the keywords editor
     // store 32-bit values, and a value must read back as it was written.
-    int AddExtKeyWord(const String& KeyWord, TWordOptions Options, TKestoFontStyles Style, int32_t ContextNumber,
-                      int32_t Scope, int32_t Priority, TCursor Cursor, TColor Backgnd, TColor Foregnd);
+    int AddExtKeyWord(const String& KeyWord, TWordOptions Options, TKestoFontStyles Style,
+                      int32_t ContextNumber, int32_t Scope, int32_t Priority, TCursor Cursor,
+                      TColor Backgnd, TColor Foregnd);
     int32_t getScope(int Index) const { return KeyInfoLen(Index)->Scope; }
     void setScope(int Index, int32_t Value) { KeyInfoLen(Index)->Scope = Value; }
     int32_t getPriority(int Index) const { return KeyInfoLen(Index)->Priority; }
     void setPriority(int Index, int32_t Value) { KeyInfoLen(Index)->Priority = Value; }
 
-protected:
+    // Counts the refreshes of the derived data (every change of the entries ends in one),
+    // so that matchers built from the list know when to rebuild.
+    uint64_t Generation() const { return fGeneration; }
+
+  protected:
     // Six numbers, then Scope and Priority when anything follows the sixth.
     int AddIniEntry(const String& Key, TksIniValues& Values) override;
+    void SetUpdateState(bool Updating) override;
+
+  private:
+    uint64_t fGeneration = 1;
 };
 
 class TExtStartStopList : public TStartStopKeyList {
-public:
+  public:
     int AddExStartStopKey(const String& StartKey, const String& StopKey, TWordOptions Options,
-                          TKestoFontStyles Style, int32_t ContextNumber, int32_t Scope, int32_t Priority,
-                          TCursor Cursor, TColor Backgnd, TColor Foregnd, TssOptions ssOptions);
+                          TKestoFontStyles Style, int32_t ContextNumber, int32_t Scope,
+                          int32_t Priority, TCursor Cursor, TColor Backgnd, TColor Foregnd,
+                          TssOptions ssOptions);
     int32_t getScope(int Index) const { return Items(Index)->Scope; }
     void setScope(int Index, int32_t Value) { Items(Index)->Scope = Value; }
     int32_t getPriority(int Index) const { return Items(Index)->Priority; }
     void setPriority(int Index, int32_t Value) { Items(Index)->Priority = Value; }
 
-protected:
+  protected:
     // Seven numbers (the older layout: the seventh says whether the pair ends with its
     // paragraph) or nine (options byte, scope, priority).
     int AddIniEntry(const String& StartKey, const String& StopKey, TksIniValues& Values) override;
 };
 
 class THighlightInfo : public TPersistent {
-public:
+  public:
     bool AltFont() const { return fAltFont; }
     void SetAltFont(bool Value);
     TFontStyles Style() const { return fStyle; }
@@ -71,7 +81,7 @@ public:
 
     TNotifyEvent OnChange;
 
-private:
+  private:
     void Changed();
 
     bool fAltFont = false;

@@ -12,8 +12,12 @@ namespace kesto {
 
 namespace {
 
-bool IsHexDigit(Char c) { return (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'F') || (c >= u'a' && c <= u'f'); }
-bool IsDigit(Char c) { return c >= u'0' && c <= u'9'; }
+bool IsHexDigit(Char c) {
+    return (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'F') || (c >= u'a' && c <= u'f');
+}
+bool IsDigit(Char c) {
+    return c >= u'0' && c <= u'9';
+}
 
 }  // namespace
 
@@ -38,7 +42,8 @@ bool TNumberHighlighter::OkContext(const DynInfoRec& Rec) {
 bool TNumberHighlighter::IsNumber(PCChar t, int32_t n) const {
     if (n <= 0) return false;
     if (t[0] == u'$') return std::all_of(t + 1, t + n, IsHexDigit);
-    if (fCTypeHex && n >= 2 && t[0] == u'0' && t[1] == u'x') return std::all_of(t + 2, t + n, IsHexDigit);
+    if (fCTypeHex && n >= 2 && t[0] == u'0' && t[1] == u'x')
+        return std::all_of(t + 2, t + n, IsHexDigit);
     return std::all_of(t, t + n, IsDigit);
 }
 
@@ -73,7 +78,8 @@ void TNumberHighlighter::LayNumber(TKestoMemoBase* Memo, int32_t ParNb, int32_t 
     ksLayInParagraph(*par, From, a, To, r, L->fTextLen, c >= 0 ? keepStopKLen : -1);
 }
 
-void TNumberHighlighter::ApplyKeywordsList(TKestoNavigator* Start, TKestoNavigator* Stop, int32_t KeywordBase) {
+void TNumberHighlighter::ApplyKeywordsList(TKestoNavigator* Start, TKestoNavigator* Stop,
+                                           int32_t KeywordBase) {
     TksHandlerGuard guard(this);
     TKestoMemoBase* memo = Start->KMemo();
     TParagraphsList* L = memo->IParList();
@@ -83,7 +89,9 @@ void TNumberHighlighter::ApplyKeywordsList(TKestoNavigator* Start, TKestoNavigat
     bool any = false;
     for (int32_t pn = p0; pn <= p1; ++pn)
         any = ApplyInParagraph(memo, pn, pn == p0 ? startOff : 0,
-                               pn == p1 ? stopOff : GetParLength(*L->getParPointers(pn)), KeywordBase) || any;
+                               pn == p1 ? stopOff : GetParLength(*L->getParPointers(pn)),
+                               KeywordBase) ||
+              any;
     if (!any) return;
     for (TKestoNavigator* n : {Start, Stop}) {
         const int32_t pn = n->ParNumber();
@@ -93,14 +101,19 @@ void TNumberHighlighter::ApplyKeywordsList(TKestoNavigator* Start, TKestoNavigat
     }
 }
 
-bool TNumberHighlighter::ApplyInParagraph(TKestoMemoBase* memo, int32_t parNb, int32_t StartOff, int32_t StopOff,
-                                          int32_t KeywordBase) {
+bool TNumberHighlighter::ApplyInParagraph(TKestoMemoBase* memo, int32_t parNb, int32_t StartOff,
+                                          int32_t StopOff, int32_t KeywordBase) {
     TParagraphsList* L = memo->IParList();
     pParInfo par = L->getParPointers(parNb);
     const int32_t len = GetParLength(*par);
     PCChar t = par->ParText;
-    const TksCharSet& dels = fDelimiters;
-    auto isDel = [&](int32_t o) { return dels[ksChar(t[o])]; };
+    if (!fDelByteValid || fDelByteFor != fDelimiters) {
+        for (int c = 0; c < 256; ++c) fDelByte[size_t(c)] = fDelimiters[size_t(c)] ? 1 : 0;
+        fDelByteFor = fDelimiters;
+        fDelByteValid = true;
+    }
+    const uint8_t* del = fDelByte.data();
+    auto isDel = [&](int32_t o) { return del[ksChar(t[o])] != 0; };
 
     // From the start of the word that touches Start.
     int32_t p = std::max(0, std::min(StartOff, len) - 1);
@@ -136,7 +149,8 @@ bool TNumberHighlighter::ApplyInParagraph(TKestoMemoBase* memo, int32_t parNb, i
         }
         int32_t e = p;
         while (e < len && !isDel(e)) ++e;
-        const int32_t nextCode = j < cnt ? par->ParExtra()->DynCodes[size_t(j)].DynOffset : INT32_MAX;
+        const int32_t nextCode =
+            j < cnt ? par->ParExtra()->DynCodes[size_t(j)].DynOffset : INT32_MAX;
         if (nextCode >= e && IsNumber(t + p, e - p)) found.emplace_back(p, e);
         p = e;
     }
@@ -151,31 +165,37 @@ void TNumberHighlighter::GetPublishedProperties(TPropList& List) {
     TCustomExtHighlighter::GetPublishedProperties(List);
     using H = TNumberHighlighter;
     List.AddBool<H>(
-        u"AltFont", [](H* h) { return h->AltFont(); }, [](H* h, bool v) { h->SetAltFont(v); }, false);
+        u"AltFont", [](H* h) { return h->AltFont(); }, [](H* h, bool v) { h->SetAltFont(v); },
+        false);
     List.AddColor<H>(
-        u"Background", [](H* h) { return h->Background(); }, [](H* h, TColor v) { h->SetBackground(v); }, clNone);
+        u"Background", [](H* h) { return h->Background(); },
+        [](H* h, TColor v) { h->SetBackground(v); }, clNone);
     List.AddInteger<H>(
-        u"ContextNum", [](H* h) { return h->ContextNum(); }, [](H* h, int32_t v) { h->SetContextNum(int16_t(v)); },
-        3000);
+        u"ContextNum", [](H* h) { return h->ContextNum(); },
+        [](H* h, int32_t v) { h->SetContextNum(int16_t(v)); }, 3000);
     List.AddBool<H>(
-        u"CTypeHex", [](H* h) { return h->CTypeHex(); }, [](H* h, bool v) { h->SetCTypeHex(v); }, false);
+        u"CTypeHex", [](H* h) { return h->CTypeHex(); }, [](H* h, bool v) { h->SetCTypeHex(v); },
+        false);
     List.AddColor<H>(
-        u"Foreground", [](H* h) { return h->Foreground(); }, [](H* h, TColor v) { h->SetForeground(v); }, 255);
+        u"Foreground", [](H* h) { return h->Foreground(); },
+        [](H* h, TColor v) { h->SetForeground(v); }, 255);
     List.AddString<H>(
-        u"Separators", [](H* h) { return h->Separators(); }, [](H* h, const String& v) { h->SetSeparators(v); },
-        NoDefault);
+        u"Separators", [](H* h) { return h->Separators(); },
+        [](H* h, const String& v) { h->SetSeparators(v); }, NoDefault);
     List.AddSet<H>(
         u"Style", [](H* h) { return h->Style(); }, [](H* h, TFontStyles v) { h->SetStyle(v); },
         {u"fsBold", u"fsItalic", u"fsUnderline", u"fsStrikeOut"}, 0);
     List.AddInteger<H>(
         u"Scope", [](H* h) { return h->Scope(); }, [](H* h, int32_t v) { h->SetScope(v); }, 0);
     List.AddInteger<H>(
-        u"Priority", [](H* h) { return h->Priority(); }, [](H* h, int32_t v) { h->SetPriority(v); }, 0);
+        u"Priority", [](H* h) { return h->Priority(); }, [](H* h, int32_t v) { h->SetPriority(v); },
+        0);
     List.AddMethod(u"OnQueryHilit");
 }
 
 void RegisterNumberHighlighter() {
-    RegisterComponentClass(u"TNumberHighlighter", [](TComponent* Owner) { return new TNumberHighlighter(Owner); });
+    RegisterComponentClass(u"TNumberHighlighter",
+                           [](TComponent* Owner) { return new TNumberHighlighter(Owner); });
 }
 
 }  // namespace kesto

@@ -1,17 +1,20 @@
 // The number highlighter: decimal words, "$" hexadecimal words and, optionally, "0x" ones.
 #pragma once
 
+#include <array>
+
 #include "highlighters/ext/ExtHighlighter.h"
 
 namespace kesto {
 
 class TNumberHighlighter : public TCustomExtHighlighter {
-public:
+  public:
     explicit TNumberHighlighter(TComponent* AOwner);
 
     // Works on Start's paragraph from the start of the word touching Start to Stop. Lays
     // its numbers whether or not Active, and calls no sub-highlighter.
-    void ApplyKeywordsList(TKestoNavigator* Start, TKestoNavigator* Stop, int32_t KeywordBase) override;
+    void ApplyKeywordsList(TKestoNavigator* Start, TKestoNavigator* Stop,
+                           int32_t KeywordBase) override;
     // Whether numbers may be marked under Rec (OnQueryHilit may change the answer).
     bool OkContext(const DynInfoRec& Rec);
     // A word of Len characters at Text is a number.
@@ -22,11 +25,17 @@ public:
 
     void GetPublishedProperties(TPropList& List) override;
 
-private:
-    bool ApplyInParagraph(TKestoMemoBase* Memo, int32_t ParNb, int32_t StartOff, int32_t StopOff, int32_t KeywordBase);
-    void LayNumber(TKestoMemoBase* Memo, int32_t ParNb, int32_t From, int32_t To, int32_t KeywordBase);
+  private:
+    bool ApplyInParagraph(TKestoMemoBase* Memo, int32_t ParNb, int32_t StartOff, int32_t StopOff,
+                          int32_t KeywordBase);
+    void LayNumber(TKestoMemoBase* Memo, int32_t ParNb, int32_t From, int32_t To,
+                   int32_t KeywordBase);
 
     bool fCTypeHex = false;
+    // The delimiters as bytes, for the word walk; rebuilt when the set changes.
+    std::array<uint8_t, 256> fDelByte{};
+    TksCharSet fDelByteFor;
+    bool fDelByteValid = false;
 };
 
 // Registers the component class for streaming and tools.

@@ -53,7 +53,9 @@ inline std::unique_ptr<TKestoMemo> NewMemo(TKestoHighlighter* H, const String& T
     return m;
 }
 
-inline void ParseAll(TKestoMemo& M) { M.DoDynParse(0, M.ParagraphCount() - 1, false); }
+inline void ParseAll(TKestoMemo& M) {
+    M.DoDynParse(0, M.ParagraphCount() - 1, false);
+}
 
 inline String ReadFile(const std::string& Path) {
     std::ifstream in(Path, std::ios::binary);
@@ -68,8 +70,8 @@ inline std::string Shown(const DynInfoRec& r) {
     if (!r.IsActive()) return "plain";
     const int lv = DynToLevel(r);
     return "style " + std::to_string(r.DynStyle) + " bg " + std::to_string(r.Backgnd) + " fg " +
-           std::to_string(r.Foregnd) + " ctx " + std::to_string(r.Context) + " lvl " + std::to_string(lv) +
-           " key " + std::to_string(lv >= 0 ? r.KeyIndex[lv] : 0);
+           std::to_string(r.Foregnd) + " ctx " + std::to_string(r.Context) + " lvl " +
+           std::to_string(lv) + " key " + std::to_string(lv >= 0 ? r.KeyIndex[lv] : 0);
 }
 
 // The first character whose shown attribute differs between A and B; empty when none.
@@ -81,8 +83,8 @@ inline std::string DiffShown(TKestoMemo& A, TKestoMemo& B) {
         for (size_t o = 0; o < a.size(); ++o)
             if (Shown(a[o]) != Shown(b[o])) {
                 pParInfo p = A.IParList()->getParPointers(i);
-                return "paragraph " + std::to_string(i) + " offset " + std::to_string(o) + ": " + Shown(a[o]) +
-                       " vs " + Shown(b[o]) + " in [" +
+                return "paragraph " + std::to_string(i) + " offset " + std::to_string(o) + ": " +
+                       Shown(a[o]) + " vs " + Shown(b[o]) + " in [" +
                        StringToUtf8(String(p->ParText, size_t(GetParLength(*p)))) + "]";
             }
     }

@@ -1,5 +1,5 @@
 // kestoedit's window in this process: the status line follows the caret and the view
-// toggles, the rule set follows the file's kind, and saving keeps what was read.
+// toggles, highlighting follows the file's kind, and saving keeps what was read.
 #include <gtest/gtest.h>
 
 #ifdef KESTOEDIT_PATH
@@ -18,7 +18,7 @@
 #include <memory>
 
 #include "apps/kestoedit/EditorWindow.h"
-#include "apps/kestoedit/SourceRules.h"
+#include "apps/kestoedit/SourceFiles.h"
 #include "platform/controls/Application.h"
 #include "platform/qt/QtInterop.h"
 #include "tests/apps/kestoedit/KestoeditTestSupport.h"
@@ -244,14 +244,37 @@ TEST_F(Window, TheViewMenuTogglesWrapAndAlignmentBothWays) {
     EXPECT_FALSE(Right->isChecked());
 }
 
-TEST_F(Window, TheRuleSetFollowsTheKindOfFile) {
+TEST_F(Window, HighlightingFollowsTheKindOfFile) {
     ASSERT_TRUE(W->OpenFile(QStringLiteral(KESTOEDIT_SAMPLE)));
-    EXPECT_GT(W->Memo()->Keywords()->Count(), 80);
-    EXPECT_EQ(W->Memo()->StartStopKeys()->Count(), 4);
+    EXPECT_EQ(W->Memo()->Highlighter(), W->CPPHighlighter());
+    EXPECT_EQ(W->Memo()->Keywords()->Count(), 0);
     EXPECT_FALSE(W->Memo()->Modified());
     ASSERT_TRUE(W->OpenFile(Q(WriteFile("notes.txt", "int x;\n"))));
-    EXPECT_EQ(W->Memo()->Keywords()->Count(), 0);
-    EXPECT_EQ(W->Memo()->StartStopKeys()->Count(), 0);
+    EXPECT_EQ(W->Memo()->Highlighter(), nullptr);
+}
+
+TEST_F(Window, TheViewMenuTurnsHighlightingOffAndOn) {
+    QAction* H = MenuAction(W.get(), QStringLiteral("View"), QStringLiteral("Highlighting"));
+    ASSERT_NE(H, nullptr);
+    ASSERT_TRUE(W->OpenFile(Q(WriteFile("view.cpp", "int x; // c\n"))));
+    TKestoMemo* M = W->Memo();
+    auto boldAtStart = [M] {
+        M->DoDynParse(0, M->ParagraphCount() - 1, false);
+        M->SetSelStart(1);
+        return M->SelStyle().Contains(kfsBold);
+    };
+    EXPECT_TRUE(H->isChecked());
+    EXPECT_TRUE(boldAtStart());
+    H->trigger();
+    EXPECT_FALSE(W->Highlighting());
+    EXPECT_EQ(M->Highlighter(), nullptr);
+    EXPECT_FALSE(boldAtStart());
+    // Off stays off for the next source file, until it is turned on again.
+    ASSERT_TRUE(W->OpenFile(Q(WriteFile("next.cpp", "int y;\n"))));
+    EXPECT_EQ(M->Highlighter(), nullptr);
+    H->trigger();
+    EXPECT_EQ(M->Highlighter(), W->CPPHighlighter());
+    EXPECT_TRUE(boldAtStart());
 }
 
 TEST_F(Window, SavingWritesTheEditedTextInTheFilesOwnFormat) {
@@ -273,7 +296,7 @@ TEST_F(Window, ANameThatDoesNotExistYetStartsAnEmptyTextSavedUnderIt) {
     std::filesystem::remove(P);
     ASSERT_TRUE(W->OpenFile(Q(P)));
     EXPECT_EQ(W->Memo()->CharCount(), 0);
-    EXPECT_EQ(W->Memo()->StartStopKeys()->Count(), 4);
+    EXPECT_EQ(W->Memo()->Highlighter(), W->CPPHighlighter());
     W->Memo()->SetText(u"int main() {}\r\n");
     ASSERT_TRUE(W->Save());
     EXPECT_EQ(ReadFile(P), "int main() {}\n");
@@ -496,7 +519,7 @@ TEST_F(Window, AFileThatCannotBeOpenedLeavesTheTextAsItWas) {
     EXPECT_EQ(W->FileName(), QFileInfo(QStringLiteral(KESTOEDIT_SAMPLE)).absoluteFilePath());
     EXPECT_EQ(W->Memo()->Text(), Before);
     EXPECT_FALSE(W->Memo()->Modified());
-    EXPECT_EQ(W->Memo()->StartStopKeys()->Count(), 4);
+    EXPECT_EQ(W->Memo()->Highlighter(), W->CPPHighlighter());
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // character with a small lexer written here.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <set>
 
 #include "../HilitFixture.h"
@@ -12,7 +14,8 @@ namespace {
 
 struct Case {
     const char* Text;
-    const char* Contexts;  // per character: '.' plain, 1 keyword, 2 literal, 3 comment, 4 directive, 5 number
+    const char* Contexts;  // per character: '.' plain, 1 keyword, 2 literal, 3 comment, 4
+                           // directive, 5 number
 };
 
 TEST(CPPHighlighter, ClassifiesEachTokenOfOneLine) {
@@ -25,6 +28,7 @@ TEST(CPPHighlighter, ClassifiesEachTokenOfOneLine) {
         {"s = \"C:\\\\\" + 2;", "....222222...5."},
         {"c = '\"'; int", "....222..111"},
         {"n = 1'000;", "....5.555."},
+        {"n = 0x7fff'ffff; c = L'a';", "....555555............222."},
         {"a // int 10", "..333333333"},
         {"a /* int */ 7", "..333333333.5"},
         {"0x1F $FF 0X1F 1.5e3", "5555.555......5...."},
@@ -55,7 +59,8 @@ TEST(CPPHighlighter, CommentsAndLiteralsAcrossParagraphs) {
         TCPPHighlighter h(nullptr);
         auto m = NewMemo(&h, Utf8ToString(c.Text));
         std::string got;
-        for (int32_t i = 0; i < m->ParagraphCount(); ++i) got += (i ? "|" : "") + ContextString(*m, i);
+        for (int32_t i = 0; i < m->ParagraphCount(); ++i)
+            got += (i ? "|" : "") + ContextString(*m, i);
         EXPECT_EQ(got, c.Contexts) << c.Text;
     }
 }
@@ -93,7 +98,7 @@ TEST(CPPHighlighter, NumbersNeverTakeAKeywordsIndex) {
 // An independent lexer: what a C++ programmer sees, in the highlighter's classes.
 
 class TRefLexer {
-public:
+  public:
     TRefLexer() {
         for (const String& w : TCPPHighlighter::ReservedWords())
             if (w.find(u' ') == String::npos) fWords.insert(w);
@@ -113,41 +118,41 @@ public:
             const Char c = t[i];
             const Char d = i + 1 < n ? t[i + 1] : 0;
             switch (fInner) {
-            case None:
-                if (c == u'/' && d == u'/') {
-                    fInner = LineComment;
+                case None:
+                    if (c == u'/' && d == u'/') {
+                        fInner = LineComment;
+                        cls[i] = '3';
+                    } else if (c == u'/' && d == u'*') {
+                        fInner = Block;
+                        cls[i] = cls[i + 1] = '3';
+                        ++i;
+                    } else if (c == u'"' || (c == u'\'' && !DigitSeparator(t, i))) {
+                        fInner = c == u'"' ? String2 : Char2;
+                        cls[i] = '2';
+                    } else {
+                        cls[i] = base;
+                    }
+                    break;
+                case LineComment:
                     cls[i] = '3';
-                } else if (c == u'/' && d == u'*') {
-                    fInner = Block;
-                    cls[i] = cls[i + 1] = '3';
-                    ++i;
-                } else if (c == u'"' || (c == u'\'' && !DigitSeparator(t, i))) {
-                    fInner = c == u'"' ? String2 : Char2;
+                    break;
+                case Block:
+                    cls[i] = '3';
+                    if (c == u'*' && d == u'/') {
+                        cls[i + 1] = '3';
+                        ++i;
+                        fInner = None;
+                    }
+                    break;
+                case String2:
+                case Char2:
                     cls[i] = '2';
-                } else {
-                    cls[i] = base;
-                }
-                break;
-            case LineComment:
-                cls[i] = '3';
-                break;
-            case Block:
-                cls[i] = '3';
-                if (c == u'*' && d == u'/') {
-                    cls[i + 1] = '3';
-                    ++i;
-                    fInner = None;
-                }
-                break;
-            case String2:
-            case Char2:
-                cls[i] = '2';
-                if (c == u'\\' && i + 1 < n) {
-                    cls[++i] = '2';
-                } else if (c == (fInner == String2 ? u'"' : u'\'')) {
-                    fInner = None;
-                }
-                break;
+                    if (c == u'\\' && i + 1 < n) {
+                        cls[++i] = '2';
+                    } else if (c == (fInner == String2 ? u'"' : u'\'')) {
+                        fInner = None;
+                    }
+                    break;
             }
         }
         MarkWords(t, cls);
@@ -159,16 +164,25 @@ public:
         return cls;
     }
 
-private:
+  private:
     enum Inner { None, LineComment, Block, String2, Char2 };
 
     static bool Delim(Char c) { return c < 256 && CPPDelimiters[c]; }
+    // 1'000 and 0x7fff'ffff: a quote inside a word, except after a prefix of its own.
     static bool DigitSeparator(StringView t, size_t i) {
-        size_t w = i;
-        while (w > 0 && (iswalnum(t[w - 1]) || t[w - 1] == u'_') && t[w - 1] < 128) --w;
-        return w < i && t[w] >= u'0' && t[w] <= u'9';
+        auto word = [](Char c) { return c < 128 && (iswalnum(c) || c == u'_'); };
+        if (i == 0 || i + 1 >= t.size() || !word(t[i - 1]) || !word(t[i + 1])) return false;
+        const StringView before = t.substr(0, i);
+        for (StringView p :
+             {StringView(u"u8"), StringView(u"L"), StringView(u"u"), StringView(u"U")})
+            if (before.ends_with(p) &&
+                (before.size() == p.size() || !word(before[before.size() - p.size() - 1])))
+                return false;
+        return !(before.ends_with(u"u8"));
     }
-    static bool Hex(Char c) { return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F'); }
+    static bool Hex(Char c) {
+        return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
+    }
     static bool Number(StringView w) {
         auto all = [](StringView s, bool (*f)(Char)) {
             for (Char c : s)
@@ -211,16 +225,38 @@ std::string Classes(TKestoMemo& M, int32_t Par) {
     return s;
 }
 
+// KESTO_CPP_CLASSIFY_ALL=1 widens the comparison to every header below the two system folders.
+std::vector<std::string> AllHeaders() {
+    std::vector<std::string> out;
+    for (const char* root : {"/usr/include/c++/12", "/usr/include"}) {
+        std::error_code ec;
+        for (auto it = std::filesystem::recursive_directory_iterator(root, ec);
+             it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+            if (ec) break;
+            if (it->is_regular_file(ec) && !it->is_symlink(ec)) out.push_back(it->path().string());
+        }
+    }
+    return out;
+}
+
 TEST(CPPHighlighter, ClassifiesSystemHeadersAsTheReferenceLexer) {
-    const char* files[] = {"/usr/include/c++/12/bits/locale_facets.tcc", "/usr/include/c++/12/bits/regex_compiler.tcc",
-                           "/usr/include/c++/12/bits/basic_string.h",    "/usr/include/c++/12/bits/chrono.h",
-                           "/usr/include/c++/12/bits/stl_algo.h",        "/usr/include/stdio.h",
-                           "/usr/include/stdlib.h",                      "/usr/include/string.h",
-                           "/usr/include/c++/12/bits/locale_conv.h",     "/usr/include/c++/12/format",
-                           "/usr/include/c++/12/bits/stl_tree.h",        "/usr/include/unistd.h"};
+    const char* files[] = {"/usr/include/c++/12/bits/locale_facets.tcc",
+                           "/usr/include/c++/12/bits/regex_compiler.tcc",
+                           "/usr/include/c++/12/bits/basic_string.h",
+                           "/usr/include/c++/12/bits/chrono.h",
+                           "/usr/include/c++/12/bits/stl_algo.h",
+                           "/usr/include/stdio.h",
+                           "/usr/include/stdlib.h",
+                           "/usr/include/string.h",
+                           "/usr/include/c++/12/bits/locale_conv.h",
+                           "/usr/include/c++/12/format",
+                           "/usr/include/c++/12/bits/stl_tree.h",
+                           "/usr/include/unistd.h"};
+    std::vector<std::string> list(std::begin(files), std::end(files));
+    if (std::getenv("KESTO_CPP_CLASSIFY_ALL")) list = AllHeaders();
     int checked = 0, lines = 0;
     std::set<char> seen;
-    for (const char* f : files) {
+    for (const std::string& f : list) {
         String text = ReadFile(f);
         if (text.empty()) continue;
         ++checked;
@@ -236,8 +272,8 @@ TEST(CPPHighlighter, ClassifiesSystemHeadersAsTheReferenceLexer) {
             if (want != got) {
                 size_t k = 0;
                 while (k < want.size() && want[k] == got[k]) ++k;
-                ADD_FAILURE() << f << " line " << i + 1 << " column " << k + 1 << "\n  text " << StringToUtf8(line)
-                              << "\n  want " << want << "\n  got  " << got;
+                ADD_FAILURE() << f << " line " << i + 1 << " column " << k + 1 << "\n  text "
+                              << StringToUtf8(line) << "\n  want " << want << "\n  got  " << got;
                 break;
             }
         }

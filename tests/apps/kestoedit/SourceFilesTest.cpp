@@ -1,11 +1,11 @@
-// The C-like rule set: which files get it, and what it lays over the text.
+// Source files: which files are sources, and what the C++ highlighter lays over them.
 #include <gtest/gtest.h>
 
 #ifdef KESTOEDIT_PATH
 
 #include <memory>
 
-#include "apps/kestoedit/SourceRules.h"
+#include "apps/kestoedit/SourceFiles.h"
 
 namespace kesto::kestoedit::test {
 namespace {
@@ -30,8 +30,10 @@ class Rules : public ::testing::Test {
 protected:
     void SetUp() override {
         M = std::make_unique<TKestoMemo>(nullptr);
-        ApplySourceRules(M.get());
+        UseSourceDelimiters(M.get(), true);
+        AttachHighlighter(M.get(), &H);
     }
+    void TearDown() override { M->SetHighlighter(nullptr); }
     // The style the rule set gives the first character of the Nth occurrence of Marker.
     TKestoFontStyles StyleAt(const String& Marker, int Nth = 0) {
         const String T = M->Text();
@@ -42,6 +44,7 @@ protected:
         M->SetSelStart(int32_t(At) + 1);
         return M->SelStyle();
     }
+    TCPPHighlighter H{nullptr};
     std::unique_ptr<TKestoMemo> M;
 };
 
@@ -69,14 +72,14 @@ TEST_F(Rules, KeywordsCommentsAndLiteralsGetTheirStyles) {
         {u"int_max", 0, false, false},
         {u"// for", 0, false, true},       // a line comment
         {u"for the", 0, false, true},      // no keyword inside it
-        {u"for while", 0, false, false},   // nor inside a string
-        {u"'i'", 0, false, false},
+        {u"for while", 0, false, true},    // nor inside a string (italic)
+        {u"'i'", 0, false, true},
         {u"char c", 0, true, false},       // after the string has ended
         {u"over lines", 0, false, true},   // a block comment carries over the break
         {u"class inside", 0, false, true},
         {u"struct S", 0, true, false},     // after the block comment
         {u"/b;", 0, false, false},         // a slash alone opens nothing
-        {u"no comment", 0, false, false},  // comment keys inside a string are text
+        {u"no comment", 0, false, true},   // comment keys inside a string are string
         {u"while (y)", 0, true, false},
     };
     for (const StyleCase& C : Cases) {
@@ -111,16 +114,25 @@ TEST_F(Rules, EditsAreHighlightedAsTheyAreMade) {
     EXPECT_FALSE(StyleAt(u"int y").Contains(kfsBold));
 }
 
-TEST_F(Rules, ClearingTakesTheAttributesOffAndGivesThePlainDelimitersBack) {
+TEST_F(Rules, DetachingTakesTheAttributesOffAndPlainDelimitersComeBack) {
     M->SetText(u"int x; // note\r\n");
     EXPECT_TRUE(StyleAt(u"int").Contains(kfsBold));
-    ClearSourceRules(M.get());
-    EXPECT_EQ(M->Keywords()->Count(), 0);
-    EXPECT_EQ(M->StartStopKeys()->Count(), 0);
+    AttachHighlighter(M.get(), nullptr);
+    UseSourceDelimiters(M.get(), false);
+    EXPECT_EQ(M->Highlighter(), nullptr);
     EXPECT_TRUE(StyleAt(u"int").Empty());
     EXPECT_TRUE(StyleAt(u"note").Empty());
     EXPECT_FALSE(M->Delimiters().test('('));
     EXPECT_TRUE(M->Delimiters().test(' '));
+}
+
+TEST_F(Rules, EscapedQuotesAndPreprocessorLines) {
+    M->SetText(u"s = \"a\\\"b\"; int c;\r\n  #include <x>\r\nint d;\r\n");
+    EXPECT_FALSE(StyleAt(u"b\"").Contains(kfsBold));
+    EXPECT_TRUE(StyleAt(u"b\"").Contains(kfsItalic));  // still in the string
+    EXPECT_TRUE(StyleAt(u"int c").Contains(kfsBold));
+    EXPECT_TRUE(StyleAt(u"include").Contains(kfsItalic));
+    EXPECT_TRUE(StyleAt(u"int d").Contains(kfsBold));
 }
 
 }  // namespace
