@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QElapsedTimer>
 #include <QFileDialog>
@@ -21,6 +22,7 @@
 #include "apps/kestoedit/DocumentFile.h"
 #include "apps/kestoedit/SourceFiles.h"
 #include "platform/controls/Application.h"
+#include "platform/controls/Clipboard.h"
 #include "platform/qt/QtInterop.h"
 
 namespace kesto::kestoedit {
@@ -70,9 +72,13 @@ TEditorWindow::TEditorWindow(bool Interactive) : fInteractive(Interactive) {
     fStatusTimer->setInterval(100);
     connect(fStatusTimer, &QTimer::timeout, this, [this] { UpdateStatus(); });
 
-    fMemo->OnSelMove = [this](TObject*) { UpdateStatus(); };
+    fMemo->OnSelMove = [this](TObject*) {
+        UpdateStatus();
+        SyncEditActions();
+    };
     fMemo->OnChange = [this](TObject*) {
         UpdateStatus();
+        SyncEditActions();
         setWindowModified(fMemo->Modified());
     };
 
@@ -120,6 +126,8 @@ void TEditorWindow::BuildMenus() {
     QAction* Quit = File->addAction(tr("&Quit"), this, [this] { close(); });
     Quit->setShortcut(QKeySequence::Quit);
 
+    BuildEditMenu();
+
     QMenu* View = menuBar()->addMenu(tr("&View"));
     fLineNumbers = View->addAction(tr("&Line numbers"));
     fLineNumbers->setCheckable(true);
@@ -153,6 +161,53 @@ void TEditorWindow::SetHighlighting(bool Value) {
     fHighlighting = Value;
     if (fHighlightAct->isChecked() != Value) fHighlightAct->setChecked(Value);
     AttachHighlighter(fMemo, fSource && fHighlighting ? fCPPHighlighter.get() : nullptr);
+}
+
+void TEditorWindow::BuildEditMenu() {
+    QMenu* Edit = menuBar()->addMenu(tr("&Edit"));
+    const auto Add = [&](const QString& Text, QKeySequence::StandardKey Key, auto Command) {
+        QAction* A = Edit->addAction(Text, this, [this, Command] {
+            Command();
+            SyncEditActions();
+        });
+        A->setShortcut(Key);
+        return A;
+    };
+    fUndo = Add(tr("&Undo"), QKeySequence::Undo, [this] {
+        fMemo->Undo();
+        fMemo->ScrollInView();
+    });
+    fRedo = Add(tr("&Redo"), QKeySequence::Redo, [this] {
+        fMemo->Redo();
+        fMemo->ScrollInView();
+    });
+    Edit->addSeparator();
+    fCut = Add(tr("Cu&t"), QKeySequence::Cut, [this] {
+        fMemo->CutToClipboard();
+        fMemo->ScrollInView();
+    });
+    fCopy = Add(tr("&Copy"), QKeySequence::Copy, [this] { fMemo->CopyToClipboard(); });
+    fPaste = Add(tr("&Paste"), QKeySequence::Paste, [this] {
+        fMemo->PasteFromClipboard();
+        fMemo->ScrollInView();
+    });
+    Edit->addSeparator();
+    fSelectAll = Add(tr("Select &all"), QKeySequence::SelectAll, [this] { fMemo->SelectAll(); });
+    connect(Edit, &QMenu::aboutToShow, this, [this] { SyncEditActions(); });
+    connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, [this] { SyncEditActions(); });
+    SyncEditActions();
+}
+
+void TEditorWindow::SyncEditActions() {
+    if (!fUndo) return;
+    const bool Changeable = !fMemo->ReadOnly() && !fMemo->DisplayOnly();
+    const bool Selected = fMemo->SelLength() != 0;
+    fUndo->setEnabled(Changeable && fMemo->CanUndo());
+    fRedo->setEnabled(Changeable && fMemo->CanRedo());
+    fCut->setEnabled(Changeable && Selected);
+    fCopy->setEnabled(Selected && !fMemo->DisplayOnly());
+    fPaste->setEnabled(Changeable && Clipboard()->HasFormat(CF_UNICODETEXT));
+    fSelectAll->setEnabled(fMemo->CharCount() > 0);
 }
 
 void TEditorWindow::SyncViewActions() {
@@ -205,6 +260,7 @@ void TEditorWindow::NewFile() {
     NewDocument(fMemo);
     UpdateTitle();
     UpdateStatus();
+    SyncEditActions();
 }
 
 bool TEditorWindow::OpenFile(const QString& FileName) {
@@ -242,6 +298,7 @@ bool TEditorWindow::OpenFile(const QString& FileName) {
     fTruncated = fMemo->LoadStoppedAtNull();
     UpdateTitle();
     UpdateStatus();
+    SyncEditActions();
     if (fTruncated && fInteractive)
         QMessageBox::warning(this, tr("kestoedit"),
                              tr("%1 holds a NUL character: only the text before it was read, and saving "

@@ -1,5 +1,5 @@
-// kestoedit's main window: one TKestoMemo on one file, with the File and View menus and a
-// status line that follows the caret.
+// kestoedit's main window: one TKestoMemo on one file, with the File, Edit and View menus
+// and a status line that follows the caret.
 #pragma once
 
 #include <QMainWindow>
@@ -105,6 +105,9 @@ private:
     void UpdateStatus();
     void UpdateTitle();
     void SyncViewActions();
+    void BuildEditMenu();
+    // The Edit commands are enabled only when they can act.
+    void SyncEditActions();
     // Asks whether to save a modified text; false when the user cancels.
     bool ConfirmDiscard();
     bool SaveTo(const QString& FileName);
@@ -142,6 +145,12 @@ private:
     QLabel* fPosition = nullptr;
     QLabel* fFormat = nullptr;
     QTimer* fStatusTimer = nullptr;
+    QAction* fUndo = nullptr;
+    QAction* fRedo = nullptr;
+    QAction* fCut = nullptr;
+    QAction* fCopy = nullptr;
+    QAction* fPaste = nullptr;
+    QAction* fSelectAll = nullptr;
     QAction* fWordWrap = nullptr;
     QActionGroup* fAlignments = nullptr;
     QAction* fAlignLeft = nullptr;

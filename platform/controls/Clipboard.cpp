@@ -37,6 +37,10 @@ String MimeToken(StringView Name) {
 
 }  // namespace
 
+String QtRegisteredFormatMime(StringView Name) {
+    return u"application/x-qt-windows-mime;value=\"" + String(Name) + u"\"";
+}
+
 TClipFormat RegisterClipboardFormat(StringView Name) {
     if (Name.empty()) return 0;
     std::lock_guard<std::mutex> Guard(gFormatLock);
@@ -59,7 +63,9 @@ std::vector<String> ClipboardFormatMimeTypes(TClipFormat Format) {
     if (Format == CF_UNICODETEXT || Format == CF_TEXT || Format == CF_OEMTEXT) return {u"text/plain"};
     const String Name = GetClipboardFormatName(Format);
     if (Name.empty()) return {};
-    std::vector<String> R{u"application/x-kesto-" + MimeToken(Name)};
+    // Our own type first; then the type under which Qt programs exchange a format registered
+    // by name, so that they can ask for it by the same name.
+    std::vector<String> R{u"application/x-kesto-" + MimeToken(Name), QtRegisteredFormatMime(Name)};
     if (SameText(Name, u"Rich Text Format")) {
         R.push_back(u"text/rtf");
         R.push_back(u"application/rtf");

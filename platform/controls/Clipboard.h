@@ -1,8 +1,9 @@
 // The system clipboard, with formats numbered as on the platform: the predefined text
 // formats, and formats registered by name (numbers from 0xC000). Each format travels
-// as MIME data so that other programs understand it: text as text/plain, "Rich Text
-// Format" also as text/rtf, "HTML Format" also as text/html, any other name as
-// application/x-kesto-<name>.
+// as MIME data so that other programs understand it: text as text/plain; a registered
+// name as application/x-kesto-<name> (name escaped as a MIME token) and as
+// application/x-qt-windows-mime;value="<name>", the type Qt programs use for a format
+// registered by name; "Rich Text Format" also as text/rtf, "HTML Format" also as text/html.
 #pragma once
 
 #include <cstdint>
@@ -32,8 +33,12 @@ KESTO_DECLARE_EXCEPTION(EClipboardException, Exception)
 TClipFormat RegisterClipboardFormat(StringView Name);
 // The registered name of a format number ("" for predefined or unknown numbers).
 String GetClipboardFormatName(TClipFormat Format);
-// The MIME types a format is published under, the first being the one read first.
+// The MIME types a format is published under, the first being the one read first. The
+// first two carry the bytes exactly; further ones carry what other programs expect.
 std::vector<String> ClipboardFormatMimeTypes(TClipFormat Format);
+// The MIME type Qt programs exchange a format registered by Name under.
+String QtRegisteredFormatMime(StringView Name);
+inline constexpr size_t ksExactClipboardTypes = 2;
 
 class TClipboard : public TPersistent {
 public:

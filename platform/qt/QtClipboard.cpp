@@ -190,7 +190,7 @@ std::vector<uint8_t> TClipboard::GetBuffer(TClipFormat Format) {
         if (!D->hasFormat(M)) continue;
         QByteArray B = D->data(M);
         // Another program's HTML comes without the header the format carries.
-        if (i > 0 && SameText(GetClipboardFormatName(Format), u"HTML Format")) B = HeaderHtml(B);
+        if (i >= ksExactClipboardTypes && SameText(GetClipboardFormatName(Format), u"HTML Format")) B = HeaderHtml(B);
         R.assign(B.begin(), B.end());
         return R;
     }
@@ -227,7 +227,7 @@ void TClipboard::SetBuffer(TClipFormat Format, const void* Data, size_t Size) {
     for (size_t i = 0; i < Types.size(); ++i) {
         // Our own type keeps the bytes exactly; the public ones carry what other programs
         // expect (no terminating zero, HTML without the header).
-        QByteArray B = i == 0 ? Bytes : (Html ? PlainHtml(Bytes) : WithoutTrailingZero(Bytes));
+        QByteArray B = i < ksExactClipboardTypes ? Bytes : (Html ? PlainHtml(Bytes) : WithoutTrailingZero(Bytes));
         fPending->Data->setData(ToQString(Types[i]), B);
     }
     Close();

@@ -15,11 +15,14 @@
 #include <QMouseEvent>
 #include <QThread>
 #include <QTimer>
+#include <map>
 #include <memory>
+#include <string>
 
 #include "apps/kestoedit/EditorWindow.h"
 #include "apps/kestoedit/SourceFiles.h"
 #include "platform/controls/Application.h"
+#include "platform/controls/Clipboard.h"
 #include "platform/qt/QtInterop.h"
 #include "tests/apps/kestoedit/KestoeditTestSupport.h"
 
@@ -216,6 +219,52 @@ TEST_F(Window, FileNewAsksBeforeDroppingChanges) {
     EXPECT_EQ(W->Memo()->CharCount(), 0);
     EXPECT_TRUE(W->FileName().isEmpty());
     EXPECT_EQ(ReadFile(OutputDir() / "new-asks.txt"), "kept\n");
+}
+
+TEST_F(Window, TheEditMenuActsAndIsEnabledOnlyWhenItCan) {
+    const struct {
+        const char* Item;
+        QKeySequence::StandardKey Key;
+    } Items[] = {{"Undo", QKeySequence::Undo}, {"Redo", QKeySequence::Redo},  {"Cut", QKeySequence::Cut},
+                 {"Copy", QKeySequence::Copy}, {"Paste", QKeySequence::Paste}, {"Select all", QKeySequence::SelectAll}};
+    std::map<std::string, QAction*> A;
+    for (const auto& I : Items) {
+        A[I.Item] = MenuAction(W.get(), QStringLiteral("Edit"), QString::fromLatin1(I.Item));
+        ASSERT_NE(A[I.Item], nullptr) << I.Item;
+        EXPECT_EQ(A[I.Item]->shortcut(), QKeySequence(I.Key)) << I.Item;
+    }
+    TKestoMemo* M = W->Memo();
+    Clipboard()->Clear();
+    Application->ProcessMessages();
+    for (const char* Off : {"Undo", "Redo", "Cut", "Copy", "Paste", "Select all"}) EXPECT_FALSE(A[Off]->isEnabled()) << Off;
+
+    M->SetSelText(u"hello world");
+    EXPECT_TRUE(A["Undo"]->isEnabled());
+    EXPECT_TRUE(A["Select all"]->isEnabled());
+    EXPECT_FALSE(A["Cut"]->isEnabled());
+    A["Select all"]->trigger();
+    EXPECT_EQ(M->SelLength(), -11);
+    EXPECT_TRUE(A["Cut"]->isEnabled());
+    EXPECT_TRUE(A["Copy"]->isEnabled());
+    A["Cut"]->trigger();
+    Application->ProcessMessages();
+    EXPECT_EQ(M->Text(), u"");
+    EXPECT_TRUE(A["Paste"]->isEnabled());
+    A["Paste"]->trigger();
+    A["Paste"]->trigger();
+    EXPECT_EQ(M->Text(), u"hello worldhello world");
+    A["Undo"]->trigger();
+    EXPECT_EQ(M->Text(), u"hello world");
+    EXPECT_TRUE(A["Redo"]->isEnabled());
+    A["Redo"]->trigger();
+    EXPECT_EQ(M->Text(), u"hello worldhello world");
+    EXPECT_FALSE(A["Redo"]->isEnabled());
+
+    // Nothing that changes the text is offered by a read-only control.
+    M->SetReadOnly(true);
+    M->SelectAll();
+    for (const char* Off : {"Undo", "Cut", "Paste"}) EXPECT_FALSE(A[Off]->isEnabled()) << Off;
+    EXPECT_TRUE(A["Copy"]->isEnabled());
 }
 
 TEST_F(Window, TheViewMenuTogglesWrapAndAlignmentBothWays) {

@@ -158,11 +158,16 @@ TEST(ClipboardFormats, RegisteredByNameFrom0xC000) {
     EXPECT_NE(RegisterClipboardFormat(u"Another Kesto Format"), Block);
     EXPECT_EQ(RegisterClipboardFormat(u""), 0u);
     EXPECT_EQ(GetClipboardFormatName(Block), u"Kesto Test Block");
-    EXPECT_EQ(ClipboardFormatMimeTypes(Block), (std::vector<String>{u"application/x-kesto-Kesto%20Test%20Block"}));
+    EXPECT_EQ(ClipboardFormatMimeTypes(Block),
+              (std::vector<String>{u"application/x-kesto-Kesto%20Test%20Block",
+                                   u"application/x-qt-windows-mime;value=\"Kesto Test Block\""}));
     EXPECT_EQ(ClipboardFormatMimeTypes(RegisterClipboardFormat(u"Rich Text Format")),
-              (std::vector<String>{u"application/x-kesto-Rich%20Text%20Format", u"text/rtf", u"application/rtf"}));
+              (std::vector<String>{u"application/x-kesto-Rich%20Text%20Format",
+                                   u"application/x-qt-windows-mime;value=\"Rich Text Format\"", u"text/rtf",
+                                   u"application/rtf"}));
     EXPECT_EQ(ClipboardFormatMimeTypes(RegisterClipboardFormat(u"HTML Format")),
-              (std::vector<String>{u"application/x-kesto-HTML%20Format", u"text/html"}));
+              (std::vector<String>{u"application/x-kesto-HTML%20Format",
+                                   u"application/x-qt-windows-mime;value=\"HTML Format\"", u"text/html"}));
     EXPECT_EQ(ClipboardFormatMimeTypes(CF_UNICODETEXT), (std::vector<String>{u"text/plain"}));
 }
 
