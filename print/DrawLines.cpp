@@ -87,10 +87,13 @@ struct TLineDrawer {
         FontKey = Key;
         TFont* Src = (Key & 0x20) ? B->AltFont() : B->Font();
         const TFontStyles St = TFontStyles::FromBits(uint8_t(Key & 0x0F));
+        // Same resolution on both sides, so the pixel height is what is copied.
+        M->Font()->SetPixelsPerInch(Src->PixelsPerInch());
         M->Font()->Assign(Src);
         M->Font()->SetStyle(St);
         if (S != M) {
             const TColor Keep = S->Font()->Color();
+            S->Font()->SetPixelsPerInch(Src->PixelsPerInch());
             S->Font()->Assign(Src);
             S->Font()->SetHeight(R(double(Src->Height()) * Zoom));
             S->Font()->SetStyle(St);
@@ -160,10 +163,8 @@ void TKestoMemoPrinter::DrawLinesSpecial(TCanvas* sCanvas, TCanvas* bufCanvas, i
 
     // Numbers font: its ascent sets every baseline, its height the paragraph bands.
     TFont NumFont;
-    if (fNumbersFontFromMemo)
-        NumFont.Assign(B->Font());
-    else
-        FontAtPrinter(&NumFont, fNumbersFont.get());
+    FontAtPrinter(&NumFont, fNumbersFontFromMemo ? B->Font() : fNumbersFont.get());
+    sCanvas->Font()->SetPixelsPerInch(NumFont.PixelsPerInch());
     sCanvas->Font()->Assign(&NumFont);
     sCanvas->Font()->SetHeight(R(double(NumFont.Height()) * sZoom));
     if (fForceBlackText) sCanvas->Font()->SetColor(clBlack);
@@ -323,6 +324,7 @@ void TKestoMemoPrinter::DrawHeaderFooter(TCanvas* sCanvas, TCanvas* bufCanvas, i
     const int32_t Saved = sCanvas->SaveDC();
     TFont At;
     FontAtPrinter(&At, Font);
+    sCanvas->Font()->SetPixelsPerInch(At.PixelsPerInch());
     sCanvas->Font()->Assign(&At);
     sCanvas->Font()->SetHeight(R(double(At.Height()) * z));
     const TColor Color = fForceBlackText ? clBlack : Font->Color();

@@ -156,11 +156,9 @@ void TKestoMemoPrinter::ReadPrinterCaps() {
 }
 
 void TKestoMemoPrinter::FontAtPrinter(TFont* Dest, const TFont* Source) const {
-    const int32_t Ppi = Source->PixelsPerInch() > 0 ? Source->PixelsPerInch() : 96;
-    Dest->Assign(const_cast<TFont*>(Source));
+    // A font of another resolution keeps its point size when assigned.
     Dest->SetPixelsPerInch(fYPPI);
-    // The same size in points, now in printer pixels.
-    Dest->SetHeight(R(double(Source->Height()) * fYPPI / Ppi));
+    Dest->Assign(const_cast<TFont*>(Source));
 }
 
 void TKestoMemoPrinter::FormatBuffer() {
@@ -170,16 +168,17 @@ void TKestoMemoPrinter::FormatBuffer() {
     TCanvas* C = Printer()->Canvas();
     // The buffer measures in printer pixels: its fonts are set at the printer's resolution
     // from the control's (or, without one, from its own defaults).
-    TFont Main, Alt;
-    Main.Assign(fKestoMemo ? fKestoMemo->Font() : B->Font());
-    Alt.Assign(fKestoMemo ? fKestoMemo->AltFont() : B->AltFont());
-    if (Main.PixelsPerInch() != fYPPI || B->Font()->PixelsPerInch() != fYPPI) {
-        TFont Tmp;
-        FontAtPrinter(&Tmp, &Main);
-        B->Font()->Assign(&Tmp);
-        FontAtPrinter(&Tmp, &Alt);
-        B->AltFont()->Assign(&Tmp);
+    if (fKestoMemo) {
+        FontAtPrinter(B->Font(), fKestoMemo->Font());
+        FontAtPrinter(B->AltFont(), fKestoMemo->AltFont());
+    } else {
+        TFont Own, OwnAlt;
+        Own.Assign(B->Font());
+        OwnAlt.Assign(B->AltFont());
+        FontAtPrinter(B->Font(), &Own);
+        FontAtPrinter(B->AltFont(), &OwnAlt);
     }
+    C->Font()->SetPixelsPerInch(fYPPI);
     C->Font()->Assign(B->Font());
     fLineHeight = C->TextHeight(u"A");
     B->OnProgress = OnFormatPrint;

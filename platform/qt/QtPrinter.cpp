@@ -97,6 +97,8 @@ void TPrinter::UpdateCaps() {
     C.HorzRes = Pixels(Paint.width(), fXRes);
     C.VertRes = Pixels(Paint.height(), fYRes);
     fCanvas->SetDeviceCaps(C);
+    // Fonts given in points come out at the printer's size, as on a printer's canvas.
+    fCanvas->Font()->SetPixelsPerInch(fYRes);
 }
 
 int32_t TPrinter::PageWidth() const { return fCanvas->DeviceCaps().HorzRes; }

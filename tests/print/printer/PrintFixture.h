@@ -29,7 +29,7 @@ inline std::filesystem::path OutputDir() {
     return p;
 }
 
-inline std::string Run(const std::string& Command) {
+inline std::string Shell(const std::string& Command) {
     std::string Out;
     FILE* f = popen(Command.c_str(), "r");
     if (!f) return Out;
@@ -45,11 +45,11 @@ inline std::string Quote(const std::filesystem::path& p) { return "'" + p.string
 // Text of page Page (1-based; 0: all pages) in reading order.
 inline std::string PdfText(const std::filesystem::path& Pdf, int Page = 0) {
     std::string Range = Page > 0 ? " -f " + std::to_string(Page) + " -l " + std::to_string(Page) : "";
-    return Run("pdftotext -nopgbrk" + Range + " " + Quote(Pdf) + " - 2>/dev/null");
+    return Shell("pdftotext -nopgbrk" + Range + " " + Quote(Pdf) + " - 2>/dev/null");
 }
 
 inline int PdfPages(const std::filesystem::path& Pdf) {
-    std::istringstream In(Run("pdfinfo " + Quote(Pdf) + " 2>/dev/null"));
+    std::istringstream In(Shell("pdfinfo " + Quote(Pdf) + " 2>/dev/null"));
     std::string Line;
     while (std::getline(In, Line))
         if (Line.rfind("Pages:", 0) == 0) return std::stoi(Line.substr(6));
@@ -87,9 +87,9 @@ struct TPageImage {
 inline TPageImage RenderPage(const std::filesystem::path& Pdf, int Page, int Dpi, const std::filesystem::path& Png) {
     const std::string P = std::to_string(Page), D = std::to_string(Dpi);
     const auto Base = Png.parent_path() / Png.stem();
-    Run("pdftoppm -png -singlefile -r " + D + " -f " + P + " -l " + P + " " + Quote(Pdf) + " " + Quote(Base));
+    Shell("pdftoppm -png -singlefile -r " + D + " -f " + P + " -l " + P + " " + Quote(Pdf) + " " + Quote(Base));
     const auto Ppm = OutputDir() / (Png.stem().string() + "-pixels");
-    Run("pdftoppm -singlefile -r " + D + " -f " + P + " -l " + P + " " + Quote(Pdf) + " " + Quote(Ppm));
+    Shell("pdftoppm -singlefile -r " + D + " -f " + P + " -l " + P + " " + Quote(Pdf) + " " + Quote(Ppm));
     TPageImage Img;
     std::ifstream In(Ppm.string() + ".ppm", std::ios::binary);
     std::string Magic;
