@@ -209,3 +209,37 @@ TEST(PrintOutput, DefaultPitchIsOneAndAHalfTextHeights) {
 
 }  // namespace
 }  // namespace kesto::printtest
+
+namespace kesto::printtest {
+namespace {
+
+TEST(PrintOutput, SectionsAndKeywordsFarDownAreParsedBeforePrinting) {
+    String Text = NumberedLines(600);
+    Text += u"\r\nint x; /* a comment\r\nstill comment\r\nends */ done";
+    TPrintCase c(u"", "dynamic-far-down");
+    c.Memo->StartStopKeys()->AddStartStopKey(u"/*", u"*/", {woMatchCase}, {}, 7, 0, clAqua, TColor(0x008000), false);
+    c.Memo->Keywords()->AddKeyWord(u"int", {woMatchCase, woWholeWordsOnly}, {}, 9, 0, clYellow, TColor(0xC00000));
+    c.Memo->SetText(Text);
+    c.Memo->SetSelStart(c.Memo->PargrphOffset(600));
+    c.Memo->SetSelLength(c.Memo->GetTextLen() - c.Memo->SelStart());
+    c.Pr->PrintSelection();
+    EXPECT_EQ(Lines(PdfText(c.Pdf)),
+              (std::vector<std::string>{"int x; /* a comment", "still comment", "ends */ done"}));
+    TPageImage Img = RenderPage(c.Pdf, 1, 100, OutputDir() / "dynamic-far-down-page.png");
+    EXPECT_GT(Img.Count(0, 255, 255, 30), 500);  // the comment's background, over three lines
+    EXPECT_GT(Img.Count(255, 255, 0, 30), 50);   // the keyword's
+}
+
+TEST(PrintOutput, PlainTextLeavesDynamicAttributesOut) {
+    TPrintCase c(u"", "plain-text");
+    c.Memo->Keywords()->AddKeyWord(u"int", {woMatchCase, woWholeWordsOnly}, {}, 9, 0, clYellow, TColor(0xC00000));
+    c.Memo->SetText(u"int x;");
+    c.Pr->SetPlainText(true);
+    c.Pr->Print();
+    TPageImage Img = RenderPage(c.Pdf, 1, 100, OutputDir() / "plain-text-page.png");
+    EXPECT_EQ(Img.Count(255, 255, 0, 30), 0);
+    EXPECT_EQ(Lines(PdfText(c.Pdf)), (std::vector<std::string>{"int x;"}));
+}
+
+}  // namespace
+}  // namespace kesto::printtest
