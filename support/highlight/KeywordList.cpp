@@ -77,6 +77,17 @@ void ksSaveIniLines(TStrings* IniStrings, int Count, const std::function<String(
     ksReplaceIniStrings(IniStrings, Lines);
 }
 
+void ksForEachIniLine(TStrings* IniStrings, const std::function<void(StringView Key, TksIniValues& Values)>& Add) {
+    const int n = IniStrings ? IniStrings->Count() : 0;
+    for (int i = 0; i < n; ++i) {
+        String Line = IniStrings->Strings(i);
+        StringView Key, Values;
+        if (!ksSplitIniLine(Line, Key, Values)) continue;
+        TksIniValues Reader(Values);
+        Add(Key, Reader);
+    }
+}
+
 bool ksSplitIniLine(StringView Line, StringView& Key, StringView& Values) {
     size_t p = Line.rfind(u'=');
     if (p == StringView::npos) return false;
@@ -307,14 +318,7 @@ int TKeywordList::AddIniEntry(const String& Key, TksIniValues& Values) {
 void TKeywordList::LoadFromIniStrings(TStrings* IniStrings) {
     TUpdateGuard Update(this);
     Clear();
-    int n = IniStrings ? IniStrings->Count() : 0;
-    for (int i = 0; i < n; ++i) {
-        String Line = IniStrings->Strings(i);
-        StringView Key, Values;
-        if (!ksSplitIniLine(Line, Key, Values)) continue;
-        TksIniValues Reader(Values);
-        AddIniEntry(String(Key), Reader);
-    }
+    ksForEachIniLine(IniStrings, [this](StringView Key, TksIniValues& Values) { AddIniEntry(String(Key), Values); });
 }
 
 void TKeywordList::AppendIniValues(int Index, String& Line) const {

@@ -127,6 +127,10 @@ private:
 // Appends "<n>," to Line.
 void ksAppendIniValue(String& Line, int64_t Value);
 
+// Calls Add with the name and values of each line of IniStrings (none when null) that has
+// an "="; other lines are skipped.
+void ksForEachIniLine(TStrings* IniStrings, const std::function<void(StringView Key, TksIniValues& Values)>& Add);
+
 // The attributes both key lists give an entry, as both forms hold them in this order:
 // options, style, context, cursor, background, foreground.
 void ksAppendIniAttributes(String& Line, const TKeywordInfo& Info);

@@ -183,17 +183,12 @@ int TStartStopKeyList::AddIniEntry(const String& StartKey, const String& StopKey
 
 void TStartStopKeyList::LoadFromIniStrings(TStrings* IniStrings) {
     Clear();
-    int n = IniStrings ? IniStrings->Count() : 0;
-    for (int i = 0; i < n; ++i) {
-        String Line = IniStrings->Strings(i);
-        StringView Key, Values;
-        if (!ksSplitIniLine(Line, Key, Values)) continue;
+    ksForEachIniLine(IniStrings, [this](StringView Key, TksIniValues& Values) {
         size_t Bar = Key.find(u'|');
         String StartKey(Bar == StringView::npos ? Key : Key.substr(0, Bar));
         String StopKey(Bar == StringView::npos ? StringView() : Key.substr(Bar + 1));
-        TksIniValues Reader(Values);
-        AddIniEntry(StartKey, StopKey, Reader);
-    }
+        AddIniEntry(StartKey, StopKey, Values);
+    });
 }
 
 void TStartStopKeyList::AppendIniValues(int Index, String& Line) const {
