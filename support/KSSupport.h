@@ -17,3 +17,6 @@
 #include "support/highlight/StartStopKeyList.h"
 #include "support/highlight/StartStopParser.h"
 #include "support/format/StringsViews.h"
+#include "support/format/StyleRuns.h"
+#include "support/store/StyleCursor.h"
+#include "support/store/TextHelpers.h"
