@@ -49,6 +49,27 @@ String HeaderText(size_t Bytes) {
     return s;
 }
 
+// A shown control 900 x 700 with word wrap, formatting on need.
+std::unique_ptr<TKestoMemo> WrappedWindow() {
+    auto m = std::make_unique<TKestoMemo>(nullptr);
+    m->SetTopLevel(true);
+    m->SetUpdateMode(umOnNeed);
+    m->SetWordWrap(true);
+    m->Font()->SetName(u"DejaVu Sans Mono");
+    m->Font()->SetSize(10);
+    m->SetScrollTime(0);
+    m->SetBounds(0, 0, 900, 700);
+    m->HandleNeeded();
+    return m;
+}
+
+void LoadText(TKestoMemo* m, const String& T) {
+    TMemoryStream St;
+    St.WriteBuffer(T.data(), int64_t(T.size() * sizeof(Char)));
+    St.SetPosition(0);
+    m->LoadFromStream(&St, false);
+}
+
 struct TShown {
     std::unique_ptr<TKestoMemo> M;
 };
@@ -60,21 +81,9 @@ std::map<size_t, TShown> gCache;
 TKestoMemo* Shown(size_t MB) {
     auto& S = gCache[MB];
     if (!S.M) {
-        S.M = std::make_unique<TKestoMemo>(nullptr);
+        S.M = WrappedWindow();
         TKestoMemo* m = S.M.get();
-        m->SetTopLevel(true);
-        m->SetUpdateMode(umOnNeed);
-        m->SetWordWrap(true);
-        m->Font()->SetName(u"DejaVu Sans Mono");
-        m->Font()->SetSize(10);
-        m->SetScrollTime(0);
-        m->SetBounds(0, 0, 900, 700);
-        m->HandleNeeded();
-        const String T = HeaderText(MB << 20);
-        TMemoryStream St;
-        St.WriteBuffer(T.data(), int64_t(T.size() * sizeof(Char)));
-        St.SetPosition(0);
-        m->LoadFromStream(&St, false);
+        LoadText(m, HeaderText(MB << 20));
         Application->ProcessMessages();
         // Formatting everything once up front, so that the timings show the steady state of
         // a shown text rather than its first layout.
@@ -153,26 +162,6 @@ String BlanklessText(size_t Bytes) {
                std::to_string(Rng() % 1000) + "," + std::to_string(Rng() % 1000) + "]},";
     all.resize(Bytes);
     return String(all.begin(), all.end());
-}
-
-std::unique_ptr<TKestoMemo> WrappedWindow() {
-    auto m = std::make_unique<TKestoMemo>(nullptr);
-    m->SetTopLevel(true);
-    m->SetUpdateMode(umOnNeed);
-    m->SetWordWrap(true);
-    m->Font()->SetName(u"DejaVu Sans Mono");
-    m->Font()->SetSize(10);
-    m->SetScrollTime(0);
-    m->SetBounds(0, 0, 900, 700);
-    m->HandleNeeded();
-    return m;
-}
-
-void LoadText(TKestoMemo* m, const String& T) {
-    TMemoryStream St;
-    St.WriteBuffer(T.data(), int64_t(T.size() * sizeof(Char)));
-    St.SetPosition(0);
-    m->LoadFromStream(&St, false);
 }
 
 void BM_BlanklessFirstPaint(benchmark::State& State) {

@@ -64,7 +64,7 @@ public:
 private:
     struct Snap {
         int32_t p;
-        TksStyleCursor Cur;
+        TksStyleCursor::TState Cur;
     };
     // The word laid last: the state at its start, its start and its width (a lower bound
     // above the wrap width when it is wider).
@@ -79,26 +79,28 @@ private:
     void SetTabStop();
     void SetWordWrapChars();
 
-    // One pass from L0 on; false asks for a pass from the line before.
+    // One pass from L0 on; false asks for a pass from the line before. The routines that
+    // run once a line or less stay out of line, so that the loops over characters keep
+    // their state in registers.
     bool Pass();
-    void BeginPass();
+    [[gnu::noinline]] void BeginPass();
     bool SeparatorRun();
     bool TakeLeadingSeparators(int32_t RunStart, bool TabAfterFirst);
-    bool EarlyStop();
-    TWord LayWord();
+    [[gnu::noinline]] bool EarlyStop();
+    [[gnu::noinline]] TWord LayWord();
     bool WordFitsLineBefore(const TWord& W) const;
-    void CloseLine(const TWord& W);
+    [[gnu::noinline]] void CloseLine(const TWord& W);
     void CloseBeforeWord(LineInfo& Ln, const TWord& W);
     void SplitWord(LineInfo& Ln, const TWord& W);
-    void AddLastLine();
+    [[gnu::noinline]] void AddLastLine();
     void AddLine(const LineInfo& Ln);
     int32_t LineNo() const { return L0 + int32_t(NL.size()); }
 
     // Style and measuring.
-    Snap Save() const { return {p, Cur}; }
+    Snap Save() const { return {p, Cur.State()}; }
     void Restore(const Snap& S) {
         p = S.p;
-        Cur = S.Cur;
+        Cur.SetState(S.Cur);
         SelectFont(false);
     }
     uint8_t FontOf() const { return ksMeasureFont(*M, Cur.Static(), Cur.DynStyle()); }
@@ -122,6 +124,9 @@ private:
         return WWWide && WWChars->find(c) != String::npos;
     }
     bool IsCode(Char c) const { return SF && IsStyleCode(c); }
+    // Not a blank, an inline code (with static formatting), a word-wrap character or the
+    // start of a surrogate pair.
+    bool IsPlain(Char c) const { return c < 256 ? !Special[c] : !(WWWide || IsHighSurrogate(c)); }
 
     TKestoMemoBase* M;
     IksTextMeasure* Meas;
@@ -140,6 +145,7 @@ private:
     TksCharSet WWSet;
     const String* WWChars;
     bool WWWide = false;  // some word-wrap character lies above 255
+    TksCharSet Special;   // characters below 256 that a word's loop must look at
     bool TrackMaxNumber;
     bool Complete = true;
     bool FontGiven = false;
@@ -181,6 +187,11 @@ void TLayout::SetWordWrapChars() {
         else
             WWWide = true;
     }
+    Special = WWSet;
+    Special.set(u' ');
+    Special.set(u'\t');
+    if (SF)
+        for (Char c : {1, 2, 3, 4, 21}) Special.set(c);
 }
 
 void TLayout::SetWrapWidth(int32_t Width) {
@@ -275,7 +286,7 @@ void TLayout::BeginPass() {
     const LineInfo First = ksParLine(*Par, L0);
     s = L0 == 0 ? 0 : std::clamp(First.Start, 0, Len);
     sStatic = L0 == 0 ? GetStartAttrib(*Par) : First.StartAttrib;
-    Cur = TksStyleCursor(*Par, s, sStatic);
+    Cur = TksStyleCursor(Codes, GetStartDynAttrib(*Par), s, sStatic);
     if (FontGiven)
         Font = FontOf();
     else
@@ -292,28 +303,36 @@ void TLayout::BeginPass() {
 // Blanks, tabs and style codes up to the next word; true when a tab followed the run's
 // first character.
 bool TLayout::SeparatorRun() {
+    // The loops work on local copies of the position and width, which stay in registers.
     xEnd = x;
     PassCodes(p);
     const int32_t RunStart = p;
+    int32_t q = p;
+    int64_t X = x;
+    const PCChar T = this->T;
+    const int32_t Len = this->Len;
+    const bool SF = this->SF, Col = this->Col;
     int32_t RunSpaces = 0;
     bool TabAfterFirst = false;
-    for (; p < Len; PassCodes(++p)) {
-        const Char c = T[p];
+    for (; q < Len; PassCodes(++q)) {
+        const Char c = T[q];
         if (c == u' ') {
-            x += Col ? 1 : Ws;
+            X += Col ? 1 : Ws;
             ++RunSpaces;
         } else if (c == u'\t') {
-            x = NextTab(x);
+            X = NextTab(X);
             SpacesSinceTab = 0;
             RunSpaces = 0;
-            JustifyStart = p;
-            if (p > RunStart) TabAfterFirst = true;
-        } else if (IsCode(c)) {
+            JustifyStart = q;
+            if (q > RunStart) TabAfterFirst = true;
+        } else if (SF && IsStyleCode(c)) {
             ApplyCode(c);
         } else {
             break;
         }
     }
+    p = q;
+    x = X;
     SpacesSinceTab += RunSpaces;
     LastRunSpaces = RunSpaces;
     return TabAfterFirst;
@@ -364,24 +383,45 @@ bool TLayout::EarlyStop() {
 // line took quadratic time.
 TLayout::TWord TLayout::LayWord() {
     TWord W{Save(), p, 0};
-    int64_t& w = W.w;
+    // Local copies of what the loop reads and writes stay in registers.
+    int64_t w = 0;
+    int32_t p = this->p;
+    const PCChar T = this->T;
+    const int32_t Len = this->Len;
+    const bool SF = this->SF, Col = this->Col;
+    const int64_t WW = this->WW, K = this->K;
     int32_t ps = p;
-    bool Overlong = false;
     int32_t Probe = ProbeHint;
+    // Where the next dynamic code, piece or width check falls due; the characters before it
+    // only advance. Between checks the bound changes only by the units taken in columns.
+    auto NextDue = [&]() -> int32_t {
+        const int64_t Span = Col ? WW - w + 1 : std::min(MaxChars + 1, Probe);
+        return int32_t(std::min<int64_t>(int64_t(ps) + Span, Cur.NextCode()));
+    };
+    // A kerning that alone exceeds the wrap width makes every word too wide.
+    int32_t Due = !Col && -K > WW ? p + 1 : NextDue();
+    bool Overlong = false;
     while (p < Len) {
         const Char c = T[p];
-        if (IsBlank(c)) break;
-        if (IsCode(c)) {
-            if (p > ps) w += Col ? (p - ps) : Measure(ps, p);
-            ApplyCode(c);
-            ++p;
-            ps = p;
-            if (p < Len && p >= Cur.NextCode()) PassCodes(p);
-            continue;
+        if (IsPlain(c)) {
+            ++p;  // most characters: one unit that neither ends the word nor changes the style
+        } else {
+            if (IsBlank(c)) break;
+            if (SF && IsStyleCode(c)) {
+                if (p > ps) w += Col ? (p - ps) : Measure(ps, p);
+                ApplyCode(c);
+                ++p;
+                ps = p;
+                if (p < Len && p >= Cur.NextCode()) PassCodes(p);
+                Due = !Col && w - K > WW ? p + 1 : NextDue();
+                continue;
+            }
+            const bool Breaks = IsWWChar(c);
+            p += CharUnits(T, p, Len);
+            if (Breaks) break;
         }
-        const bool Breaks = IsWWChar(c);
-        p += CharUnits(T, p, Len);
-        if (Breaks || p >= Len || IsBlank(T[p])) break;
+        if (p >= Len || IsBlank(T[p])) break;
+        if (p < Due) continue;
         if (p >= Cur.NextCode()) {
             if (p > ps) w += Col ? (p - ps) : Measure(ps, p);
             ps = p;
@@ -410,8 +450,11 @@ TLayout::TWord TLayout::LayWord() {
             Overlong = true;
             break;
         }
+        Due = NextDue();
     }
     if (!Overlong && p > ps) w += Col ? (p - ps) : Measure(ps, p) - K;
+    W.w = w;
+    this->p = p;
     xWordStart = x;
     x += w;
     return W;
@@ -450,7 +493,7 @@ void TLayout::CloseBeforeWord(LineInfo& Ln, const TWord& W) {
     Ln.Spaces = SpacesSinceTab - LastRunSpaces;
     Ln.JustifyStart = JustifyStart;
     s = W.Ws0;
-    sStatic = W.Start.Cur.Static();
+    sStatic = W.Start.Cur.Static;
     x = W.w;
     if (W.w > WW) {
         // Alone wider than a line: the next close splits it.

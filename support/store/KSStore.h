@@ -9,3 +9,5 @@
 #include "support/store/Navigator.h"
 #include "support/store/ParagraphsList.h"
 #include "support/store/Records.h"
+#include "support/store/StyleCursor.h"
+#include "support/store/TextHelpers.h"

@@ -2,49 +2,7 @@
 
 #include <algorithm>
 
-#include "support/store/MemoBase.h"
-
 namespace kesto {
-
-int32_t ksPieceLength(PCChar Text, int32_t Len, int32_t Max) {
-    if (Len <= Max) return Len;
-    int32_t n = Max;
-    if (n > 1 && IsHighSurrogate(Text[n - 1]) && IsLowSurrogate(Text[n])) --n;
-    return n;
-}
-
-int64_t ksTextExtent(IksTextMeasure* Measure, PCChar Text, int32_t Len, int32_t MaxChars) {
-    if (!Measure || !Text) return 0;
-    MaxChars = std::max<int32_t>(1, MaxChars);
-    int64_t W = 0;
-    while (Len > 0) {
-        const int32_t n = ksPieceLength(Text, Len, MaxChars);
-        const int32_t e = Measure->TextExtent(Text, n);
-        if (e > 0) W += e;
-        Text += n;
-        Len -= n;
-    }
-    return W;
-}
-
-uint8_t ksMeasureFont(const TKestoMemoBase& Memo, TKestoFontStyles Static, uint8_t DynStyle) {
-    return uint8_t(Memo.AttrToExtFontStyles(Static, DynStyle).Bits() & ~0x10);
-}
-
-// Codes are kept in non-decreasing offset order, so both counts are one binary search.
-int32_t ksCodesBefore(std::span<const DynInfoRec> Codes, int32_t Offset) {
-    return int32_t(
-        std::partition_point(Codes.begin(), Codes.end(),
-                             [Offset](const DynInfoRec& R) { return R.DynOffset < Offset; }) -
-        Codes.begin());
-}
-
-int32_t ksCodesUpTo(std::span<const DynInfoRec> Codes, int32_t Offset) {
-    return int32_t(
-        std::partition_point(Codes.begin(), Codes.end(),
-                             [Offset](const DynInfoRec& R) { return R.DynOffset <= Offset; }) -
-        Codes.begin());
-}
 
 int32_t ksCodesBefore(const ParInfo& Par, int32_t Offset) {
     return ksCodesBefore(GetDynArray(Par), Offset);
@@ -52,12 +10,6 @@ int32_t ksCodesBefore(const ParInfo& Par, int32_t Offset) {
 
 int32_t ksCodesUpTo(const ParInfo& Par, int32_t Offset) {
     return ksCodesUpTo(GetDynArray(Par), Offset);
-}
-
-LineInfo ksParLine(const ParInfo& Par, int32_t Index) {
-    if (!Par.HasExtra()) return GetFirstLine(Par);
-    const ParExtraInfo* X = Par.ParExtra();
-    return Index == 0 ? X->FirstLine : X->Lines[size_t(Index - 1)];
 }
 
 int32_t ksParLineOf(const ParInfo& Par, int32_t Offset) {
@@ -74,15 +26,6 @@ TKestoFontStyles ksLineStaticAt(const ParInfo& Par, const LineInfo& L, int32_t O
     const int32_t Stop = std::min(Offset, GetParLength(Par));
     for (int32_t i = std::max(L.Start, 0); i < Stop; ++i) XORStyleCode(Static, Par.ParText[i]);
     return Static;
-}
-
-// ---------------------------------------------------------------------------------------
-// TksStyleCursor
-
-TksStyleCursor::TksStyleCursor(const ParInfo& Par, int32_t Offset, TKestoFontStyles Static)
-    : fCodes(GetDynArray(Par)), fStartDyn(GetStartDynAttrib(Par)), fStatic(Static) {
-    fK = ksCodesBefore(fCodes, Offset);
-    fNextCode = fK < int32_t(fCodes.size()) ? fCodes[size_t(fK)].DynOffset : INT32_MAX;
 }
 
 // ---------------------------------------------------------------------------------------

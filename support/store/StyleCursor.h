@@ -11,38 +11,71 @@
 // takes effect after the pair.
 #pragma once
 
+#include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <span>
 
+#include "support/store/MemoBase.h"
 #include "support/store/Records.h"
 #include "support/store/TextHelpers.h"
 
 namespace kesto {
 
-class TKestoMemoBase;
-class IksTextMeasure;
-
 // Length of a piece of at most Max code units from Text (Len of them) that does not end
 // inside a surrogate pair; never below 1.
-int32_t ksPieceLength(PCChar Text, int32_t Len, int32_t Max);
+inline int32_t ksPieceLength(PCChar Text, int32_t Len, int32_t Max) {
+    if (Len <= Max) return Len;
+    int32_t n = Max;
+    if (n > 1 && IsHighSurrogate(Text[n - 1]) && IsLowSurrogate(Text[n])) --n;
+    return n;
+}
+
 // Width of Len code units measured in pieces of at most MaxChars, summed in 64 bits; a
 // failed (negative) measurement counts 0, and so does a null measure.
-int64_t ksTextExtent(IksTextMeasure* Measure, PCChar Text, int32_t Len, int32_t MaxChars);
+inline int64_t ksTextExtent(IksTextMeasure* Measure, PCChar Text, int32_t Len, int32_t MaxChars) {
+    if (!Measure || !Text) return 0;
+    if (MaxChars < 1) MaxChars = 1;
+    int64_t W = 0;
+    while (Len > 0) {
+        const int32_t n = ksPieceLength(Text, Len, MaxChars);
+        const int32_t e = Measure->TextExtent(Text, n);
+        if (e > 0) W += e;
+        Text += n;
+        Len -= n;
+    }
+    return W;
+}
 
 // The font a character is measured in: the combined style (AttrToExtFontStyles) without the
 // highlight bit, which is a colour, not a font.
-uint8_t ksMeasureFont(const TKestoMemoBase& Memo, TKestoFontStyles Static, uint8_t DynStyle);
+inline uint8_t ksMeasureFont(const TKestoMemoBase& Memo, TKestoFontStyles Static, uint8_t DynStyle) {
+    return uint8_t(Memo.AttrToExtFontStyles(Static, DynStyle).Bits() & ~0x10);
+}
 
 // Number of codes standing before Offset (DynOffset < Offset): the navigator's DynNb there.
-int32_t ksCodesBefore(std::span<const DynInfoRec> Codes, int32_t Offset);
+// Codes are kept in non-decreasing offset order, so this is one binary search.
+inline int32_t ksCodesBefore(std::span<const DynInfoRec> Codes, int32_t Offset) {
+    return int32_t(std::partition_point(Codes.begin(), Codes.end(),
+                                        [Offset](const DynInfoRec& R) { return R.DynOffset < Offset; }) -
+                   Codes.begin());
+}
 // Number of codes standing at or before Offset: the codes in force at the character there.
-int32_t ksCodesUpTo(std::span<const DynInfoRec> Codes, int32_t Offset);
+inline int32_t ksCodesUpTo(std::span<const DynInfoRec> Codes, int32_t Offset) {
+    return int32_t(std::partition_point(Codes.begin(), Codes.end(),
+                                        [Offset](const DynInfoRec& R) { return R.DynOffset <= Offset; }) -
+                   Codes.begin());
+}
 int32_t ksCodesBefore(const ParInfo& Par, int32_t Offset);
 int32_t ksCodesUpTo(const ParInfo& Par, int32_t Offset);
 
 // Display line Index of Par (a compact paragraph has exactly the line its record implies).
 // Index must lie in 0 .. GetLineCount(Par) - 1.
-LineInfo ksParLine(const ParInfo& Par, int32_t Index);
+inline LineInfo ksParLine(const ParInfo& Par, int32_t Index) {
+    if (!Par.HasExtra()) return GetFirstLine(Par);
+    const ParExtraInfo* X = Par.ParExtra();
+    return Index == 0 ? X->FirstLine : X->Lines[size_t(Index - 1)];
+}
 // The display line holding Offset: the last line starting at or before it.
 int32_t ksParLineOf(const ParInfo& Par, int32_t Offset);
 
@@ -57,7 +90,15 @@ class TksStyleCursor {
     TksStyleCursor() = default;
     // At Offset of Par, whose static style there is Static; the codes standing at Offset
     // are not passed yet (PassCodes(Offset) passes them).
-    TksStyleCursor(const ParInfo& Par, int32_t Offset, TKestoFontStyles Static);
+    TksStyleCursor(const ParInfo& Par, int32_t Offset, TKestoFontStyles Static)
+        : TksStyleCursor(GetDynArray(Par), GetStartDynAttrib(Par), Offset, Static) {}
+    // The same from the paragraph's codes and start attribute, for a caller that has them.
+    TksStyleCursor(std::span<const DynInfoRec> Codes, const DynInfoRec* StartDyn, int32_t Offset,
+                   TKestoFontStyles Static)
+        : fCodes(Codes), fStartDyn(StartDyn), fStatic(Static) {
+        fK = ksCodesBefore(fCodes, Offset);
+        fNextCode = fK < int32_t(fCodes.size()) ? fCodes[size_t(fK)].DynOffset : INT32_MAX;
+    }
 
     // Passes the dynamic codes standing at or before i; true when at least one was passed.
     bool PassCodes(int32_t i) {
@@ -77,6 +118,19 @@ class TksStyleCursor {
     int32_t DynNb() const { return fK; }
     // Offset of the next code not passed yet (INT32_MAX when none is left).
     int32_t NextCode() const { return fNextCode; }
+
+    // What changes as the cursor moves through one paragraph: a small snapshot to go back to.
+    struct TState {
+        TKestoFontStyles Static;
+        int32_t K;
+        int32_t NextCode;
+    };
+    TState State() const { return {fStatic, fK, fNextCode}; }
+    void SetState(const TState& S) {
+        fStatic = S.Static;
+        fK = S.K;
+        fNextCode = S.NextCode;
+    }
 
   private:
     std::span<const DynInfoRec> fCodes;

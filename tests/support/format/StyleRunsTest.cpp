@@ -235,17 +235,22 @@ int64_t RunWidth(TTestMemo& M, const ParInfo& P, int32_t From, int32_t To) {
     return W;
 }
 
+// Word wrap on, tabs taking no room, and a random paragraph without tabs.
+void RandomParagraph(TTestMemo& M, std::mt19937& rng, int Len, bool StaticFormat, bool Pairs) {
+    M.SetWordWrap(true);
+    M.SetTabStops(0);
+    M.SetStaticFormat(StaticFormat);
+    String T = RandomText(rng, Len, true, Pairs);
+    std::erase(T, Char(u'\t'));
+    M.SetText(T);
+}
+
 TEST(StyleRunsTest, LayoutWidthsAreTheRunsMeasuredInTheirFonts) {
     std::mt19937 rng(42);
     for (int Round = 0; Round < 40; ++Round) {
         SCOPED_TRACE(Round);
         TTestMemo M;
-        M.SetWordWrap(true);
-        M.SetTabStops(0);
-        M.SetStaticFormat(Round % 4 != 3);
-        String T = RandomText(rng, 200 + Round * 10, true, Round % 2 == 0);
-        std::erase(T, Char(u'\t'));
-        M.SetText(T);
+        RandomParagraph(M, rng, 200 + Round * 10, Round % 4 != 3, Round % 2 == 0);
         ParInfo& P = M.Par(0);
         std::vector<DynInfoRec> Codes;
         const int32_t Len = GetParLength(P);
@@ -266,12 +271,7 @@ TEST(StyleRunsTest, DisplayXIsTheWidthOfTheRunsBefore) {
     for (int Round = 0; Round < 12; ++Round) {
         SCOPED_TRACE(Round);
         TTestMemo M;
-        M.SetWordWrap(true);
-        M.SetTabStops(0);
-        M.SetStaticFormat(true);
-        String T = RandomText(rng, 150, true, true);
-        std::erase(T, Char(u'\t'));
-        M.SetText(T);
+        RandomParagraph(M, rng, 150, true, true);
         ParInfo& P = M.Par(0);
         SetCodes(P, {Code(5, 0x81), Code(40, 0xA0), Code(90, 0x00)});
         M.FormatWhole(0, 200);
