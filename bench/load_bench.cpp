@@ -217,7 +217,12 @@ void BM_StoreLoadOneLongLine(benchmark::State& state) {
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * Bytes);
 }
-BENCHMARK(BM_StoreLoadOneLongLine)->Arg(5)->Arg(20)->Arg(50)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_StoreLoadOneLongLine)
+    ->Arg(5)
+    ->Arg(20)
+    ->Arg(50)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 }  // namespace
 

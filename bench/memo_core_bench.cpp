@@ -99,14 +99,25 @@ void BM_LinesEditOnAFreshText(benchmark::State& State) {
         m->SetText(T);
         State.ResumeTiming();
         switch (State.range(0)) {
-            case 0: m->Lines()->SetStrings(10, u"replaced"); break;
-            case 1: m->Lines()->Insert(10, u"inserted"); break;
-            default: m->Paragraphs()->SetStrings(10, u"replaced"); break;
+            case 0:
+                m->Lines()->SetStrings(10, u"replaced");
+                break;
+            case 1:
+                m->Lines()->Insert(10, u"inserted");
+                break;
+            default:
+                m->Paragraphs()->SetStrings(10, u"replaced");
+                break;
         }
     }
     State.SetItemsProcessed(State.iterations());
 }
-BENCHMARK(BM_LinesEditOnAFreshText)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_LinesEditOnAFreshText)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 
 }  // namespace
 

@@ -59,9 +59,7 @@ void TApplication::Initialize() {
     // A worker's synchronize request wakes the event loop, which then serves it.
     SetWakeMainThread([App] {
         QMetaObject::invokeMethod(
-            App,
-            [] { ServeSynchronize(); },
-            Qt::QueuedConnection);
+            App, [] { ServeSynchronize(); }, Qt::QueuedConnection);
     });
 }
 

@@ -21,7 +21,8 @@ namespace {
 }
 
 [[noreturn]] void WriteError(const String& FileName, int Err) {
-    throw EWriteError(FormatMsg(u"Cannot write file \"%s\". %s", {FileName, Utf8ToString(std::strerror(Err))}));
+    throw EWriteError(
+        FormatMsg(u"Cannot write file \"%s\". %s", {FileName, Utf8ToString(std::strerror(Err))}));
 }
 
 // The file a save replaces: a symbolic link is followed to its target, so the link stays.

@@ -377,8 +377,8 @@ void TksFormatMemo::KSUpdateBkg() {
 
 // The counts, navigators, scroll bars and caret after a slice laid out paragraphs First to
 // Next - 1, whose lines end before line Running and changed by Total (Visible of them shown).
-void TksFormatMemo::AccountForSlice(int32_t First, int32_t Next, int32_t Running, int32_t Total, int32_t Visible,
-                                    bool CaretLaid, int32_t OldMaxWidth) {
+void TksFormatMemo::AccountForSlice(int32_t First, int32_t Next, int32_t Running, int32_t Total,
+                                    int32_t Visible, bool CaretLaid, int32_t OldMaxWidth) {
     TParagraphsList* L = IParList();
     const bool TrackMax = !WordWrap() || ColumnWrap() > 0;
     if (fStartLineSelection > Running) fStartLineSelection += Visible;

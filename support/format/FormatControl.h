@@ -109,8 +109,8 @@ private:
     bool Pending() const;
     void AfterBusy();
     void KeepTopOrigin(TKestoNavigator* Top);
-    void AccountForSlice(int32_t First, int32_t Next, int32_t Running, int32_t Total, int32_t Visible,
-                         bool CaretLaid, int32_t OldMaxWidth);
+    void AccountForSlice(int32_t First, int32_t Next, int32_t Running, int32_t Total,
+                         int32_t Visible, bool CaretLaid, int32_t OldMaxWidth);
 
     TksFormatThread* fFormatThread = nullptr;
     std::unique_ptr<TksCanvasMeasure> fOutsideMeasure;

@@ -404,7 +404,8 @@ void TKestoMemoStrings::LoadFromStream(TStream* Stream, TEncoding* Encoding) {
     } else if (ConvertsInPieces(Enc)) {
         TksDecodingStream Decoded(Stream, Enc);
         M->LoadFromStream(&Decoded, false);
-        if (Decoded.OddLastByte() && !M->LoadStoppedAtNull()) M->IParList()->fLoadOddLastByte = true;
+        if (Decoded.OddLastByte() && !M->LoadStoppedAtNull())
+            M->IParList()->fLoadOddLastByte = true;
         // Like a conversion of the whole rest: the source is read to its end.
         Stream->Seek(0, soEnd);
     } else {

@@ -150,9 +150,14 @@ TEST(MemoReferences, AHighlighterThatGoesTakesItsCodesAlong) {
         void (*Detach)(TKestoMemo&, TOwnCodesHighlighter*&);
     };
     const Case cases[] = {
-        {"destroyed", [](TKestoMemo&, TOwnCodesHighlighter*& h) { delete h; h = nullptr; }},
+        {"destroyed",
+         [](TKestoMemo&, TOwnCodesHighlighter*& h) {
+             delete h;
+             h = nullptr;
+         }},
         {"detached", [](TKestoMemo& m, TOwnCodesHighlighter*&) { m.SetHighlighter(nullptr); }},
-        {"replaced", [](TKestoMemo& m, TOwnCodesHighlighter*&) {
+        {"replaced",
+         [](TKestoMemo& m, TOwnCodesHighlighter*&) {
              static TKestoHighlighter Other(nullptr);
              m.SetHighlighter(&Other);
          }},

@@ -115,20 +115,26 @@ TEST(Encoding, InvalidUtf8DecodesToReplacementCharacters) {
 TEST(Encoding, Utf16InvalidInputAndLoneSurrogates) {
     // An odd trailing byte decodes to U+FFFD.
     EXPECT_EQ(Units(TEncoding::Unicode()->GetString(B({0x41, 0, 0x42}))), Units(u"A\uFFFD"));
-    EXPECT_EQ(Units(TEncoding::BigEndianUnicode()->GetString(B({0, 0x41, 0x42}))), Units(u"A\uFFFD"));
+    EXPECT_EQ(Units(TEncoding::BigEndianUnicode()->GetString(B({0, 0x41, 0x42}))),
+              Units(u"A\uFFFD"));
     // Unpaired surrogates go through UTF-16 as they are, both ways and in both byte orders,
     // so that the text reads back the same; UTF-8 and the 8-bit forms cannot hold them.
     String lone = u"x";
     lone.push_back(0xD800);
     lone.push_back(u'y');
     lone.push_back(0xDC00);
-    EXPECT_EQ(Units(TEncoding::Unicode()->GetString(B({0x00, 0xD8, 0x41, 0}))), Units(String(1, Char(0xD800)) + u"A"));
-    EXPECT_EQ(Units(TEncoding::BigEndianUnicode()->GetString(B({0xDC, 0x00}))), Units(String(1, Char(0xDC00))));
-    EXPECT_EQ(Hex(TEncoding::Unicode()->GetBytes(lone)), Hex(B({'x', 0, 0x00, 0xD8, 'y', 0, 0x00, 0xDC})));
-    EXPECT_EQ(Hex(TEncoding::BigEndianUnicode()->GetBytes(lone)), Hex(B({0, 'x', 0xD8, 0x00, 0, 'y', 0xDC, 0x00})));
+    EXPECT_EQ(Units(TEncoding::Unicode()->GetString(B({0x00, 0xD8, 0x41, 0}))),
+              Units(String(1, Char(0xD800)) + u"A"));
+    EXPECT_EQ(Units(TEncoding::BigEndianUnicode()->GetString(B({0xDC, 0x00}))),
+              Units(String(1, Char(0xDC00))));
+    EXPECT_EQ(Hex(TEncoding::Unicode()->GetBytes(lone)),
+              Hex(B({'x', 0, 0x00, 0xD8, 'y', 0, 0x00, 0xDC})));
+    EXPECT_EQ(Hex(TEncoding::BigEndianUnicode()->GetBytes(lone)),
+              Hex(B({0, 'x', 0xD8, 0x00, 0, 'y', 0xDC, 0x00})));
     for (TEncoding* E : {TEncoding::Unicode(), TEncoding::BigEndianUnicode()})
         EXPECT_EQ(Units(E->GetString(E->GetBytes(lone))), Units(lone));
-    EXPECT_EQ(Hex(TEncoding::UTF8()->GetBytes(lone)), Hex(B({'x', 0xEF, 0xBF, 0xBD, 'y', 0xEF, 0xBF, 0xBD})));
+    EXPECT_EQ(Hex(TEncoding::UTF8()->GetBytes(lone)),
+              Hex(B({'x', 0xEF, 0xBF, 0xBD, 'y', 0xEF, 0xBF, 0xBD})));
     EXPECT_EQ(Hex(TEncoding::ASCII()->GetBytes(lone)), Hex(B({'x', '?', 'y', '?'})));
 }
 

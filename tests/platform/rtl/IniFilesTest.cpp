@@ -159,15 +159,15 @@ TEST_F(IniFiles, EntriesThatWouldNotReadBackAreRefused) {
     const char16_t* kEq = u"An ini file entry name cannot hold \"=\"";
     const char16_t* kHeader = u"An ini file entry cannot begin with \"[\" and end with \"]\"";
     const Case cases[] = {
-        {u"a=b", u"v", kEq},
-        {u"=", u"", kEq},
-        {u"[x", u"y]", kHeader},
-        {u"  [x", u"y]  ", kHeader},
-        {u"[", u"]", kHeader},
-        {u"[x]", u"1", nullptr},     // the line ends in "1"
-        {u"x", u"[y]", nullptr},     // the line begins with "x"
-        {u"[x", u"", nullptr},       // ends in "="
-        {u"k", u"a=b=[c]", nullptr}, // "=" in a value is fine
+        {u"a=b", u"v", kEq},            // would split at its "="
+        {u"=", u"", kEq},               //
+        {u"[x", u"y]", kHeader},        // would read back as a section
+        {u"  [x", u"y]  ", kHeader},    // after trimming too
+        {u"[", u"]", kHeader},          //
+        {u"[x]", u"1", nullptr},        // the line ends in "1"
+        {u"x", u"[y]", nullptr},        // the line begins with "x"
+        {u"[x", u"", nullptr},          // ends in "="
+        {u"k", u"a=b=[c]", nullptr},    // "=" in a value is fine
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(StringToUtf8(String(c.Name) + u"=" + c.Value));

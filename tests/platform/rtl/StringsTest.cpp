@@ -5,10 +5,9 @@
 
 #include <csignal>
 #include <cstring>
-
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 
 #include "platform/rtl/Encoding.h"
 #include "platform/rtl/SafeFile.h"
@@ -608,7 +607,8 @@ TEST_F(StringsFiles, ASaveWithoutRoomLeavesTheOldFileAndSaysWhy) {
         SCOPED_TRACE(c.Name);
         const String p = Path("old.txt");
         WriteAll(p, "old contents");
-        const std::string Want = "Cannot write file \"" + StringToUtf8(p) + "\". " + std::strerror(EFBIG);
+        const std::string Want =
+            "Cannot write file \"" + StringToUtf8(p) + "\". " + std::strerror(EFBIG);
         {
             TFileSizeLimit Limit(4096);
             try {

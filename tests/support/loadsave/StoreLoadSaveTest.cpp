@@ -189,7 +189,8 @@ TEST_F(StoreTest, LongParagraphsAmongShortOnesKeepNoHalfEmptyBuffers) {
     // back, so the buffers hold little more than the text.
     std::string Text;
     std::vector<String> Want;
-    for (size_t n : {size_t(1000003), size_t(5), size_t(300000), size_t(0), size_t(2100000), size_t(7)}) {
+    for (size_t n :
+         {size_t(1000003), size_t(5), size_t(300000), size_t(0), size_t(2100000), size_t(7)}) {
         for (int i = 0; i < 400; ++i) {
             std::string p(size_t(i % 50), char('a' + i % 26));
             Want.push_back(S(p.c_str()));
