@@ -131,6 +131,26 @@ TEST(UndoCommands, HandlersDuringUndoAreNotRecordedAndCannotSubstitute) {
     EXPECT_EQ(m->UndoLevel(), 0);
 }
 
+TEST(UndoCommands, AHandlerThatClearsTheHistoryMidwayEndsTheStep) {
+    auto m = NewMemo(u"abc");
+    m->BeginUpdate();
+    m->SetSelStart(0);
+    m->SetSelText(u"1");
+    m->SetSelStart(4);
+    m->SetSelText(u"2");
+    m->EndUpdate();
+    m->OnBeforeChange = [&](TObject*, PCChar&) { m->ClearUndo(); };
+    m->Undo();
+    EXPECT_EQ(m->Text(), u"1abc");
+    EXPECT_EQ(m->UndoCount(), 0);
+    EXPECT_FALSE(m->CanUndo());
+    m->OnBeforeChange = nullptr;
+    m->SetSelStart(0);
+    m->SetSelText(u"x");
+    m->Undo();
+    EXPECT_EQ(m->Text(), u"1abc");
+}
+
 TEST(UndoCommands, NothingToDoLeavesEverything) {
     auto m = NewMemo(u"abc");
     int Changes = 0;
