@@ -55,7 +55,9 @@ void TKestoMemo::ApplyUndoRecord(int32_t Index) {
         SetSelTextBuf(Text.c_str());
     } catch (...) {
         const int32_t Change = CharCount() - Before;
-        if (Change == int32_t(Text.size()) - (b - a) && GetTextPart(a, a + int32_t(Text.size())) == Text) Finish();
+        if (Change == int32_t(Text.size()) - (b - a) &&
+            GetTextPart(a, a + int32_t(Text.size())) == Text)
+            Finish();
         throw;
     }
     Finish();
@@ -77,7 +79,8 @@ void TKestoMemo::Undo() {
             throw;
         }
         // A handler may have cleared the history meanwhile.
-        if (i == 0 || i > fUndo.Count() || Depth == 0 || TksUndoHistory::GetLockCount(fUndo.Buffer(i - 1)) != Depth)
+        if (i == 0 || i > fUndo.Count() || Depth == 0 ||
+            TksUndoHistory::GetLockCount(fUndo.Buffer(i - 1)) != Depth)
             break;
     }
 }
@@ -99,7 +102,8 @@ void TKestoMemo::Redo() {
         if (i >= fUndo.Count()) break;  // a handler cleared the history meanwhile
         fUndo.SetLevel(i + 1);
         const int32_t Next = i + 1;
-        if (Next >= fUndo.Count() || Depth == 0 || TksUndoHistory::GetLockCount(fUndo.Buffer(Next)) != Depth)
+        if (Next >= fUndo.Count() || Depth == 0 ||
+            TksUndoHistory::GetLockCount(fUndo.Buffer(Next)) != Depth)
             break;
     }
 }

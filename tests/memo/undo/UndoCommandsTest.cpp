@@ -11,7 +11,7 @@ namespace kesto {
 namespace {
 
 class TUndoMemo : public TKestoMemo {
-public:
+  public:
     TUndoMemo() : TKestoMemo(nullptr) {}
     using TKestoMemo::SelectRange;
 };
@@ -209,7 +209,9 @@ TEST(UndoReplay, StrayCodePairsSurviveUndo) {
     m->SetStaticFormat(true);
     m->SetStripStrayCtrlCodes(true);
     TMemoryStream S;
-    const String Loaded = u"a\x02\x02" u"b";
+    const String Loaded =
+        u"a\x02\x02"
+        u"b";
     for (Char c : Loaded) {
         const uint8_t u[2] = {uint8_t(c & 0xFF), uint8_t(c >> 8)};
         S.WriteBuffer(u, 2);
