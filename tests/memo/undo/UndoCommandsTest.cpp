@@ -153,12 +153,15 @@ TEST(UndoCommands, AHandlerThatClearsTheHistoryMidwayEndsTheStep) {
 
 TEST(UndoCommands, NothingToDoLeavesEverything) {
     auto m = NewMemo(u"abc");
+    m->SetModified(false);
     int Changes = 0;
     m->OnChange = [&](TObject*) { ++Changes; };
     m->Undo();
     m->Redo();
     EXPECT_EQ(m->Text(), u"abc");
     EXPECT_EQ(m->LockedCount(), 0);
+    EXPECT_FALSE(m->Modified());
+    EXPECT_EQ(Changes, 0);
 }
 
 TEST(UndoCommands, TypingAfterUndoDropsRedo) {
