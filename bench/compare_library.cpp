@@ -1,13 +1,16 @@
 // The library's side of the side-by-side comparison (bench/harness/compare.py runs it
 // next to the peer programs in bench/peers/ and prints the table). One case per process,
 // so that peak memory belongs to one case:
-//   bench_compare_library B1|B2|B3|B4 INPUT-FILE
+//   bench_compare_library B1|B2|B3|B4|B5 INPUT-FILE
 // B1, B3 and B4 go through the control in a shown window with a synchronous repaint, as the
 // peers do; B2 runs the highlighting engine over the store with the control's own lists,
 // then through the C++ highlighter component, and times an edit that opens a comment at
-// the top of the text in a shown window with the C++ highlighter.
+// the top of the text in a shown window with the C++ highlighter; B5 replaces every
+// 'const' by 'constexpr' as one step, then undoes and redoes it.
+#include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "bench/harness/Figures.h"
 #include "highlighters/CPPHilit.h"
@@ -189,6 +192,66 @@ void WrappedParagraph(const std::string& Path) {
     Figure("lines", double(M->LineCount()), "lines");
 }
 
+// ---- B5 -----------------------------------------------------------------------------------------
+// Every whole word "const" becomes "constexpr" inside one update lock, which makes one undo
+// step; then one Undo and one Redo of it.
+std::vector<int32_t> WordOffsets(TKestoMemo& M, const char* Word) {
+    std::vector<int32_t> R;
+    for (int32_t p = 0; p < M.ParagraphCount(); ++p) {
+        const String S = M.getParString(p);
+        const int32_t Base = M.getParsOffset(p);
+        for (int64_t i : WholeWordPositions(S.data(), int64_t(S.size()), Word)) R.push_back(Base + int32_t(i));
+    }
+    return R;
+}
+
+void ReplaceUndoRedo(const std::string& Path) {
+    auto M = ShownMemo(false);
+    LoadFile(*M, Path);
+    Repaint(*M);
+    Application->ProcessMessages();
+    // The whole group must stay undoable, however many words it takes.
+    M->SetUndoMaxLevel(-1);
+    M->SetUndoMaxSpace(0);
+    const std::vector<int32_t> At = WordOffsets(*M, kReplaceFrom);
+    const int32_t FromLen = int32_t(std::strlen(kReplaceFrom));
+    const String To = Utf8ToString(kReplaceTo);
+    Figure("count", double(At.size()), "words");
+    const int32_t Before = M->CharCount();
+    TimedStep("replace", [&] {
+        M->BeginUpdate();
+        for (auto It = At.rbegin(); It != At.rend(); ++It) {
+            M->SetSelStart(*It);
+            M->SetSelLength(FromLen);
+            M->SetSelTextBuf(To.c_str());
+        }
+        M->EndUpdate();
+        Repaint(*M);
+    });
+    Application->ProcessMessages();
+    const int32_t After = M->CharCount();
+    // What the history holds: the buffers and one list entry per record.
+    const double HistoryBytes = double(M->UndoHistory()->TotalSize()) * 2 + double(M->UndoCount()) * sizeof(void*);
+    const double ReplacedBytes = double(At.size()) * FromLen * 2;
+    Figure("history_mb", HistoryBytes / 1e6, "MB");
+    Figure("replaced_text_mb", ReplacedBytes / 1e6, "MB");
+    Figure("history_bytes_per_record_beyond_text",
+           At.empty() ? 0.0 : (HistoryBytes - ReplacedBytes) / double(At.size()), "bytes");
+    TimedStep("undo", [&] {
+        M->Undo();
+        Repaint(*M);
+    });
+    Application->ProcessMessages();
+    if (M->CharCount() != Before || M->UndoLevel() != 0) Note("library: B5 undo did not take back the whole step");
+    TimedStep("redo", [&] {
+        M->Redo();
+        Repaint(*M);
+    });
+    Application->ProcessMessages();
+    if (M->CharCount() != After || M->UndoLevel() != M->UndoCount())
+        Note("library: B5 redo did not make the whole step again");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -210,6 +273,8 @@ int main(int argc, char** argv) {
             KeystrokeRepaint(Path);
         else if (Case == "B4")
             WrappedParagraph(Path);
+        else if (Case == "B5")
+            ReplaceUndoRedo(Path);
         else
             return Usage(argv[0]);
     } catch (const Exception& E) {

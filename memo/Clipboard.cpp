@@ -14,13 +14,13 @@ namespace {
 // Keeps the clipboard open for a scope, so that text and marker make one content, and
 // closes it however the scope ends.
 class TClipboardOpening {
-public:
+  public:
     explicit TClipboardOpening(TClipboard* C) : fC(C) { fC->Open(); }
     ~TClipboardOpening() { fC->Close(); }
     TClipboardOpening(const TClipboardOpening&) = delete;
     TClipboardOpening& operator=(const TClipboardOpening&) = delete;
 
-private:
+  private:
     TClipboard* fC;
 };
 

@@ -29,39 +29,38 @@ bool TKestoMemo::CanRedo() const {
 }
 
 void TKestoMemo::ApplyUndoRecord(int32_t Index) {
-    TOwnedBuffer R(fUndo.Take(Index));
-    const int32_t Start = TksUndoHistory::GetStart(R.get());
-    const int32_t Stop = TksUndoHistory::GetStop(R.get());
-    const int32_t Lock = TksUndoHistory::GetLockCount(R.get());
-    const StringView Text(TksUndoHistory::GetText(R.get()), size_t(TextUnits(R.get())));
+    const TUndoBuffer R = fUndo.Buffer(Index);
+    const int32_t Start = TksUndoHistory::GetStart(R);
+    const int32_t Stop = TksUndoHistory::GetStop(R);
+    const int32_t Lock = TksUndoHistory::GetLockCount(R);
+    // A copy: handlers that run during the replacement may change the history.
+    const String Text(TksUndoHistory::GetText(R), size_t(TextUnits(R)));
 
     // The inverse: what the range holds now, to be put back over what R inserts.
     SelectRange(Start, Stop);
     const int32_t a = fSelStart->Pos(), b = fSelStop->Pos();
     TOwnedBuffer Q(TksUndoHistory::NewBuffer(GetTextPart(a, b)));
     TksUndoHistory::SetStart(Q.get(), a);
-    TksUndoHistory::SetStop(Q.get(), a + int32_t(Text.size()));
     TksUndoHistory::SetLockCount(Q.get(), Lock);
 
     // The store inserts exactly the recorded text while fInUndo is set; the inverse's end
     // still comes from the length change the store made, so it always covers what is there.
     const int32_t Before = CharCount();
+    const auto Finish = [&] {
+        TksUndoHistory::SetStop(Q.get(), b + (CharCount() - Before));
+        if (Index < fUndo.Count() && fUndo.Buffer(Index) == R)
+            TksUndoHistory::FreeBuffer(fUndo.Exchange(Index, Q.release()));
+    };
     try {
-        SetSelTextBuf(TksUndoHistory::GetText(R.get()));
+        SetSelTextBuf(Text.c_str());
     } catch (...) {
         const int32_t Change = CharCount() - Before;
-        const bool Applied = Change == int32_t(Text.size()) - (b - a) &&
-                             GetTextPart(a, a + int32_t(Text.size())) == Text;
-        if (Applied) {
-            TksUndoHistory::SetStop(Q.get(), a + (b - a) + Change);
-            fUndo.Put(Index, Q.release());
-        } else {
-            fUndo.Put(Index, R.release());
-        }
+        if (Change == int32_t(Text.size()) - (b - a) &&
+            GetTextPart(a, a + int32_t(Text.size())) == Text)
+            Finish();
         throw;
     }
-    TksUndoHistory::SetStop(Q.get(), a + (b - a) + (CharCount() - Before));
-    fUndo.Put(Index, Q.release());
+    Finish();
 }
 
 void TKestoMemo::Undo() {
@@ -76,10 +75,13 @@ void TKestoMemo::Undo() {
             ApplyUndoRecord(i);
         } catch (...) {
             // A record the change never reached is still to be undone.
-            if (fUndo.Buffer(i) == Before) fUndo.SetLevel(i + 1);
+            if (i < fUndo.Count() && fUndo.Buffer(i) == Before) fUndo.SetLevel(i + 1);
             throw;
         }
-        if (i == 0 || Depth == 0 || TksUndoHistory::GetLockCount(fUndo.Buffer(i - 1)) != Depth) break;
+        // A handler may have cleared the history meanwhile.
+        if (i == 0 || i > fUndo.Count() || Depth == 0 ||
+            TksUndoHistory::GetLockCount(fUndo.Buffer(i - 1)) != Depth)
+            break;
     }
 }
 
@@ -94,12 +96,14 @@ void TKestoMemo::Redo() {
             ApplyUndoRecord(i);
         } catch (...) {
             // A record the change did reach is now an undo record.
-            if (fUndo.Buffer(i) != Before) fUndo.SetLevel(i + 1);
+            if (i < fUndo.Count() && fUndo.Buffer(i) != Before) fUndo.SetLevel(i + 1);
             throw;
         }
+        if (i >= fUndo.Count()) break;  // a handler cleared the history meanwhile
         fUndo.SetLevel(i + 1);
         const int32_t Next = i + 1;
-        if (Next >= fUndo.Count() || Depth == 0 || TksUndoHistory::GetLockCount(fUndo.Buffer(Next)) != Depth)
+        if (Next >= fUndo.Count() || Depth == 0 ||
+            TksUndoHistory::GetLockCount(fUndo.Buffer(Next)) != Depth)
             break;
     }
 }

@@ -163,6 +163,13 @@ void TksUndoHistory::Put(int32_t Index, TUndoBuffer Buf) {
     fTotalSize += BufferUnits(Buf);
 }
 
+TUndoBuffer TksUndoHistory::Exchange(int32_t Index, TUndoBuffer Buf) {
+    TUndoBuffer Old = Buffer(Index);
+    fList.SetItems(Index, Buf);
+    fTotalSize += BufferUnits(Buf) - BufferUnits(Old);
+    return Old;
+}
+
 TUndoBuffer TksUndoHistory::Take(int32_t Index) {
     TUndoBuffer Buf = Buffer(Index);
     fTotalSize -= BufferUnits(Buf);
@@ -211,8 +218,8 @@ TUndoBuffer TksUndoHistory::Record(int32_t Caret, int32_t SelStart, int32_t SelL
         while (fTotalSize > fMaxSpace && Count() > fLevel) RemoveUndo(Count() - 1);
         while (fTotalSize > fMaxSpace && fLevel > 0) RemoveUndo(0);
     }
-    // The space limit may have taken the new record itself.
-    return fList.IndexOf(Rec) >= 0 ? Rec : nullptr;
+    // The space limit may have taken the new record itself; if not, it is still the last.
+    return Count() > 0 && Buffer(Count() - 1) == Rec ? Rec : nullptr;
 }
 
 void TksUndoHistory::FinishRecord(TUndoBuffer Rec, int32_t Stop) {

@@ -97,6 +97,9 @@ class TksUndoHistory {
     void Put(int32_t Index, TUndoBuffer Buf);
     // Detaches record Index (the caller frees it); Level is not changed.
     TUndoBuffer Take(int32_t Index);
+    // Puts Buf in the place of record Index and returns the record that was there (the
+    // caller frees it); Level is not changed.
+    TUndoBuffer Exchange(int32_t Index, TUndoBuffer Buf);
     void SetLevel(int32_t Value) { fLevel = Value; }
 
     // The stream form: Level and the record count (32-bit signed, little-endian), then for

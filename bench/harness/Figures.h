@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -134,8 +135,45 @@ inline int64_t FileBytes(const std::string& Path) {
 // The three positions of the keystroke case, in percent of the text.
 inline const int kPositions[] = {0, 50, 100};
 
+// B5: every whole word kReplaceFrom becomes kReplaceTo in one undoable step.
+inline constexpr const char* kReplaceFrom = "const";
+inline constexpr const char* kReplaceTo = "constexpr";
+
+// Where the whole word Word (ASCII) stands in Text, in Text's own units, in ascending order.
+template <class TUnit>
+std::vector<int64_t> WholeWordPositions(const TUnit* Text, int64_t Length, const char* Word) {
+    const auto Ident = [](uint32_t c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+    };
+    const int64_t N = int64_t(std::strlen(Word));
+    std::vector<int64_t> R;
+    for (int64_t i = 0; i + N <= Length; ++i) {
+        if (uint32_t(Text[i]) != uint32_t(uint8_t(Word[0]))) continue;
+        int64_t k = 1;
+        while (k < N && uint32_t(Text[i + k]) == uint32_t(uint8_t(Word[k]))) ++k;
+        if (k < N) continue;
+        if (i > 0 && Ident(uint32_t(Text[i - 1]))) continue;
+        if (i + N < Length && Ident(uint32_t(Text[i + N]))) continue;
+        R.push_back(i);
+        i += N - 1;
+    }
+    return R;
+}
+
+// Times one step of B5 and the peak resident memory above what was in use before it.
+template <class TStep>
+void TimedStep(const std::string& Prefix, TStep Step) {
+    const int64_t Base = CurrentRss();
+    ResetPeak();
+    Stopwatch T;
+    Step();
+    const double Ms = T.Ms();
+    Figure(Prefix + "_ms", Ms, "ms");
+    Figure(Prefix + "_peak_mb", double(PeakRss() - Base) / 1e6, "MB");
+}
+
 inline int Usage(const char* Program) {
-    std::fprintf(stderr, "usage: %s B1|B2|B3|B4 INPUT-FILE\n", Program);
+    std::fprintf(stderr, "usage: %s B1|B2|B3|B4|B5 INPUT-FILE\n", Program);
     return 2;
 }
 

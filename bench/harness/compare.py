@@ -133,6 +133,10 @@ def rows():
                       ("B3", "text" + size), pct + ".", "pair"))
     r.append(("B4 8 MB paragraph wrapped at 1,000 px: first paint", ("B4", "para8"), "first_ms", "time"))
     r.append(("B4 typing at its end (median / p99)", ("B4", "para8"), "type_", "pair"))
+    for step, title in (("replace", "replace all 'const' by 'constexpr' as one step"), ("undo", "undo of that step"),
+                        ("redo", "redo of that step")):
+        r.append(("B5 %s, 10 MB" % title, ("B5", "text10"), step + "_ms", "time"))
+        r.append(("B5 %s: peak memory" % title, ("B5", "text10"), step + "_peak_mb", "mem"))
     return r
 
 
@@ -173,7 +177,7 @@ def cell(result, key, kind):
             return "> %d s" % CASE_LIMIT_S, -CASE_LIMIT_S * 1000.0
         return fmt_ms(v[0]), v[0]
     if kind == "mem":
-        return "%.0f MB" % v[0], v[0]
+        return ("%.0f MB" if v[0] >= 10 else "%.1f MB") % v[0], v[0]
     return "%.1f MB/s" % v[0], v[0]
 
 
@@ -230,13 +234,19 @@ def main():
     ap.add_argument("--inputs")
     ap.add_argument("--readme")
     ap.add_argument("--peers", default="qscintilla,plaintextedit,ktexteditor")
+    ap.add_argument("--cases", help="only these cases, e.g. B3,B5 (the README is then left alone)")
     a = ap.parse_args()
+    only = set(a.cases.split(",")) if a.cases else None
+    if only:
+        a.readme = None
+    chosen = [r for r in rows() if not only or r[1][0] in only]
 
     inputs = a.inputs or os.path.join(a.build, "bench-inputs")
     os.makedirs(inputs, exist_ok=True)
-    paths = {"text10": header_text(os.path.join(inputs, "headers-10MB.txt"), 10 * MB),
-             "text100": header_text(os.path.join(inputs, "headers-100MB.txt"), 100 * MB),
-             "para8": json_paragraph(os.path.join(inputs, "paragraph-8MB.json"), 8 * MB)}
+    makers = {"text10": lambda: header_text(os.path.join(inputs, "headers-10MB.txt"), 10 * MB),
+              "text100": lambda: header_text(os.path.join(inputs, "headers-100MB.txt"), 100 * MB),
+              "para8": lambda: json_paragraph(os.path.join(inputs, "paragraph-8MB.json"), 8 * MB)}
+    paths = {name: make() for name, make in makers.items() if any(r[1][1] == name for r in chosen)}
 
     wanted = ["library"] + [p for p in a.peers.split(",") if p]
     programs = []
@@ -253,9 +263,10 @@ def main():
     env["QT_QPA_PLATFORM"] = "offscreen"
     env["FONTCONFIG_FILE"] = os.path.join(a.source, "tests", "fonts.conf")
     # Per process: the case's own budget plus room for loading the text before it.
-    limits = {"B1": CASE_LIMIT_S, "B2": CASE_LIMIT_S + 30, "B3": 2 * CASE_LIMIT_S + 30, "B4": CASE_LIMIT_S + 40}
+    limits = {"B1": CASE_LIMIT_S, "B2": CASE_LIMIT_S + 30, "B3": 2 * CASE_LIMIT_S + 30, "B4": CASE_LIMIT_S + 40,
+              "B5": CASE_LIMIT_S + 30}
     results, notes = {}, []
-    runs = sorted({r[1] for r in rows()}, key=lambda x: (x[0], x[1]))
+    runs = sorted({r[1] for r in chosen}, key=lambda x: (x[0], x[1]))
     # A rate case is short enough to run several times: the programs take turns, each run
     # in a fresh process, and the median run stands, so that a moment of load on a shared
     # machine does not decide the row.
@@ -294,7 +305,7 @@ def main():
     for _, title, _ in peers:
         head += [title, "ratio"]
     table = [head, ["---"] * len(head)]
-    for label, (case, inp), key, kind in rows():
+    for label, (case, inp), key, kind in chosen:
         # A key pair names the library's figure and the peers' (None: the peers have none).
         lib_key, peer_key = key if isinstance(key, tuple) else (key, key)
         lib_text, lib_v = cell(results[("library", case, inp)], lib_key, kind) \
@@ -381,6 +392,15 @@ Cases:
   keystrokes, untimed.
 - B4: the 8 MB paragraph with word wrap at 1,000 pixels: load to first paint, then typing at
   its end, each keystroke with a synchronous repaint.
+- B5: in the 10 MB text every whole word `const` becomes `constexpr` as one undoable step
+  (replacements made from the end of the text towards its start), then one undo and one redo
+  of that step, each followed by a synchronous repaint; time and peak resident memory above
+  what was in use before the step. KestoMemo: `SetSelTextBuf` for each word inside one
+  `BeginUpdate`/`EndUpdate` (limits of the history lifted), `Undo`, `Redo`. QScintilla:
+  `SCI_REPLACETARGET` for each word between `SCI_BEGINUNDOACTION` and `SCI_ENDUNDOACTION`,
+  `SCI_UNDO`, `SCI_REDO`. QPlainTextEdit: one `QTextCursor` edit block, the document's
+  `undo()` and `redo()`. KTextEditor does not take part. The library also prints the size of
+  its history against the size of the replaced text.
 
 Each case runs in a process of its own; a case that takes more than 60 s is stopped and shown as
 "> 60 s" (a ratio against such a figure is a lower bound). Every program checks that its

@@ -7,9 +7,11 @@
 #include <QByteArray>
 #include <QEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QFont>
 #include <QWidget>
 
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -38,6 +40,15 @@ public:
     // Inserts one character at the caret.
     virtual void Type(const QString& Character) = 0;
     virtual int64_t LineCount() = 0;
+    // B5, through the component's own undo. Finds the whole words Word (untimed) and returns
+    // their count, or -1 when the peer does not take part in this case.
+    virtual int64_t PrepareReplace(const char* /*Word*/) { return -1; }
+    // Replaces every word found by To as one undoable step.
+    virtual void ReplacePrepared(const char* /*To*/) {}
+    virtual void UndoStep() {}
+    virtual void RedoStep() {}
+    // Characters in the text, in the component's own units.
+    virtual int64_t TextLength() { return -1; }
 };
 
 inline QFont BenchFont() {
@@ -166,6 +177,46 @@ inline void WrappedParagraph(TPeerEditor& E, const std::string& Path) {
     Figure("lines", double(E.LineCount()), "lines");
 }
 
+// B5: every whole word kReplaceFrom becomes kReplaceTo in one undoable step, then one undo
+// and one redo of that step, each with a synchronous repaint.
+inline void ReplaceUndoRedo(TPeerEditor& E, const std::string& Path, const std::string& Name) {
+    E.SetWordWrap(false);
+    ShowWindow(E);
+    E.SetText(ReadInput(Path));
+    Repaint(E);
+    Drain();
+    const int64_t N = E.PrepareReplace(kReplaceFrom);
+    if (N < 0) {
+        for (const char* Step : {"replace", "undo", "redo"}) {
+            NotAvailable(std::string(Step) + "_ms", "not driven");
+            NotAvailable(std::string(Step) + "_peak_mb", "not driven");
+        }
+        return;
+    }
+    Figure("count", double(N), "words");
+    const int64_t Before = E.TextLength();
+    TimedStep("replace", [&] {
+        E.ReplacePrepared(kReplaceTo);
+        Repaint(E);
+    });
+    Drain();
+    const int64_t After = E.TextLength();
+    if (After - Before != N * int64_t(std::strlen(kReplaceTo) - std::strlen(kReplaceFrom)))
+        Note(Name + ": B5 replacement changed the length by an unexpected amount");
+    TimedStep("undo", [&] {
+        E.UndoStep();
+        Repaint(E);
+    });
+    Drain();
+    if (E.TextLength() != Before) Note(Name + ": B5 undo did not give back the text's length");
+    TimedStep("redo", [&] {
+        E.RedoStep();
+        Repaint(E);
+    });
+    Drain();
+    if (E.TextLength() != After) Note(Name + ": B5 redo did not give back the replaced text's length");
+}
+
 inline int RunPeer(int argc, char** argv, const std::function<std::unique_ptr<TPeerEditor>()>& Make) {
     if (argc != 3) return Usage(argv[0]);
     QApplication App(argc, argv);
@@ -186,6 +237,8 @@ inline int RunPeer(int argc, char** argv, const std::function<std::unique_ptr<TP
         KeystrokeRepaint(*E, Path);
     else if (Case == "B4")
         WrappedParagraph(*E, Path);
+    else if (Case == "B5")
+        ReplaceUndoRedo(*E, Path, QFileInfo(QString::fromLocal8Bit(argv[0])).fileName().toStdString());
     else
         return Usage(argv[0]);
     return 0;

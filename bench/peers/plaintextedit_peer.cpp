@@ -6,6 +6,9 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
+#include <cstring>
+#include <vector>
+
 #include "bench/peers/PeerDriver.h"
 
 namespace {
@@ -91,10 +94,34 @@ public:
     }
     void Type(const QString& Character) override { fEdit.insertPlainText(Character); }
     int64_t LineCount() override { return fEdit.document()->blockCount(); }
+    int64_t PrepareReplace(const char* Word) override {
+        const QString Text = fEdit.document()->toPlainText();
+        fPositions = kbench::WholeWordPositions(Text.utf16(), Text.size(), Word);
+        fWordLength = int(std::strlen(Word));
+        return int64_t(fPositions.size());
+    }
+    void ReplacePrepared(const char* To) override {
+        // One edit block is one step of the document's undo stack; from the end, so that
+        // the positions before each replacement stay where they were.
+        const QString Replacement = QString::fromLatin1(To);
+        QTextCursor C(fEdit.document());
+        C.beginEditBlock();
+        for (auto It = fPositions.rbegin(); It != fPositions.rend(); ++It) {
+            C.setPosition(int(*It));
+            C.setPosition(int(*It) + fWordLength, QTextCursor::KeepAnchor);
+            C.insertText(Replacement);
+        }
+        C.endEditBlock();
+    }
+    void UndoStep() override { fEdit.document()->undo(); }
+    void RedoStep() override { fEdit.document()->redo(); }
+    int64_t TextLength() override { return fEdit.document()->characterCount() - 1; }
 
 private:
     QPlainTextEdit fEdit;
     std::unique_ptr<TCppRules> fRules;
+    std::vector<int64_t> fPositions;
+    int fWordLength = 0;
 };
 
 }  // namespace

@@ -2,6 +2,9 @@
 #include <Qsci/qscilexercpp.h>
 #include <Qsci/qsciscintilla.h>
 
+#include <cstring>
+#include <vector>
+
 #include "bench/peers/PeerDriver.h"
 
 namespace {
@@ -43,10 +46,30 @@ public:
         fEdit.SendScintilla(Sci::SCI_ADDTEXT, static_cast<unsigned long>(B.size()), B.constData());
     }
     int64_t LineCount() override { return fEdit.SendScintilla(Sci::SCI_GETLINECOUNT); }
+    int64_t PrepareReplace(const char* Word) override {
+        const auto* Text = reinterpret_cast<const char*>(fEdit.SendScintilla(Sci::SCI_GETCHARACTERPOINTER));
+        fPositions = kbench::WholeWordPositions(Text, TextLength(), Word);
+        fWordLength = long(std::strlen(Word));
+        return int64_t(fPositions.size());
+    }
+    void ReplacePrepared(const char* To) override {
+        // From the end, so that the positions before each replacement stay where they were.
+        fEdit.SendScintilla(Sci::SCI_BEGINUNDOACTION);
+        for (auto It = fPositions.rbegin(); It != fPositions.rend(); ++It) {
+            fEdit.SendScintilla(Sci::SCI_SETTARGETRANGE, static_cast<unsigned long>(*It), long(*It + fWordLength));
+            fEdit.SendScintilla(Sci::SCI_REPLACETARGET, static_cast<unsigned long>(std::strlen(To)), To);
+        }
+        fEdit.SendScintilla(Sci::SCI_ENDUNDOACTION);
+    }
+    void UndoStep() override { fEdit.SendScintilla(Sci::SCI_UNDO); }
+    void RedoStep() override { fEdit.SendScintilla(Sci::SCI_REDO); }
+    int64_t TextLength() override { return fEdit.SendScintilla(Sci::SCI_GETLENGTH); }
 
 private:
     QsciScintilla fEdit;
     QsciLexerCPP* fLexer = nullptr;
+    std::vector<int64_t> fPositions;
+    long fWordLength = 0;
 };
 
 }  // namespace

@@ -139,8 +139,13 @@ String TClipboard::AsText() {
 
 void TClipboard::SetAsText(const String& Value) {
     Open();
-    Adding();
-    fPending->Data->setText(ToQString(Value));
+    try {
+        Adding();
+        fPending->Data->setText(ToQString(Value));
+    } catch (...) {
+        Close();
+        throw;
+    }
     Close();
 }
 
@@ -213,8 +218,13 @@ void TClipboard::SetBuffer(TClipFormat Format, const void* Data, size_t Size) {
             T = TEncoding::Default()->GetString(P, N);
         }
         Open();
-        Adding();
-        fPending->Data->setText(ToQString(T));
+        try {
+            Adding();
+            fPending->Data->setText(ToQString(T));
+        } catch (...) {
+            Close();
+            throw;
+        }
         Close();
         return;
     }
@@ -223,12 +233,17 @@ void TClipboard::SetBuffer(TClipFormat Format, const void* Data, size_t Size) {
     const QByteArray Bytes(reinterpret_cast<const char*>(P), static_cast<qsizetype>(Size));
     const bool Html = SameText(GetClipboardFormatName(Format), u"HTML Format");
     Open();
-    Adding();
-    for (size_t i = 0; i < Types.size(); ++i) {
-        // Our own type keeps the bytes exactly; the public ones carry what other programs
-        // expect (no terminating zero, HTML without the header).
-        QByteArray B = i < ksExactClipboardTypes ? Bytes : (Html ? PlainHtml(Bytes) : WithoutTrailingZero(Bytes));
-        fPending->Data->setData(ToQString(Types[i]), B);
+    try {
+        Adding();
+        for (size_t i = 0; i < Types.size(); ++i) {
+            // The first types keep the bytes exactly; the public ones carry what other
+            // programs expect (no terminating zero, HTML without the header).
+            QByteArray B = i < ksExactClipboardTypes ? Bytes : (Html ? PlainHtml(Bytes) : WithoutTrailingZero(Bytes));
+            fPending->Data->setData(ToQString(Types[i]), B);
+        }
+    } catch (...) {
+        Close();
+        throw;
     }
     Close();
 }

@@ -25,13 +25,14 @@ namespace kesto {
 namespace {
 
 class TClipMemo : public TKestoMemo {
-public:
+  public:
     TClipMemo() : TKestoMemo(nullptr) { Font()->SetName(u"Courier New"); }
     void SelectColumnBlock(int32_t StartPar, int32_t StartCol, int32_t StopPar, int32_t StopCol) {
         pParInfo a = IParList()->getParPointers(StartPar);
         pParInfo b = IParList()->getParPointers(StopPar);
         SetSelStart(a->StartOffset + ColToOffset(a, StartCol, TabStops(), PassCodes()));
-        SetSelLength(b->StartOffset + ColToOffset(b, StopCol, TabStops(), PassCodes()) - SelStart());
+        SetSelLength(b->StartOffset + ColToOffset(b, StopCol, TabStops(), PassCodes()) -
+                     SelStart());
         fBlockStartCol = StartCol;
         fBlockStopCol = StopCol;
         fBlockSelection = true;
@@ -88,9 +89,15 @@ TEST(MemoClipboard, StyleCodesTravelUnlessPlain) {
         bool Plain;
         const char16_t* Expected;
     };
-    for (const TCase& C : {TCase{false, u"a\x02" u"bold\x02 b"}, TCase{true, u"abold b"}}) {
+    for (const TCase& C : {TCase{false,
+                                 u"a\x02"
+                                 u"bold\x02 b"},
+                           TCase{true, u"abold b"}}) {
         SCOPED_TRACE(C.Plain ? "plain" : "with codes");
-        auto m = NewMemo(u"xa\x02" u"bold\x02 by", C.Plain ? TKestoMemoOptions{ksoPlainClipboard} : TKestoMemoOptions{});
+        auto m = NewMemo(
+            u"xa\x02"
+            u"bold\x02 by",
+            C.Plain ? TKestoMemoOptions{ksoPlainClipboard} : TKestoMemoOptions{});
         m->SetStaticFormat(true);
         m->SelectRange(1, 10);
         m->CopyToClipboard();
@@ -112,7 +119,11 @@ TEST(MemoClipboard, ColumnBlockCopiesRowsAndTheMarker) {
 }
 
 TEST(MemoClipboard, PlainClipboardStripsColumnBlocksToo) {
-    auto m = NewMemo(u"a\x02" u"bc\x02" u"d\r\nefgh", {ksoPlainClipboard});
+    auto m = NewMemo(
+        u"a\x02"
+        u"bc\x02"
+        u"d\r\nefgh",
+        {ksoPlainClipboard});
     m->SetStaticFormat(true);
     m->SelectColumnBlock(0, 0, 1, 3);
     m->CopyToClipboard();
@@ -255,11 +266,13 @@ std::string XclipOut(const std::string& Target) {
 }
 
 class MemoClipboardX11 : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
-        if (!X11Role()) GTEST_SKIP() << "runs on a virtual X display, started by MemoClipboardProcess";
+        if (!X11Role())
+            GTEST_SKIP() << "runs on a virtual X display, started by MemoClipboardProcess";
         Application->Initialize();
-        if (const char* Flag = std::getenv("KESTO_MEMO_CLIPBOARD_STARTED")) std::ofstream(Flag) << "started";
+        if (const char* Flag = std::getenv("KESTO_MEMO_CLIPBOARD_STARTED"))
+            std::ofstream(Flag) << "started";
     }
 };
 
@@ -272,11 +285,16 @@ TEST_F(MemoClipboardX11, PlainTextReachesAnotherProgram) {
 
 TEST_F(MemoClipboardX11, StyleCodesReachAnotherProgramUnlessPlain) {
     for (bool Plain : {false, true}) {
-        auto m = NewMemo(u"\x02" u"bold\x02", Plain ? TKestoMemoOptions{ksoPlainClipboard} : TKestoMemoOptions{});
+        auto m = NewMemo(
+            u"\x02"
+            u"bold\x02",
+            Plain ? TKestoMemoOptions{ksoPlainClipboard} : TKestoMemoOptions{});
         m->SetStaticFormat(true);
         m->SelectAll();
         m->CopyToClipboard();
-        EXPECT_EQ(XclipOut("UTF8_STRING"), Plain ? "bold" : "\x02" "bold\x02");
+        EXPECT_EQ(XclipOut("UTF8_STRING"), Plain ? "bold"
+                                                 : "\x02"
+                                                   "bold\x02");
     }
 }
 
@@ -285,7 +303,8 @@ TEST_F(MemoClipboardX11, ColumnBlockAndItsMarkerReachAnotherProgram) {
     m->SelectColumnBlock(0, 2, 2, 5);
     m->CopyToClipboard();
     const std::string Targets = XclipOut("TARGETS");
-    EXPECT_NE(Targets.find("application/x-qt-windows-mime;value=\"Borland IDE Block Type\""), std::string::npos)
+    EXPECT_NE(Targets.find("application/x-qt-windows-mime;value=\"Borland IDE Block Type\""),
+              std::string::npos)
         << Targets;
     EXPECT_EQ(XclipOut("application/x-qt-windows-mime;value=\"Borland IDE Block Type\""), "\x02");
     EXPECT_EQ(XclipOut("UTF8_STRING"), "cde\r\nz\r\n345\r\n");
@@ -298,7 +317,9 @@ TEST_F(MemoClipboardX11, ColumnBlockAndItsMarkerReachAnotherProgram) {
 
 TEST_F(MemoClipboardX11, TextFromAnotherProgramPastes) {
     // xclip leaves a process behind that serves the clipboard until another program takes it.
-    ASSERT_EQ(std::system("printf 'from xclip\\nline two' | xclip -i -selection clipboard >/dev/null 2>&1"), 0);
+    ASSERT_EQ(std::system(
+                  "printf 'from xclip\\nline two' | xclip -i -selection clipboard >/dev/null 2>&1"),
+              0);
     auto m = NewMemo(u"<>");
     m->SetSelStart(1);
     // Wait until the other program owns the clipboard.
@@ -314,8 +335,10 @@ TEST_F(MemoClipboardX11, TextFromAnotherProgramPastes) {
 
 TEST(MemoClipboardProcess, RoundTripsWithAnotherProgram) {
     if (X11Role()) GTEST_SKIP() << "inside the virtual display";
-    if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) GTEST_SKIP() << "xvfb-run is not installed";
-    if (std::system("command -v xclip >/dev/null 2>&1") != 0) GTEST_SKIP() << "xclip is not installed";
+    if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "xvfb-run is not installed";
+    if (std::system("command -v xclip >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "xclip is not installed";
     char Dir[] = "/tmp/kesto-clipXXXXXX";
     ASSERT_NE(mkdtemp(Dir), nullptr);
     const std::string Runtime = std::string(Dir) + "/runtime", Flag = std::string(Dir) + "/started";
@@ -325,12 +348,14 @@ TEST(MemoClipboardProcess, RoundTripsWithAnotherProgram) {
     ASSERT_GT(n, 0);
     Self[n] = 0;
     const std::string Command = "KESTO_MEMO_CLIPBOARD_X11=1 KESTO_MEMO_CLIPBOARD_STARTED='" + Flag +
-                                "' QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR='" + Runtime + "' xvfb-run -a '" +
-                                std::string(Self) + "' --gtest_filter='MemoClipboardX11.*'";
+                                "' QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR='" + Runtime +
+                                "' xvfb-run -a '" + std::string(Self) +
+                                "' --gtest_filter='MemoClipboardX11.*'";
     const int Status = std::system(Command.c_str());
     const bool Started = std::ifstream(Flag).good();
     std::system(("rm -rf '" + std::string(Dir) + "'").c_str());
-    if (!Started) GTEST_SKIP() << "no virtual X server could be started (xvfb-run status " << Status << ")";
+    if (!Started)
+        GTEST_SKIP() << "no virtual X server could be started (xvfb-run status " << Status << ")";
     EXPECT_EQ(Status, 0) << "the cases on the virtual display failed (their output is above)";
 }
 

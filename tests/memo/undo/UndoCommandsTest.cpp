@@ -11,7 +11,7 @@ namespace kesto {
 namespace {
 
 class TUndoMemo : public TKestoMemo {
-public:
+  public:
     TUndoMemo() : TKestoMemo(nullptr) {}
     using TKestoMemo::SelectRange;
 };
@@ -131,14 +131,37 @@ TEST(UndoCommands, HandlersDuringUndoAreNotRecordedAndCannotSubstitute) {
     EXPECT_EQ(m->UndoLevel(), 0);
 }
 
+TEST(UndoCommands, AHandlerThatClearsTheHistoryMidwayEndsTheStep) {
+    auto m = NewMemo(u"abc");
+    m->BeginUpdate();
+    m->SetSelStart(0);
+    m->SetSelText(u"1");
+    m->SetSelStart(4);
+    m->SetSelText(u"2");
+    m->EndUpdate();
+    m->OnBeforeChange = [&](TObject*, PCChar&) { m->ClearUndo(); };
+    m->Undo();
+    EXPECT_EQ(m->Text(), u"1abc");
+    EXPECT_EQ(m->UndoCount(), 0);
+    EXPECT_FALSE(m->CanUndo());
+    m->OnBeforeChange = nullptr;
+    m->SetSelStart(0);
+    m->SetSelText(u"x");
+    m->Undo();
+    EXPECT_EQ(m->Text(), u"1abc");
+}
+
 TEST(UndoCommands, NothingToDoLeavesEverything) {
     auto m = NewMemo(u"abc");
+    m->SetModified(false);
     int Changes = 0;
     m->OnChange = [&](TObject*) { ++Changes; };
     m->Undo();
     m->Redo();
     EXPECT_EQ(m->Text(), u"abc");
     EXPECT_EQ(m->LockedCount(), 0);
+    EXPECT_FALSE(m->Modified());
+    EXPECT_EQ(Changes, 0);
 }
 
 TEST(UndoCommands, TypingAfterUndoDropsRedo) {
@@ -189,7 +212,9 @@ TEST(UndoReplay, StrayCodePairsSurviveUndo) {
     m->SetStaticFormat(true);
     m->SetStripStrayCtrlCodes(true);
     TMemoryStream S;
-    const String Loaded = u"a\x02\x02" u"b";
+    const String Loaded =
+        u"a\x02\x02"
+        u"b";
     for (Char c : Loaded) {
         const uint8_t u[2] = {uint8_t(c & 0xFF), uint8_t(c >> 8)};
         S.WriteBuffer(u, 2);

@@ -10,24 +10,25 @@
 #include <string>
 #include <vector>
 
+#include "memo/Clipboard.h"
 #include "memo/KestoMemo.h"
 #include "platform/controls/Clipboard.h"
 #include "platform/controls/Messages.h"
 #include "platform/rtl/Streams.h"
 #include "support/format/Formatter.h"
-#include "memo/Clipboard.h"
 
 namespace kesto {
 namespace {
 
 class TModelMemo : public TKestoMemo {
-public:
+  public:
     TModelMemo() : TKestoMemo(nullptr) {}
     void SelectColumnBlock(int32_t StartPar, int32_t StartCol, int32_t StopPar, int32_t StopCol) {
         pParInfo a = IParList()->getParPointers(StartPar);
         pParInfo b = IParList()->getParPointers(StopPar);
         SetSelStart(a->StartOffset + ColToOffset(a, StartCol, TabStops(), PassCodes()));
-        SetSelLength(b->StartOffset + ColToOffset(b, StopCol, TabStops(), PassCodes()) - SelStart());
+        SetSelLength(b->StartOffset + ColToOffset(b, StopCol, TabStops(), PassCodes()) -
+                     SelStart());
         fBlockStartCol = StartCol;
         fBlockStopCol = StopCol;
         fBlockSelection = SelLength() != 0;
@@ -43,16 +44,19 @@ struct TConfig {
 };
 
 std::string Describe(const TConfig& c) {
-    return std::string("discard=") + (c.Discard ? "on" : "off") + " static=" + (c.Static ? "on" : "off") +
-           " strip=" + (c.Strip ? "on" : "off") + " locks=" + (c.Locks ? "on" : "off");
+    return std::string("discard=") + (c.Discard ? "on" : "off") +
+           " static=" + (c.Static ? "on" : "off") + " strip=" + (c.Strip ? "on" : "off") +
+           " locks=" + (c.Locks ? "on" : "off");
 }
 
 class TModel {
-public:
+  public:
     TModel(const TConfig& C, uint32_t Seed) : fCfg(C), fRnd(Seed), fMemo(new TModelMemo) {
         Configure(*fMemo, C.Discard, C.Strip);
         fMemo->SetStaticFormat(C.Static);
-        fMemo->SetText(u"alpha  beta\r\n\tgamma \x02" u"delta\x02\r\n\r\nepsilon zeta  \r\neta");
+        fMemo->SetText(
+            u"alpha  beta\r\n\tgamma \x02"
+            u"delta\x02\r\n\r\nepsilon zeta  \r\neta");
         fMemo->ClearUndo();
         fMemo->SetSelStart(0);
         fFirst = fMemo->Text();
@@ -66,7 +70,9 @@ public:
         m.SetStripStrayCtrlCodes(Strip);
     }
 
-    int32_t Pick(int32_t Lo, int32_t Hi) { return std::uniform_int_distribution<int32_t>(Lo, Hi)(fRnd); }
+    int32_t Pick(int32_t Lo, int32_t Hi) {
+        return std::uniform_int_distribution<int32_t>(Lo, Hi)(fRnd);
+    }
 
     String RandomText(int32_t MaxLen) {
         static const char16_t Alphabet[] = u"abcxyz  \t\x02\x01\x15\r";
@@ -224,11 +230,12 @@ public:
             EXPECT_EQ(a.LockCount, b.LockCount);
             EXPECT_EQ(String(a.UndoText), String(b.UndoText));
         }
-        const std::vector<String> Got = UndoRedoAll(Fresh, Last, Describe(fCfg) + " loaded, after " + Log);
+        const std::vector<String> Got =
+            UndoRedoAll(Fresh, Last, Describe(fCfg) + " loaded, after " + Log);
         EXPECT_EQ(Got, Expected);
     }
 
-private:
+  private:
     TConfig fCfg;
     std::mt19937 fRnd;
     std::unique_ptr<TModelMemo> fMemo;
@@ -248,15 +255,18 @@ TEST_P(UndoModel, UndoAllAndRedoAllAfterEveryStep) {
 
 std::vector<TConfig> AllConfigs() {
     std::vector<TConfig> R;
-    for (int bits = 0; bits < 16; ++bits) R.push_back({bool(bits & 1), bool(bits & 2), bool(bits & 4), bool(bits & 8)});
+    for (int bits = 0; bits < 16; ++bits)
+        R.push_back({bool(bits & 1), bool(bits & 2), bool(bits & 4), bool(bits & 8)});
     return R;
 }
 
 INSTANTIATE_TEST_SUITE_P(Options, UndoModel, ::testing::ValuesIn(AllConfigs()),
                          [](const ::testing::TestParamInfo<TConfig>& I) {
                              const TConfig& c = I.param;
-                             return std::string(c.Discard ? "Discard" : "Keep") + (c.Static ? "Static" : "Plain") +
-                                    (c.Strip ? "Strip" : "NoStrip") + (c.Locks ? "Locked" : "Unlocked");
+                             return std::string(c.Discard ? "Discard" : "Keep") +
+                                    (c.Static ? "Static" : "Plain") +
+                                    (c.Strip ? "Strip" : "NoStrip") +
+                                    (c.Locks ? "Locked" : "Unlocked");
                          });
 
 }  // namespace
