@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <climits>
 #include <vector>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/rtl/TypInfo.h"
 #include "support/highlight/DynStyles.h"
@@ -75,6 +78,50 @@ DynInfoRec OutsideRecord(TParagraphsList* L, int32_t ParNb, int32_t Index, int32
 const DynInfoRec& CodeAt(const ParInfo& Par, int32_t Index) {
     return Par.ParExtra()->DynCodes[size_t(Index)];
 }
+
+// The first characters of up to four start keys, found eight at a time where the machine
+// has SSE2. Not usable for more keys, or for a character the 8-bit tables fold (255 and
+// above stand for every character from 255 on there).
+class TksFirstChars {
+  public:
+    void Add(Char c) {
+        for (int i = 0; i < fCount; ++i)
+            if (fChars[i] == c) return;
+        if (fCount == 4 || c >= 255) {
+            fUsable = false;
+            return;
+        }
+        fChars[fCount++] = c;
+    }
+    bool Usable() const { return fUsable && fCount > 0; }
+    // The first offset in From .. To - 1 holding one of the characters, or To.
+    int32_t Next(PCChar t, int32_t From, int32_t To) const {
+        int32_t o = From;
+#if defined(__SSE2__)
+        const __m128i c0 = _mm_set1_epi16(short(fChars[0]));
+        const __m128i c1 = _mm_set1_epi16(short(fChars[fCount > 1 ? 1 : 0]));
+        const __m128i c2 = _mm_set1_epi16(short(fChars[fCount > 2 ? 2 : 0]));
+        const __m128i c3 = _mm_set1_epi16(short(fChars[fCount > 3 ? 3 : 0]));
+        for (; o + 8 <= To; o += 8) {
+            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + o));
+            const __m128i m =
+                _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(x, c0), _mm_cmpeq_epi16(x, c1)),
+                             _mm_or_si128(_mm_cmpeq_epi16(x, c2), _mm_cmpeq_epi16(x, c3)));
+            const int bits = _mm_movemask_epi8(m);
+            if (bits) return o + (__builtin_ctz(unsigned(bits)) >> 1);
+        }
+#endif
+        for (; o < To; ++o)
+            for (int i = 0; i < fCount; ++i)
+                if (t[o] == fChars[i]) return o;
+        return To;
+    }
+
+  private:
+    Char fChars[4] = {};
+    int fCount = 0;
+    bool fUsable = true;
+};
 
 }  // namespace
 
@@ -219,7 +266,9 @@ class TksWordTable {
     size_t fCount = 0;
 };
 
-inline uint32_t LengthBit(int32_t n) { return 1u << std::min(n, 31); }
+inline uint32_t LengthBit(int32_t n) {
+    return 1u << std::min(n, 31);
+}
 
 struct TCustomExtHighlighter::TMatchTables {
     // What the tables were built from.
@@ -423,14 +472,16 @@ void TCustomExtHighlighter::SearchParagraph(ParInfo& Par, int32_t W0, int32_t F,
             const int32_t n = e - o;
             const uint32_t lb = LengthBit(n);
             if (e <= W1 && n >= T.MinWord && n <= T.MaxWord &&
-                ((T.FirstCase[ksChar(text[o])] & lb) || (Up && (T.FirstNoCase[ksChar(Up[o - W0])] & lb)))) {
+                ((T.FirstCase[ksChar(text[o])] & lb) ||
+                 (Up && (T.FirstNoCase[ksChar(Up[o - W0])] & lb)))) {
                 auto look = [&](const TksWordTable& M, PCChar at) {
                     const std::vector<int32_t>* keys = M.Lookup(StringView(at, size_t(n)));
                     if (!keys || o < lowFor(n)) return;
                     for (int32_t k : *keys) Out.push_back({k, o});
                 };
                 if (T.FirstCase[ksChar(text[o])] & lb) look(T.CaseWords, text + o);
-                if (Up && (T.FirstNoCase[ksChar(Up[o - W0])] & lb)) look(T.NoCaseWords, Up + (o - W0));
+                if (Up && (T.FirstNoCase[ksChar(Up[o - W0])] & lb))
+                    look(T.NoCaseWords, Up + (o - W0));
             }
             o = e;
         }
@@ -593,6 +644,43 @@ bool TCustomExtHighlighter::FindStart(TKestoNavigator* Start, TKestoNavigator* S
                : false;
 }
 
+// What the start-key scan needs of the pair list, kept while the pairs' first characters
+// and case options stay the same (a few pairs are compared instead of a table rebuilt).
+struct TCustomExtHighlighter::TStartTables {
+    std::vector<uint32_t> For;  // per pair: first character << 1 | match case, or 0 for none
+    std::array<uint8_t, 256> First{};
+    TksFirstChars Exact;
+    bool AnyUp = false;
+};
+
+const TCustomExtHighlighter::TStartTables& TCustomExtHighlighter::StartTables() {
+    TExtStartStopList& list = *fStartStopKeys;
+    const int32_t n = list.Count();
+    auto keyOf = [&](int32_t i) -> uint32_t {
+        pStartStopInfo e = list.Items(i);
+        if (e->StartLen <= 0) return 0;
+        return (uint32_t(e->StartKey[0]) << 1 |
+                (e->Attributes.Options.Contains(woMatchCase) ? 1u : 0u)) +
+               2;
+    };
+    if (fStartTables && int32_t(fStartTables->For.size()) == n) {
+        bool same = true;
+        for (int32_t i = 0; i < n && same; ++i) same = fStartTables->For[size_t(i)] == keyOf(i);
+        if (same) return *fStartTables;
+    }
+    auto t = std::make_unique<TStartTables>();
+    for (int32_t i = 0; i < n; ++i) {
+        t->For.push_back(keyOf(i));
+        pStartStopInfo e = list.Items(i);
+        if (e->StartLen <= 0) continue;
+        t->First[ksChar(e->StartKey[0])] = 1;
+        t->AnyUp = t->AnyUp || !e->Attributes.Options.Contains(woMatchCase);
+        t->Exact.Add(e->StartKey[0]);
+    }
+    fStartTables = std::move(t);
+    return *fStartTables;
+}
+
 bool TCustomExtHighlighter::OwnFindStart(TKestoNavigator* Start, TKestoNavigator* Stop,
                                          int32_t SSBase) {
     TExtStartStopList& list = *fStartStopKeys;
@@ -610,14 +698,10 @@ bool TCustomExtHighlighter::OwnFindStart(TKestoNavigator* Start, TKestoNavigator
     if (winEnd <= w) return false;
     PCChar text = par->ParText;
     const int32_t entries = list.Count();
-    std::array<uint8_t, 256> first{};
-    bool anyUp = false;
-    for (int32_t i = 0; i < entries; ++i) {
-        pStartStopInfo e = list.Items(i);
-        if (e->StartLen <= 0) continue;
-        first[ksChar(e->StartKey[0])] = 1;
-        anyUp = anyUp || !e->Attributes.Options.Contains(woMatchCase);
-    }
+    const TStartTables& st = StartTables();
+    const std::array<uint8_t, 256>& first = st.First;
+    const bool anyUp = st.AnyUp;
+    const TksFirstChars& exact = st.Exact;
     PCChar up = nullptr;
     String upBuf;
     if (anyUp) {
@@ -643,6 +727,8 @@ bool TCustomExtHighlighter::OwnFindStart(TKestoNavigator* Start, TKestoNavigator
         const int32_t runEnd = std::min(lastCand + 1, nextOff);
         if (up) {
             while (o < runEnd && !first[ksChar(text[o])] && !first[ksChar(up[o - w])]) ++o;
+        } else if (exact.Usable()) {
+            o = exact.Next(text, o, runEnd);
         } else {
             while (o < runEnd && !first[ksChar(text[o])]) ++o;
         }

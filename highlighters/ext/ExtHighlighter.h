@@ -157,6 +157,9 @@ class TCustomExtHighlighter : public TKestoHighlighter {
     // the list or the delimiters change.
     struct TMatchTables;
     std::unique_ptr<TMatchTables> fTables;
+    struct TStartTables;
+    std::unique_ptr<TStartTables> fStartTables;
+    const TStartTables& StartTables();
 };
 
 // The engine with its lists and events published, for keyword sets of the application's own.
