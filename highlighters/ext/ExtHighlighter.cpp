@@ -713,6 +713,14 @@ bool TCustomExtHighlighter::OwnFindStart(TKestoNavigator* Start, TKestoNavigator
     // before a level that was opened after it.
     const int32_t lastAtStart = ksFirstCodeAfter(*par, sOff) - 1;
     TksNavBinding bind({fNav1}, memo);
+    // The closing code the stop just laid, when Stop still stands right after it.
+    int32_t closedAt = -1;
+    if (fClosedPar == par && Stop->ParNumber() == parNb && OffsetIn(Stop, *par) == fClosedOffset) {
+        const int32_t k = Stop->DynNb() - 1;
+        if (k >= 0 && k < GetDynCount(*par) && CodeAt(*par, k).DynOffset == fClosedOffset)
+            closedAt = k;
+    }
+    fClosedPar = nullptr;
 
     int32_t j = ksFirstCodeAfter(*par, w);
     const int32_t cnt = GetDynCount(*par);
@@ -776,7 +784,12 @@ bool TCustomExtHighlighter::OwnFindStart(TKestoNavigator* Start, TKestoNavigator
             if (c >= 0)
                 if (DynInfoRec* b = ksCodeBefore(L, parNb, ksFirstCodeAfter(*par, o)))
                     b->StopKLen = 0;
-            RemoveUnprotected(*par, ksFirstCodeAfter(*par, o), ksFirstCodeAfter(*par, o + sl), 0);
+            // A section closed just before by a stop key at or past the range's end now
+            // lies inside this one: its closing code goes too, the parse redoes what follows.
+            int32_t removeTo = ksFirstCodeAfter(*par, o + sl);
+            if (closedAt >= 0)
+                removeTo = std::max(removeTo, std::min(closedAt + 1, GetDynCount(*par)));
+            RemoveUnprotected(*par, ksFirstCodeAfter(*par, o), removeTo, 0);
             ksSetLevelRecord(open, e->Attributes, c + 1);
             ClearAbove(open, c + 1);
             open.KeyIndex[c + 1] = ksSSKeyIndex(SSBase + i);
@@ -810,6 +823,7 @@ bool TCustomExtHighlighter::OwnFindStart(TKestoNavigator* Start, TKestoNavigator
 bool TCustomExtHighlighter::FindStop(TKestoNavigator* Start, TKestoNavigator* Stop,
                                      int32_t SSBase) {
     TksHandlerGuard guard(this);
+    fClosedPar = nullptr;
     const DynInfoRec r = Start->DynAttr();
     const int32_t c = DynToLevel(r);
     if (c < 0) return false;
@@ -851,6 +865,9 @@ bool TCustomExtHighlighter::OwnFindStop(TKestoNavigator* Start, TKestoNavigator*
         if (!sameSection)
             qmin = std::max(qmin, CodeAt(*par, startDyn - 1).DynOffset + e->StartLen -
                                       (e->StopLeftCheck ? 1 : 0));
+        // The codes before Start stay, so the stop never begins before the last of them:
+        // the closing code keeps the order of the paragraph's codes.
+        qmin = std::max(qmin, CodeAt(*par, startDyn - 1).DynOffset);
     }
     const int32_t qmax = delStop ? std::min(eOff, len - 1) : std::min(eOff, len - stopLen);
 
@@ -939,6 +956,8 @@ bool TCustomExtHighlighter::OwnFindStop(TKestoNavigator* Start, TKestoNavigator*
         const int32_t at = std::max(ksFirstCodeAtOrAfter(*par, stopAt), startDynNow);
         codes.insert(codes.begin() + at, close);
         ksPlaceNav(Stop, L, parNb, stopAt, at + 1);
+        fClosedPar = par;
+        fClosedOffset = stopAt;
         ksPlaceNav(Start, L, parNb, sOff, startDynNow);
         return true;
     }

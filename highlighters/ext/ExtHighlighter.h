@@ -157,6 +157,10 @@ class TCustomExtHighlighter : public TKestoHighlighter {
     // the list or the delimiters change.
     struct TMatchTables;
     std::unique_ptr<TMatchTables> fTables;
+    // The paragraph and offset of the closing code the last FindStop laid (null when the
+    // last call laid none): a start found before it in the same step opens around it.
+    const ParInfo* fClosedPar = nullptr;
+    int32_t fClosedOffset = -1;
     struct TStartTables;
     std::unique_ptr<TStartTables> fStartTables;
     const TStartTables& StartTables();
