@@ -284,6 +284,10 @@ struct TCustomExtHighlighter::TMatchTables {
     std::array<uint8_t, 256> Del{};  // the delimiters as bytes
     int32_t MinWord = INT32_MAX, MaxWord = 0;
     bool AnyNoCase = false;
+    // Where the keywords that lay something may apply (the scope rule, summarised).
+    bool AnyEverywhere = false, AnyScope0 = false;
+    int32_t MaxScope0Priority = INT32_MIN;
+    std::vector<int32_t> Scopes;  // sorted
 };
 
 TCustomExtHighlighter::TCustomExtHighlighter(TComponent* AOwner)
@@ -430,6 +434,14 @@ void TCustomExtHighlighter::PrepareMatchTables() {
         if (e->KeyLen <= 0 || e->BasicPart.ContextNumber == 0) continue;
         const bool mc = e->BasicPart.Options.Contains(woMatchCase);
         t->AnyNoCase = t->AnyNoCase || !mc;
+        if (e->Priority == ksPriorityEverywhere) {
+            t->AnyEverywhere = true;
+        } else if (e->Scope != 0) {
+            t->Scopes.push_back(e->Scope);
+        } else {
+            t->AnyScope0 = true;
+            t->MaxScope0Priority = std::max(t->MaxScope0Priority, e->Priority);
+        }
         const StringView key(t->Keys[size_t(i)]);
         bool word = e->BasicPart.Options.Contains(woWholeWordsOnly);
         for (Char c : key) word = word && !fDelimiters[ksChar(c)];
@@ -442,7 +454,17 @@ void TCustomExtHighlighter::PrepareMatchTables() {
         t->MinWord = std::min<int32_t>(t->MinWord, int32_t(key.size()));
         t->MaxWord = std::max<int32_t>(t->MaxWord, int32_t(key.size()));
     }
+    std::sort(t->Scopes.begin(), t->Scopes.end());
     fTables = std::move(t);
+}
+
+bool TCustomExtHighlighter::SomeKeywordApplies(const DynInfoRec& Rec, int32_t KeywordBase) const {
+    const TMatchTables& T = *fTables;
+    if (T.AnyEverywhere) return true;
+    const int32_t ctx = DynToContext(Rec);
+    if (T.AnyScope0 && (ctx == 0 || GetPriority(Rec, KeywordBase) < T.MaxScope0Priority))
+        return true;
+    return ctx != 0 && std::binary_search(T.Scopes.begin(), T.Scopes.end(), ctx);
 }
 
 // Occurrences of the keywords in the window W0 .. W1 of Par that end at or after F (less
@@ -598,6 +620,10 @@ void TCustomExtHighlighter::ApplyKeywordsList(TKestoNavigator* Start, TKestoNavi
             const int32_t W1 = pn == p1 ? std::min(len, stopOff + lk) : len;
             const int32_t SO = pn == p1 ? stopOff : len;
             if (W1 <= W0) continue;
+            // A paragraph without codes inside a zone no keyword may enter has nothing to lay.
+            if (GetDynCount(*par) == 0 &&
+                !SomeKeywordApplies(*GetStartDynAttrib(*par), KeywordBase))
+                continue;
             PCChar upp = nullptr;
             if (fTables->AnyNoCase) {
                 up.assign(kssHighlightHost(memo)->GetUpText(par, pn, W0, W1 - W0), size_t(W1 - W0));

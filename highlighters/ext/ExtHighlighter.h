@@ -144,6 +144,8 @@ class TCustomExtHighlighter : public TKestoHighlighter {
     bool OwnFindStart(TKestoNavigator* Start, TKestoNavigator* Stop, int32_t SSBase);
     bool OwnFindStop(TKestoNavigator* Start, TKestoNavigator* Stop, int32_t SSBase, int32_t Pair);
     void PrepareMatchTables();
+    // Whether any keyword may be laid under Rec (the scope rule over the whole list).
+    bool SomeKeywordApplies(const DynInfoRec& Rec, int32_t KeywordBase) const;
 
     std::unique_ptr<TExtKeywordList> fKeywords;
     std::unique_ptr<TExtStartStopList> fStartStopKeys;
