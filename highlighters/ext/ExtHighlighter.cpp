@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <climits>
 #include <vector>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/rtl/TypInfo.h"
 #include "support/highlight/DynStyles.h"
@@ -75,6 +78,50 @@ DynInfoRec OutsideRecord(TParagraphsList* L, int32_t ParNb, int32_t Index, int32
 const DynInfoRec& CodeAt(const ParInfo& Par, int32_t Index) {
     return Par.ParExtra()->DynCodes[size_t(Index)];
 }
+
+// The first characters of up to four start keys, found eight at a time where the machine
+// has SSE2. Not usable for more keys, or for a character the 8-bit tables fold (255 and
+// above stand for every character from 255 on there).
+class TksFirstChars {
+  public:
+    void Add(Char c) {
+        for (int i = 0; i < fCount; ++i)
+            if (fChars[i] == c) return;
+        if (fCount == 4 || c >= 255) {
+            fUsable = false;
+            return;
+        }
+        fChars[fCount++] = c;
+    }
+    bool Usable() const { return fUsable && fCount > 0; }
+    // The first offset in From .. To - 1 holding one of the characters, or To.
+    int32_t Next(PCChar t, int32_t From, int32_t To) const {
+        int32_t o = From;
+#if defined(__SSE2__)
+        const __m128i c0 = _mm_set1_epi16(short(fChars[0]));
+        const __m128i c1 = _mm_set1_epi16(short(fChars[fCount > 1 ? 1 : 0]));
+        const __m128i c2 = _mm_set1_epi16(short(fChars[fCount > 2 ? 2 : 0]));
+        const __m128i c3 = _mm_set1_epi16(short(fChars[fCount > 3 ? 3 : 0]));
+        for (; o + 8 <= To; o += 8) {
+            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + o));
+            const __m128i m =
+                _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(x, c0), _mm_cmpeq_epi16(x, c1)),
+                             _mm_or_si128(_mm_cmpeq_epi16(x, c2), _mm_cmpeq_epi16(x, c3)));
+            const int bits = _mm_movemask_epi8(m);
+            if (bits) return o + (__builtin_ctz(unsigned(bits)) >> 1);
+        }
+#endif
+        for (; o < To; ++o)
+            for (int i = 0; i < fCount; ++i)
+                if (t[o] == fChars[i]) return o;
+        return To;
+    }
+
+  private:
+    Char fChars[4] = {};
+    int fCount = 0;
+    bool fUsable = true;
+};
 
 }  // namespace
 
@@ -219,7 +266,9 @@ class TksWordTable {
     size_t fCount = 0;
 };
 
-inline uint32_t LengthBit(int32_t n) { return 1u << std::min(n, 31); }
+inline uint32_t LengthBit(int32_t n) {
+    return 1u << std::min(n, 31);
+}
 
 struct TCustomExtHighlighter::TMatchTables {
     // What the tables were built from.
@@ -235,6 +284,10 @@ struct TCustomExtHighlighter::TMatchTables {
     std::array<uint8_t, 256> Del{};  // the delimiters as bytes
     int32_t MinWord = INT32_MAX, MaxWord = 0;
     bool AnyNoCase = false;
+    // Where the keywords that lay something may apply (the scope rule, summarised).
+    bool AnyEverywhere = false, AnyScope0 = false;
+    int32_t MaxScope0Priority = INT32_MIN;
+    std::vector<int32_t> Scopes;  // sorted
 };
 
 TCustomExtHighlighter::TCustomExtHighlighter(TComponent* AOwner)
@@ -381,6 +434,14 @@ void TCustomExtHighlighter::PrepareMatchTables() {
         if (e->KeyLen <= 0 || e->BasicPart.ContextNumber == 0) continue;
         const bool mc = e->BasicPart.Options.Contains(woMatchCase);
         t->AnyNoCase = t->AnyNoCase || !mc;
+        if (e->Priority == ksPriorityEverywhere) {
+            t->AnyEverywhere = true;
+        } else if (e->Scope != 0) {
+            t->Scopes.push_back(e->Scope);
+        } else {
+            t->AnyScope0 = true;
+            t->MaxScope0Priority = std::max(t->MaxScope0Priority, e->Priority);
+        }
         const StringView key(t->Keys[size_t(i)]);
         bool word = e->BasicPart.Options.Contains(woWholeWordsOnly);
         for (Char c : key) word = word && !fDelimiters[ksChar(c)];
@@ -393,7 +454,17 @@ void TCustomExtHighlighter::PrepareMatchTables() {
         t->MinWord = std::min<int32_t>(t->MinWord, int32_t(key.size()));
         t->MaxWord = std::max<int32_t>(t->MaxWord, int32_t(key.size()));
     }
+    std::sort(t->Scopes.begin(), t->Scopes.end());
     fTables = std::move(t);
+}
+
+bool TCustomExtHighlighter::SomeKeywordApplies(const DynInfoRec& Rec, int32_t KeywordBase) const {
+    const TMatchTables& T = *fTables;
+    if (T.AnyEverywhere) return true;
+    const int32_t ctx = DynToContext(Rec);
+    if (T.AnyScope0 && (ctx == 0 || GetPriority(Rec, KeywordBase) < T.MaxScope0Priority))
+        return true;
+    return ctx != 0 && std::binary_search(T.Scopes.begin(), T.Scopes.end(), ctx);
 }
 
 // Occurrences of the keywords in the window W0 .. W1 of Par that end at or after F (less
@@ -423,14 +494,16 @@ void TCustomExtHighlighter::SearchParagraph(ParInfo& Par, int32_t W0, int32_t F,
             const int32_t n = e - o;
             const uint32_t lb = LengthBit(n);
             if (e <= W1 && n >= T.MinWord && n <= T.MaxWord &&
-                ((T.FirstCase[ksChar(text[o])] & lb) || (Up && (T.FirstNoCase[ksChar(Up[o - W0])] & lb)))) {
+                ((T.FirstCase[ksChar(text[o])] & lb) ||
+                 (Up && (T.FirstNoCase[ksChar(Up[o - W0])] & lb)))) {
                 auto look = [&](const TksWordTable& M, PCChar at) {
                     const std::vector<int32_t>* keys = M.Lookup(StringView(at, size_t(n)));
                     if (!keys || o < lowFor(n)) return;
                     for (int32_t k : *keys) Out.push_back({k, o});
                 };
                 if (T.FirstCase[ksChar(text[o])] & lb) look(T.CaseWords, text + o);
-                if (Up && (T.FirstNoCase[ksChar(Up[o - W0])] & lb)) look(T.NoCaseWords, Up + (o - W0));
+                if (Up && (T.FirstNoCase[ksChar(Up[o - W0])] & lb))
+                    look(T.NoCaseWords, Up + (o - W0));
             }
             o = e;
         }
@@ -547,6 +620,10 @@ void TCustomExtHighlighter::ApplyKeywordsList(TKestoNavigator* Start, TKestoNavi
             const int32_t W1 = pn == p1 ? std::min(len, stopOff + lk) : len;
             const int32_t SO = pn == p1 ? stopOff : len;
             if (W1 <= W0) continue;
+            // A paragraph without codes inside a zone no keyword may enter has nothing to lay.
+            if (GetDynCount(*par) == 0 &&
+                !SomeKeywordApplies(*GetStartDynAttrib(*par), KeywordBase))
+                continue;
             PCChar upp = nullptr;
             if (fTables->AnyNoCase) {
                 up.assign(kssHighlightHost(memo)->GetUpText(par, pn, W0, W1 - W0), size_t(W1 - W0));
@@ -593,6 +670,43 @@ bool TCustomExtHighlighter::FindStart(TKestoNavigator* Start, TKestoNavigator* S
                : false;
 }
 
+// What the start-key scan needs of the pair list, kept while the pairs' first characters
+// and case options stay the same (a few pairs are compared instead of a table rebuilt).
+struct TCustomExtHighlighter::TStartTables {
+    std::vector<uint32_t> For;  // per pair: first character << 1 | match case, or 0 for none
+    std::array<uint8_t, 256> First{};
+    TksFirstChars Exact;
+    bool AnyUp = false;
+};
+
+const TCustomExtHighlighter::TStartTables& TCustomExtHighlighter::StartTables() {
+    TExtStartStopList& list = *fStartStopKeys;
+    const int32_t n = list.Count();
+    auto keyOf = [&](int32_t i) -> uint32_t {
+        pStartStopInfo e = list.Items(i);
+        if (e->StartLen <= 0) return 0;
+        return (uint32_t(e->StartKey[0]) << 1 |
+                (e->Attributes.Options.Contains(woMatchCase) ? 1u : 0u)) +
+               2;
+    };
+    if (fStartTables && int32_t(fStartTables->For.size()) == n) {
+        bool same = true;
+        for (int32_t i = 0; i < n && same; ++i) same = fStartTables->For[size_t(i)] == keyOf(i);
+        if (same) return *fStartTables;
+    }
+    auto t = std::make_unique<TStartTables>();
+    for (int32_t i = 0; i < n; ++i) {
+        t->For.push_back(keyOf(i));
+        pStartStopInfo e = list.Items(i);
+        if (e->StartLen <= 0) continue;
+        t->First[ksChar(e->StartKey[0])] = 1;
+        t->AnyUp = t->AnyUp || !e->Attributes.Options.Contains(woMatchCase);
+        t->Exact.Add(e->StartKey[0]);
+    }
+    fStartTables = std::move(t);
+    return *fStartTables;
+}
+
 bool TCustomExtHighlighter::OwnFindStart(TKestoNavigator* Start, TKestoNavigator* Stop,
                                          int32_t SSBase) {
     TExtStartStopList& list = *fStartStopKeys;
@@ -610,14 +724,10 @@ bool TCustomExtHighlighter::OwnFindStart(TKestoNavigator* Start, TKestoNavigator
     if (winEnd <= w) return false;
     PCChar text = par->ParText;
     const int32_t entries = list.Count();
-    std::array<uint8_t, 256> first{};
-    bool anyUp = false;
-    for (int32_t i = 0; i < entries; ++i) {
-        pStartStopInfo e = list.Items(i);
-        if (e->StartLen <= 0) continue;
-        first[ksChar(e->StartKey[0])] = 1;
-        anyUp = anyUp || !e->Attributes.Options.Contains(woMatchCase);
-    }
+    const TStartTables& st = StartTables();
+    const std::array<uint8_t, 256>& first = st.First;
+    const bool anyUp = st.AnyUp;
+    const TksFirstChars& exact = st.Exact;
     PCChar up = nullptr;
     String upBuf;
     if (anyUp) {
@@ -629,6 +739,14 @@ bool TCustomExtHighlighter::OwnFindStart(TKestoNavigator* Start, TKestoNavigator
     // before a level that was opened after it.
     const int32_t lastAtStart = ksFirstCodeAfter(*par, sOff) - 1;
     TksNavBinding bind({fNav1}, memo);
+    // The closing code the stop just laid, when Stop still stands right after it.
+    int32_t closedAt = -1;
+    if (fClosedPar == par && Stop->ParNumber() == parNb && OffsetIn(Stop, *par) == fClosedOffset) {
+        const int32_t k = Stop->DynNb() - 1;
+        if (k >= 0 && k < GetDynCount(*par) && CodeAt(*par, k).DynOffset == fClosedOffset)
+            closedAt = k;
+    }
+    fClosedPar = nullptr;
 
     int32_t j = ksFirstCodeAfter(*par, w);
     const int32_t cnt = GetDynCount(*par);
@@ -643,6 +761,8 @@ bool TCustomExtHighlighter::OwnFindStart(TKestoNavigator* Start, TKestoNavigator
         const int32_t runEnd = std::min(lastCand + 1, nextOff);
         if (up) {
             while (o < runEnd && !first[ksChar(text[o])] && !first[ksChar(up[o - w])]) ++o;
+        } else if (exact.Usable()) {
+            o = exact.Next(text, o, runEnd);
         } else {
             while (o < runEnd && !first[ksChar(text[o])]) ++o;
         }
@@ -690,7 +810,12 @@ bool TCustomExtHighlighter::OwnFindStart(TKestoNavigator* Start, TKestoNavigator
             if (c >= 0)
                 if (DynInfoRec* b = ksCodeBefore(L, parNb, ksFirstCodeAfter(*par, o)))
                     b->StopKLen = 0;
-            RemoveUnprotected(*par, ksFirstCodeAfter(*par, o), ksFirstCodeAfter(*par, o + sl), 0);
+            // A section closed just before by a stop key at or past the range's end now
+            // lies inside this one: its closing code goes too, the parse redoes what follows.
+            int32_t removeTo = ksFirstCodeAfter(*par, o + sl);
+            if (closedAt >= 0)
+                removeTo = std::max(removeTo, std::min(closedAt + 1, GetDynCount(*par)));
+            RemoveUnprotected(*par, ksFirstCodeAfter(*par, o), removeTo, 0);
             ksSetLevelRecord(open, e->Attributes, c + 1);
             ClearAbove(open, c + 1);
             open.KeyIndex[c + 1] = ksSSKeyIndex(SSBase + i);
@@ -724,6 +849,7 @@ bool TCustomExtHighlighter::OwnFindStart(TKestoNavigator* Start, TKestoNavigator
 bool TCustomExtHighlighter::FindStop(TKestoNavigator* Start, TKestoNavigator* Stop,
                                      int32_t SSBase) {
     TksHandlerGuard guard(this);
+    fClosedPar = nullptr;
     const DynInfoRec r = Start->DynAttr();
     const int32_t c = DynToLevel(r);
     if (c < 0) return false;
@@ -765,6 +891,9 @@ bool TCustomExtHighlighter::OwnFindStop(TKestoNavigator* Start, TKestoNavigator*
         if (!sameSection)
             qmin = std::max(qmin, CodeAt(*par, startDyn - 1).DynOffset + e->StartLen -
                                       (e->StopLeftCheck ? 1 : 0));
+        // The codes before Start stay, so the stop never begins before the last of them:
+        // the closing code keeps the order of the paragraph's codes.
+        qmin = std::max(qmin, CodeAt(*par, startDyn - 1).DynOffset);
     }
     const int32_t qmax = delStop ? std::min(eOff, len - 1) : std::min(eOff, len - stopLen);
 
@@ -853,6 +982,8 @@ bool TCustomExtHighlighter::OwnFindStop(TKestoNavigator* Start, TKestoNavigator*
         const int32_t at = std::max(ksFirstCodeAtOrAfter(*par, stopAt), startDynNow);
         codes.insert(codes.begin() + at, close);
         ksPlaceNav(Stop, L, parNb, stopAt, at + 1);
+        fClosedPar = par;
+        fClosedOffset = stopAt;
         ksPlaceNav(Start, L, parNb, sOff, startDynNow);
         return true;
     }

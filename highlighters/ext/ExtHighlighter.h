@@ -144,6 +144,8 @@ class TCustomExtHighlighter : public TKestoHighlighter {
     bool OwnFindStart(TKestoNavigator* Start, TKestoNavigator* Stop, int32_t SSBase);
     bool OwnFindStop(TKestoNavigator* Start, TKestoNavigator* Stop, int32_t SSBase, int32_t Pair);
     void PrepareMatchTables();
+    // Whether any keyword may be laid under Rec (the scope rule over the whole list).
+    bool SomeKeywordApplies(const DynInfoRec& Rec, int32_t KeywordBase) const;
 
     std::unique_ptr<TExtKeywordList> fKeywords;
     std::unique_ptr<TExtStartStopList> fStartStopKeys;
@@ -157,6 +159,13 @@ class TCustomExtHighlighter : public TKestoHighlighter {
     // the list or the delimiters change.
     struct TMatchTables;
     std::unique_ptr<TMatchTables> fTables;
+    // The paragraph and offset of the closing code the last FindStop laid (null when the
+    // last call laid none): a start found before it in the same step opens around it.
+    const ParInfo* fClosedPar = nullptr;
+    int32_t fClosedOffset = -1;
+    struct TStartTables;
+    std::unique_ptr<TStartTables> fStartTables;
+    const TStartTables& StartTables();
 };
 
 // The engine with its lists and events published, for keyword sets of the application's own.

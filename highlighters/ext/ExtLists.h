@@ -24,9 +24,16 @@ class TExtKeywordList : public TKeywordList {
                       int32_t ContextNumber, int32_t Scope, int32_t Priority, TCursor Cursor,
                       TColor Backgnd, TColor Foregnd);
     int32_t getScope(int Index) const { return KeyInfoLen(Index)->Scope; }
-    void setScope(int Index, int32_t Value) { KeyInfoLen(Index)->Scope = Value; }
+    // Writing bumps Generation (no other recomputation).
+    void setScope(int Index, int32_t Value) {
+        KeyInfoLen(Index)->Scope = Value;
+        ++fGeneration;
+    }
     int32_t getPriority(int Index) const { return KeyInfoLen(Index)->Priority; }
-    void setPriority(int Index, int32_t Value) { KeyInfoLen(Index)->Priority = Value; }
+    void setPriority(int Index, int32_t Value) {
+        KeyInfoLen(Index)->Priority = Value;
+        ++fGeneration;
+    }
 
     // Counts the refreshes of the derived data (every change of the entries ends in one),
     // so that matchers built from the list know when to rebuild.
