@@ -322,8 +322,9 @@ TEST_F(MemoClipboardX11, TextFromAnotherProgramPastes) {
               0);
     auto m = NewMemo(u"<>");
     m->SetSelStart(1);
-    // Wait until the other program owns the clipboard.
-    for (int i = 0; i < 200 && Clipboard()->AsText().empty(); ++i) {
+    // Wait until the other program owns the clipboard (the text of an earlier case may
+    // still be there until then).
+    for (int i = 0; i < 500 && Clipboard()->AsText() != u"from xclip\nline two"; ++i) {
         Application->ProcessMessages();
         usleep(10000);
     }
