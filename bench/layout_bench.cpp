@@ -12,35 +12,16 @@
 #include <string>
 
 #include "platform/graphics/Canvas.h"
+#include "bench/harness/HeaderText.h"
 #include "support/format/FormatControl.h"
 #include "support/format/Formatter.h"
 #include "support/store/Navigator.h"
 #include "support/store/ParagraphsList.h"
 
 using namespace kesto;
+using kesto::bench::HeaderText;
 
 namespace {
-
-// Real text: the C++ standard library headers, concatenated up to Bytes.
-String HeaderText(size_t Bytes) {
-    std::string all;
-    std::vector<std::filesystem::path> files;
-    for (const auto& e : std::filesystem::recursive_directory_iterator("/usr/include/c++/12"))
-        if (e.is_regular_file()) files.push_back(e.path());
-    std::sort(files.begin(), files.end());
-    for (const auto& f : files) {
-        std::ifstream in(f, std::ios::binary);
-        std::stringstream ss;
-        ss << in.rdbuf();
-        all += ss.str();
-        if (all.size() >= Bytes) break;
-    }
-    all.resize(std::min(all.size(), Bytes));
-    String s;
-    s.reserve(all.size());
-    for (unsigned char c : all) s += Char(c < 128 ? c : u'?');
-    return s;
-}
 
 class TFixedMeasure : public IksTextMeasure {
 public:

@@ -17,37 +17,16 @@
 #include <string>
 #include <vector>
 
+#include "bench/harness/HeaderText.h"
 #include "memo/KestoMemo.h"
 #include "platform/controls/Application.h"
 #include "platform/controls/WindowServices.h"
 #include "platform/rtl/Streams.h"
 
 using namespace kesto;
+using kesto::bench::HeaderText;
 
 namespace {
-
-// Real text: the C++ standard library headers, repeated up to Bytes.
-String HeaderText(size_t Bytes) {
-    std::string all;
-    std::vector<std::filesystem::path> files;
-    for (const auto& e : std::filesystem::recursive_directory_iterator("/usr/include/c++/12"))
-        if (e.is_regular_file()) files.push_back(e.path());
-    std::sort(files.begin(), files.end());
-    std::string one;
-    for (const auto& f : files) {
-        std::ifstream in(f, std::ios::binary);
-        std::stringstream ss;
-        ss << in.rdbuf();
-        one += ss.str();
-        if (one.size() >= Bytes) break;
-    }
-    while (all.size() < Bytes) all += one;
-    all.resize(Bytes);
-    String s;
-    s.reserve(all.size());
-    for (unsigned char c : all) s += Char(c < 128 ? c : u'?');
-    return s;
-}
 
 // A shown control 900 x 700 with word wrap, formatting on need.
 std::unique_ptr<TKestoMemo> WrappedWindow() {
