@@ -16,6 +16,7 @@
 #include "export/KestoToFormat.h"
 #include "memo/KestoMemo.h"
 #include "platform/controls/Application.h"
+#include "tests/common/VirtualDisplay.h"
 
 namespace kesto::exporttest {
 namespace {
@@ -61,26 +62,14 @@ TEST(WriterClipboardProcess, Role) {
 TEST(WriterClipboardProcess, RtfAndHtmlReachAnotherProgram) {
     if (Role()) GTEST_SKIP() << "helper process";
     Application->Initialize();
-    const QString XvfbRun = QStandardPaths::findExecutable("xvfb-run");
-    if (XvfbRun.isEmpty() || QStandardPaths::findExecutable("xclip").isEmpty())
+    if (!testing_support::HaveVirtualDisplay() || QStandardPaths::findExecutable("xclip").isEmpty())
         GTEST_SKIP() << "xvfb-run or xclip is not installed (scripts/install-deps installs them)";
     QTemporaryDir Dir;
     ASSERT_TRUE(Dir.isValid());
     const QString Out = Dir.filePath("read");
-    const QString Runtime = Dir.filePath("runtime");
-    ASSERT_TRUE(QDir().mkpath(Runtime));
-    QFile::setPermissions(Runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    QProcess Writer;
-    QProcessEnvironment Env = QProcessEnvironment::systemEnvironment();
-    Env.insert("KESTO_CLIPBOARD_ROLE", "writer");
-    Env.insert("KESTO_CLIPBOARD_OUT", Out);
-    Env.insert("QT_QPA_PLATFORM", "xcb");
-    Env.insert("XDG_RUNTIME_DIR", Runtime);
-    Writer.setProcessEnvironment(Env);
-    Writer.setProcessChannelMode(QProcess::ForwardedChannels);
-    Writer.start(XvfbRun, {"-a", QCoreApplication::applicationFilePath(), "--gtest_filter=WriterClipboardProcess.Role"});
-    ASSERT_TRUE(Writer.waitForFinished(120000));
-    EXPECT_EQ(Writer.exitCode(), 0);
+    EXPECT_EQ(testing_support::RunSelfOnVirtualDisplay("WriterClipboardProcess.Role", "KESTO_CLIPBOARD_ROLE", "writer",
+                                                       "KESTO_CLIPBOARD_OUT", Out),
+              0);
     QFile R(Out + ".rtf"), H(Out + ".html");
     ASSERT_TRUE(R.open(QIODevice::ReadOnly));
     ASSERT_TRUE(H.open(QIODevice::ReadOnly));

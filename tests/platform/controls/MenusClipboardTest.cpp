@@ -12,6 +12,7 @@
 #include <QTimer>
 
 #include "ControlsTestSupport.h"
+#include "tests/common/VirtualDisplay.h"
 #include "platform/controls/Clipboard.h"
 #include "platform/controls/Menus.h"
 
@@ -276,25 +277,13 @@ TEST(ClipboardProcess, Role) {
 
 TEST(ClipboardProcess, TextAndCustomFormatTravelBetweenProcesses) {
     if (Role()) GTEST_SKIP() << "helper process";
-    const QString XvfbRun = QStandardPaths::findExecutable("xvfb-run");
-    if (XvfbRun.isEmpty()) GTEST_SKIP() << "xvfb-run is not installed";
+    if (!testing_support::HaveVirtualDisplay()) GTEST_SKIP() << "xvfb-run is not installed";
     QTemporaryDir Dir;
     ASSERT_TRUE(Dir.isValid());
     const QString Out = Dir.filePath("read.txt");
-    const QString Runtime = Dir.filePath("runtime");
-    ASSERT_TRUE(QDir().mkpath(Runtime));
-    QFile::setPermissions(Runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    QProcess Writer;
-    QProcessEnvironment Env = QProcessEnvironment::systemEnvironment();
-    Env.insert("KESTO_CLIPBOARD_ROLE", "writer");
-    Env.insert("KESTO_CLIPBOARD_OUT", Out);
-    Env.insert("QT_QPA_PLATFORM", "xcb");
-    Env.insert("XDG_RUNTIME_DIR", Runtime);
-    Writer.setProcessEnvironment(Env);
-    Writer.setProcessChannelMode(QProcess::ForwardedChannels);
-    Writer.start(XvfbRun, {"-a", QCoreApplication::applicationFilePath(), "--gtest_filter=ClipboardProcess.Role"});
-    ASSERT_TRUE(Writer.waitForFinished(120000));
-    EXPECT_EQ(Writer.exitCode(), 0);
+    EXPECT_EQ(testing_support::RunSelfOnVirtualDisplay("ClipboardProcess.Role", "KESTO_CLIPBOARD_ROLE", "writer",
+                                                       "KESTO_CLIPBOARD_OUT", Out),
+              0);
     QFile F(Out);
     ASSERT_TRUE(F.open(QIODevice::ReadOnly)) << "the reader wrote nothing";
     EXPECT_EQ(F.readAll().toStdString(), "K\xC3\xA9sto \xE4\xBD\xA0\xE5\xA5\xBD|2,0,7,");
