@@ -6,11 +6,13 @@
 #include <QMessageBox>
 #include <QString>
 #include <functional>
+#include <memory>
 #include <utility>
 #include <vector>
 
 #include "apps/kestoedit/DocumentFile.h"
 #include "memo/KestoMemo.h"
+#include "print/ksprint.h"
 
 class QAction;
 class QActionGroup;
@@ -73,6 +75,17 @@ public:
     void SetWordWrap(bool Value);
     void SetAlignment(TAlignment Value);
 
+    // Prints the text (Selection: only the selected text) with line numbers and a header
+    // naming the file and the page to the PDF file FileName. False when it failed
+    // (interactive only; otherwise the error is raised).
+    bool PrintToPdf(const QString& FileName, bool Selection = false);
+    // File > Export as PDF: asks for a file, then PrintToPdf; false when cancelled.
+    bool ExportPdfWithDialog();
+    // File > Print: to the system printer when one is installed, else (no printer to
+    // print on) to a PDF file the user chooses.
+    bool PrintWithDialog();
+    TKestoMemoPrinter* MemoPrinter() const { return fPrinter.get(); }
+
     // Waits (running the event loop) until the text is formatted in the background, at
     // most TimeoutMs, then renders the whole window.
     QImage Render(int TimeoutMs);
@@ -109,8 +122,13 @@ private:
     void PrepareFor(const QString& FileName);
     void ReportError(const QString& What, const std::exception& E);
 
+    // Header, numbers and job title for the text being printed.
+    void PreparePrinter(bool Selection);
+    bool PrintJob(const QString& PdfFileName, bool Selection);
+
     bool fInteractive;
     TKestoMemo* fMemo = nullptr;
+    std::unique_ptr<TKestoMemoPrinter> fPrinter;
     QString fFileName;
     // The last load stopped at a NUL character: saving would shorten the file.
     bool fTruncated = false;
