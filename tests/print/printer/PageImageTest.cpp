@@ -146,3 +146,32 @@ TEST(PageImage, AlignmentAndJustificationWithinTheColumn) {
 
 }  // namespace
 }  // namespace kesto::printtest
+
+namespace kesto::printtest {
+namespace {
+
+TEST(PageImage, TheResolutionDoesNotMoveThePage) {
+    std::vector<double> Widths;
+    for (int32_t Res : {150, 300, 600}) {
+        TPrintCase c(u"", "resolution");
+        Printer()->SetResolution(Res);
+        c.Memo->SetText(u"alpha beta\r\ngamma");
+        c.Pr->SetHeader(u"head");
+        c.Pr->Print();
+        EXPECT_EQ(c.Pr->XPPI(), Res);
+        EXPECT_EQ(c.Pr->YPPI(), Res);
+        EXPECT_EQ(Lines(PdfText(c.Pdf)), (std::vector<std::string>{"head", "alpha beta", "gamma"})) << Res;
+        const auto W = Words(c.Pdf);
+        ASSERT_EQ(W.size(), 4u);
+        EXPECT_NEAR(W[1].xMin, 0.75 * 72, 0.5) << Res;  // the left margin, in inches
+        EXPECT_NEAR(W[0].yMin, 0.4 * 72, 1.5) << Res;   // the header's place
+        Widths.push_back(W[1].xMax - W[1].xMin);
+    }
+    // Glyphs keep their size in points whatever the resolution, up to the rounding of each
+    // advance to whole pixels (half a pixel at 150 per inch for each of the five letters).
+    EXPECT_NEAR(Widths[0], Widths[1], 5 * 0.5 * 72 / 150);
+    EXPECT_NEAR(Widths[2], Widths[1], 5 * 0.5 * 72 / 300);
+}
+
+}  // namespace
+}  // namespace kesto::printtest

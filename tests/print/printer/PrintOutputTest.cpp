@@ -161,7 +161,9 @@ TEST(PrintOutput, TabsFollowThePaintingRuleWhateverTheTabStops) {
         for (char ch : L[0])
             if (ch != ' ') NoBlanks += ch;
         EXPECT_EQ(NoBlanks, "abc") << Stops;
-        if (Stops == 8) EXPECT_EQ(L[0].find('b') - L[0].find('a'), L[0].find('c') - L[0].find('b'));
+        if (Stops == 8) {
+            EXPECT_EQ(L[0].find('b') - L[0].find('a'), L[0].find('c') - L[0].find('b'));
+        }
     }
 }
 
