@@ -295,3 +295,18 @@ TEST(PrintOutput, EventsSeeEveryPageAndLineRange) {
 
 }  // namespace
 }  // namespace kesto::printtest
+
+namespace kesto::printtest {
+namespace {
+
+TEST(PrintOutput, AFontChangeInsideHighlightedTextKeepsItsColour) {
+    TPrintCase c(Hilite + u"x" + Bold + u"BOLD AND RED WORDS" + Bold + Hilite, "colour-across-fonts");
+    c.Pr->Print();
+    TPageImage Img = RenderPage(c.Pdf, 1, 150, OutputDir() / "colour-across-fonts-page.png");
+    const int Red = Img.Count(255, 0, 0, 80), Black = Img.Count(0, 0, 0, 80);
+    EXPECT_GT(Red, 300);
+    EXPECT_LT(Black, Red / 10);
+}
+
+}  // namespace
+}  // namespace kesto::printtest
