@@ -87,18 +87,20 @@ struct TLineDrawer {
         FontKey = Key;
         TFont* Src = (Key & 0x20) ? B->AltFont() : B->Font();
         const TFontStyles St = TFontStyles::FromBits(uint8_t(Key & 0x0F));
+        // A new font keeps the text colour in force: colours change only with the highlight
+        // or the attribute, which may stay while the font changes.
+        const TColor Keep = S->Font()->Color();
         // Same resolution on both sides, so the pixel height is what is copied.
         M->Font()->SetPixelsPerInch(Src->PixelsPerInch());
         M->Font()->Assign(Src);
         M->Font()->SetStyle(St);
         if (S != M) {
-            const TColor Keep = S->Font()->Color();
             S->Font()->SetPixelsPerInch(Src->PixelsPerInch());
             S->Font()->Assign(Src);
             S->Font()->SetHeight(R(double(Src->Height()) * Zoom));
             S->Font()->SetStyle(St);
-            S->Font()->SetColor(Keep);
         }
+        S->Font()->SetColor(Keep);
         Widths.Reset();
     }
 

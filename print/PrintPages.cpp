@@ -26,13 +26,17 @@ void TksPrintPages::Calculate(const TksPageGeometry& G, int32_t BufferLines, con
     fLinesPerPage = int32_t(std::clamp(std::floor(Usable / fPitch), 1.0, double(INT32_MAX / 4)));
     fBreakLines = BreakLines;
     fFillers.assign(fBreakLines.size(), 0);
+    fFillStart.assign(fBreakLines.size(), 0);
+    fFillersThrough.assign(fBreakLines.size(), 0);
     int64_t Total = 0;
     for (size_t i = 0; i < fBreakLines.size(); ++i) {
         // A form feed already at the top of a column gets a whole empty column, as it
         // always did: texts made for this layout count on it.
         const int64_t f = fLinesPerPage - ((fBreakLines[i] + Total) % fLinesPerPage);
         fFillers[i] = int32_t(f);
+        fFillStart[i] = fBreakLines[i] + Total;
         Total += f;
+        fFillersThrough[i] = Total;
     }
     fTotalFillers = int32_t(std::min<int64_t>(Total, INT32_MAX));
     const int64_t PerPage = int64_t(fLinesPerPage) * fColumns;
@@ -41,12 +45,12 @@ void TksPrintPages::Calculate(const TksPageGeometry& G, int32_t BufferLines, con
 }
 
 int32_t TksPrintPages::PrintLineToMemoLine(int32_t Line) const {
-    int64_t L = Line;
-    for (size_t i = 0; i < fBreakLines.size() && L >= fBreakLines[i]; ++i) {
-        L -= fFillers[i];
-        if (L < fBreakLines[i]) return ksFillerLine;
-    }
-    return int32_t(L);
+    // The last break whose fillers begin at or before Line.
+    const auto It = std::upper_bound(fFillStart.begin(), fFillStart.end(), int64_t(Line));
+    if (It == fFillStart.begin()) return Line;
+    const size_t i = size_t(It - fFillStart.begin()) - 1;
+    if (Line < fFillStart[i] + fFillers[i]) return ksFillerLine;
+    return int32_t(Line - fFillersThrough[i]);
 }
 
 }  // namespace kesto

@@ -58,6 +58,10 @@ private:
     int32_t fTotalFillers = 0;
     std::vector<int32_t> fBreakLines;
     std::vector<int32_t> fFillers;
+    // Per break: the print line where its fillers begin, and the fillers up to and with it,
+    // so that a print line is mapped by a binary search however many form feeds there are.
+    std::vector<int64_t> fFillStart;
+    std::vector<int64_t> fFillersThrough;
 };
 
 }  // namespace kesto

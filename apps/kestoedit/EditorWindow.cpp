@@ -91,6 +91,7 @@ TEditorWindow::~TEditorWindow() {
     // The control's window lives inside our widgets: it goes first.
     fMemo->OnSelMove = nullptr;
     fMemo->OnChange = nullptr;
+    fPrinter.reset();
     fMemo->SetHighlighter(nullptr);
     delete fGutter;
     delete fMemo;
@@ -122,6 +123,10 @@ void TEditorWindow::BuildMenus() {
     QAction* SaveAsAct = File->addAction(tr("Save &As..."), this, [this] { SaveAs(); });
     // Spelled out: the standard Save As key is empty on some desktops.
     SaveAsAct->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+    File->addSeparator();
+    QAction* PrintAct = File->addAction(tr("&Print..."), this, [this] { PrintWithDialog(); });
+    PrintAct->setShortcut(QKeySequence::Print);
+    File->addAction(tr("&Export as PDF..."), this, [this] { ExportPdfWithDialog(); });
     File->addSeparator();
     QAction* Quit = File->addAction(tr("&Quit"), this, [this] { close(); });
     Quit->setShortcut(QKeySequence::Quit);
@@ -510,6 +515,75 @@ QImage TEditorWindow::Render(int TimeoutMs) {
     Application->ProcessMessages();
     UpdateStatus();
     return grab().toImage();
+}
+
+// ---- Printing ---------------------------------------------------------------------------
+
+void TEditorWindow::PreparePrinter(bool Selection) {
+    if (!fPrinter) {
+        fPrinter = std::make_unique<TKestoMemoPrinter>(nullptr);
+        fPrinter->SetMemoToPrint(fMemo);
+        fPrinter->SetLineNumbers(true);
+        fPrinter->SetHeaderLineWidth(0.5f);
+        fPrinter->SetHeaderAlign(taLeftJustify);
+        fPrinter->SetFooterAlign(taCenter);
+        fPrinter->SetFooter(u"{p} / {pp}");
+    }
+    const QString Name = fFileName.isEmpty() ? tr("Untitled") : QFileInfo(fFileName).fileName();
+    fPrinter->SetHeader(FromQ(Name));
+    fPrinter->SetPrintTitle(FromQ(Name));
+    fPrinter->SetSelection(Selection);
+}
+
+bool TEditorWindow::PrintJob(const QString& PdfFileName, bool Selection) {
+    TPrinter* P = Printer();
+    const String OldFile = P->OutputFileName();
+    try {
+        PreparePrinter(Selection);
+        P->SetOutputFileName(FromQ(PdfFileName));
+        fPrinter->Print();
+        P->SetOutputFileName(OldFile);
+        return true;
+    } catch (const std::exception& E) {
+        if (!P->Printing()) P->SetOutputFileName(OldFile);
+        if (!fInteractive) throw;
+        ReportError(PdfFileName.isEmpty() ? tr("Cannot print") : tr("Cannot write %1").arg(PdfFileName), E);
+        return false;
+    }
+}
+
+bool TEditorWindow::PrintToPdf(const QString& FileName, bool Selection) { return PrintJob(FileName, Selection); }
+
+bool TEditorWindow::ExportPdfWithDialog() {
+    QFileDialog Dialog(this, tr("Export as PDF"));
+    Dialog.setAcceptMode(QFileDialog::AcceptSave);
+    Dialog.setNameFilter(tr("PDF files (*.pdf)"));
+    Dialog.setDefaultSuffix(QStringLiteral("pdf"));
+    if (!fFileName.isEmpty()) {
+        const QFileInfo Info(fFileName);
+        Dialog.setDirectory(Info.absolutePath());
+        Dialog.selectFile(Info.completeBaseName() + QStringLiteral(".pdf"));
+    }
+    if (Dialog.exec() != QDialog::Accepted || Dialog.selectedFiles().isEmpty()) return false;
+    return PrintToPdf(Dialog.selectedFiles().front());
+}
+
+bool TEditorWindow::PrintWithDialog() {
+    // Without a print queue there is nothing to print on: a PDF file is offered instead.
+    if (!TPrinter::PrinterInstalled()) return ExportPdfWithDialog();
+    bool Selection = false;
+    if (fMemo->SelLength() != 0) {
+        TQuestion Q;
+        Q.Text = tr("Print only the selected text?");
+        Q.Buttons = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+        Q.Default = QMessageBox::No;
+        Q.Captions = {{QMessageBox::Yes, tr("Selection")}, {QMessageBox::No, tr("All")}};
+        Q.Unanswered = tr("Whether to print the selection or all of the text");
+        const QMessageBox::StandardButton A = Ask(Q);
+        if (A == QMessageBox::Cancel) return false;
+        Selection = A == QMessageBox::Yes;
+    }
+    return PrintJob(QString(), Selection);
 }
 
 }  // namespace kesto::kestoedit

@@ -6,6 +6,7 @@
 #include <QMessageBox>
 #include <QString>
 #include <functional>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "companions/KestoGutter.h"
 #include "highlighters/CPPHilit.h"
 #include "memo/KestoMemo.h"
+#include "print/ksprint.h"
 
 class QAction;
 class QActionGroup;
@@ -82,6 +84,17 @@ public:
     bool Highlighting() const { return fHighlighting; }
     TCPPHighlighter* CPPHighlighter() const { return fCPPHighlighter.get(); }
 
+    // Prints the text (Selection: only the selected text) with line numbers and a header
+    // naming the file and the page to the PDF file FileName. False when it failed
+    // (interactive only; otherwise the error is raised).
+    bool PrintToPdf(const QString& FileName, bool Selection = false);
+    // File > Export as PDF: asks for a file, then PrintToPdf; false when cancelled.
+    bool ExportPdfWithDialog();
+    // File > Print: to the system printer when one is installed, else (no printer to
+    // print on) to a PDF file the user chooses.
+    bool PrintWithDialog();
+    TKestoMemoPrinter* MemoPrinter() const { return fPrinter.get(); }
+
     // Waits (running the event loop) until the text is formatted in the background, at
     // most TimeoutMs, then renders the whole window.
     QImage Render(int TimeoutMs);
@@ -124,6 +137,10 @@ private:
     void ApplyStatedTabWidth();
     void ReportError(const QString& What, const std::exception& E);
 
+    // Header, numbers and job title for the text being printed.
+    void PreparePrinter(bool Selection);
+    bool PrintJob(const QString& PdfFileName, bool Selection);
+
     bool fInteractive;
     // Declared before the control, so that it outlives it.
     std::unique_ptr<TCPPHighlighter> fCPPHighlighter;
@@ -134,6 +151,7 @@ private:
     TKestoMemo* fMemo = nullptr;
     TKestoGutter* fGutter = nullptr;
     QAction* fLineNumbers = nullptr;
+    std::unique_ptr<TKestoMemoPrinter> fPrinter;
     QString fFileName;
     // The last load stopped at a NUL character: saving would shorten the file.
     bool fTruncated = false;

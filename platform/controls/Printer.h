@@ -41,11 +41,10 @@ public:
 
     const String& Title() const { return fTitle; }
     void SetTitle(const String& Value) { fTitle = Value; }
-    // Pixels per inch in both directions (changed only between jobs).
-    int32_t Resolution() const { return fXRes; }
-    void SetResolution(int32_t Value) { SetResolution(Value, Value); }
-    // Separate resolutions (a printer may have more lines per inch than dots per line).
-    void SetResolution(int32_t X, int32_t Y);
+    // Pixels per inch, the same in both directions: the platform's printers have one
+    // resolution (changed only between jobs).
+    int32_t Resolution() const { return fRes; }
+    void SetResolution(int32_t Value);
     // Paper size in millimetres (A4 by default) and orientation.
     void SetPaperSizeMM(double Width, double Height);
     double PaperWidthMM() const { return fPaperW; }
@@ -79,8 +78,7 @@ private:
     std::unique_ptr<TCanvas> fCanvas;
     String fFileName;
     String fTitle;
-    int32_t fXRes = 600;
-    int32_t fYRes = 600;
+    int32_t fRes = 600;
     double fPaperW = 210.0;
     double fPaperH = 297.0;
     double fMargins[4] = {0, 0, 0, 0};

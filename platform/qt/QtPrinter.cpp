@@ -53,10 +53,9 @@ void TPrinter::SetOutputFileName(const String& Value) {
     fFileName = Value;
 }
 
-void TPrinter::SetResolution(int32_t X, int32_t Y) {
+void TPrinter::SetResolution(int32_t Value) {
     CheckIdle();
-    fXRes = std::max(1, X);
-    fYRes = std::max(1, Y);
+    fRes = std::max(1, Value);
     UpdateCaps();
 }
 
@@ -88,17 +87,17 @@ void TPrinter::UpdateCaps() {
     const QRectF Paint = L.paintRect(QPageLayout::Millimeter);
     TDeviceCaps C;
     C.Technology = DT_RASPRINTER;
-    C.LogPixelsX = fXRes;
-    C.LogPixelsY = fYRes;
-    C.PhysicalWidth = Pixels(Full.width(), fXRes);
-    C.PhysicalHeight = Pixels(Full.height(), fYRes);
-    C.PhysicalOffsetX = Pixels(Paint.left() - Full.left(), fXRes);
-    C.PhysicalOffsetY = Pixels(Paint.top() - Full.top(), fYRes);
-    C.HorzRes = Pixels(Paint.width(), fXRes);
-    C.VertRes = Pixels(Paint.height(), fYRes);
+    C.LogPixelsX = fRes;
+    C.LogPixelsY = fRes;
+    C.PhysicalWidth = Pixels(Full.width(), fRes);
+    C.PhysicalHeight = Pixels(Full.height(), fRes);
+    C.PhysicalOffsetX = Pixels(Paint.left() - Full.left(), fRes);
+    C.PhysicalOffsetY = Pixels(Paint.top() - Full.top(), fRes);
+    C.HorzRes = Pixels(Paint.width(), fRes);
+    C.VertRes = Pixels(Paint.height(), fRes);
     fCanvas->SetDeviceCaps(C);
     // Fonts given in points come out at the printer's size, as on a printer's canvas.
-    fCanvas->Font()->SetPixelsPerInch(fYRes);
+    fCanvas->Font()->SetPixelsPerInch(fRes);
 }
 
 int32_t TPrinter::PageWidth() const { return fCanvas->DeviceCaps().HorzRes; }
@@ -108,7 +107,7 @@ void TPrinter::BeginDoc() {
     CheckIdle();
     if (!Usable()) throw EPrinter(ksNoPrinterMsg);
     qt::EnsureGuiApplication();
-    const int32_t Res = std::max(fXRes, fYRes);
+    const int32_t Res = fRes;
     auto P = std::make_unique<QPrinter>(QPrinter::HighResolution);
     if (PrintsToFile()) {
         P->setOutputFormat(QPrinter::PdfFormat);
@@ -122,8 +121,9 @@ void TPrinter::BeginDoc() {
     if (!fImpl->Painter.begin(P.get())) {
         throw EPrinter(PrintsToFile() ? u"Cannot write the file " + fFileName : String(ksNoPrinterMsg));
     }
-    // Our pixels are 1/XPPI by 1/YPPI inch; the device has one resolution for both.
-    fImpl->Painter.setTransform(QTransform::fromScale(double(Res) / fXRes, double(Res) / fYRes));
+    // A printer driver may keep its own resolution: our pixels stay 1/Resolution inch.
+    const double Scale = double(P->resolution()) / Res;
+    if (Scale != 1.0) fImpl->Painter.setTransform(QTransform::fromScale(Scale, Scale));
     fImpl->Device = std::move(P);
     fPrinting = true;
     fAborted = false;

@@ -134,3 +134,50 @@ TEST(PageRange, NoPrinterAndNoFileIsAClearError) {
 
 }  // namespace
 }  // namespace kesto::printtest
+
+namespace kesto::printtest {
+namespace {
+
+TEST(PageRange, PageGeometryAloneRecutsPagesWithoutFormattingAgain) {
+    TPrintCase c(u"x", "geometry");
+    c.Pr->FormatPrint();
+    c.Memo->SetText(NumberedLines(c.Pr->LinesPerPage() * 2));
+    int Formats = 0;
+    c.Pr->OnFormatPrint = [&](TObject* Sender) {
+        EXPECT_EQ(Sender, c.Pr->BufferMemo());
+        ++Formats;
+    };
+    c.Pr->FormatPrint();
+    EXPECT_EQ(c.Pr->PageCount(), 2);
+    // Called before formatting and, as the buffer's progress handler, while it formats.
+    const int AfterFirst = Formats;
+    EXPECT_GT(AfterFirst, 0);
+    TKestoMemo* Buffer = c.Pr->BufferMemo();
+    const int32_t Per = c.Pr->LinesPerPage();
+    c.Pr->SetMarginTop(3.0f);
+    c.Pr->SetLineSpacing(-2.0f);
+    c.Pr->FormatPrint();
+    EXPECT_EQ(Formats, AfterFirst);  // the same layout, cut again
+    EXPECT_EQ(c.Pr->BufferMemo(), Buffer);
+    EXPECT_LT(c.Pr->LinesPerPage(), Per);
+    EXPECT_GT(c.Pr->PageCount(), 2);
+    c.Pr->SetMarginLeft(1.0f);  // a new column width: laid out again
+    c.Pr->FormatPrint();
+    EXPECT_GT(Formats, AfterFirst);
+}
+
+TEST(PageRange, ASelectionMoveDropsAPrintedSelectionOnly) {
+    TPrintCase c(u"one two three", "selection-move");
+    c.Pr->FormatPrint();
+    c.Memo->SetSelStart(4);
+    EXPECT_NE(c.Pr->BufferMemo(), nullptr);  // the whole text does not depend on the selection
+    c.Pr->SetSelection(true);
+    c.Memo->SetSelLength(3);
+    c.Pr->FormatPrint();
+    ASSERT_NE(c.Pr->BufferMemo(), nullptr);
+    c.Memo->SetSelStart(0);
+    EXPECT_EQ(c.Pr->BufferMemo(), nullptr);
+}
+
+}  // namespace
+}  // namespace kesto::printtest

@@ -81,3 +81,44 @@ TEST(Pagination, PrintLinesOfPagesAndColumns) {
 
 }  // namespace
 }  // namespace kesto
+
+namespace kesto {
+namespace {
+
+// The print lines laid out one by one, as a column-filling model: each break's line goes
+// to the top of the next column.
+std::vector<int32_t> Model(int32_t Lines, const std::vector<int32_t>& Breaks, int32_t PerColumn) {
+    std::vector<int32_t> Out;
+    size_t b = 0;
+    for (int32_t l = 0; l < Lines; ++l) {
+        if (b < Breaks.size() && Breaks[b] == l) {
+            do Out.push_back(ksFillerLine);
+            while (Out.size() % size_t(PerColumn) != 0);
+            ++b;
+        }
+        Out.push_back(l);
+    }
+    return Out;
+}
+
+TEST(Pagination, ManyFormFeedsMapLikeTheColumnModel) {
+    uint32_t Seed = 12345;
+    auto Rand = [&] { return (Seed = Seed * 1103515245u + 12345u) >> 16; };
+    for (int Round = 0; Round < 20; ++Round) {
+        std::vector<int32_t> Breaks;
+        int32_t Line = int32_t(Rand() % 3);
+        while (Line < 2000) {
+            Breaks.push_back(Line);
+            Line += 1 + int32_t(Rand() % 90);
+        }
+        TksPrintPages P;
+        P.Calculate(Geometry(20, -1.25f, 2), 2000, Breaks);
+        const auto M = Model(2000, Breaks, P.LinesPerPage());
+        ASSERT_EQ(int64_t(M.size()), 2000 + int64_t(P.TotalFillers())) << Round;
+        for (size_t i = 0; i < M.size(); ++i) ASSERT_EQ(P.PrintLineToMemoLine(int32_t(i)), M[i]) << Round << " " << i;
+        EXPECT_EQ(P.PageCount(), int32_t((M.size() + 79) / 80)) << Round;
+    }
+}
+
+}  // namespace
+}  // namespace kesto

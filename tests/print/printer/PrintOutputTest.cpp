@@ -161,7 +161,9 @@ TEST(PrintOutput, TabsFollowThePaintingRuleWhateverTheTabStops) {
         for (char ch : L[0])
             if (ch != ' ') NoBlanks += ch;
         EXPECT_EQ(NoBlanks, "abc") << Stops;
-        if (Stops == 8) EXPECT_EQ(L[0].find('b') - L[0].find('a'), L[0].find('c') - L[0].find('b'));
+        if (Stops == 8) {
+            EXPECT_EQ(L[0].find('b') - L[0].find('a'), L[0].find('c') - L[0].find('b'));
+        }
     }
 }
 
@@ -239,6 +241,71 @@ TEST(PrintOutput, PlainTextLeavesDynamicAttributesOut) {
     TPageImage Img = RenderPage(c.Pdf, 1, 100, OutputDir() / "plain-text-page.png");
     EXPECT_EQ(Img.Count(255, 255, 0, 30), 0);
     EXPECT_EQ(Lines(PdfText(c.Pdf)), (std::vector<std::string>{"int x;"}));
+}
+
+}  // namespace
+}  // namespace kesto::printtest
+
+namespace kesto::printtest {
+namespace {
+
+TEST(PrintOutput, NoParagraphColourLetsTheAttributesColoursThrough) {
+    for (TColor ParColor : {TColor(-1), clNone}) {
+        TPrintCase c(u"", "no-colour");
+        c.Memo->Keywords()->AddKeyWord(u"KEYWORD", {woMatchCase, woWholeWordsOnly}, {}, 9, 0, clNone, clRed);
+        c.Memo->SetText(u"KEYWORD KEYWORD KEYWORD");
+        c.Memo->setParForegnd(0, ParColor);
+        c.Pr->Print();
+        TPageImage Img = RenderPage(c.Pdf, 1, 150, OutputDir() / "no-colour-page.png");
+        EXPECT_GT(Img.Count(255, 0, 0, 80), 50) << std::hex << ParColor;
+    }
+}
+
+TEST(PrintOutput, EventsSeeEveryPageAndLineRange) {
+    TPrintCase c(u"x", "events");
+    c.Pr->SetColumns(2);
+    c.Pr->FormatPrint();
+    c.Memo->SetText(NumberedLines(c.Pr->LinesPerPage() * 3));  // one page and a half
+    std::vector<std::pair<int32_t, int32_t>> Ranges;
+    std::vector<std::string> HF;
+    int Pages = 0;
+    c.Pr->OnDrawLine = [&](TCanvas*, TCanvas*, int32_t fl, int32_t ll, float, float, float, float) {
+        Ranges.push_back({fl, ll});
+    };
+    c.Pr->OnDrawHeaderFooter = [&](TObject* Sender, bool Header, TCanvas* Canvas, int32_t PageNo, float Zoom) {
+        EXPECT_EQ(Sender, c.Pr.get());
+        EXPECT_EQ(Canvas, Printer()->Canvas());
+        EXPECT_EQ(Zoom, 1.0f);
+        HF.push_back((Header ? "H" : "F") + std::to_string(PageNo));
+    };
+    c.Pr->OnDrawPage = [&](TObject* Sender) {
+        EXPECT_EQ(Sender, Printer());
+        ++Pages;
+    };
+    c.Pr->SetHeader(u"not drawn: the handler draws");
+    c.Pr->Print();
+    const int32_t N = c.Pr->LinesPerPage();
+    EXPECT_EQ(Pages, 2);
+    EXPECT_EQ(HF, (std::vector<std::string>{"H0", "F0", "H1", "F1"}));
+    // The last column is empty: its range starts past the buffer's last line.
+    EXPECT_EQ(Ranges, (std::vector<std::pair<int32_t, int32_t>>{
+                          {0, N - 1}, {N, 2 * N - 1}, {2 * N, 3 * N - 1}, {3 * N, 4 * N - 1}}));
+    EXPECT_EQ(Lines(PdfText(c.Pdf, 1)).front(), "line 1");  // no header text
+}
+
+}  // namespace
+}  // namespace kesto::printtest
+
+namespace kesto::printtest {
+namespace {
+
+TEST(PrintOutput, AFontChangeInsideHighlightedTextKeepsItsColour) {
+    TPrintCase c(Hilite + u"x" + Bold + u"BOLD AND RED WORDS" + Bold + Hilite, "colour-across-fonts");
+    c.Pr->Print();
+    TPageImage Img = RenderPage(c.Pdf, 1, 150, OutputDir() / "colour-across-fonts-page.png");
+    const int Red = Img.Count(255, 0, 0, 80), Black = Img.Count(0, 0, 0, 80);
+    EXPECT_GT(Red, 300);
+    EXPECT_LT(Black, Red / 10);
 }
 
 }  // namespace
