@@ -7,6 +7,7 @@
 
 #include "platform/rtl/TypInfo.h"
 #include "support/format/Formatter.h"
+#include "support/store/Collapse.h"
 
 namespace kesto {
 
@@ -1037,11 +1038,9 @@ void TKestoMemo::SetHighlighter(TKestoHighlighter* Value) {
 }
 
 void TKestoMemo::ExpandDynCode(TKestoNavigator* At) {
-    // Collapsing by dynamic ranges comes with the collapse commands; until a range can be
-    // collapsed there is nothing to expand but the mark itself.
-    pParInfo p = At->Par();
-    const int32_t dn = At->DynNb();
-    if (dn < GetDynCount(*p)) p->ParExtra()->DynCodes[size_t(dn)].CollpsState.Exclude(ksdCollapsed);
+    // The parser calls this in the middle of its work: unfold through the store's own step,
+    // which has no update brackets, so the change is finished once the parse is over.
+    ksExpandDynRange(this, At->GetParNb(), At->DynNb());
 }
 
 // ---- Options and in-place changes of the store --------------------------------------------------

@@ -97,7 +97,7 @@ public:
     // Notifies every listener of List (null: nothing).
     void DoNotify(TksNotifyList* List, TksEvents Events);
     void ParseStartStopNow(int32_t ParNb);
-    void DoDynParse(int32_t StartPar, int32_t StopPar, bool SectionsOnly);
+    void DoDynParse(int32_t StartPar, int32_t StopPar, bool SectionsOnly) override;
     void ReApplyKeywords() override;
     void ReApplyKeys() { ReApplyKeywords(); }
     // The structural self-test; raises EKestoMemoError with "Error 1 in " ... and the version.
