@@ -97,11 +97,8 @@ TKestoMemo::~TKestoMemo() {
     Destroying();
     // The window goes while this class can still answer its destruction.
     if (HandleAllocated()) DestroyHandle();
-    if (fCollpsComp) {
-        fCollpsComp->RemoveFreeNotification(this);
-        fCollpsComp = nullptr;
-        fCollpsHandler = nullptr;
-    }
+    // The handler is unlinked, so that it forgets this control.
+    SetCollapseHandler(nullptr);
     ReleaseFormatThread(false);
     CleanUpStore();
     if (fHighlighter) {
@@ -852,14 +849,6 @@ void TKestoMemo::SetCaretWidth(int32_t Value) {
     fCaretWidth = Value;
     fAutoCaretWidth = Value == 0;
     if (fFocused && !fDisplayOnly) MakeCaret(fLineHeight - 1);
-}
-
-void TKestoMemo::SetCollapseHandler(TComponent* Value) {
-    if (Value == fCollpsComp) return;
-    if (fCollpsComp) fCollpsComp->RemoveFreeNotification(this);
-    fCollpsComp = Value;
-    fCollpsHandler = nullptr;
-    if (fCollpsComp) fCollpsComp->FreeNotification(this);
 }
 
 void TKestoMemo::SetColumnWrap(int32_t Value) {

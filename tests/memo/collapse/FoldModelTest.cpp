@@ -242,13 +242,13 @@ TEST(DynamicFoldModel, RandomFoldsAndEditsAgreeWithTheCodes) {
             Nav.SetPos(O[rng() % O.size()]);
             Nav.RightOfDyn();
             const bool Done = Nav.Collapse(false);
-            if (Wrapped) EXPECT_FALSE(Done);
+            EXPECT_TRUE(!Wrapped || !Done) << "refused while lines wrap";
             Folded += Done;
             What = "collapse at " + std::to_string(Nav.Pos());
         } else if (op < 5) {
             Nav.SetPos(int32_t(rng() % unsigned(m->CharCount() + 1)));
             const bool Done = Nav.Collapse(true);
-            if (Wrapped) EXPECT_FALSE(Done);
+            EXPECT_TRUE(!Wrapped || !Done) << "refused while lines wrap";
             Folded += Done;
             What = "collapse outer at " + std::to_string(Nav.Pos());
         } else if (op < 7) {
