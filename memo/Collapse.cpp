@@ -41,20 +41,6 @@ bool TKestoMemo::ExpandSel() {
 
 namespace {
 
-// The static pass of CollapseAll / ExpandAll: the blocks that start at each paragraph.
-// Returns the block end level of the last paragraph.
-int32_t FoldStaticBlocks(TParagraphsList* L, bool Inners, bool Collapse) {
-    int32_t e = 0;
-    for (int32_t p = 0; p < L->Count(); ++p) {
-        const ParInfo& P = *L->ParAt(p);
-        int32_t b = GetParLevel(P);
-        if (!Inners) b = std::min(b, 1);
-        for (int32_t l = e + 1; l <= b; ++l) L->CollapseExpandBlock(p, l, Collapse);
-        e = kssGetParBlockEndLevel(*L->ParAt(p));
-    }
-    return e;
-}
-
 // The dynamic pass: every attribute boundary where the collapse level rises opens a range.
 void FoldDynamicRanges(TKestoMemo* M, bool Inners, bool Collapse, int32_t c) {
     TParagraphsList* L = M->IParList();
@@ -81,7 +67,7 @@ void FoldDynamicRanges(TKestoMemo* M, bool Inners, bool Collapse, int32_t c) {
 void TKestoMemo::CollapseAll(bool CollapseInners, bool StaticBlocks, bool DynamicBlocks) {
     TUpdateGuard Lock(this);
     int32_t e = 0;
-    if (StaticBlocks) e = FoldStaticBlocks(fParagraphs.get(), CollapseInners, true);
+    if (StaticBlocks) e = fParagraphs->CollapseExpandAll(true, CollapseInners);
     if (DynamicBlocks) {
         DoDynParse(0, ParagraphCount() - 1, false);
         FoldDynamicRanges(this, CollapseInners, true, e);
@@ -92,7 +78,7 @@ void TKestoMemo::CollapseAll(bool CollapseInners, bool StaticBlocks, bool Dynami
 void TKestoMemo::ExpandAll(bool ExpandInners, bool StaticBlocks, bool DynamicBlocks) {
     TUpdateGuard Lock(this);
     int32_t e = 0;
-    if (StaticBlocks) e = FoldStaticBlocks(fParagraphs.get(), ExpandInners, false);
+    if (StaticBlocks) e = fParagraphs->CollapseExpandAll(false, ExpandInners);
     if (DynamicBlocks) FoldDynamicRanges(this, ExpandInners, false, e);
 }
 

@@ -131,6 +131,71 @@ bool TParagraphsList::CollapseExpandPar(int32_t ParNb, int32_t StartLevel, int32
 
 namespace {
 
+// Collapsed flags as a mask, bit L for level L (1..31).
+uint32_t FlagMask(const ParInfo& P) {
+    uint32_t m = P.BlockState.Contains(ksbCollapsed) ? 2u : 0u;
+    if (P.HasExtra()) m |= (P.ParExtra()->BlocksCollapsed & 0x3FFFFFFFu) << 2;
+    return m & ((2u << GetParLevel(P)) - 2);
+}
+
+void SetFlagMask(ParInfo& P, uint32_t m) {
+    if (m & 2u)
+        P.BlockState.Include(ksbCollapsed);
+    else
+        P.BlockState.Exclude(ksbCollapsed);
+    const uint32_t Deep = m >> 2;
+    if (Deep != 0) SetParExtras(P);
+    if (P.HasExtra())
+        P.ParExtra()->BlocksCollapsed = (P.ParExtra()->BlocksCollapsed & ~0x3FFFFFFFu) | Deep;
+}
+
+inline uint32_t LevelsUpTo(int32_t L) {
+    return L <= 0 ? 0u : L >= 31 ? 0xFFFFFFFEu : (2u << L) - 2;
+}
+
+}  // namespace
+
+int32_t TParagraphsList::CollapseExpandAll(bool Collapse, bool Inners) {
+    // Flags of the blocks open at the paragraph, bit L for level L.
+    uint32_t Open = 0;
+    int32_t Prev = 0, Line = 0, First = -1, Last = -1;
+    for (int32_t p = 0; p < fCount; ++p) {
+        ParInfo& P = *ParAt(p);
+        const int32_t Lv = GetParLevel(P);
+        const int32_t S = kssGetParBlockStartLevel(P);
+        if (Lv > 0 || Prev > 0) {
+            const uint32_t Old = FlagMask(P);
+            const bool WasStatic = (Old & LevelsUpTo(S)) != 0;
+            // Blocks starting here take the new state at the levels the call touches and keep
+            // their own state at the others.
+            const uint32_t Starting = LevelsUpTo(Lv) & ~LevelsUpTo(S);
+            const uint32_t Touched = Starting & (Inners ? ~0u : 2u);
+            Open = (Open & LevelsUpTo(S)) | (Starting & ~Touched & Old) | (Collapse ? Touched : 0u);
+            const uint32_t m = Open & LevelsUpTo(Lv);
+            if (m != Old) {
+                SetFlagMask(P, m);
+                if (First < 0) First = p;
+                Last = p;
+            }
+            const bool Hidden = (m & LevelsUpTo(S)) != 0 || (IsHidden(P) && !WasStatic);
+            if (Hidden != IsHidden(P)) {
+                SetHidden(P, Hidden);
+                if (First < 0) First = p;
+                Last = p;
+            }
+        }
+        P.StartLine = Line;
+        Line += VisibleLines(P);
+        Prev = kssGetParBlockEndLevel(P);
+    }
+    if (First >= 0) ExtendMods(First, 0, Last);
+    fModLinesOffset += Line - fVisibleLineCount;
+    fVisibleLineCount = Line;
+    return Prev;
+}
+
+namespace {
+
 // The collapsed flags of levels up to Level (levels 2.. in BlocksCollapsed).
 uint32_t CollapsedBelow(uint32_t Bits, int32_t Level) {
     if (Level < 2) return 0;

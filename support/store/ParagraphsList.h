@@ -69,6 +69,11 @@ public:
     bool CollapseExpandBlock(int32_t StartingParNb, int32_t Level, bool Collapse);
     // The same for the blocks of levels StartLevel .. EndLevel containing ParNb.
     bool CollapseExpandPar(int32_t ParNb, int32_t StartLevel, int32_t EndLevel, bool Collapse);
+    // Folds or unfolds, in one pass, every block that starts somewhere: all levels with
+    // Inners, else level 1 only (deeper blocks keep their state). The same result as
+    // CollapseExpandBlock on each block start. Returns the block end level of the last
+    // paragraph.
+    int32_t CollapseExpandAll(bool Collapse, bool Inners);
     // Visible lines of a paragraph: none when hidden, all its display lines otherwise (the
     // first paragraph of a collapsed block shows all of its lines).
     int32_t VisibleLinesOf(int32_t ParNb) const;

@@ -124,9 +124,15 @@ TEST_P(StaticFoldModel, RandomBlocksFoldsAndEditsAgreeWithTheBlockList) {
     for (int step = 0; step < 500; ++step) {
         SCOPED_TRACE(step);
         const int32_t n = L->Count();
-        const unsigned op = rng() % 12;
+        const unsigned op = rng() % 13;
         std::string What;
-        if (op < 3) {
+        if (op == 12) {
+            const bool c = rng() % 2 != 0, Inners = rng() % 2 != 0;
+            L->CollapseExpandAll(c, Inners);
+            for (TBlock& b : B)
+                if (Inners || b.Level == 1) b.Collapsed = c;
+            What = std::string(c ? "collapse" : "expand") + " all" + (Inners ? " levels" : "");
+        } else if (op < 3) {
             int32_t s, e;
             if (!PickRange(B, n, rng, s, e)) continue;
             L->MakeCollapsibleBlock(s, e);
