@@ -7,6 +7,7 @@
 
 #include "platform/rtl/TypInfo.h"
 #include "support/format/Formatter.h"
+#include "support/store/Collapse.h"
 
 namespace kesto {
 
@@ -97,11 +98,8 @@ TKestoMemo::~TKestoMemo() {
     Destroying();
     // The window goes while this class can still answer its destruction.
     if (HandleAllocated()) DestroyHandle();
-    if (fCollpsComp) {
-        fCollpsComp->RemoveFreeNotification(this);
-        fCollpsComp = nullptr;
-        fCollpsHandler = nullptr;
-    }
+    // The handler is unlinked, so that it forgets this control.
+    SetCollapseHandler(nullptr);
     ReleaseFormatThread(false);
     CleanUpStore();
     if (fHighlighter) {
@@ -855,14 +853,6 @@ void TKestoMemo::SetCaretWidth(int32_t Value) {
     if (fFocused && !fDisplayOnly) MakeCaret(fLineHeight - 1);
 }
 
-void TKestoMemo::SetCollapseHandler(TComponent* Value) {
-    if (Value == fCollpsComp) return;
-    if (fCollpsComp) fCollpsComp->RemoveFreeNotification(this);
-    fCollpsComp = Value;
-    fCollpsHandler = nullptr;
-    if (fCollpsComp) fCollpsComp->FreeNotification(this);
-}
-
 void TKestoMemo::SetColumnWrap(int32_t Value) {
     if (Value == fColumnWrap) return;
     fColumnWrap = Value;
@@ -1043,11 +1033,9 @@ void TKestoMemo::SetHighlighter(TKestoHighlighter* Value) {
 }
 
 void TKestoMemo::ExpandDynCode(TKestoNavigator* At) {
-    // Collapsing by dynamic ranges comes with the collapse commands; until a range can be
-    // collapsed there is nothing to expand but the mark itself.
-    pParInfo p = At->Par();
-    const int32_t dn = At->DynNb();
-    if (dn < GetDynCount(*p)) p->ParExtra()->DynCodes[size_t(dn)].CollpsState.Exclude(ksdCollapsed);
+    // The parser calls this in the middle of its work: unfold through the store's own step,
+    // which has no update brackets, so the change is finished once the parse is over.
+    ksExpandDynRange(this, At->GetParNb(), At->DynNb());
 }
 
 // ---- Options and in-place changes of the store --------------------------------------------------

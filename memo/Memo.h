@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "memo/CollapseHandler.h"
 #include "memo/UndoRecords.h"
 #include "platform/controls/Controls.h"
 #include "platform/controls/DragDrop.h"
@@ -34,7 +35,6 @@ namespace kesto {
 class TksCanvasMeasure;
 class TPopupMenu;
 class TMenuItem;
-class IksCollapseHandler;
 
 // Library version text (the read-only Version property).
 inline constexpr const char16_t* ksMemoVersion = u"3.0.0";
@@ -100,7 +100,7 @@ public:
     // Notifies every listener of List (null: nothing).
     void DoNotify(TksNotifyList* List, TksEvents Events);
     void ParseStartStopNow(int32_t ParNb);
-    void DoDynParse(int32_t StartPar, int32_t StopPar, bool SectionsOnly);
+    void DoDynParse(int32_t StartPar, int32_t StopPar, bool SectionsOnly) override;
     void ReApplyKeywords() override;
     void ReApplyKeys() { ReApplyKeywords(); }
     // The structural self-test; raises EKestoMemoError with "Error 1 in " ... and the version.
@@ -247,6 +247,26 @@ public:
     void SetCaretWidth(int32_t Value);
     TComponent* CollapseHandler() const { return fCollpsComp; }
     void SetCollapseHandler(TComponent* Value);
+    // Folding (Collapse.cpp). None of these is recorded for undo; each runs inside one
+    // update lock, so the display is reformatted and repainted once. A fold that would hide
+    // the caret moves it to the end of the fold's first paragraph.
+    // The static block of Level that contains ParNumber; true if visibility changed.
+    bool CollapseBlock(int32_t ParNumber, int32_t Level);
+    bool ExpandBlock(int32_t ParNumber, int32_t Level);
+    // The caret's innermost static block, else the dynamic range around the caret.
+    bool CollapseSel();
+    bool ExpandSel();
+    // Every block that starts somewhere (only the outermost without Inners), static ones
+    // and/or dynamic ones (those are parsed first when collapsing).
+    void CollapseAll(bool CollapseInners, bool StaticBlocks, bool DynamicBlocks);
+    void ExpandAll(bool ExpandInners, bool StaticBlocks, bool DynamicBlocks);
+    void MakeCollapsibleBlock(int32_t StartPar, int32_t StopPar);
+    void MakeSelCollapsible();
+    void RemoveCollapsibleBlock(int32_t ParNumber);
+    void RemoveSelCollapsible();
+    // One element per block level of the paragraph: whether the block of level i + 1 is
+    // collapsed.
+    std::vector<bool> GetBlocksStates(int32_t ParNumber) const;
     void SetColumnWrap(int32_t Value) override;
     bool DisplayOnly() const { return fDisplayOnly; }
     void SetDisplayOnly(bool Value);
@@ -740,6 +760,10 @@ protected:
     // ==== end of painting, scrolling and caret ===============================================
 
 private:
+    // Folding (Collapse.cpp): moves a caret left in hidden text to the end of the nearest
+    // visible paragraph before it; unfolds around a hidden caret paragraph.
+    void CaretOutOfHidden();
+    void UnfoldAtCaret();
     std::unique_ptr<TksCanvasMeasure> fMeasure;
     // Shared with WndProc frames, so that a frame can tell that the control was destroyed
     // under it without touching the freed object.

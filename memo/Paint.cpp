@@ -617,6 +617,7 @@ void TKestoMemo::WMPaint(TMessage& Message) {
             pParInfo P = L->ParAt(ParNb);
             Painter.fWinY = int32_t(y);
             Painter.PaintLine(ParNb, *P, Index, 0);
+            if (fCollpsHandler) fCollpsHandler->PaintLine(this, B, fDisplayLeft, int32_t(LH), *P, ksParLine(*P, Index));
             // A failed copy leaves that line as it was; the lines below keep their places.
             DC->BitBlt(0, int32_t(y), TW, int32_t(LH), B, 0, 0, SRCCOPY);
             ++fPaintedLines;

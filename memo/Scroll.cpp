@@ -219,6 +219,8 @@ void TKestoMemo::ScrollInView() {
     TParagraphsList* L = fParagraphs.get();
     const int32_t CP = fcp->GetParNb();
     if (!L->ParAt(CP)->ParState.Contains(kspFormatted)) FormatNow(CP, CP, CP < L->fUpdateStartPar, false);
+    // A caret in folded text unfolds everything around it first.
+    if (L->ParAt(CP)->ParState.Contains(kspHidden)) UnfoldAtCaret();
     PositionCaret(false);
     const int64_t LH = std::max(1, fLineHeight);
     // Horizontal: steps of five space widths, leaving five columns of room.

@@ -231,6 +231,11 @@ public:
     virtual void ClearSelection() { SetSelTextBuf(nullptr); }
     // Puts the caret at the start of true line Value.
     virtual void SetSelLine(int32_t Value);
+    // Brings dynamic attributes up to date for paragraphs up to StopPar (start-stop
+    // sections only with SectionsOnly). The store alone has no parser: nothing to do here.
+    virtual void DoDynParse(int32_t StartPar, int32_t StopPar, bool SectionsOnly) {
+        (void)StartPar, (void)StopPar, (void)SectionsOnly;
+    }
     // Scrolls the caret into view; nothing to do without a window.
     virtual void ScrollInView() {}
     // Paragraph text, style codes included / replaced (breaks in Text split it; paragraph

@@ -393,10 +393,12 @@ static bool LinesAreParagraphs(const TKestoMemoBase* M) {
     return !M->WordWrap() && M->Alignment() == taLeftJustify;
 }
 
+// With wrapped lines a true line number counts the lines of hidden paragraphs, which
+// StartLine (a visible line number) leaves out.
 int32_t TKestoNavigator::GetLineNb() {
     if (LinesAreParagraphs(Memo())) return GetParNb();
     const int32_t L = GetParLine();
-    return fPar->StartLine + L;
+    return Store()->TrueStartLine(GetParNb()) + L;
 }
 
 void TKestoNavigator::SetLineNb(int32_t Value) {
@@ -410,6 +412,12 @@ void TKestoNavigator::SetLineNb(int32_t Value) {
     }
     const int32_t TLC = std::max(S->fTrueLineCount, 1);
     if (Value > TLC - 1) Value = TLC - 1;
+    if (S->fTrueLineCount != S->fVisibleLineCount) {
+        int32_t First = 0;
+        const int32_t g = S->ParOfTrueLine(Value, First);
+        GoToLine(g, std::min(Value - First, GetLineCount(*S->ParAt(g)) - 1));
+        return;
+    }
     int64_t g = std::clamp<int64_t>(int64_t(n) * Value / TLC, 0, n - 1);
     while (g > 0 && Value < S->ParAt(int32_t(g))->StartLine) --g;
     while (g < n - 1) {

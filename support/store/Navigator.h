@@ -145,6 +145,15 @@ public:
     // Fold data of the navigator's display line (static block levels, or the collapse levels
     // of its dynamic codes); true when a collapsed range starts on the line.
     bool GetCollapseLevels(int32_t& StartLevel, int32_t& EndLevel, int32_t& BarLevel);
+    // Folds the collapsible dynamic range at the navigator (Collapse.cpp). Without
+    // DoOuterSection the navigator must stand right after the code that opens it; with it,
+    // anywhere inside. False with word wrap or an alignment other than left, or when no
+    // collapsible range is there.
+    bool Collapse(bool DoOuterSection);
+    // Unfolds the collapsed dynamic range at the navigator (same rule for DoOuterSection).
+    bool Expand(bool DoOuterSection);
+    // Unfolds the range containing the navigator and every range enclosing it.
+    bool ExpandAllLevels();
 
     // Copies up to Len characters from the navigator into Buffer (which holds Len + 1),
     // each paragraph break as CR LF, and a terminating NUL. Len is clamped to the text left;

@@ -9,6 +9,7 @@
 
 #include "support/store/Navigator.h"
 #include "support/store/ParagraphsList.h"
+#include "support/store/Collapse.h"
 
 // The sanitizer build is the one that checks the invariants below.
 #if defined(__SANITIZE_ADDRESS__) && defined(NDEBUG)
@@ -163,6 +164,8 @@ struct TParagraphsList::TReplace {
     [[gnu::always_inline]] inline void ContinueBlocksAfter();
     [[gnu::always_inline]] inline void PutNewRecordsInPlace();
     [[gnu::always_inline]] inline void PlaceNavigators();
+    void UnfoldAtEnds();
+    bool JoinsBlocks() const;
 
     [[gnu::always_inline]] inline void UpdateFollowing(int32_t FromPar);
 
@@ -204,6 +207,8 @@ void TParagraphsList::TReplace::Run(bool TrimSpaces, bool CheckFormat) {
     Saved1 = SaveNav(Nav1);
     Saved2 = SaveNav(Nav2);
     TakeEnds();
+    // Before the temporary records of the new paragraphs are appended to the store.
+    UnfoldAtEnds();
     MeasureText();
     SplitAtBreaks();
     if (TrimSpaces) TrimBlanks();
@@ -240,6 +245,40 @@ void TParagraphsList::TReplace::CheckCounters() const {
         assert(CodesInOrder(Par));
         assert(P1 + m + 1 >= L.fCount || L.ParAt(P1 + m + 1)->StartOffset == Par.StartOffset + GetParLength(Par) + 2);
     }
+}
+
+// No collapsed dynamic range may enclose either end: the edit could otherwise join hidden
+// and visible text in one paragraph. Runs inside the edit, so without update brackets.
+// Static blocks keep their folds across edits (new paragraphs inherit the flags of the one
+// they are split from), with two exceptions that would leave a block whose paragraphs
+// disagree about its fold: the first paragraph of a collapsed block that the edit touches
+// unfolds its blocks (the replacement clears its flags), and a join of two different blocks
+// of the same level unfolds every block the edit touches.
+void TParagraphsList::TReplace::UnfoldAtEnds() {
+    ksExpandAllLevelsAt(Nav1);
+    ksExpandAllLevelsAt(Nav2);
+    // The end paragraph of a collapsed range is hidden as a whole, also after the code that
+    // ends the range: text split off there would stay hidden outside any range.
+    for (int32_t P : {P1, P2})
+        if (L.ParAt(P)->ParState.Contains(kspHidden)) ksExpandAllLevelsAt(Nav1->KMemo(), P, 0);
+    pParInfo p = L.ParAt(P1);
+    if (!p->ParState.Contains(kspHidden))
+        for (int32_t l = GetParLevel(*p); l > kssGetParBlockStartLevel(*p); --l)
+            if (kssGetParCollapsed(*p, l)) L.CollapseExpandBlock(P1, l, false);
+    if (P1 == P2 || !JoinsBlocks()) return;
+    for (int32_t q = P1; q <= P2; ++q) {
+        pParInfo r = L.ParAt(q);
+        const int32_t Lv = GetParLevel(*r);
+        if (ParCollapsedUpTo(*r, Lv)) L.CollapseExpandPar(q, 1, Lv, false);
+    }
+}
+
+// Whether P1 and P2 lie in different blocks at a level both have.
+bool TParagraphsList::TReplace::JoinsBlocks() const {
+    const int32_t Lim = std::min(GetParLevel(*L.ParAt(P1)), GetParLevel(*L.ParAt(P2)));
+    for (int32_t q = P1 + 1; q <= P2 && Lim > 0; ++q)
+        if (kssGetParBlockStartLevel(*L.ParAt(q)) < Lim) return true;
+    return false;
 }
 
 // Both ends; an end on the LF of a break counts as the end of its paragraph.
@@ -662,7 +701,8 @@ void TParagraphsList::TReplace::ContinueBlocksAfter() {
     SetParBlockStartLevel(*q, K);
     if (!q->ParState.Contains(kspHidden)) {
         ++L.fModStopPar;
-    } else if (!kssGetParCollapsed(*q, K)) {
+    } else if (!ParCollapsedUpTo(*q, K)) {
+        // It shows only when no block around it is still collapsed, the outer ones included.
         int32_t lc = GetLineCount(*q);
         q->ParState.Exclude(kspHidden);
         ++L.fModStopPar;

@@ -56,6 +56,33 @@ public:
     void UpdateLines(int32_t FromPar, int32_t Change);
     void UpdateOffsetsLines(int32_t FromPar, int32_t OffChange, int32_t LineChange);
 
+    // Static collapsible blocks (Collapse.cpp). A collapsed block shows its first paragraph
+    // and hides the others; the visible line count and every StartLine follow.
+    // Makes StartPar .. StopPar a block one level deeper than StartPar's level (nothing for
+    // fewer than two paragraphs or a level that would reach 32).
+    void MakeCollapsibleBlock(int32_t StartPar, int32_t StopPar);
+    // Removes the innermost block containing ParNumber; its paragraphs become visible
+    // unless an enclosing block is collapsed.
+    void RemoveCollapsibleBlock(int32_t ParNumber);
+    // Folds or unfolds the block of Level that starts at StartingParNb; true if a
+    // paragraph changed visibility.
+    bool CollapseExpandBlock(int32_t StartingParNb, int32_t Level, bool Collapse);
+    // The same for the blocks of levels StartLevel .. EndLevel containing ParNb.
+    bool CollapseExpandPar(int32_t ParNb, int32_t StartLevel, int32_t EndLevel, bool Collapse);
+    // Folds or unfolds, in one pass, every block that starts somewhere: all levels with
+    // Inners, else level 1 only (deeper blocks keep their state). The same result as
+    // CollapseExpandBlock on each block start. Returns the block end level of the last
+    // paragraph.
+    int32_t CollapseExpandAll(bool Collapse, bool Inners);
+    // Visible lines of a paragraph: none when hidden, all its display lines otherwise (the
+    // first paragraph of a collapsed block shows all of its lines).
+    int32_t VisibleLinesOf(int32_t ParNb) const;
+    // True line number of the first display line of ParNb: hidden lines counted.
+    int32_t TrueStartLine(int32_t ParNb) const;
+    // The paragraph holding true line Line (clamped to the text) and the first true line of
+    // that paragraph.
+    int32_t ParOfTrueLine(int32_t Line, int32_t& ParTrueStart) const;
+
     // Every paragraph waits for formatting.
     void MarkUnformatted();
     // Forgets all highlighting: every dynamic code and start attribute goes, and every

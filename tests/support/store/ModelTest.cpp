@@ -441,6 +441,51 @@ protected:
         return e;
     }
 
+    // The static blocks a replacement of P1..P2 unfolds before it changes anything, as
+    // paragraph ranges before the change: the blocks whose first paragraph P1 is (when it
+    // shows), and every block around P1..P2 when the change joins two blocks of one level.
+    // Unfolding widens the modification window over each block it visits.
+    // Flags receives the collapsed flags (bit l for level l) of every paragraph after it.
+    void UnfoldWindow(int32_t P1, int32_t P2, int32_t& From, int32_t& To, std::vector<uint32_t>& flags) {
+        TParagraphsList& s = Store();
+        From = INT32_MAX;
+        To = -1;
+        flags.assign(size_t(s.Count()), 0);
+        for (int32_t i = 0; i < s.Count(); ++i)
+            for (int32_t l = 1; l <= GetParLevel(*Par(i)); ++l)
+                if (kssGetParCollapsed(*Par(i), l)) flags[size_t(i)] |= 1u << l;
+        auto unfold = [&](int32_t head, int32_t l) {
+            int32_t e = head;
+            while (e + 1 < s.Count() && kssGetParBlockEndLevel(*Par(e)) >= l) ++e;
+            for (int32_t q = head; q <= e; ++q) flags[size_t(q)] &= ~(1u << l);
+            From = std::min(From, head);
+            To = std::max(To, e);
+        };
+        const ParInfo& p1 = *Par(P1);
+        if (!p1.ParState.Contains(kspHidden))
+            for (int32_t l = GetParLevel(p1); l > kssGetParBlockStartLevel(p1); --l)
+                if (flags[size_t(P1)] & (1u << l)) unfold(P1, l);
+        const int32_t Lim = std::min(GetParLevel(p1), GetParLevel(*Par(P2)));
+        bool joins = false;
+        for (int32_t q = P1 + 1; q <= P2; ++q) joins = joins || kssGetParBlockStartLevel(*Par(q)) < Lim;
+        if (!joins) return;
+        for (int32_t q = P1; q <= P2; ++q) {
+            if (flags[size_t(q)] == 0) continue;
+            for (int32_t l = 1; l <= GetParLevel(*Par(q)); ++l) {
+                int32_t head = q;
+                while (head > 0 && kssGetParBlockStartLevel(*Par(head)) >= l) --head;
+                if (kssGetParBlockStartLevel(*Par(head)) < l) unfold(head, l);
+            }
+        }
+    }
+
+    // Whether paragraph i is hidden once the unfolding left the flags given.
+    bool HiddenAfterUnfold(int32_t i, const std::vector<uint32_t>& flags) {
+        if (!Par(i)->ParState.Contains(kspHidden)) return false;
+        const int32_t S = kssGetParBlockStartLevel(*Par(i));
+        return (flags[size_t(i)] & ((2u << S) - 2)) != 0;
+    }
+
     void RunReplacement() {
         TParagraphsList& s = Store();
         int32_t a = RandomPos(), b;
@@ -476,6 +521,10 @@ protected:
         const int32_t P1 = before.ParOf(ex.A), P2 = before.ParOf(ex.B);
         bool wasExtended = Par(P1)->HasExtra();
         const int32_t startLineP1 = Par(P1)->StartLine;
+        int32_t unfoldFrom, unfoldTo;
+        std::vector<uint32_t> flags;
+        UnfoldWindow(P1, P2, unfoldFrom, unfoldTo, flags);
+        const int32_t unfoldLine = unfoldTo >= 0 ? int32_t(Par(unfoldFrom)->StartLine) : 0;
         // The paragraph after the range continues at a lower level when the range ends blocks.
         bool nextLevelChanges = false;
         if (P2 > P1 || ex.Breaks > 0) {
@@ -483,7 +532,7 @@ protected:
             for (int32_t i = P1; i <= P2; ++i) K = std::min(K, GetParLevel(*Par(i)));
             // ... and it widens the window when it shows or is made to show.
             nextLevelChanges = K < kssGetParBlockEndLevel(*Par(P2)) && P2 + 1 < oldCount &&
-                               (!Par(P2 + 1)->ParState.Contains(kspHidden) || !kssGetParCollapsed(*Par(P2 + 1), K));
+                               (!HiddenAfterUnfold(P2 + 1, flags) || !(flags[size_t(P2 + 1)] & ((2u << K) - 2)));
         }
         const int32_t visibleBefore = s.fVisibleLineCount;
         const int32_t lastLine = Par(oldCount - 1)->StartLine + GetLineCount(*Par(oldCount - 1));
@@ -569,6 +618,11 @@ protected:
         const bool openedEmpty = ModStop < ModStart;
         const int32_t ModStartBefore = openedEmpty ? oldCount : ModStart;
         if (ModStop < ModStart) ModStart = oldCount;
+        if (unfoldTo >= 0) {
+            ModStart = std::min(ModStart, unfoldFrom);
+            ModStop = std::max(ModStop, unfoldTo);
+            if (LastSSP >= unfoldFrom) LastSSP = unfoldFrom - 1;
+        }
         if (ModStart >= P1) ModStart = P1;
         if (ModStop < P2) ModStop = P2;
         if (LastSSP >= P1) LastSSP = P1 - 1;
@@ -589,6 +643,10 @@ protected:
             if (ModStartBefore >= P1 || openedEmpty) {
                 lo = std::min(lo, startLineP1 + lineEarly);
                 hi = std::min(hi, startLineP1 + lineLate);
+            }
+            if (unfoldTo >= 0) {
+                lo = std::min(lo, unfoldLine);
+                hi = std::min(hi, unfoldLine);
             }
             ASSERT_TRUE(s.fModStartLine == lo || s.fModStartLine == hi)
                 << Step << ": fModStartLine " << s.fModStartLine << " expected " << lo << " or " << hi;
