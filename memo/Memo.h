@@ -219,6 +219,11 @@ public:
     void SetUndoMaxSpace(int32_t Value) { fUndo.SetMaxSpace(Value); }
     void ClearUndo() { fUndo.Clear(); }
 
+    // ---- Find (memo/Find.cpp) -------------------------------------------------------------------
+    // Selects the next match from the caret (or from the text's start or end with Global);
+    // false, the selection unchanged, when there is none.
+    bool FindTxt(const String& Text, bool GoForward, bool MatchCase, bool WholeWordsOnly, bool Global);
+
     // ---- Clipboard (memo/Clipboard.cpp) --------------------------------------------------------
     void CopyToClipboard();
     void CutToClipboard();
