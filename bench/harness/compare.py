@@ -133,6 +133,10 @@ def rows():
                       ("B3", "text" + size), pct + ".", "pair"))
     r.append(("B4 8 MB paragraph wrapped at 1,000 px: first paint", ("B4", "para8"), "first_ms", "time"))
     r.append(("B4 typing at its end (median / p99)", ("B4", "para8"), "type_", "pair"))
+    r.append(("B5 find every \"const\", any case, whole words, 100 MB", ("B5", "text100"), "find_ci_mb_per_s", "rate"))
+    r.append(("B5 find every \"const\", match case, 100 MB", ("B5", "text100"), "find_cs_mb_per_s", "rate"))
+    r.append(("B5 one search for an absent word, match case, 100 MB", ("B5", "text100"), "scan_cs_mb_per_s", "rate"))
+    r.append(("B6 Replace All \"const\", any case, whole words, 10 MB", ("B6", "text10"), "replace_mb_per_s", "rate"))
     return r
 
 
@@ -253,7 +257,8 @@ def main():
     env["QT_QPA_PLATFORM"] = "offscreen"
     env["FONTCONFIG_FILE"] = os.path.join(a.source, "tests", "fonts.conf")
     # Per process: the case's own budget plus room for loading the text before it.
-    limits = {"B1": CASE_LIMIT_S, "B2": CASE_LIMIT_S + 30, "B3": 2 * CASE_LIMIT_S + 30, "B4": CASE_LIMIT_S + 40}
+    limits = {"B1": CASE_LIMIT_S, "B2": CASE_LIMIT_S + 30, "B3": 2 * CASE_LIMIT_S + 30, "B4": CASE_LIMIT_S + 40,
+              "B5": CASE_LIMIT_S + 30, "B6": CASE_LIMIT_S + 10}
     results, notes = {}, []
     runs = sorted({r[1] for r in rows()}, key=lambda x: (x[0], x[1]))
     # A rate case is short enough to run several times: the programs take turns, each run

@@ -38,6 +38,11 @@ public:
     // Inserts one character at the caret.
     virtual void Type(const QString& Character) = 0;
     virtual int64_t LineCount() = 0;
+    // Counts the occurrences of Word from the start of the text, one search call each;
+    // -1 when the component cannot search.
+    virtual int64_t FindAll(const QString& /*Word*/, bool /*MatchCase*/, bool /*WholeWords*/) { return -1; }
+    // Replaces every occurrence of Word (case-insensitive, whole words) as one undo step.
+    virtual int64_t ReplaceAll(const QString& /*Word*/, const QString& /*By*/) { return -1; }
 };
 
 inline QFont BenchFont() {
@@ -166,6 +171,44 @@ inline void WrappedParagraph(TPeerEditor& E, const std::string& Path) {
     Figure("lines", double(E.LineCount()), "lines");
 }
 
+// B5: finding every occurrence of a word through the text, case-insensitive whole words and
+// plain case-sensitive. B6: Replace All of that word (case-insensitive, whole words).
+inline const char* kFindWord = "const";
+inline const char* kReplaceBy = "CONSTANT";
+inline const char* kAbsentWord = "kestoabsent";
+
+inline void FindThroughput(TPeerEditor& E, const std::string& Path) {
+    E.SetText(ReadInput(Path));
+    Drain();
+    const double MB = double(FileBytes(Path)) / 1e6;
+    const QString Word = QString::fromLatin1(kFindWord);
+    Stopwatch T;
+    const int64_t N = E.FindAll(Word, false, true);
+    const double Ms = T.Ms();
+    if (N < 0) return;
+    Figure("find_ci_mb_per_s", MB / (Ms / 1000), "MB/s");
+    Figure("find_ci_count", double(N), "matches");
+    Stopwatch C;
+    const int64_t NC = E.FindAll(Word, true, false);
+    Figure("find_cs_mb_per_s", MB / (C.Ms() / 1000), "MB/s");
+    Figure("find_cs_count", double(NC), "matches");
+    Stopwatch S;
+    const int64_t NA = E.FindAll(QString::fromLatin1(kAbsentWord), true, false);
+    Figure("scan_cs_mb_per_s", MB / (S.Ms() / 1000), "MB/s");
+    if (NA != 0) Note("the absent word was found");
+}
+
+inline void ReplaceThroughput(TPeerEditor& E, const std::string& Path) {
+    E.SetText(ReadInput(Path));
+    Drain();
+    Stopwatch T;
+    const int64_t N = E.ReplaceAll(QString::fromLatin1(kFindWord), QString::fromLatin1(kReplaceBy));
+    const double Ms = T.Ms();
+    if (N < 0) return;
+    Figure("replace_mb_per_s", double(FileBytes(Path)) / 1e6 / (Ms / 1000), "MB/s");
+    Figure("replace_count", double(N), "replacements");
+}
+
 inline int RunPeer(int argc, char** argv, const std::function<std::unique_ptr<TPeerEditor>()>& Make) {
     if (argc != 3) return Usage(argv[0]);
     QApplication App(argc, argv);
@@ -186,6 +229,10 @@ inline int RunPeer(int argc, char** argv, const std::function<std::unique_ptr<TP
         KeystrokeRepaint(*E, Path);
     else if (Case == "B4")
         WrappedParagraph(*E, Path);
+    else if (Case == "B5")
+        FindThroughput(*E, Path);
+    else if (Case == "B6")
+        ReplaceThroughput(*E, Path);
     else
         return Usage(argv[0]);
     return 0;
