@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "memo/EditAction.h"
 #include "memo/UndoRecords.h"
 #include "platform/controls/Controls.h"
 #include "platform/controls/DragDrop.h"
@@ -224,6 +225,18 @@ public:
     // false, the selection unchanged, when there is none.
     bool FindTxt(const String& Text, bool GoForward, bool MatchCase, bool WholeWordsOnly, bool Global);
 
+    // ---- Edit-action interface, popup menu and edit messages (memo/EditActions.cpp) ----------
+    bool CanCut() const { return Editable() && fSelLen != 0; }
+    bool CanCopy() const { return !fDisplayOnly && fSelLen != 0; }
+    // The clipboard is not looked at.
+    bool CanPaste() const { return Editable(); }
+    bool CanSelectAll() const { return !fDisplayOnly && CharCount() != 0; }
+    bool CanDelete() const { return Editable() && fSelLen != 0; }
+    bool Editable() const { return !fReadOnly && !fDisplayOnly; }
+    IksEditAction* EditAction() { return &fEditAction; }
+    // The built-in context menu, made on first need.
+    TPopupMenu* InternalPopup();
+
     // ---- Clipboard (memo/Clipboard.cpp) --------------------------------------------------------
     void CopyToClipboard();
     void CutToClipboard();
@@ -409,6 +422,18 @@ protected:
     String SelectedBlockText();
     // The text a copy puts on the clipboard.
     String ClipboardText();
+
+    // ---- Edit messages and the built-in popup (memo/EditActions.cpp) ---------------------------
+    void WMCut(TMessage& Message) override;
+    void WMCopy(TMessage& Message) override;
+    void WMPaste(TMessage& Message) override;
+    void WMClear(TMessage& Message) override;
+    void WMUndo(TMessage& Message) override;
+    // Enables the items (the menu's popup event) or runs the clicked one (its tag).
+    void InternalPopupEvent(TObject* Sender);
+    // Pops the assigned menu, else the built-in one unless ksoNoDefaultPopup; false: none.
+    bool ShowContextMenu(TPoint ScreenPos, bool AssignedToo);
+    TksMemoEditAction fEditAction{this};
 
     // ---- Window ----------------------------------------------------------------------------------
     void CreateHandle() override;
