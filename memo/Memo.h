@@ -435,6 +435,12 @@ protected:
     bool ShowContextMenu(TPoint ScreenPos, bool AssignedToo);
     TksMemoEditAction fEditAction{this};
 
+    // ---- Input method (memo/InputMethod.cpp) ----------------------------------------------------
+    bool InputMethodState(TInputMethodState& State) override;
+    void WMChar(TMessage& Message) override;
+    void WMIMEStartComposition(TMessage& Message) override;
+    void WMIMEEndComposition(TMessage& Message) override;
+
     // ---- Window ----------------------------------------------------------------------------------
     void CreateHandle() override;
     void DestroyWindowHandle() override;
