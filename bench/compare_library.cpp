@@ -1,7 +1,7 @@
 // The library's side of the side-by-side comparison (bench/harness/compare.py runs it
 // next to the peer programs in bench/peers/ and prints the table). One case per process,
 // so that peak memory belongs to one case:
-//   bench_compare_library B1|B2|B3|B4|B5 INPUT-FILE
+//   bench_compare_library B1|B2|B3|B4|B5|B6|B7 INPUT-FILE
 // B1, B3 and B4 go through the control in a shown window with a synchronous repaint, as the
 // peers do; B2 runs the highlighting engine over the store with the control's own lists,
 // then through the C++ highlighter component, and times an edit that opens a comment at
@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "bench/harness/Figures.h"
+#include "companions/SearchReplace.h"
 #include "highlighters/CPPHilit.h"
 #include "memo/KestoMemo.h"
 #include "platform/controls/Application.h"
@@ -250,6 +251,46 @@ void ReplaceUndoRedo(const std::string& Path) {
     Application->ProcessMessages();
     if (M->CharCount() != After || M->UndoLevel() != M->UndoCount())
         Note("library: B5 redo did not make the whole step again");
+// ---- B6, B7 -------------------------------------------------------------------------------------
+// The searches run on the control without a window, as the peers' search calls do not scroll.
+constexpr const char16_t* kFindWord = u"const";
+constexpr const char16_t* kReplaceBy = u"CONSTANT";
+constexpr const char16_t* kAbsentWord = u"kestoabsent";
+
+int64_t FindAll(TKestoMemo& M, bool MatchCase, bool WholeWords) {
+    M.SetSelStart(0);
+    int64_t N = 0;
+    while (M.FindTxt(kFindWord, true, MatchCase, WholeWords, false)) ++N;
+    return N;
+}
+
+void FindThroughput(const std::string& Path) {
+    TKestoMemo M(nullptr);
+    LoadFile(M, Path);
+    const double MB = double(FileBytes(Path)) / 1e6;
+    Stopwatch T;
+    const int64_t N = FindAll(M, false, true);
+    Figure("find_ci_mb_per_s", MB / (T.Ms() / 1000), "MB/s");
+    Figure("find_ci_count", double(N), "matches");
+    Stopwatch C;
+    const int64_t NC = FindAll(M, true, false);
+    Figure("find_cs_mb_per_s", MB / (C.Ms() / 1000), "MB/s");
+    Figure("find_cs_count", double(NC), "matches");
+    // One search for a word the text does not hold: the pure scanning rate.
+    M.SetSelStart(0);
+    Stopwatch S;
+    const bool Found = M.FindTxt(kAbsentWord, true, true, false, false);
+    Figure("scan_cs_mb_per_s", MB / (S.Ms() / 1000), "MB/s");
+    if (Found) Note("library: the absent word was found");
+}
+
+void ReplaceThroughput(const std::string& Path) {
+    TKestoMemo M(nullptr);
+    LoadFile(M, Path);
+    Stopwatch T;
+    const TksReplaceResult R = ksReplaceText(&M, kFindWord, kReplaceBy, {frDown, frReplaceAll, frWholeWord}, true);
+    Figure("replace_mb_per_s", double(FileBytes(Path)) / 1e6 / (T.Ms() / 1000), "MB/s");
+    Figure("replace_count", double(R.Replaced), "replacements");
 }
 
 }  // namespace
@@ -275,6 +316,10 @@ int main(int argc, char** argv) {
             WrappedParagraph(Path);
         else if (Case == "B5")
             ReplaceUndoRedo(Path);
+        else if (Case == "B6")
+            FindThroughput(Path);
+        else if (Case == "B7")
+            ReplaceThroughput(Path);
         else
             return Usage(argv[0]);
     } catch (const Exception& E) {

@@ -3,5 +3,6 @@
 // options. It builds on the support module.
 #pragma once
 
+#include "memo/Find.h"
 #include "memo/Memo.h"
 #include "memo/UndoRecords.h"

@@ -206,12 +206,9 @@ bool TKestoMemo::HotKey(uint16_t Key, bool Shift) {
 }
 
 void TKestoMemo::ContextMenuKey() {
-    TPopupMenu* Menu = PopupMenu();
-    if (!Menu) return;  // the built-in menu comes with the edit commands
     TPoint P{fCaretX, fCaretY + std::max(1, fLineHeight)};
     if (HandleAllocated()) P = ClientToScreen(P);
-    Menu->SetPopupComponent(this);
-    Menu->Popup(P.X, P.Y);
+    ShowContextMenu(P, true);
 }
 
 // ---- The editing and movement table

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "memo/CollapseHandler.h"
+#include "memo/EditAction.h"
 #include "memo/UndoRecords.h"
 #include "platform/controls/Controls.h"
 #include "platform/controls/DragDrop.h"
@@ -219,6 +220,23 @@ public:
     void SetUndoMaxSpace(int32_t Value) { fUndo.SetMaxSpace(Value); }
     void ClearUndo() { fUndo.Clear(); }
 
+    // ---- Find (memo/Find.cpp) -------------------------------------------------------------------
+    // Selects the next match from the caret (or from the text's start or end with Global);
+    // false, the selection unchanged, when there is none.
+    bool FindTxt(const String& Text, bool GoForward, bool MatchCase, bool WholeWordsOnly, bool Global);
+
+    // ---- Edit-action interface, popup menu and edit messages (memo/EditActions.cpp) ----------
+    bool CanCut() const { return Editable() && fSelLen != 0; }
+    bool CanCopy() const { return !fDisplayOnly && fSelLen != 0; }
+    // The clipboard is not looked at.
+    bool CanPaste() const { return Editable(); }
+    bool CanSelectAll() const { return !fDisplayOnly && CharCount() != 0; }
+    bool CanDelete() const { return Editable() && fSelLen != 0; }
+    bool Editable() const { return !fReadOnly && !fDisplayOnly; }
+    IksEditAction* EditAction() { return &fEditAction; }
+    // The built-in context menu, made on first need.
+    TPopupMenu* InternalPopup();
+
     // ---- Clipboard (memo/Clipboard.cpp) --------------------------------------------------------
     void CopyToClipboard();
     void CutToClipboard();
@@ -424,6 +442,24 @@ protected:
     String SelectedBlockText();
     // The text a copy puts on the clipboard.
     String ClipboardText();
+
+    // ---- Edit messages and the built-in popup (memo/EditActions.cpp) ---------------------------
+    void WMCut(TMessage& Message) override;
+    void WMCopy(TMessage& Message) override;
+    void WMPaste(TMessage& Message) override;
+    void WMClear(TMessage& Message) override;
+    void WMUndo(TMessage& Message) override;
+    // Enables the items (the menu's popup event) or runs the clicked one (its tag).
+    void InternalPopupEvent(TObject* Sender);
+    // Pops the assigned menu, else the built-in one unless ksoNoDefaultPopup; false: none.
+    bool ShowContextMenu(TPoint ScreenPos, bool AssignedToo);
+    TksMemoEditAction fEditAction{this};
+
+    // ---- Input method (memo/InputMethod.cpp) ----------------------------------------------------
+    bool InputMethodState(TInputMethodState& State) override;
+    void WMChar(TMessage& Message) override;
+    void WMIMEStartComposition(TMessage& Message) override;
+    void WMIMEEndComposition(TMessage& Message) override;
 
     // ---- Window ----------------------------------------------------------------------------------
     void CreateHandle() override;

@@ -479,8 +479,13 @@ void TKestoMemo::MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int3
     // 4.
     TksFormatMemo::MouseUp(Button, Shift, X, Y);
     if (!*Alive) return;
-    (void)Popup;  // the built-in menu comes with the edit commands; an assigned one pops on
-                  // WM_CONTEXTMENU
+    // 5. An assigned menu pops on the window's context-menu request instead.
+    if (Button == mbRight && Popup) {
+        TPoint P{X, Y};
+        if (HandleAllocated()) P = ClientToScreen(P);
+        ShowContextMenu(P, false);
+        if (!*Alive) return;
+    }
     // 6.
     if (Button == mbLeft && !fDisplayOnly) ScrollInView();
 }

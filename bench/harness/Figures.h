@@ -173,7 +173,7 @@ void TimedStep(const std::string& Prefix, TStep Step) {
 }
 
 inline int Usage(const char* Program) {
-    std::fprintf(stderr, "usage: %s B1|B2|B3|B4|B5 INPUT-FILE\n", Program);
+    std::fprintf(stderr, "usage: %s B1|B2|B3|B4|B5|B6|B7 INPUT-FILE\n", Program);
     return 2;
 }
 

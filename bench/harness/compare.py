@@ -137,6 +137,10 @@ def rows():
                         ("redo", "redo of that step")):
         r.append(("B5 %s, 10 MB" % title, ("B5", "text10"), step + "_ms", "time"))
         r.append(("B5 %s: peak memory" % title, ("B5", "text10"), step + "_peak_mb", "mem"))
+    r.append(("B6 find every \"const\", any case, whole words, 100 MB", ("B6", "text100"), "find_ci_mb_per_s", "rate"))
+    r.append(("B6 find every \"const\", match case, 100 MB", ("B6", "text100"), "find_cs_mb_per_s", "rate"))
+    r.append(("B6 one search for an absent word, match case, 100 MB", ("B6", "text100"), "scan_cs_mb_per_s", "rate"))
+    r.append(("B7 Replace All \"const\", any case, whole words, 10 MB", ("B7", "text10"), "replace_mb_per_s", "rate"))
     return r
 
 
@@ -264,7 +268,7 @@ def main():
     env["FONTCONFIG_FILE"] = os.path.join(a.source, "tests", "fonts.conf")
     # Per process: the case's own budget plus room for loading the text before it.
     limits = {"B1": CASE_LIMIT_S, "B2": CASE_LIMIT_S + 30, "B3": 2 * CASE_LIMIT_S + 30, "B4": CASE_LIMIT_S + 40,
-              "B5": CASE_LIMIT_S + 30}
+              "B5": CASE_LIMIT_S + 30, "B6": CASE_LIMIT_S + 30, "B7": CASE_LIMIT_S + 10}
     results, notes = {}, []
     runs = sorted({r[1] for r in chosen}, key=lambda x: (x[0], x[1]))
     # A rate case is short enough to run several times: the programs take turns, each run

@@ -49,6 +49,11 @@ public:
     virtual void RedoStep() {}
     // Characters in the text, in the component's own units.
     virtual int64_t TextLength() { return -1; }
+    // Counts the occurrences of Word from the start of the text, one search call each;
+    // -1 when the component cannot search.
+    virtual int64_t FindAll(const QString& /*Word*/, bool /*MatchCase*/, bool /*WholeWords*/) { return -1; }
+    // Replaces every occurrence of Word (case-insensitive, whole words) as one undo step.
+    virtual int64_t ReplaceAll(const QString& /*Word*/, const QString& /*By*/) { return -1; }
 };
 
 inline QFont BenchFont() {
@@ -215,6 +220,42 @@ inline void ReplaceUndoRedo(TPeerEditor& E, const std::string& Path, const std::
     });
     Drain();
     if (E.TextLength() != After) Note(Name + ": B5 redo did not give back the replaced text's length");
+// B6: finding every occurrence of a word through the text, case-insensitive whole words and
+// plain case-sensitive. B7: Replace All of that word (case-insensitive, whole words).
+inline const char* kFindWord = "const";
+inline const char* kReplaceBy = "CONSTANT";
+inline const char* kAbsentWord = "kestoabsent";
+
+inline void FindThroughput(TPeerEditor& E, const std::string& Path) {
+    E.SetText(ReadInput(Path));
+    Drain();
+    const double MB = double(FileBytes(Path)) / 1e6;
+    const QString Word = QString::fromLatin1(kFindWord);
+    Stopwatch T;
+    const int64_t N = E.FindAll(Word, false, true);
+    const double Ms = T.Ms();
+    if (N < 0) return;
+    Figure("find_ci_mb_per_s", MB / (Ms / 1000), "MB/s");
+    Figure("find_ci_count", double(N), "matches");
+    Stopwatch C;
+    const int64_t NC = E.FindAll(Word, true, false);
+    Figure("find_cs_mb_per_s", MB / (C.Ms() / 1000), "MB/s");
+    Figure("find_cs_count", double(NC), "matches");
+    Stopwatch S;
+    const int64_t NA = E.FindAll(QString::fromLatin1(kAbsentWord), true, false);
+    Figure("scan_cs_mb_per_s", MB / (S.Ms() / 1000), "MB/s");
+    if (NA != 0) Note("the absent word was found");
+}
+
+inline void ReplaceThroughput(TPeerEditor& E, const std::string& Path) {
+    E.SetText(ReadInput(Path));
+    Drain();
+    Stopwatch T;
+    const int64_t N = E.ReplaceAll(QString::fromLatin1(kFindWord), QString::fromLatin1(kReplaceBy));
+    const double Ms = T.Ms();
+    if (N < 0) return;
+    Figure("replace_mb_per_s", double(FileBytes(Path)) / 1e6 / (Ms / 1000), "MB/s");
+    Figure("replace_count", double(N), "replacements");
 }
 
 inline int RunPeer(int argc, char** argv, const std::function<std::unique_ptr<TPeerEditor>()>& Make) {
@@ -239,6 +280,10 @@ inline int RunPeer(int argc, char** argv, const std::function<std::unique_ptr<TP
         WrappedParagraph(*E, Path);
     else if (Case == "B5")
         ReplaceUndoRedo(*E, Path, QFileInfo(QString::fromLocal8Bit(argv[0])).fileName().toStdString());
+    else if (Case == "B6")
+        FindThroughput(*E, Path);
+    else if (Case == "B7")
+        ReplaceThroughput(*E, Path);
     else
         return Usage(argv[0]);
     return 0;

@@ -117,6 +117,26 @@ public:
     void RedoStep() override { fEdit.document()->redo(); }
     int64_t TextLength() override { return fEdit.document()->characterCount() - 1; }
 
+    int64_t FindAll(const QString& Word, bool MatchCase, bool WholeWords) override {
+        QTextDocument::FindFlags F;
+        if (MatchCase) F |= QTextDocument::FindCaseSensitively;
+        if (WholeWords) F |= QTextDocument::FindWholeWords;
+        QTextDocument* D = fEdit.document();
+        int64_t N = 0;
+        for (QTextCursor C(D); !(C = D->find(Word, C, F)).isNull();) ++N;
+        return N;
+    }
+    int64_t ReplaceAll(const QString& Word, const QString& By) override {
+        QTextDocument* D = fEdit.document();
+        QTextCursor Edit(D);
+        Edit.beginEditBlock();
+        int64_t N = 0;
+        for (QTextCursor C(D); !(C = D->find(Word, C, QTextDocument::FindWholeWords)).isNull(); ++N)
+            C.insertText(By);
+        Edit.endEditBlock();
+        return N;
+    }
+
 private:
     QPlainTextEdit fEdit;
     std::unique_ptr<TCppRules> fRules;

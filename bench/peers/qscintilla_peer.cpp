@@ -64,8 +64,43 @@ public:
     void UndoStep() override { fEdit.SendScintilla(Sci::SCI_UNDO); }
     void RedoStep() override { fEdit.SendScintilla(Sci::SCI_REDO); }
     int64_t TextLength() override { return fEdit.SendScintilla(Sci::SCI_GETLENGTH); }
+    int64_t FindAll(const QString& Word, bool MatchCase, bool WholeWords) override {
+        const QByteArray W = Word.toUtf8();
+        SetFlags(MatchCase, WholeWords);
+        const long Len = fEdit.SendScintilla(Sci::SCI_GETLENGTH);
+        int64_t N = 0;
+        for (long Pos = 0;; ++N) {
+            fEdit.SendScintilla(Sci::SCI_SETTARGETRANGE, static_cast<unsigned long>(Pos), Len);
+            if (fEdit.SendScintilla(Sci::SCI_SEARCHINTARGET, static_cast<unsigned long>(W.size()), W.constData()) < 0)
+                break;
+            Pos = fEdit.SendScintilla(Sci::SCI_GETTARGETEND);
+        }
+        return N;
+    }
+    int64_t ReplaceAll(const QString& Word, const QString& By) override {
+        const QByteArray W = Word.toUtf8(), R = By.toUtf8();
+        SetFlags(false, true);
+        int64_t N = 0;
+        fEdit.SendScintilla(Sci::SCI_BEGINUNDOACTION);
+        for (long Pos = 0;; ++N) {
+            fEdit.SendScintilla(Sci::SCI_SETTARGETRANGE, static_cast<unsigned long>(Pos),
+                                fEdit.SendScintilla(Sci::SCI_GETLENGTH));
+            if (fEdit.SendScintilla(Sci::SCI_SEARCHINTARGET, static_cast<unsigned long>(W.size()), W.constData()) < 0)
+                break;
+            fEdit.SendScintilla(Sci::SCI_REPLACETARGET, static_cast<unsigned long>(R.size()), R.constData());
+            Pos = fEdit.SendScintilla(Sci::SCI_GETTARGETEND);
+        }
+        fEdit.SendScintilla(Sci::SCI_ENDUNDOACTION);
+        return N;
+    }
 
 private:
+    void SetFlags(bool MatchCase, bool WholeWords) {
+        unsigned long F = 0;
+        if (MatchCase) F |= Sci::SCFIND_MATCHCASE;
+        if (WholeWords) F |= Sci::SCFIND_WHOLEWORD;
+        fEdit.SendScintilla(Sci::SCI_SETSEARCHFLAGS, F);
+    }
     QsciScintilla fEdit;
     QsciLexerCPP* fLexer = nullptr;
     std::vector<int64_t> fPositions;

@@ -330,6 +330,20 @@ public:
     void Dispatch(TMessage& Message) override;
     void DefaultHandler(TMessage& Message) override;
 
+    // What an input method asks of a text control: the paragraph around the caret with the
+    // caret (Cursor) and the other selection end (Anchor) as offsets in it, and the caret's
+    // rectangle in client coordinates. False: the control has no text to offer.
+    struct TInputMethodState {
+        String Surrounding;
+        int32_t Cursor = 0;
+        int32_t Anchor = 0;
+        TRect Caret{};
+    };
+    virtual bool InputMethodState(TInputMethodState& State) {
+        (void)State;
+        return false;
+    }
+
     // Paints the visible graphic children over what the control has drawn.
     void PaintControls(HDC DC, TControl* First);
 

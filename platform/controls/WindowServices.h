@@ -168,6 +168,9 @@ TPoint GetMessagePos();
 // The composition string (GCS_COMPSTR) or the committed string (GCS_RESULTSTR) while
 // WM_IME_COMPOSITION is handled.
 String ImmGetCompositionString(HWND Wnd, LPARAM Which);
+// Tells the input method that the caret or the font of the window changed, so that its
+// candidate window follows (the control answers where through its input-method state).
+void ImmUpdateCompositionWindow(HWND Wnd);
 
 // ---- System settings ------------------------------------------------------------------------
 

@@ -432,7 +432,9 @@ void QtHost::EndPaint() {
 void QtHost::DrawOverlay(QPainter& P) {
     const QRect C = CaretRect(this);
     if (Composing && !CompositionString.empty() && Control) {
-        const QRect Where = CaretBounds(this);
+        QRect Where = CaretBounds(this);
+        TWinControl::TInputMethodState S;
+        if (Control->InputMethodState(S)) Where = QRect(S.Caret.Left, S.Caret.Top, 1, S.Caret.Bottom - S.Caret.Top);
         // The input method's pre-edit text is drawn by the client, at the caret.
         QFont F = ToQFont(Control->Font());
         F.setUnderline(true);
@@ -777,6 +779,23 @@ void QtHostClient::inputMethodEvent(QInputMethodEvent* E) {
 }
 
 QVariant QtHostClient::inputMethodQuery(Qt::InputMethodQuery Query) const {
+    // A text control answers for its caret and the text around it, with or without focus.
+    TWinControl::TInputMethodState S;
+    const bool HasState = Host->Control && Host->Control->InputMethodState(S);
+    if (HasState) {
+        switch (Query) {
+            case Qt::ImCursorRectangle:
+                return QRect(S.Caret.Left, S.Caret.Top, S.Caret.Right - S.Caret.Left, S.Caret.Bottom - S.Caret.Top);
+            case Qt::ImSurroundingText: return ToQString(S.Surrounding);
+            case Qt::ImCursorPosition: return S.Cursor;
+            case Qt::ImAnchorPosition: return S.Anchor;
+            case Qt::ImCurrentSelection: {
+                const int32_t a = std::min(S.Cursor, S.Anchor), b = std::max(S.Cursor, S.Anchor);
+                return ToQString(S.Surrounding.substr(size_t(a), size_t(b - a)));
+            }
+            default: break;
+        }
+    }
     switch (Query) {
         case Qt::ImEnabled: return Host->Alive();
         case Qt::ImCursorRectangle: return CaretBounds(Host);

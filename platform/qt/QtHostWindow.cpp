@@ -701,6 +701,14 @@ String ImmGetCompositionString(HWND Wnd, LPARAM Which) {
     return String();
 }
 
+void ImmUpdateCompositionWindow(HWND Wnd) {
+    QtHost* H = HostOf(Wnd);
+    if (!H || !H->Client || !qt::ApplicationExists() || QApplication::focusWidget() != H->Client) return;
+    QGuiApplication::inputMethod()->update(Qt::ImCursorRectangle | Qt::ImFont);
+    // The pre-edit text is drawn at the caret: it moves with it.
+    if (H->Composing) H->Client->update();
+}
+
 // ---- System settings --------------------------------------------------------------------------------
 
 int32_t GetSystemMetrics(int32_t Index) {
