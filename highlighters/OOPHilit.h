@@ -1,0 +1,5 @@
+// Module OOPHilit: the Object Pascal highlighter.
+#pragma once
+
+#include "highlighters/NbHilit.h"
+#include "highlighters/oop/OOPHighlighter.h"
