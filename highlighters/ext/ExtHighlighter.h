@@ -114,6 +114,11 @@ class TCustomExtHighlighter : public TKestoHighlighter {
         bool fOuter;
     };
 
+    // Lays keyword Key of the own list over Offset .. Offset + Len of paragraph ParNb when
+    // the scope, inner-code and positional rules and OnKeyword accept it.
+    bool LayKeyword(TKestoMemoBase* Memo, int32_t ParNb, int32_t Key, int32_t Offset, int32_t Len,
+                    int32_t KeywordBase);
+
     // Scratch navigators bound to a control for the span of one call.
     TKestoNavigator* fNav1;
     TKestoNavigator* fNav2;
