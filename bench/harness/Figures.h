@@ -27,6 +27,24 @@ inline constexpr int kWindowHeight = 700;
 inline constexpr int kFontPixels = 13;
 inline constexpr const char* kFontFamily = "Liberation Sans";
 
+// The ten patterns of the regular-expression case (identifiers, numbers, strings), matched
+// case-sensitively, each match laid or formatted on its own.
+inline const std::vector<std::string>& RegexPatterns() {
+    static const std::vector<std::string> P = {
+        "\\b[A-Z][A-Za-z0-9_]*\\b",          // capitalised identifiers
+        "\\b[a-z_][a-z0-9_]*(?=\\()",         // calls
+        "\\b_[A-Za-z0-9_]+\\b",              // reserved-looking names
+        "\\b[A-Z][A-Z0-9_]{2,}\\b",          // macros
+        "\\b0[xX][0-9A-Fa-f]+[uUlL]*\\b",    // hexadecimal numbers
+        "\\b[0-9]+\\.[0-9]*(?:[eE][-+]?[0-9]+)?[fFlL]?",  // floating numbers
+        "\\b[0-9]+[uUlL]*\\b",               // decimal numbers
+        "\"(?:\\\\.|[^\"\\\\])*\"",       // string literals
+        "'(?:\\\\.|[^'\\\\])'",            // character literals
+        "<[A-Za-z0-9_./]+>",                // included headers
+    };
+    return P;
+}
+
 // The C-like rule set of the highlighting case: these words (whole words, case-sensitive),
 // plus line comments, block comments and string and character literals.
 inline const std::vector<std::string>& CppKeywords() {

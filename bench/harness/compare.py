@@ -137,6 +137,7 @@ def rows():
                         ("redo", "redo of that step")):
         r.append(("B5 %s, 10 MB" % title, ("B5", "text10"), step + "_ms", "time"))
         r.append(("B5 %s: peak memory" % title, ("B5", "text10"), step + "_peak_mb", "mem"))
+    r.append(("B6 ten regular expressions over 10 MB", ("B6", "text10"), "mb_per_s", "rate"))
     return r
 
 
@@ -264,7 +265,7 @@ def main():
     env["FONTCONFIG_FILE"] = os.path.join(a.source, "tests", "fonts.conf")
     # Per process: the case's own budget plus room for loading the text before it.
     limits = {"B1": CASE_LIMIT_S, "B2": CASE_LIMIT_S + 30, "B3": 2 * CASE_LIMIT_S + 30, "B4": CASE_LIMIT_S + 40,
-              "B5": CASE_LIMIT_S + 30}
+              "B5": CASE_LIMIT_S + 30, "B6": CASE_LIMIT_S + 30}
     results, notes = {}, []
     runs = sorted({r[1] for r in chosen}, key=lambda x: (x[0], x[1]))
     # A rate case is short enough to run several times: the programs take turns, each run
@@ -274,7 +275,7 @@ def main():
     for rep in range(RATE_REPEATS):
         for name, title, exe in programs:
             for case, inp in runs:
-                if case != "B2":
+                if case not in ("B2", "B6"):
                     continue
                 res = run(exe, case, paths[inp], limits[case], env)
                 repeated.setdefault((name, case, inp), []).append(res)
@@ -401,6 +402,12 @@ Cases:
   `SCI_UNDO`, `SCI_REDO`. QPlainTextEdit: one `QTextCursor` edit block, the document's
   `undo()` and `redo()`. KTextEditor does not take part. The library also prints the size of
   its history against the size of the replaced text.
+- B6: ten regular expressions (identifiers, calls, macros, numbers, string and character
+  literals, included headers; bench/harness/Figures.h) over the whole 10 MB text, from scratch,
+  every match laid or formatted on its own. KestoMemo: `TRegExHighlighter` with the patterns
+  as its keywords, `DoDynParse` over the store. QPlainTextEdit: a `QSyntaxHighlighter` running
+  the same patterns through `QRegularExpression::globalMatch`, `rehighlight()`. The others have
+  no highlighter of their own patterns and do not take part. Run five times like B2.
 
 Each case runs in a process of its own; a case that takes more than 60 s is stopped and shown as
 "> 60 s" (a ratio against such a figure is a lower bound). Every program checks that its

@@ -87,8 +87,7 @@ bool TEmailHighlighter::FindStart(TKestoNavigator* Start, TKestoNavigator* Stop,
     const bool atParStart = Start->ParOffset() == 0;
     if (Active() && atParStart) {
         const DynInfoRec in = Start->DynAttr();
-        const bool scopeOk =
-            DynToContext(in) == fScope || GetPriority(in, SSBase + ksQuoteLevels) < fPriority;
+        const bool scopeOk = DynToContext(in) == fScope || GetPriority(in, SSBase + ksQuoteLevels) < fPriority;
         pParInfo par = L->getParPointers(parNb);
         const int32_t len = GetParLength(*par);
         int32_t j = -1, n = 0;
@@ -175,11 +174,11 @@ void TEmailHighlighter::GetPublishedProperties(TPropList& List) {
     TCustomExtHighlighter::GetPublishedProperties(List);
     using H = TEmailHighlighter;
     List.AddInteger<H>(
-        u"ContextNum", [](H* h) { return h->ContextNum(); },
-        [](H* h, int32_t v) { h->SetContextNum(int16_t(v)); }, 4096);
+        u"ContextNum", [](H* h) { return h->ContextNum(); }, [](H* h, int32_t v) { h->SetContextNum(int16_t(v)); },
+        4096);
     List.AddString<H>(
-        u"QuoteChars", [](H* h) { return h->QuoteChars(); },
-        [](H* h, const String& v) { h->setQuoteChars(v); }, NoDefault);
+        u"QuoteChars", [](H* h) { return h->QuoteChars(); }, [](H* h, const String& v) { h->setQuoteChars(v); },
+        NoDefault);
     List.AddPersistent<H>(u"QuoteLevel1", [](H* h) -> TPersistent* { return h->getQuoteLevelHighlight(0); });
     List.AddPersistent<H>(u"QuoteLevel2", [](H* h) -> TPersistent* { return h->getQuoteLevelHighlight(1); });
     List.AddPersistent<H>(u"QuoteLevel3", [](H* h) -> TPersistent* { return h->getQuoteLevelHighlight(2); });

@@ -12,13 +12,12 @@
 namespace kesto {
 
 // May change the quote level (-1: no quote) and the prefix length found for a paragraph.
-using TGetQuoteLevelEvent =
-    std::function<void(TObject* Sender, PCChar Text, int32_t& QuoteLevel, int32_t& KeyLen)>;
+using TGetQuoteLevelEvent = std::function<void(TObject* Sender, PCChar Text, int32_t& QuoteLevel, int32_t& KeyLen)>;
 
 inline constexpr int ksQuoteLevels = 5;
 
 class TEmailHighlighter : public TCustomExtHighlighter {
-  public:
+public:
     explicit TEmailHighlighter(TComponent* AOwner);
     ~TEmailHighlighter() override;
 
@@ -37,7 +36,7 @@ class TEmailHighlighter : public TCustomExtHighlighter {
 
     void GetPublishedProperties(TPropList& List) override;
 
-  private:
+private:
     // Quote level (-1 for none) and prefix length of a paragraph's text.
     void ScanQuote(PCChar Text, int32_t Len, int32_t& Level, int32_t& KeyLen);
     void MarkWrap(TParagraphsList* L, int32_t ParNb, bool NoWrap);

@@ -115,26 +115,24 @@ int32_t TRegExHighlighter::ApplyInParagraph(TKestoMemoBase* Memo, int32_t ParNb,
     pParInfo par = L->getParPointers(ParNb);
     const int32_t len = GetParLength(*par);
     if (len == 0) return INT32_MAX;
-    struct TMatch {
-        int32_t Key, Pos, Len;
-    };
-    std::vector<TMatch> found;
-    // The text is read before anything is laid: laying never changes it.
-    const String text(par->ParText, size_t(len));
+    // Every match is found before anything is laid: laying never changes the text, but it
+    // may move the paragraph's records.
+    PCChar text = par->ParText;
+    std::vector<TMatch>& found = fFound;
+    found.clear();
     const int n = int(fKeysRE.size());
     for (int i = 0; i < n; ++i) {
         TPattern& p = fKeysRE[size_t(i)];
         if (!p.Usable) continue;
         const bool whole = Keywords()->KeyInfoLen(i)->BasicPart.Options.Contains(woWholeWordsOnly);
-        for (bool ok = p.RE->Exec(text.data(), len); ok; ok = p.RE->ExecNext()) {
+        for (bool ok = p.RE->Exec(text, len); ok; ok = p.RE->ExecNext()) {
             const int32_t m = p.RE->MatchLen(0), at = p.RE->MatchPos(0) - 1;
             // An empty match would leave two codes at one offset.
             if (m <= 0 || at < 0 || at + m > len) continue;
             if (whole && !WholeWordAt(*par, at, m)) continue;
             found.push_back({i, at, m});
         }
-        if (p.RE->LimitHit())
-            LeaveOut(i, u"the search stopped at the match limit; the pattern is left out");
+        if (p.RE->LimitHit()) LeaveOut(i, u"the search stopped at the match limit; the pattern is left out");
     }
     int32_t first = INT32_MAX;
     for (const TMatch& m : found)
@@ -142,8 +140,7 @@ int32_t TRegExHighlighter::ApplyInParagraph(TKestoMemoBase* Memo, int32_t ParNb,
     return first;
 }
 
-void TRegExHighlighter::ApplyKeywordsList(TKestoNavigator* Start, TKestoNavigator* Stop,
-                                          int32_t KeywordBase) {
+void TRegExHighlighter::ApplyKeywordsList(TKestoNavigator* Start, TKestoNavigator* Stop, int32_t KeywordBase) {
     TksHandlerGuard guard(this);
     TKestoMemoBase* memo = Start->KMemo();
     if (Active() && Keywords()->GetCount() > 0) {
@@ -158,25 +155,24 @@ void TRegExHighlighter::ApplyKeywordsList(TKestoNavigator* Start, TKestoNavigato
             pParInfo par = L->getParPointers(pn);
             InvalidateNavs(memo->INavigators(), par->StartOffset + first, pn);
             const int32_t len = GetParLength(*par);
-            if (pn == p0) ksPlaceNav(Start, L, pn, std::min(startOff, len), ksFirstCodeAfter(*par, std::min(startOff, len)));
+            if (pn == p0)
+                ksPlaceNav(Start, L, pn, std::min(startOff, len), ksFirstCodeAfter(*par, std::min(startOff, len)));
             if (pn == Stop->ParNumber() || pn == p1)
                 if (Stop->ParNumber() == pn)
                     ksPlaceNav(Stop, L, pn, std::min(stopOff, len), ksFirstCodeAfter(*par, std::min(stopOff, len)));
         }
     }
-    if (SubHighlighter())
-        SubHighlighter()->ApplyKeywordsList(Start, Stop, KeywordBase + Keywords()->GetCount());
+    if (SubHighlighter()) SubHighlighter()->ApplyKeywordsList(Start, Stop, KeywordBase + Keywords()->GetCount());
 }
 
 void TRegExHighlighter::GetPublishedProperties(TPropList& List) {
     TExtHighlighter::GetPublishedProperties(List);
     using H = TRegExHighlighter;
     List.AddBool<H>(
-        u"ExtendedSyntax", [](H* h) { return h->ExtendedSyntax(); },
-        [](H* h, bool v) { h->SetExtendedSyntax(v); }, false);
+        u"ExtendedSyntax", [](H* h) { return h->ExtendedSyntax(); }, [](H* h, bool v) { h->SetExtendedSyntax(v); },
+        false);
     List.AddBool<H>(
-        u"GreedyStyle", [](H* h) { return h->GreedyStyle(); },
-        [](H* h, bool v) { h->SetGreedyStyle(v); }, true);
+        u"GreedyStyle", [](H* h) { return h->GreedyStyle(); }, [](H* h, bool v) { h->SetGreedyStyle(v); }, true);
     List.AddBool<H>(
         u"RussianAlphaChars", [](H* h) { return h->RussianAlphaChars(); },
         [](H* h, bool v) { h->SetRussianAlphaChars(v); }, false);

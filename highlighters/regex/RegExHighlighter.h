@@ -18,15 +18,13 @@ class TRegExpr;
 using TPatternErrorEvent = std::function<void(TObject* Sender, int32_t Index, const String& Message)>;
 
 class TRegExHighlighter : public TExtHighlighter {
-  public:
+public:
     explicit TRegExHighlighter(TComponent* AOwner);
     ~TRegExHighlighter() override;
 
-    void ApplyKeywordsList(TKestoNavigator* Start, TKestoNavigator* Stop,
-                           int32_t KeywordBase) override;
+    void ApplyKeywordsList(TKestoNavigator* Start, TKestoNavigator* Stop, int32_t KeywordBase) override;
     // Every re-parse covers whole paragraphs: a match may depend on any part of one.
-    bool FixRange(TKestoNavigator* Start, TKestoNavigator* Stop, int32_t KeywordBase,
-                  int32_t SSBase) override;
+    bool FixRange(TKestoNavigator* Start, TKestoNavigator* Stop, int32_t KeywordBase, int32_t SSBase) override;
 
     // Builds the keyword patterns now; invalid ones are reported and left out.
     void AcquireKeys();
@@ -48,7 +46,7 @@ class TRegExHighlighter : public TExtHighlighter {
 
     void GetPublishedProperties(TPropList& List) override;
 
-  private:
+private:
     bool KeysCurrent() const;
     void LeaveOut(int32_t Index, const String& Message);
     bool WholeWordAt(const ParInfo& Par, int32_t Pos, int32_t Len) const;
@@ -59,6 +57,10 @@ class TRegExHighlighter : public TExtHighlighter {
         bool Usable = false;
     };
     std::vector<TPattern> fKeysRE;
+    struct TMatch {
+        int32_t Key, Pos, Len;
+    };
+    std::vector<TMatch> fFound;
     bool fKeysAcquired = false;
     uint64_t fKeysGeneration = 0;
     std::vector<String> fErrors;

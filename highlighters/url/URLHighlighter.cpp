@@ -15,11 +15,11 @@
 namespace kesto {
 
 const URLRecord ksURLTable[ksURLRowCount] = {
-    {u"HTTP://", urlWeb, true},      {u"WWW.", urlWeb, true},         {u"MAILTO:", urlEmail, true},
-    {u"@", urlEmail, false},         {u"NEWS:", urlNNTP, true},       {u"NNTP://", urlNNTP, true},
-    {u"FTP://", urlFile, true},      {u"FTP.", urlFile, true},        {u"GOPHER://", urlOther, true},
-    {u"GOPHER.", urlOther, true},    {u"TELNET://", urlOther, true},  {u"TN3270://", urlOther, true},
-    {u"WAIS://", urlOther, true},    {u"PROSPERO://", urlOther, true}, {u"HTTPS://", urlWeb, true},
+    {u"HTTP://", urlWeb, true},   {u"WWW.", urlWeb, true},          {u"MAILTO:", urlEmail, true},
+    {u"@", urlEmail, false},      {u"NEWS:", urlNNTP, true},        {u"NNTP://", urlNNTP, true},
+    {u"FTP://", urlFile, true},   {u"FTP.", urlFile, true},         {u"GOPHER://", urlOther, true},
+    {u"GOPHER.", urlOther, true}, {u"TELNET://", urlOther, true},   {u"TN3270://", urlOther, true},
+    {u"WAIS://", urlOther, true}, {u"PROSPERO://", urlOther, true}, {u"HTTPS://", urlWeb, true},
     {u"FILE://", urlFile, true},
 };
 
@@ -36,7 +36,14 @@ const int32_t kMaxKey = [] {
 
 bool IsURLDelimiter(Char c) {
     switch (c) {
-        case 9: case 32: case 34: case 39: case 40: case 41: case 60: case 62: return true;
+        case 9:
+        case 32:
+        case 34:
+        case 39:
+        case 40:
+        case 41:
+        case 60:
+        case 62: return true;
         default: return false;
     }
 }
@@ -57,7 +64,8 @@ String Lower(String S) {
 }  // namespace
 
 TURLHighlighter::TURLHighlighter(TComponent* AOwner)
-    : TKestoHighlighter(AOwner), fNav1(std::make_unique<TKestoNavigator>(nullptr)),
+    : TKestoHighlighter(AOwner),
+      fNav1(std::make_unique<TKestoNavigator>(nullptr)),
       fNav2(std::make_unique<TKestoNavigator>(nullptr)) {
     struct Def {
         TFontStyle Style;
@@ -173,8 +181,8 @@ bool TURLHighlighter::ReopenBefore(ParInfo& Par, int32_t& StartOff, int32_t Keyw
     return true;
 }
 
-int TURLHighlighter::MatchRow(PCChar Up, PCChar Text, int32_t ParLen, int32_t W0, int32_t W1,
-                              int32_t P, int32_t StartOff) const {
+int TURLHighlighter::MatchRow(PCChar Up, PCChar Text, int32_t ParLen, int32_t W0, int32_t W1, int32_t P,
+                              int32_t StartOff) const {
     for (int i = 0; i < ksURLRowCount; ++i) {
         const URLRecord& r = ksURLTable[i];
         const int32_t L = KeyLength(i);
@@ -237,8 +245,7 @@ bool TURLHighlighter::LayURL(TKestoMemoBase* Memo, int32_t ParNb, int32_t Row, i
     return true;
 }
 
-void TURLHighlighter::ApplyKeywordsList(TKestoNavigator* Start, TKestoNavigator* Stop,
-                                        int32_t KeywordBase) {
+void TURLHighlighter::ApplyKeywordsList(TKestoNavigator* Start, TKestoNavigator* Stop, int32_t KeywordBase) {
     TKestoMemoBase* memo = Start->KMemo();
     TParagraphsList* L = memo->IParList();
     const int32_t parNb = Start->ParNumber();
@@ -296,8 +303,8 @@ bool TURLHighlighter::MayOpen(const String& Url) const {
     auto isAlpha = [](Char c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); };
     if (isAlpha(Url[0])) {
         i = 1;
-        while (i < Url.size() && (isAlpha(Url[i]) || (Url[i] >= u'0' && Url[i] <= u'9') ||
-                                  Url[i] == u'+' || Url[i] == u'-' || Url[i] == u'.'))
+        while (i < Url.size() && (isAlpha(Url[i]) || (Url[i] >= u'0' && Url[i] <= u'9') || Url[i] == u'+' ||
+                                  Url[i] == u'-' || Url[i] == u'.'))
             ++i;
     }
     if (i == 0 || i >= Url.size() || Url[i] != u':') return fAllowNoScheme;
@@ -340,11 +347,15 @@ void TURLHighlighter::TakeURL(TKestoMemo* Memo) {
             if (c >= u'a' && c <= u'z') c = Char(c - 32);
         return u;
     }();
-    if (row == 3) url = u"mailto:" + url;
-    else if (row == 7) url = u"ftp://" + url;
-    else if (row == 9) url = u"gopher://" + url;
+    if (row == 3)
+        url = u"mailto:" + url;
+    else if (row == 7)
+        url = u"ftp://" + url;
+    else if (row == 9)
+        url = u"gopher://" + url;
     // A bare "www." name is a web address: without a scheme it could be taken for a file.
-    else if (row == 1 && upper.starts_with(u"WWW.")) url = u"http://" + url;
+    else if (row == 1 && upper.starts_with(u"WWW."))
+        url = u"http://" + url;
     fContextString = url;
 }
 
@@ -407,22 +418,19 @@ void TURLHighlighter::GetPublishedProperties(TPropList& List) {
     TKestoHighlighter::GetPublishedProperties(List);
     using H = TURLHighlighter;
     List.AddBool<H>(
-        u"AllowNoScheme", [](H* h) { return h->AllowNoScheme(); },
-        [](H* h, bool v) { h->SetAllowNoScheme(v); }, false);
+        u"AllowNoScheme", [](H* h) { return h->AllowNoScheme(); }, [](H* h, bool v) { h->SetAllowNoScheme(v); }, false);
     List.AddString<H>(
         u"AllowedSchemes", [](H* h) { return h->AllowedSchemes(); },
         [](H* h, const String& v) { h->SetAllowedSchemes(v); }, NoDefault);
     List.AddInteger<H>(
-        u"BaseContext", [](H* h) { return h->BaseContext(); },
-        [](H* h, int32_t v) { h->SetBaseContext(v); }, 1024);
+        u"BaseContext", [](H* h) { return h->BaseContext(); }, [](H* h, int32_t v) { h->SetBaseContext(v); }, 1024);
     List.AddBool<H>(
-        u"DblClickLaunch", [](H* h) { return h->DblClickLaunch(); },
-        [](H* h, bool v) { h->SetDblClickLaunch(v); }, false);
+        u"DblClickLaunch", [](H* h) { return h->DblClickLaunch(); }, [](H* h, bool v) { h->SetDblClickLaunch(v); },
+        false);
     List.AddPersistent<H>(u"EmailURL", [](H* h) -> TPersistent* { return h->EmailURL(); });
     List.AddPersistent<H>(u"FileURL", [](H* h) -> TPersistent* { return h->FileURL(); });
     List.AddBool<H>(
-        u"LaunchURLs", [](H* h) { return h->LaunchURLs(); }, [](H* h, bool v) { h->SetLaunchURLs(v); },
-        true);
+        u"LaunchURLs", [](H* h) { return h->LaunchURLs(); }, [](H* h, bool v) { h->SetLaunchURLs(v); }, true);
     List.AddPersistent<H>(u"NNTP_URL", [](H* h) -> TPersistent* { return h->NNTP_URL(); });
     List.AddPersistent<H>(u"OtherURL", [](H* h) -> TPersistent* { return h->OtherURL(); });
     List.AddBool<H>(

@@ -32,13 +32,12 @@ using TURLEvent = std::function<bool(TObject* Sender, int16_t CurrentContext, TU
 using TURLLaunchEvent = std::function<bool(TObject* Sender, String& URL)>;
 
 class TURLHighlighter : public TKestoHighlighter {
-  public:
+public:
     explicit TURLHighlighter(TComponent* AOwner);
     // Leaves the notification and message lists of every control it joined.
     ~TURLHighlighter() override;
 
-    void ApplyKeywordsList(TKestoNavigator* Start, TKestoNavigator* Stop,
-                           int32_t KeywordBase) override;
+    void ApplyKeywordsList(TKestoNavigator* Start, TKestoNavigator* Stop, int32_t KeywordBase) override;
     void Notify(TComponent* Sender, TksEvents Events) override;
     // Leaves Memo's message list and forgets the URL waiting there; true when it was listed.
     bool DeNotify(TKestoMemo* Memo);
@@ -88,19 +87,17 @@ class TURLHighlighter : public TKestoHighlighter {
 
     void GetPublishedProperties(TPropList& List) override;
 
-  protected:
+protected:
     void Notification(TComponent* AComponent, TOperation Operation) override;
 
-  private:
+private:
     struct TJoined {
         TKestoMemo* Memo;
         int32_t KeywordBase;
     };
     bool ReopenBefore(ParInfo& Par, int32_t& StartOff, int32_t KeywordBase);
-    int MatchRow(PCChar Up, PCChar Text, int32_t ParLen, int32_t W0, int32_t W1, int32_t P,
-                 int32_t StartOff) const;
-    bool LayURL(TKestoMemoBase* Memo, int32_t ParNb, int32_t Row, int32_t A, int32_t& B,
-                int32_t KeywordBase);
+    int MatchRow(PCChar Up, PCChar Text, int32_t ParLen, int32_t W0, int32_t W1, int32_t P, int32_t StartOff) const;
+    bool LayURL(TKestoMemoBase* Memo, int32_t ParNb, int32_t Row, int32_t A, int32_t& B, int32_t KeywordBase);
     void Join(TKestoMemoBase* Memo, int32_t KeywordBase);
     void Forget(TKestoMemo* Memo);
     TJoined* Joined(TComponent* Memo);

@@ -16,8 +16,6 @@ bool ksOpenURL(const String& Url) {
     return o ? o(Url) : ksDesktopOpenURL(Url);
 }
 
-TksURLOpener ksSetURLOpener(TksURLOpener Opener) {
-    return std::exchange(CurrentOpener(), std::move(Opener));
-}
+TksURLOpener ksSetURLOpener(TksURLOpener Opener) { return std::exchange(CurrentOpener(), std::move(Opener)); }
 
 }  // namespace kesto

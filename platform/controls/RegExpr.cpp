@@ -51,6 +51,7 @@ void TRegExpr::Release() {
     pcre2_code_free(Code(fCode));
     fMatchData = nullptr;
     fCode = nullptr;
+    fJit = false;
     fMatched = false;
 }
 
@@ -84,8 +85,8 @@ void TRegExpr::Compile() {
     const String pattern = fR ? WidenCyrillicRanges(fExpression) : fExpression;
     int err = 0;
     PCRE2_SIZE errOff = 0;
-    pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(),
-                                     opts, &err, &errOff, nullptr);
+    pcre2_code* code =
+        pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(), opts, &err, &errOff, nullptr);
     if (!code) {
         PCRE2_UCHAR buf[256];
         const int n = pcre2_get_error_message(err, buf, 256);
@@ -93,7 +94,7 @@ void TRegExpr::Compile() {
         throw ERegExpr(msg + u" at offset " + Utf8ToString(std::to_string(errOff)));
     }
     // The compiled form is much faster; the interpreter stays the fallback.
-    pcre2_jit_compile(code, PCRE2_JIT_COMPLETE);
+    fJit = pcre2_jit_compile(code, PCRE2_JIT_COMPLETE) == 0;
     fCode = code;
     fMatchData = pcre2_match_data_create_from_pattern(code, nullptr);
 }
@@ -139,8 +140,7 @@ bool TRegExpr::ExecNext() {
         return false;
     }
     int32_t next = end + 1;
-    if (next < fInputLen && (fInput[end] & 0xFC00) == 0xD800 && (fInput[next] & 0xFC00) == 0xDC00)
-        ++next;
+    if (next < fInputLen && (fInput[end] & 0xFC00) == 0xD800 && (fInput[next] & 0xFC00) == 0xDC00) ++next;
     return Search(next, 0);
 }
 
@@ -148,14 +148,19 @@ bool TRegExpr::Search(int32_t Offset, uint32_t Options) {
     fMatched = false;
     fLimitHit = false;
     if (!fCode || !fInput || Offset > fInputLen) return false;
-    const int rc = pcre2_match(Code(fCode), reinterpret_cast<PCRE2_SPTR>(fInput), size_t(fInputLen),
-                               size_t(Offset), Options, Data(fMatchData), Ctx(fContext));
+    // The compiled form takes no anchoring at match time; the interpreter does.
+    const auto subject = reinterpret_cast<PCRE2_SPTR>(fInput);
+    const int rc = fJit && !(Options & PCRE2_ANCHORED)
+                       ? pcre2_jit_match(Code(fCode), subject, size_t(fInputLen), size_t(Offset), Options,
+                                         Data(fMatchData), Ctx(fContext))
+                       : pcre2_match(Code(fCode), subject, size_t(fInputLen), size_t(Offset), Options, Data(fMatchData),
+                                     Ctx(fContext));
     if (rc >= 0) {
         fMatched = true;
         return true;
     }
-    fLimitHit = rc == PCRE2_ERROR_MATCHLIMIT || rc == PCRE2_ERROR_DEPTHLIMIT ||
-                rc == PCRE2_ERROR_HEAPLIMIT || rc == PCRE2_ERROR_JIT_STACKLIMIT;
+    fLimitHit = rc == PCRE2_ERROR_MATCHLIMIT || rc == PCRE2_ERROR_DEPTHLIMIT || rc == PCRE2_ERROR_HEAPLIMIT ||
+                rc == PCRE2_ERROR_JIT_STACKLIMIT;
     return false;
 }
 
@@ -164,16 +169,14 @@ int32_t TRegExpr::SubExprMatchCount() const {
 }
 
 int32_t TRegExpr::MatchPos(int Index) const {
-    if (!fMatched || Index < 0 || uint32_t(Index) >= pcre2_get_ovector_count(Data(fMatchData)))
-        return 0;
+    if (!fMatched || Index < 0 || uint32_t(Index) >= pcre2_get_ovector_count(Data(fMatchData))) return 0;
     const PCRE2_SIZE* ov = pcre2_get_ovector_pointer(Data(fMatchData));
     if (ov[2 * Index] == PCRE2_UNSET) return 0;
     return int32_t(ov[2 * Index]) + 1;
 }
 
 int32_t TRegExpr::MatchLen(int Index) const {
-    if (!fMatched || Index < 0 || uint32_t(Index) >= pcre2_get_ovector_count(Data(fMatchData)))
-        return 0;
+    if (!fMatched || Index < 0 || uint32_t(Index) >= pcre2_get_ovector_count(Data(fMatchData))) return 0;
     const PCRE2_SIZE* ov = pcre2_get_ovector_pointer(Data(fMatchData));
     if (ov[2 * Index] == PCRE2_UNSET) return 0;
     return int32_t(ov[2 * Index + 1] - ov[2 * Index]);

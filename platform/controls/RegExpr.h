@@ -14,7 +14,7 @@ namespace kesto {
 KESTO_DECLARE_EXCEPTION(ERegExpr, Exception)
 
 class TRegExpr {
-  public:
+public:
     // Backtracking steps and nesting depth a single search may take before it gives up.
     static constexpr uint32_t DefaultMatchLimit = 1000000;
     static constexpr uint32_t DefaultDepthLimit = 10000;
@@ -71,7 +71,7 @@ class TRegExpr {
     // The last search stopped at the match or depth limit (and reported no match).
     bool LimitHit() const { return fLimitHit; }
 
-  private:
+private:
     void SetModifier(bool& Field, bool Value);
     void Compile();
     void Release();
@@ -87,6 +87,7 @@ class TRegExpr {
     void* fCode = nullptr;
     void* fMatchData = nullptr;
     void* fContext = nullptr;
+    bool fJit = false;
     bool fMatched = false;
     bool fLimitHit = false;
 };

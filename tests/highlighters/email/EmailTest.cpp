@@ -31,7 +31,7 @@ TEST(EmailHighlighter, QuoteLevelsAndPrefixes) {
         const char16_t* Text;
         int32_t Context, Prefix;
     } cases[] = {
-        {u"> > hello", 4097, 4}, {u">>hello", 4097, 2},   {u"> hi", 4096, 2},
+        {u"> > hello", 4097, 4}, {u">>hello", 4097, 2},    {u"> hi", 4096, 2},
         {u"|quoted", 4096, 1},   {u">>>>>>deep", 4100, 6}, {u" > not", 0, 0},
         {u"plain", 0, 0},        {u">", 4096, 1},          {u"> | >x", 4098, 5},
     };

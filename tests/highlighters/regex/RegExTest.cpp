@@ -38,8 +38,7 @@ Spans Direct(const String& Pattern, const String& Text, bool Caseless) {
     pcre2_match_data* md = pcre2_match_data_create_from_pattern(c, nullptr);
     size_t at = 0;
     while (at <= Text.size()) {
-        if (pcre2_match(c, reinterpret_cast<PCRE2_SPTR>(Text.data()), Text.size(), at, 0, md, nullptr) < 0)
-            break;
+        if (pcre2_match(c, reinterpret_cast<PCRE2_SPTR>(Text.data()), Text.size(), at, 0, md, nullptr) < 0) break;
         const PCRE2_SIZE* ov = pcre2_get_ovector_pointer(md);
         if (ov[1] > ov[0]) out.emplace_back(int32_t(ov[0]), int32_t(ov[1] - ov[0]));
         at = ov[1] > ov[0] ? ov[1] : ov[1] + 1;

@@ -98,8 +98,8 @@ TEST(URLRecognition, TypingAfterAFullStopGrowsTheURL) {
 std::multiset<std::string> PlainWebLinks(const String& Text) {
     std::multiset<std::string> out;
     auto delim = [](Char c) {
-        return c == 9 || c == 32 || c == 34 || c == 39 || c == 40 || c == 41 || c == 60 || c == 62 ||
-               c == 10 || c == 13;
+        return c == 9 || c == 32 || c == 34 || c == 39 || c == 40 || c == 41 || c == 60 || c == 62 || c == 10 ||
+               c == 13;
     };
     auto upper = [](String s) {
         for (Char& c : s)
@@ -109,8 +109,10 @@ std::multiset<std::string> PlainWebLinks(const String& Text) {
     for (size_t i = 0; i < Text.size(); ++i) {
         if (i > 0 && !delim(Text[i - 1])) continue;
         const String head = upper(Text.substr(i, 8));
-        size_t key = head.starts_with(u"HTTPS://") ? 8 : head.starts_with(u"HTTP://") ? 7
-                     : head.starts_with(u"WWW.")   ? 4 : 0;
+        size_t key = head.starts_with(u"HTTPS://")  ? 8
+                     : head.starts_with(u"HTTP://") ? 7
+                     : head.starts_with(u"WWW.")    ? 4
+                                                    : 0;
         if (!key || i + key >= Text.size() || delim(Text[i + key])) continue;
         size_t e = i + key;
         while (e < Text.size() && !delim(Text[e])) ++e;
@@ -295,10 +297,9 @@ TEST(URLLaunch, MayOpenChecksSchemeAndCharacters) {
         const char16_t* Url;
         bool Want;
     } cases[] = {
-        {u"http://a.org", true},        {u"HTTPS://A.ORG", true},     {u"mailto:a@b", true},
-        {u"file:///etc", false},        {u"www.a.org", false},        {u"javascript:x", false},
-        {u"http://a b", false},         {u"http://a\\b", false},      {u"http://a\nb", false},
-        {u"http:", false},              {u"", false},                 {u"data:text/html,x", false},
+        {u"http://a.org", true}, {u"HTTPS://A.ORG", true}, {u"mailto:a@b", true},  {u"file:///etc", false},
+        {u"www.a.org", false},   {u"javascript:x", false}, {u"http://a b", false}, {u"http://a\\b", false},
+        {u"http://a\nb", false}, {u"http:", false},        {u"", false},           {u"data:text/html,x", false},
     };
     for (const Case& c : cases) EXPECT_EQ(h.MayOpen(c.Url), c.Want) << A(c.Url);
     h.SetAllowNoScheme(true);
