@@ -14,7 +14,8 @@ namespace kesto {
 
 class TRegExpr;
 
-// Told once for each pattern that is left out: Index is the keyword, Message why.
+// Told once for each pattern that is left out: Index is the keyword (or -1 - N for pair N),
+// Message why.
 using TPatternErrorEvent = std::function<void(TObject* Sender, int32_t Index, const String& Message)>;
 
 class TRegExHighlighter : public TExtHighlighter {
@@ -25,6 +26,11 @@ public:
     void ApplyKeywordsList(TKestoNavigator* Start, TKestoNavigator* Stop, int32_t KeywordBase) override;
     // Every re-parse covers whole paragraphs: a match may depend on any part of one.
     bool FixRange(TKestoNavigator* Start, TKestoNavigator* Stop, int32_t KeywordBase, int32_t SSBase) override;
+    // With RegExStartStop the start and stop keys of the pairs are patterns too.
+    bool FindStart(TKestoNavigator* Start, TKestoNavigator* Stop, int32_t SSBase) override;
+    bool FindStop(TKestoNavigator* Start, TKestoNavigator* Stop, int32_t SSBase) override;
+    // Builds the pair patterns now; invalid ones are reported and their pairs left out.
+    void AcquireSS();
 
     // Builds the keyword patterns now; invalid ones are reported and left out.
     void AcquireKeys();
@@ -41,6 +47,8 @@ public:
     void SetGreedyStyle(bool V);
     bool RussianAlphaChars() const { return fRussianAlphaChars; }
     void SetRussianAlphaChars(bool V);
+    bool RegExStartStop() const { return fRegExStartStop; }
+    void SetRegExStartStop(bool V);
 
     TPatternErrorEvent OnPatternError;
 
@@ -51,6 +59,13 @@ private:
     void LeaveOut(int32_t Index, const String& Message);
     bool WholeWordAt(const ParInfo& Par, int32_t Pos, int32_t Len) const;
     int32_t ApplyInParagraph(TKestoMemoBase* Memo, int32_t ParNb, int32_t KeywordBase);
+    bool SSCurrent() const;
+    void SetOptions(TRegExpr& RE, TWordOptions Options) const;
+    void ReportPair(int32_t Index, const String& Message);
+    // The first non-empty match of pair J's start pattern at or after paragraph offset From
+    // in Text (searched from Base on); false when none.
+    bool NextStart(int32_t J, PCChar Text, int32_t Len, int32_t Base, int32_t From, int32_t& At, int32_t& MatchLen);
+    bool OpenSection(TKestoNavigator* Start, TKestoNavigator* Stop, int32_t SSBase, int32_t J, int32_t P, int32_t M);
 
     struct TPattern {
         std::unique_ptr<TRegExpr> RE;
@@ -67,6 +82,13 @@ private:
     bool fExtendedSyntax = false;
     bool fGreedyStyle = true;
     bool fRussianAlphaChars = false;
+    bool fRegExStartStop = false;
+    struct TPairPatterns {
+        std::unique_ptr<TRegExpr> Start, Stop;
+        bool Usable = false;
+    };
+    std::vector<TPairPatterns> fSSRE;
+    bool fSSAcquired = false;
 };
 
 void RegisterRegExHighlighter();

@@ -196,3 +196,74 @@ TEST(RegExpr, Modifiers) {
 
 }  // namespace
 }  // namespace kesto
+
+namespace kesto {
+namespace {
+
+using namespace hilittest;
+
+void AddPair(TRegExHighlighter& H, const String& A, const String& B, TssOptions O = {}, int32_t Ctx = 9) {
+    H.StartStopKeys()->AddExStartStopKey(A, B, {}, {kfsItalic}, Ctx, 0, 0, 0, -1, -1, O);
+}
+
+TEST(RegExStartStop, PairsOfPatternsOpenAndClose) {
+    struct Case {
+        const char16_t *Start, *Stop;
+        TssOptions Options;
+        const char16_t* Text;
+        const char* Want;
+    } cases[] = {
+        {u"\"", u"\"", {}, u"a \"b c\" d \"e\"", "..99999...999"},
+        {u"<[a-z]+>", u"</[a-z]+>", {}, u"x <b>bold</b> y", "..99999999999.."},
+        {u"@", u"", {ssoDelStop}, u"x @name y", "..99999.."},
+        {u"//", u"", {ssoParStop}, u"a // rest", "..9999999"},
+        {u"\\{\\{", u"\\}\\}", {}, u"{ {{x}} }", "..99999.."},
+    };
+    for (const Case& c : cases) {
+        TRegExHighlighter h(nullptr);
+        h.SetRegExStartStop(true);
+        AddPair(h, c.Start, c.Stop, c.Options);
+        auto m = NewMemo(&h, c.Text);
+        EXPECT_EQ(ContextString(*m), c.Want) << StringToUtf8(c.Text);
+        m->CheckIntegrity();
+        m->SetHighlighter(nullptr);
+    }
+}
+
+TEST(RegExStartStop, ARejectedFirstStartLetsTheNextOneBeTried) {
+    TRegExHighlighter h(nullptr);
+    h.SetRegExStartStop(true);
+    AddPair(h, u"\\[", u"\\]");
+    h.OnStart = [](TObject*, TKestoNavigator* At, TKestoNavigator*, int32_t, bool& Accept) {
+        Accept = At->ParOffset() != 0;
+    };
+    auto m = NewMemo(&h, u"[a] [b]");
+    EXPECT_EQ(ContextString(*m), "....999");
+    m->SetHighlighter(nullptr);
+}
+
+TEST(RegExStartStop, SwitchingClearsTheNeighbourChecksAndBadPairsAreLeftOut) {
+    TRegExHighlighter h(nullptr);
+    AddPair(h, u"(", u")", {}, 8);
+    AddPair(h, u"<", u">", {}, 9);
+    h.SetRegExStartStop(true);
+    int reports = 0;
+    h.OnPatternError = [&](TObject*, int32_t Index, const String&) {
+        EXPECT_EQ(Index, -1);
+        ++reports;
+    };
+    auto m = NewMemo(&h, u"a (b) <c>");
+    EXPECT_EQ(ContextString(*m), "......999");
+    EXPECT_EQ(reports, 1);
+    EXPECT_TRUE(h.StartStopKeys()->DelChecked());
+    h.SetRegExStartStop(false);
+    EXPECT_FALSE(h.StartStopKeys()->DelChecked());
+    // The same pairs as plain keys: "(" opens a section again.
+    m->ReApplyKeywords();
+    ParseAll(*m);
+    EXPECT_EQ(ContextString(*m), "..888.999");
+    m->SetHighlighter(nullptr);
+}
+
+}  // namespace
+}  // namespace kesto
