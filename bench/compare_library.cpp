@@ -1,12 +1,14 @@
 // The library's side of the side-by-side comparison (bench/harness/compare.py runs it
 // next to the peer programs in bench/peers/ and prints the table). One case per process,
 // so that peak memory belongs to one case:
-//   bench_compare_library B1|B2|B3|B4|B5|B6|B7 INPUT-FILE
+//   bench_compare_library B1|B2|B3|B4|B5|B6|B7|B8 INPUT-FILE
 // B1, B3 and B4 go through the control in a shown window with a synchronous repaint, as the
 // peers do; B2 runs the highlighting engine over the store with the control's own lists,
 // then through the C++ highlighter component, and times an edit that opens a comment at
 // the top of the text in a shown window with the C++ highlighter; B5 replaces every
-// 'const' by 'constexpr' as one step, then undoes and redoes it.
+// 'const' by 'constexpr' as one step, then undoes and redoes it; B6 finds every 'const'
+// and B7 replaces them all; B8 runs the regular-expression highlighter with ten patterns
+// over the whole text.
 #include <cstring>
 #include <memory>
 #include <string>
@@ -15,6 +17,7 @@
 #include "bench/harness/Figures.h"
 #include "companions/SearchReplace.h"
 #include "highlighters/CPPHilit.h"
+#include "highlighters/RegExHilit.h"
 #include "memo/KestoMemo.h"
 #include "platform/controls/Application.h"
 #include "platform/rtl/Streams.h"
@@ -293,6 +296,26 @@ void ReplaceThroughput(const std::string& Path) {
     Figure("replace_count", double(R.Replaced), "replacements");
 }
 
+// ---- B8 -----------------------------------------------------------------------------------------
+void RegexThroughput(const std::string& Path) {
+    TRegExHighlighter H(nullptr);
+    for (const std::string& P : RegexPatterns())
+        H.Keywords()->AddExtKeyWord(Utf8ToString(P), {woMatchCase}, TKestoFontStyles{kfsBold}, 5, 0, 0, 0, -1, 0x80);
+    TKestoMemo M(nullptr);
+    M.SetHighlighter(&H);
+    LoadFile(M, Path);
+    const int32_t Last = M.ParagraphCount() - 1;
+    Stopwatch T;
+    M.DoDynParse(0, Last, false);
+    const double Ms = T.Ms();
+    Figure("time_ms", Ms, "ms");
+    Figure("mb_per_s", double(FileBytes(Path)) / 1e6 / (Ms / 1000), "MB/s");
+    if (!H.PatternErrors().empty()) Note("library: B8 pattern left out: " + StringToUtf8(H.PatternErrors().front()));
+    const TParStates Done = M.IParList()->getParPointers(Last)->ParState;
+    if (!Done.Contains(kspKeywDone)) Note("library: the last paragraph was not parsed through the patterns");
+    M.SetHighlighter(nullptr);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -320,6 +343,8 @@ int main(int argc, char** argv) {
             FindThroughput(Path);
         else if (Case == "B7")
             ReplaceThroughput(Path);
+        else if (Case == "B8")
+            RegexThroughput(Path);
         else
             return Usage(argv[0]);
     } catch (const Exception& E) {

@@ -51,8 +51,13 @@ TEditorWindow::TEditorWindow(bool Interactive) : fInteractive(Interactive) {
     fFrame->SetColor(clWindow);
     qt::SetParentWidget(fFrame, Central);
     Layout->addWidget(qt::ControlWidget(fFrame));
+    fURLHighlighter = std::make_unique<TURLHighlighter>(nullptr);
+    ConfigureLinks(fURLHighlighter.get());
     fCPPHighlighter = std::make_unique<TCPPHighlighter>(nullptr);
     ApplyEditorStyles(fCPPHighlighter.get());
+    fCPPHighlighter->SetSubHighlighter(fURLHighlighter.get());
+    fMailHighlighter = std::make_unique<TEmailHighlighter>(nullptr);
+    ConfigureMail(fMailHighlighter.get(), fURLHighlighter.get());
     fMemo = new TKestoMemo(nullptr);
     fMemo->SetParent(fFrame);
     fMemo->SetAlign(alClient);
@@ -93,6 +98,8 @@ TEditorWindow::~TEditorWindow() {
     fMemo->OnChange = nullptr;
     fPrinter.reset();
     fMemo->SetHighlighter(nullptr);
+    fCPPHighlighter->SetSubHighlighter(nullptr);
+    fMailHighlighter->SetSubHighlighter(nullptr);
     delete fGutter;
     delete fMemo;
     delete fFrame;
@@ -165,7 +172,14 @@ void TEditorWindow::BuildMenus() {
 void TEditorWindow::SetHighlighting(bool Value) {
     fHighlighting = Value;
     if (fHighlightAct->isChecked() != Value) fHighlightAct->setChecked(Value);
-    AttachHighlighter(fMemo, fSource && fHighlighting ? fCPPHighlighter.get() : nullptr);
+    AttachHighlighter(fMemo, ChosenHighlighter());
+}
+
+TKestoHighlighter* TEditorWindow::ChosenHighlighter() const {
+    if (!fHighlighting) return nullptr;
+    if (fSource) return fCPPHighlighter.get();
+    if (fMail) return fMailHighlighter.get();
+    return fURLHighlighter.get();
 }
 
 void TEditorWindow::BuildEditMenu() {
@@ -242,8 +256,9 @@ void TEditorWindow::PrepareFor(const QString& FileName) {
     fMemo->Font()->SetName(u"DejaVu Sans Mono");
     fMemo->SetTabStops(DefaultTabWidth);
     fSource = IsSourceFileName(FromQ(FileName));
+    fMail = !fSource && IsMailFileName(FromQ(FileName));
     UseSourceDelimiters(fMemo, fSource);
-    AttachHighlighter(fMemo, fSource && fHighlighting ? fCPPHighlighter.get() : nullptr);
+    AttachHighlighter(fMemo, ChosenHighlighter());
 }
 
 void TEditorWindow::ApplyStatedTabWidth() {

@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "apps/kestoedit/DocumentFile.h"
+#include "apps/kestoedit/LinkFiles.h"
 #include "companions/KestoGutter.h"
 #include "highlighters/CPPHilit.h"
 #include "memo/KestoMemo.h"
@@ -83,6 +84,8 @@ public:
     void SetHighlighting(bool Value);
     bool Highlighting() const { return fHighlighting; }
     TCPPHighlighter* CPPHighlighter() const { return fCPPHighlighter.get(); }
+    TURLHighlighter* URLHighlighter() const { return fURLHighlighter.get(); }
+    TEmailHighlighter* MailHighlighter() const { return fMailHighlighter.get(); }
 
     // Prints the text (Selection: only the selected text) with line numbers and a header
     // naming the file and the page to the PDF file FileName. False when it failed
@@ -144,7 +147,12 @@ private:
     bool fInteractive;
     // Declared before the control, so that it outlives it.
     std::unique_ptr<TCPPHighlighter> fCPPHighlighter;
+    std::unique_ptr<TURLHighlighter> fURLHighlighter;
+    std::unique_ptr<TEmailHighlighter> fMailHighlighter;
     bool fSource = false;
+    bool fMail = false;
+    // The highlighter the current file and settings call for (null: none).
+    TKestoHighlighter* ChosenHighlighter() const;
     bool fHighlighting = true;
     // The frame holds the gutter at its left and the control filling the rest.
     TCustomControl* fFrame = nullptr;

@@ -27,6 +27,24 @@ inline constexpr int kWindowHeight = 700;
 inline constexpr int kFontPixels = 13;
 inline constexpr const char* kFontFamily = "Liberation Sans";
 
+// The ten patterns of the regular-expression case (identifiers, numbers, strings), matched
+// case-sensitively, each match laid or formatted on its own.
+inline const std::vector<std::string>& RegexPatterns() {
+    static const std::vector<std::string> P = {
+        "\\b[A-Z][A-Za-z0-9_]*\\b",          // capitalised identifiers
+        "\\b[a-z_][a-z0-9_]*(?=\\()",         // calls
+        "\\b_[A-Za-z0-9_]+\\b",              // reserved-looking names
+        "\\b[A-Z][A-Z0-9_]{2,}\\b",          // macros
+        "\\b0[xX][0-9A-Fa-f]+[uUlL]*\\b",    // hexadecimal numbers
+        "\\b[0-9]+\\.[0-9]*(?:[eE][-+]?[0-9]+)?[fFlL]?",  // floating numbers
+        "\\b[0-9]+[uUlL]*\\b",               // decimal numbers
+        "\"(?:\\\\.|[^\"\\\\])*\"",       // string literals
+        "'(?:\\\\.|[^'\\\\])'",            // character literals
+        "<[A-Za-z0-9_./]+>",                // included headers
+    };
+    return P;
+}
+
 // The C-like rule set of the highlighting case: these words (whole words, case-sensitive),
 // plus line comments, block comments and string and character literals.
 inline const std::vector<std::string>& CppKeywords() {
@@ -173,7 +191,7 @@ void TimedStep(const std::string& Prefix, TStep Step) {
 }
 
 inline int Usage(const char* Program) {
-    std::fprintf(stderr, "usage: %s B1|B2|B3|B4|B5|B6|B7 INPUT-FILE\n", Program);
+    std::fprintf(stderr, "usage: %s B1|B2|B3|B4|B5|B6|B7|B8 INPUT-FILE\n", Program);
     return 2;
 }
 

@@ -141,6 +141,7 @@ def rows():
     r.append(("B6 find every \"const\", match case, 100 MB", ("B6", "text100"), "find_cs_mb_per_s", "rate"))
     r.append(("B6 one search for an absent word, match case, 100 MB", ("B6", "text100"), "scan_cs_mb_per_s", "rate"))
     r.append(("B7 Replace All \"const\", any case, whole words, 10 MB", ("B7", "text10"), "replace_mb_per_s", "rate"))
+    r.append(("B8 ten regular expressions over 10 MB", ("B8", "text10"), "mb_per_s", "rate"))
     return r
 
 
@@ -268,7 +269,7 @@ def main():
     env["FONTCONFIG_FILE"] = os.path.join(a.source, "tests", "fonts.conf")
     # Per process: the case's own budget plus room for loading the text before it.
     limits = {"B1": CASE_LIMIT_S, "B2": CASE_LIMIT_S + 30, "B3": 2 * CASE_LIMIT_S + 30, "B4": CASE_LIMIT_S + 40,
-              "B5": CASE_LIMIT_S + 30, "B6": CASE_LIMIT_S + 30, "B7": CASE_LIMIT_S + 10}
+              "B5": CASE_LIMIT_S + 30, "B6": CASE_LIMIT_S + 30, "B7": CASE_LIMIT_S + 10, "B8": CASE_LIMIT_S + 30}
     results, notes = {}, []
     runs = sorted({r[1] for r in chosen}, key=lambda x: (x[0], x[1]))
     # A rate case is short enough to run several times: the programs take turns, each run
@@ -278,7 +279,7 @@ def main():
     for rep in range(RATE_REPEATS):
         for name, title, exe in programs:
             for case, inp in runs:
-                if case != "B2":
+                if case not in ("B2", "B8"):
                     continue
                 res = run(exe, case, paths[inp], limits[case], env)
                 repeated.setdefault((name, case, inp), []).append(res)
@@ -405,6 +406,15 @@ Cases:
   `SCI_UNDO`, `SCI_REDO`. QPlainTextEdit: one `QTextCursor` edit block, the document's
   `undo()` and `redo()`. KTextEditor does not take part. The library also prints the size of
   its history against the size of the replaced text.
+- B6: every whole word `const`, in any case, found through the 100 MB text one search at a
+  time, then every `const` matching case, then one search for a word that is not there; B7:
+  Replace All of `const` (any case, whole words) in the 10 MB text.
+- B8: ten regular expressions (identifiers, calls, macros, numbers, string and character
+  literals, included headers; bench/harness/Figures.h) over the whole 10 MB text, from scratch,
+  every match laid or formatted on its own. KestoMemo: `TRegExHighlighter` with the patterns
+  as its keywords, `DoDynParse` over the store. QPlainTextEdit: a `QSyntaxHighlighter` running
+  the same patterns through `QRegularExpression::globalMatch`, `rehighlight()`. The others have
+  no highlighter of their own patterns and do not take part. Run five times like B2.
 
 Each case runs in a process of its own; a case that takes more than 60 s is stopped and shown as
 "> 60 s" (a ratio against such a figure is a lower bound). Every program checks that its

@@ -32,6 +32,9 @@ public:
     virtual void SetText(const QByteArray& Utf8) = 0;
     // Untimed set-up of the C-like highlighting before the text is set.
     virtual void PrepareHighlighting() = 0;
+    // Installs a highlighter of the ten patterns of RegexPatterns(); false when the peer has
+    // none (the case is then not available for it). HighlightToEnd runs it.
+    virtual bool PrepareRegexHighlighting() { return false; }
     // Highlights the whole text, to its last line; returns false when that cannot be
     // confirmed afterwards.
     virtual bool HighlightToEnd() = 0;
@@ -132,6 +135,24 @@ inline void HighlightThroughput(TPeerEditor& E, const std::string& Path) {
     E.SetWordWrap(false);
     ShowWindow(E);
     E.PrepareHighlighting();
+    E.SetText(ReadInput(Path));
+    Drain();
+    Stopwatch T;
+    const bool Whole = E.HighlightToEnd();
+    const double Ms = T.Ms();
+    Figure("time_ms", Ms, "ms");
+    Figure("mb_per_s", double(FileBytes(Path)) / 1e6 / (Ms / 1000), "MB/s");
+    if (!Whole) Note("the end of the text was not confirmed as highlighted");
+}
+
+// B8: the ten patterns of RegexPatterns() over the whole text, from scratch.
+inline void RegexThroughput(TPeerEditor& E, const std::string& Path) {
+    E.SetWordWrap(false);
+    ShowWindow(E);
+    if (!E.PrepareRegexHighlighting()) {
+        NotAvailable("mb_per_s", "no highlighter of its own regular expressions");
+        return;
+    }
     E.SetText(ReadInput(Path));
     Drain();
     Stopwatch T;
@@ -284,6 +305,8 @@ inline int RunPeer(int argc, char** argv, const std::function<std::unique_ptr<TP
         FindThroughput(*E, Path);
     else if (Case == "B7")
         ReplaceThroughput(*E, Path);
+    else if (Case == "B8")
+        RegexThroughput(*E, Path);
     else
         return Usage(argv[0]);
     return 0;

@@ -70,6 +70,33 @@ private:
     const QRegularExpression fClose = QRegularExpression(QStringLiteral("\\*/"));
 };
 
+// The ten patterns of the regular-expression case, each match formatted on its own.
+class TRegexRules : public QSyntaxHighlighter {
+public:
+    TRegexRules() : QSyntaxHighlighter(static_cast<QObject*>(nullptr)) {
+        fFormat.setForeground(QColor(0x80, 0x00, 0x00));
+        for (const std::string& P : kbench::RegexPatterns()) {
+            fRules.emplace_back(QString::fromStdString(P));
+            fRules.back().optimize();
+        }
+    }
+
+protected:
+    void highlightBlock(const QString& Text) override {
+        for (const QRegularExpression& R : fRules) {
+            auto It = R.globalMatch(Text);
+            while (It.hasNext()) {
+                const QRegularExpressionMatch M = It.next();
+                if (M.capturedLength() > 0) setFormat(int(M.capturedStart()), int(M.capturedLength()), fFormat);
+            }
+        }
+    }
+
+private:
+    std::vector<QRegularExpression> fRules;
+    QTextCharFormat fFormat;
+};
+
 class TPlainPeer : public kbench::TPeerEditor {
 public:
     TPlainPeer() { fEdit.setFont(kbench::BenchFont()); }
@@ -80,9 +107,14 @@ public:
     }
     void SetText(const QByteArray& Utf8) override { fEdit.setPlainText(QString::fromUtf8(Utf8)); }
     void PrepareHighlighting() override { fRules = std::make_unique<TCppRules>(); }
+    bool PrepareRegexHighlighting() override {
+        fRegex = std::make_unique<TRegexRules>();
+        return true;
+    }
     bool HighlightToEnd() override {
-        fRules->setDocument(fEdit.document());
-        fRules->rehighlight();
+        QSyntaxHighlighter* H = fRegex ? static_cast<QSyntaxHighlighter*>(fRegex.get()) : fRules.get();
+        H->setDocument(fEdit.document());
+        H->rehighlight();
         return true;
     }
     void PlaceCaret(int Percent) override {
@@ -140,6 +172,7 @@ public:
 private:
     QPlainTextEdit fEdit;
     std::unique_ptr<TCppRules> fRules;
+    std::unique_ptr<TRegexRules> fRegex;
     std::vector<int64_t> fPositions;
     int fWordLength = 0;
 };

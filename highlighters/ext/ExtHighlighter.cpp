@@ -559,10 +559,16 @@ bool TCustomExtHighlighter::InnerCodesAllowed(const ParInfo& Par, int32_t From, 
 
 bool TCustomExtHighlighter::LayOccurrence(TKestoMemoBase* Memo, int32_t ParNb,
                                           const TOccurrence& Occ, int32_t KeywordBase) {
+    return LayKeyword(Memo, ParNb, Occ.Key, Occ.Offset, fKeywords->KeyInfoLen(Occ.Key)->KeyLen,
+                      KeywordBase);
+}
+
+bool TCustomExtHighlighter::LayKeyword(TKestoMemoBase* Memo, int32_t ParNb, int32_t Key,
+                                       int32_t Offset, int32_t Len, int32_t KeywordBase) {
     TParagraphsList* L = Memo->IParList();
     pParInfo par = L->getParPointers(ParNb);
-    const TKeyInfoLen* info = fKeywords->KeyInfoLen(Occ.Key);
-    const int32_t s = Occ.Offset, e = Occ.Offset + info->KeyLen;
+    const TKeyInfoLen* info = fKeywords->KeyInfoLen(Key);
+    const int32_t s = Offset, e = Offset + Len;
     const int32_t a = ksFirstCodeAfter(*par, s);
     const DynInfoRec& in = ksRecordBefore(*par, a);
     const int32_t lvl = DynToLevel(in);
@@ -580,7 +586,7 @@ bool TCustomExtHighlighter::LayOccurrence(TKestoMemoBase* Memo, int32_t ParNb,
     if (OnKeyword) {
         ksPlaceNav(fNav1, L, ParNb, s, a);
         ksPlaceNav(fNav2, L, ParNb, e, ksFirstCodeAfter(*par, e));
-        if (!AskKeyword(OnKeyword, fNav1, fNav2, Occ.Key)) return false;
+        if (!AskKeyword(OnKeyword, fNav1, fNav2, Key)) return false;
         par = L->getParPointers(ParNb);
     }
     const DynInfoRec cur = ksRecordBefore(*par, a);
@@ -590,9 +596,9 @@ bool TCustomExtHighlighter::LayOccurrence(TKestoMemoBase* Memo, int32_t ParNb,
     DynInfoRec r = cur;
     ksSetLevelRecord(r, info->BasicPart, lvl + 1);
     ClearAbove(r, lvl + 1);
-    r.KeyIndex[lvl + 1] = int16_t(KeywordBase + Occ.Key);
-    r.StartKlen = uint16_t(info->KeyLen);
-    r.StopKLen = uint16_t(info->KeyLen);
+    r.KeyIndex[lvl + 1] = int16_t(KeywordBase + Key);
+    r.StartKlen = uint16_t(std::min(Len, 65535));
+    r.StopKLen = r.StartKlen;
     ksLayInParagraph(*par, s, a, e, r, L->fTextLen, lvl >= 0 ? keepStopKLen : -1);
     return true;
 }

@@ -114,6 +114,18 @@ class TCustomExtHighlighter : public TKestoHighlighter {
         bool fOuter;
     };
 
+    // Lays keyword Key of the own list over Offset .. Offset + Len of paragraph ParNb when
+    // the scope, inner-code and positional rules and OnKeyword accept it.
+    bool LayKeyword(TKestoMemoBase* Memo, int32_t ParNb, int32_t Key, int32_t Offset, int32_t Len,
+                    int32_t KeywordBase);
+
+    // The positional options of an entry hold for Offset of Par.
+    bool PositionAllowed(const ParInfo& Par, int32_t Offset, TWordOptions Options) const;
+    // The scope rule: an entry with Scope and Priority may be laid where the context in
+    // force is Ctx and the priority in force Pr (Pair: a start-stop pair).
+    bool EntryApplies(int32_t Scope, int32_t Priority, int32_t Ctx, int32_t Pr, bool Pair,
+                      bool ActiveRec) const;
+
     // Scratch navigators bound to a control for the span of one call.
     TKestoNavigator* fNav1;
     TKestoNavigator* fNav2;
@@ -138,9 +150,6 @@ class TCustomExtHighlighter : public TKestoHighlighter {
     bool LayOccurrence(TKestoMemoBase* Memo, int32_t ParNb, const TOccurrence& Occ,
                        int32_t KeywordBase);
     bool InnerCodesAllowed(const ParInfo& Par, int32_t From, int32_t To, int32_t Level) const;
-    bool PositionAllowed(const ParInfo& Par, int32_t Offset, TWordOptions Options) const;
-    bool EntryApplies(int32_t Scope, int32_t Priority, int32_t Ctx, int32_t Pr, bool Pair,
-                      bool ActiveRec) const;
     bool OwnFindStart(TKestoNavigator* Start, TKestoNavigator* Stop, int32_t SSBase);
     bool OwnFindStop(TKestoNavigator* Start, TKestoNavigator* Stop, int32_t SSBase, int32_t Pair);
     void PrepareMatchTables();

@@ -20,6 +20,7 @@
 #include <string>
 
 #include "apps/kestoedit/EditorWindow.h"
+#include "platform/controls/OpenURL.h"
 #include "apps/kestoedit/SourceFiles.h"
 #include "platform/controls/Application.h"
 #include "platform/controls/Clipboard.h"
@@ -298,8 +299,58 @@ TEST_F(Window, HighlightingFollowsTheKindOfFile) {
     EXPECT_EQ(W->Memo()->Highlighter(), W->CPPHighlighter());
     EXPECT_EQ(W->Memo()->Keywords()->Count(), 0);
     EXPECT_FALSE(W->Memo()->Modified());
+    // Other text gets the links alone; mail files the quote levels too.
     ASSERT_TRUE(W->OpenFile(Q(WriteFile("notes.txt", "int x;\n"))));
-    EXPECT_EQ(W->Memo()->Highlighter(), nullptr);
+    EXPECT_EQ(W->Memo()->Highlighter(), W->URLHighlighter());
+    ASSERT_TRUE(W->OpenFile(Q(WriteFile("letter.EML", "> quoted\n"))));
+    EXPECT_EQ(W->Memo()->Highlighter(), W->MailHighlighter());
+    ASSERT_TRUE(W->OpenFile(Q(WriteFile("box.mbox", "From a\n"))));
+    EXPECT_EQ(W->Memo()->Highlighter(), W->MailHighlighter());
+}
+
+// A link in any kind of file is underlined, also inside a comment or a quote, and opens
+// only on Ctrl+click.
+TEST_F(Window, LinksAreUnderlinedAndOpenOnCtrlClick) {
+    std::vector<std::string> Opened;
+    const TksURLOpener Previous = ksSetURLOpener([&](const String& U) {
+        Opened.push_back(StringToUtf8(U));
+        return true;
+    });
+    struct Case {
+        const char* Name;
+        const char* Text;
+        int32_t At;  // an offset inside the link
+    } Cases[] = {{"links.txt", "see http://a.org/x now\n", 6},
+                 {"links.cpp", "// see http://a.org/x now\n", 9},
+                 {"links.eml", "> see http://a.org/x now\n", 8}};
+    for (const Case& C : Cases) {
+        ASSERT_TRUE(W->OpenFile(Q(WriteFile(C.Name, C.Text))));
+        TKestoMemo* M = W->Memo();
+        M->DoDynParse(0, M->ParagraphCount() - 1, false);
+        M->SetSelStart(C.At + 1);
+        EXPECT_TRUE(M->SelStyle().Contains(kfsUnderline)) << C.Name;
+        M->SetSelStart(0);
+        Application->ProcessMessages();
+        QWidget* Client = qt::ClientWidget(M);
+        TKestoNavigator N(M);
+        N.SetPos(C.At);
+        const QPoint At(N.GetDisplayX() + 1, M->LineHeightRT() / 2);
+        const auto Click = [&](Qt::KeyboardModifiers Mods) {
+            QMouseEvent Down(QEvent::MouseButtonPress, QPointF(At), QPointF(Client->mapToGlobal(At)),
+                             Qt::LeftButton, Qt::LeftButton, Mods);
+            QApplication::sendEvent(Client, &Down);
+            QMouseEvent Up(QEvent::MouseButtonRelease, QPointF(At), QPointF(Client->mapToGlobal(At)),
+                           Qt::LeftButton, Qt::NoButton, Mods);
+            QApplication::sendEvent(Client, &Up);
+            Application->ProcessMessages();
+        };
+        Click({});
+        EXPECT_TRUE(Opened.empty()) << C.Name;
+        Click(Qt::ControlModifier);
+        EXPECT_EQ(Opened, std::vector<std::string>{"http://a.org/x"}) << C.Name;
+        Opened.clear();
+    }
+    ksSetURLOpener(Previous);
 }
 
 TEST_F(Window, TheViewMenuTurnsHighlightingOffAndOn) {

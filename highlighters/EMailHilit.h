@@ -1,0 +1,4 @@
+// Module EMailHilit: the e-mail highlighter.
+#pragma once
+
+#include "highlighters/email/EmailHighlighter.h"

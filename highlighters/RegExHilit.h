@@ -1,0 +1,5 @@
+// Module RegExHilit: the regular-expression highlighter.
+#pragma once
+
+#include "highlighters/regex/RegExHighlighter.h"
+#include "platform/controls/RegExpr.h"

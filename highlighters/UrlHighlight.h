@@ -1,0 +1,4 @@
+// Module UrlHighlight: the URL highlighter.
+#pragma once
+
+#include "highlighters/url/URLHighlighter.h"
