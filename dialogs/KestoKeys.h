@@ -2,3 +2,4 @@
 #pragma once
 
 #include "dialogs/keys/KeysEditorData.h"
+#include "dialogs/keys/KeysEditorDialog.h"
