@@ -1,5 +1,6 @@
 #include "dialogs/lines/KestoLinesEditor.h"
 
+#include "platform/graphics/GraphicsObjects.h"
 #include "platform/rtl/SafeFile.h"
 #include "platform/rtl/Streams.h"
 
@@ -8,6 +9,7 @@ namespace kesto {
 TFrmKestoLines::TFrmKestoLines() : fMemo(std::make_unique<TKestoMemo>(nullptr)) {
     fMemo->OnChange = [this](TObject*) { KestoMemo1Change(); };
     fMemo->OnStyleChange = [this](TObject*) { KestoMemo1StyleChange(); };
+    fMemo->OnSelMove = [this](TObject*) { RefreshWindow(); };
     fMemo->SetScrollBars(ssVertical);
 }
 
@@ -36,9 +38,111 @@ void TFrmKestoLines::FormShow() {
     fUndoEnabled = fMemo->CanUndo();
     fRedoEnabled = fMemo->CanRedo();
     KestoMemo1StyleChange();
+    RefreshWindow();
 }
 
 void TFrmKestoLines::FormClose() { UnhookFonts(); }
+
+TLinesEditorWindow& TFrmKestoLines::Window() {
+    if (!fWin) {
+        fWin = TLinesEditorWindow::Create();
+        fWin->SetClient(fMemo.get());
+        fWin->OnCommand = [this](TLinesCommand C) { Command(C); };
+        fWin->OnShow = [this] { FormShow(); };
+        RefreshWindow();
+    }
+    return *fWin;
+}
+
+bool TFrmKestoLines::ShowModal() {
+    const bool OK = Window().ShowModal();
+    FormClose();
+    return OK;
+}
+
+void TFrmKestoLines::RefreshWindow() {
+    if (!fWin) return;
+    fWin->SetStatus(LblOffset(), LblPar());
+    fWin->SetEnabled(lcApply, fApplyEnabled);
+    fWin->SetEnabled(lcBtnUndo, fUndoEnabled);
+    fWin->SetEnabled(lcBtnRedo, fRedoEnabled);
+    static constexpr std::pair<TLinesCommand, TKestoFontStyle> Buttons[] = {{lcBtnBold, kfsBold},
+                                                                            {lcBtnItalic, kfsItalic},
+                                                                            {lcBtnUnderline, kfsUnderline},
+                                                                            {lcBtnHighlight, kfsHighlight},
+                                                                            {lcBtnAltFont, kfsAltFont}};
+    for (auto [c, s] : Buttons) {
+        fWin->SetEnabled(c, fStyleButtons);
+        fWin->SetDown(c, fStyleDown.Contains(s));
+    }
+}
+
+// Errors of file commands are shown; the window stays open.
+void TFrmKestoLines::Command(TLinesCommand C) {
+    try {
+        switch (C) {
+            case lcNew: New1Click(); break;
+            case lcOpen:
+                if (auto Name = Window().OpenFile()) LoadFile(*Name);
+                break;
+            case lcSave: Save1Click(); break;
+            case lcSaveAs: SaveAs1Click(); break;
+            case lcUndo:
+            case lcBtnUndo: fMemo->Undo(); break;
+            case lcRedo:
+            case lcBtnRedo: fMemo->Redo(); break;
+            case lcCut: fMemo->CutToClipboard(); break;
+            case lcCopy: fMemo->CopyToClipboard(); break;
+            case lcPaste: fMemo->PasteFromClipboard(); break;
+            case lcSelectAll: fMemo->SelectAll(); break;
+            case lcBold:
+            case lcBtnBold: StyleClick(kfsBold); break;
+            case lcItalic:
+            case lcBtnItalic: StyleClick(kfsItalic); break;
+            case lcUnderline:
+            case lcBtnUnderline: StyleClick(kfsUnderline); break;
+            case lcHighlight:
+            case lcBtnHighlight: StyleClick(kfsHighlight); break;
+            case lcAltFont:
+            case lcBtnAltFont: StyleClick(kfsAltFont); break;
+            case lcEnd: BtnEndClick(); break;
+            case lcStart: BtnStartClick(); break;
+            case lcFont: {
+                TFont f;
+                f.Assign(fMemo->Font());
+                if (Window().ChooseFont(&f)) fMemo->Font()->Assign(&f);
+                break;
+            }
+            case lcAltFontSetup: {
+                TFont f;
+                f.Assign(fMemo->AltFont());
+                if (Window().ChooseFont(&f)) fMemo->AltFont()->Assign(&f);
+                break;
+            }
+            case lcToolbar:
+                Window().SetToolbarVisible(!Window().ToolbarVisible());
+                Window().SetDown(lcToolbar, Window().ToolbarVisible());
+                break;
+            case lcApply: BtnApplyClick(); break;
+            case lcOK:
+                BtnOkClick();
+                Window().Close(true);
+                break;
+            case lcCancel:
+                BtnCancelClick();
+                Window().Close(false);
+                break;
+            case lcEditMenu:
+                Window().SetEnabled(lcUndo, fMemo->CanUndo());
+                Window().SetEnabled(lcRedo, fMemo->CanRedo());
+                break;
+            default: break;
+        }
+    } catch (const Exception& e) {
+        Window().ShowMessage(e.Message());
+    }
+    RefreshWindow();
+}
 
 // The hooks go in once per showing and are taken out on closing, so a second showing
 // never remembers the hook itself as the control's own handler.
@@ -73,9 +177,13 @@ void TFrmKestoLines::KestoMemo1Change() {
     fApplyEnabled = true;
     fUndoEnabled = fMemo->CanUndo();
     fRedoEnabled = fMemo->CanRedo();
+    RefreshWindow();
 }
 
-void TFrmKestoLines::KestoMemo1StyleChange() { fStyleDown = fMemo->SelStyle(); }
+void TFrmKestoLines::KestoMemo1StyleChange() {
+    fStyleDown = fMemo->SelStyle();
+    RefreshWindow();
+}
 
 void TFrmKestoLines::WriteBack(const String& Text) {
     MyMemo->BeginUpdate();
@@ -145,8 +253,13 @@ String TFrmKestoLines::WithDefaultSuffix(const String& FileName) {
 }
 
 void TFrmKestoLines::SaveAs1Click() {
-    if (!SaveAsHook) return;
-    auto Name = SaveAsHook();
+    std::optional<String> Name;
+    if (SaveAsHook)
+        Name = SaveAsHook();
+    else if (fWin)
+        Name = fWin->SaveFile(u"TXT");
+    else
+        return;
     if (!Name) return;
     fEditFile = WithDefaultSuffix(*Name);
     Save1Click();

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "memo/KestoMemo.h"
+#include "platform/controls/LinesEditorWindow.h"
 
 namespace kesto {
 
@@ -20,6 +21,13 @@ public:
     TKestoMemo* KestoMemo1() const { return fMemo.get(); }
     const String& OrgTxt() const { return fOrgTxt; }
     const String& EditFile() const { return fEditFile; }
+
+    // The window around KestoMemo1, made on first need.
+    TLinesEditorWindow& Window();
+    // Shows the window modally (FormShow first); true when closed with OK.
+    bool ShowModal();
+    // Runs one of the window's commands.
+    void Command(TLinesCommand C);
 
     // Every showing takes the text and settings afresh; closing gives the editing
     // control's font handlers back.
@@ -62,6 +70,7 @@ public:
     bool AltFontChanged() const { return fAltFontChanged; }
 
 private:
+    void RefreshWindow();
     void KestoMemo1Change();
     void KestoMemo1StyleChange();
     void HookFonts();
@@ -83,6 +92,7 @@ private:
     TKestoFontStyles fStyleDown;
     TNotifyEvent fOldFontChanged;
     TNotifyEvent fOldAltFontChanged;
+    std::unique_ptr<TLinesEditorWindow> fWin;  // after fMemo: goes first, handing the control back
 };
 
 }  // namespace kesto

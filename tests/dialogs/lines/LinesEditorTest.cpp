@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <cstdlib>
 #include <fstream>
 
 #include "dialogs/KestoLns.h"
@@ -141,6 +142,59 @@ TEST(LinesEditorNames, DefaultSuffix) {
                 {u"/a.b/notes", u"/a.b/notes.TXT"},
                 {u"/x/n.md", u"/x/n.md"}};
     for (const Row& r : rows) EXPECT_EQ(TFrmKestoLines::WithDefaultSuffix(r.In), r.Out) << StringToUtf8(r.In);
+}
+
+}  // namespace
+}  // namespace kesto
+
+namespace kesto {
+namespace {
+
+String LinesShotPath(const char* Name) {
+    const char* dir = std::getenv("KESTO_TEST_OUTPUT_DIR");
+    fs::path p = dir ? fs::path(dir) : fs::temp_directory_path();
+    fs::create_directories(p);
+    return Utf8ToString((p / Name).string());
+}
+
+TEST_F(LinesEditor, WindowShowsStylesStatusAndApply) {
+    fOwn.SetStaticFormat(true);
+    fOwn.SetText(u"Styled words: bold, italic and highlighted.\r\nA second paragraph in the alternate font.");
+    TLinesEditorWindow& w = fForm.Window();
+    fForm.FormShow();
+    EXPECT_FALSE(w.IsEnabled(lcApply));
+    EXPECT_TRUE(w.IsEnabled(lcBtnBold));
+    TKestoMemo* m = fForm.KestoMemo1();
+    // Each word is looked up afresh: the style codes put in before it move it.
+    const struct {
+        const char16_t* Word;
+        TLinesCommand Button;
+    } runs[] = {{u"bold", lcBtnBold},
+                {u"italic", lcBtnItalic},
+                {u"highlighted", lcBtnHighlight},
+                {u"alternate font", lcBtnAltFont},
+                {u"Styled", lcBtnUnderline}};
+    for (const auto& r : runs) {
+        const size_t at = m->Text().find(r.Word);
+        ASSERT_NE(at, String::npos);
+        m->SetSelStart(int32_t(at));
+        m->SetSelLength(int32_t(StringView(r.Word).size()));
+        fForm.Command(r.Button);
+    }
+    EXPECT_TRUE(w.IsEnabled(lcApply));
+    m->SetSelLength(0);
+    const int32_t inBold = int32_t(m->Text().find(u"old"));
+    m->SetSelStart(inBold);
+    fForm.Command(lcEditMenu);
+    EXPECT_TRUE(w.IsDown(lcBtnBold));
+    EXPECT_FALSE(w.IsDown(lcBtnItalic));
+    EXPECT_EQ(fForm.LblOffset(), IntToStr(inBold));
+    ASSERT_TRUE(w.SaveImage(LinesShotPath("lines-editor.png")));
+    fForm.Command(lcToolbar);
+    EXPECT_FALSE(w.ToolbarVisible());
+    fForm.Command(lcApply);
+    EXPECT_EQ(fOwn.Text(), m->Text());
+    EXPECT_NE(fOwn.Text().find(u"bold"), String::npos);
 }
 
 }  // namespace
