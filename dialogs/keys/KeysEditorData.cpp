@@ -418,7 +418,10 @@ void TKeysEditorData::SaveIni(const String& FileName) const {
 }
 
 void TKeysEditorData::LoadKbn(const String& FileName) {
-    TFileStream Stream(FileName, fmOpenRead);
+    // Read whole first: the reader checks every length against the size, which a memory
+    // stream answers without asking the system.
+    TMemoryStream Stream;
+    Stream.LoadFromFile(FileName);
     std::vector<TKeyEditItem> Added;
     const bool kw = fKind == kdKeywords;
     const String Refusal = kw ? keyseditmsg::NotKeywordFile : keyseditmsg::NotStartStopFile;
@@ -454,8 +457,10 @@ void TKeysEditorData::SaveKbn(const String& FileName) const {
         Pairs = NewStartStopList();
         FillList(Pairs.get());
     }
-    SafeSaveToFile(FileName, [&](TStream* Stream) {
-        TWriter Writer(Stream);
+    // The values are gathered in memory and written in one piece.
+    TMemoryStream Buffer;
+    {
+        TWriter Writer(&Buffer);
         if (Keys) {
             Writer.WriteString(KbnKeywordsHeader);
             Keys->WriteData(&Writer);
@@ -463,7 +468,8 @@ void TKeysEditorData::SaveKbn(const String& FileName) const {
             Writer.WriteString(KbnStartStopHeader);
             Pairs->WriteData(&Writer);
         }
-    });
+    }
+    SafeSaveToFile(FileName, [&](TStream* Stream) { Buffer.SaveToStream(Stream); });
 }
 
 // --- writing back ---

@@ -86,6 +86,21 @@ private:
     bool fHatched = false;
 };
 
+// Reports the list's focus and F2 for pairs, whose keys are asked for instead of edited in place.
+class ListWatcher : public QObject {
+public:
+    std::function<void(bool)> Focus;
+    std::function<bool()> F2;
+
+protected:
+    bool eventFilter(QObject* Watched, QEvent* e) override {
+        if (e->type() == QEvent::FocusIn && Focus) Focus(true);
+        if (e->type() == QEvent::FocusOut && Focus) Focus(false);
+        if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == Qt::Key_F2 && F2 && F2()) return true;
+        return QObject::eventFilter(Watched, e);
+    }
+};
+
 class QtKeysEditorWindow final : public TKeysEditorWindow {
 public:
     QtKeysEditorWindow() {
@@ -392,6 +407,18 @@ void QtKeysEditorWindow::BuildList(QVBoxLayout* Outer) {
     QObject::connect(fList, &QTreeWidget::itemChanged, [this](QTreeWidgetItem* it, int) {
         if (!fQuiet && OnEdited) OnEdited(fList->indexOfTopLevelItem(it), K(it->text(0)));
     });
+    auto* watcher = new ListWatcher;
+    watcher->setParent(fList);
+    watcher->Focus = [this](bool In) {
+        if (!fQuiet && OnListFocus) OnListFocus(In);
+    };
+    watcher->F2 = [this] {
+        QTreeWidgetItem* it = fList->currentItem();
+        if (!fPairs || fReadOnly || !it || !OnEditing) return false;
+        OnEditing(fList->indexOfTopLevelItem(it));
+        return true;
+    };
+    fList->installEventFilter(watcher);
     QObject::connect(fList, &QTreeWidget::itemDoubleClicked, [this](QTreeWidgetItem* it, int) {
         if (fPairs && !fReadOnly && OnEditing) OnEditing(fList->indexOfTopLevelItem(it));
     });

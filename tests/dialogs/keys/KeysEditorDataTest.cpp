@@ -245,6 +245,8 @@ TEST_F(KeysEditorFiles, HostileKbnFilesAreRefusedAndLeaveTheItems) {
 }
 
 TEST_F(KeysEditorFiles, HostileIniAndTextFilesAreRefusedAndLeaveTheItems) {
+    std::string manyLines = "[Keywords]\n";
+    for (int i = 0; i <= ksMaxListEntries; ++i) manyLines += "k" + std::to_string(i) + "=0,0,1,0,-1,-1,\n";
     struct Case {
         const char* What;
         bool Pairs;
@@ -255,6 +257,7 @@ TEST_F(KeysEditorFiles, HostileIniAndTextFilesAreRefusedAndLeaveTheItems) {
         {"too few numbers", false, "[Keywords]\na=0,0,\n", false},
         {"pair not a number", true, "[Sections]\na|b=0,0,1,0,-1,-1,zz,\n", false},
         {"key too long", false, std::string(40000, 'k') + "\n", true},
+        {"too many entries", false, manyLines, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.What);
@@ -269,6 +272,20 @@ TEST_F(KeysEditorFiles, HostileIniAndTextFilesAreRefusedAndLeaveTheItems) {
         else
             EXPECT_THROW(d.LoadIni(Path("bad")), EKeysEditorError);
         EXPECT_EQ(d.Items(), before);
+    }
+    // A full list of its own, appended to an item already there, would not fit either.
+    Write("full.ini", manyLines.substr(0, manyLines.rfind("k32768=")));
+    {
+        TKeywordList list;
+        TKeysEditorData d(&list, false, true);
+        d.SetKey(d.AddItem(), u"kept");
+        try {
+            d.LoadIni(Path("full.ini"));
+            ADD_FAILURE() << "loaded";
+        } catch (const EKeysEditorError& e) {
+            EXPECT_NE(e.Message().find(u"32769"), String::npos) << e.what();
+        }
+        EXPECT_EQ(d.Count(), 1);
     }
     TKeywordList list;
     TKeysEditorData d(&list, false, true);
