@@ -21,6 +21,7 @@
 
 #include "apps/kestoedit/DocumentFile.h"
 #include "apps/kestoedit/SourceFiles.h"
+#include "dialogs/KestoKeys.h"
 #include "platform/controls/Application.h"
 #include "platform/controls/Clipboard.h"
 #include "platform/qt/QtInterop.h"
@@ -167,6 +168,23 @@ void TEditorWindow::BuildMenus() {
     fHighlightAct->setChecked(fHighlighting);
     connect(fHighlightAct, &QAction::toggled, this, [this](bool On) { SetHighlighting(On); });
     SyncViewActions();
+    BuildToolsMenu();
+}
+
+// The keywords editor on the C++ highlighter's own lists; a rewritten list is laid over
+// the text again at once.
+void TEditorWindow::BuildToolsMenu() {
+    QMenu* Tools = menuBar()->addMenu(tr("&Tools"));
+    const auto Reapply = [this] {
+        AttachHighlighter(fMemo, nullptr);
+        AttachHighlighter(fMemo, fSource && fHighlighting ? fCPPHighlighter.get() : nullptr);
+    };
+    Tools->addAction(tr("&Keywords..."), this, [this, Reapply] {
+        if (EditKeywordList(fCPPHighlighter->Keywords(), true, true)) Reapply();
+    });
+    Tools->addAction(tr("&Start-stop keys..."), this, [this, Reapply] {
+        if (EditStartStopList(fCPPHighlighter->StartStopKeys(), true)) Reapply();
+    });
 }
 
 void TEditorWindow::SetHighlighting(bool Value) {

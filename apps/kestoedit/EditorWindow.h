@@ -122,6 +122,7 @@ private:
     void UpdateTitle();
     void SyncViewActions();
     void BuildEditMenu();
+    void BuildToolsMenu();
     // The Edit commands are enabled only when they can act.
     void SyncEditActions();
     // Asks whether to save a modified text; false when the user cancels.

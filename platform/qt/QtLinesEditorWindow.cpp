@@ -1,0 +1,285 @@
+// The lines editor's window on Qt widgets.
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QFileDialog>
+#include <QFontDialog>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <array>
+
+#include "platform/controls/Controls.h"
+#include "platform/controls/LinesEditorWindow.h"
+#include "platform/qt/QtApp.h"
+#include "platform/qt/QtGraphicsInterop.h"
+#include "platform/qt/QtInterop.h"
+
+namespace kesto {
+
+namespace {
+
+QString Q(const String& S) { return QString(reinterpret_cast<const QChar*>(S.data()), qsizetype(S.size())); }
+String K(const QString& S) { return String(reinterpret_cast<const char16_t*>(S.utf16()), size_t(S.size())); }
+
+class QtLinesEditorWindow final : public TLinesEditorWindow {
+public:
+    QtLinesEditorWindow() {
+        qt::EnsureApplication();
+        Build();
+    }
+    ~QtLinesEditorWindow() override {
+        if (fClient) qt::SetParentWidget(fClient, nullptr);
+        delete fDlg;
+    }
+
+    void SetCaption(const String& C) override { fDlg->setWindowTitle(Q(C)); }
+    void SetClient(TWinControl* Control) override {
+        fClient = Control;
+        qt::SetParentWidget(Control, fClientArea);
+        fClientLayout->addWidget(qt::ControlWidget(Control));
+    }
+    void SetEnabled(TLinesCommand C, bool E) override {
+        if (fButtons[C]) fButtons[C]->setEnabled(E);
+        if (fActions[C]) fActions[C]->setEnabled(E);
+    }
+    bool IsEnabled(TLinesCommand C) const override {
+        if (fButtons[C]) return fButtons[C]->isEnabled();
+        return fActions[C] && fActions[C]->isEnabled();
+    }
+    void SetDown(TLinesCommand C, bool D) override {
+        if (fButtons[C]) fButtons[C]->setChecked(D);
+        if (fActions[C]) fActions[C]->setChecked(D);
+    }
+    bool IsDown(TLinesCommand C) const override {
+        if (fButtons[C]) return fButtons[C]->isChecked();
+        return fActions[C] && fActions[C]->isChecked();
+    }
+    void SetToolbarVisible(bool V) override { fToolbar->setVisible(V); }
+    bool ToolbarVisible() const override { return !fToolbar->isHidden(); }
+    void SetStatus(const String& Offset, const String& Par) override {
+        fOffset->setText(Q(Offset));
+        fPar->setText(Q(Par));
+    }
+
+    std::optional<String> OpenFile() override {
+        QFileDialog d(fDlg, QString(), QString(), u"Text files (*.TXT *.txt);;All files (*)"_qs);
+        d.setFileMode(QFileDialog::ExistingFile);
+        d.setDefaultSuffix(u"TXT"_qs);
+        if (d.exec() != QDialog::Accepted || d.selectedFiles().isEmpty()) return std::nullopt;
+        return K(d.selectedFiles().first());
+    }
+    std::optional<String> SaveFile(const String& DefaultSuffix) override {
+        QFileDialog d(fDlg, QString(), QString(), u"Text files (*.TXT *.txt);;All files (*)"_qs);
+        d.setAcceptMode(QFileDialog::AcceptSave);
+        d.setDefaultSuffix(Q(DefaultSuffix));
+        if (d.exec() != QDialog::Accepted || d.selectedFiles().isEmpty()) return std::nullopt;
+        return K(d.selectedFiles().first());
+    }
+    bool ChooseFont(TFont* Font) override {
+        bool ok = false;
+        const QFont f = QFontDialog::getFont(&ok, qt::ToQFont(Font), fDlg);
+        if (!ok) return false;
+        Font->SetName(K(f.family()));
+        if (f.pointSize() > 0) Font->SetSize(f.pointSize());
+        TFontStyles s;
+        if (f.bold()) s.Include(fsBold);
+        if (f.italic()) s.Include(fsItalic);
+        if (f.underline()) s.Include(fsUnderline);
+        if (f.strikeOut()) s.Include(fsStrikeOut);
+        Font->SetStyle(s);
+        return true;
+    }
+    void ShowMessage(const String& M) override { QMessageBox::information(fDlg, fDlg->windowTitle(), Q(M)); }
+
+    bool ShowModal() override {
+        if (OnShow) OnShow();
+        return fDlg->exec() == QDialog::Accepted;
+    }
+    void Close(bool OK) override { fDlg->done(OK ? QDialog::Accepted : QDialog::Rejected); }
+    bool SaveImage(const String& FileName) override {
+        fDlg->show();
+        QApplication::processEvents();
+        const bool ok = fDlg->grab().save(Q(FileName), "PNG");
+        fDlg->hide();
+        return ok;
+    }
+
+private:
+    void Run(TLinesCommand C) {
+        if (OnCommand) OnCommand(C);
+    }
+    QToolButton* Tool(TLinesCommand C, const QString& Text, const QString& Hint, bool Toggle = false) {
+        auto* b = new QToolButton;
+        b->setText(Text);
+        b->setToolTip(Hint);
+        b->setAutoRaise(true);
+        b->setCheckable(Toggle);
+        fButtons[C] = b;
+        QObject::connect(b, &QToolButton::clicked, [this, C] { Run(C); });
+        fToolbarLayout->addWidget(b);
+        return b;
+    }
+    QAction* Act(QMenu* M, TLinesCommand C, const QString& Text, const QKeySequence& Key = {}) {
+        QAction* a = M->addAction(Text);
+        if (!Key.isEmpty()) a->setShortcut(Key);
+        fActions[C] = a;
+        QObject::connect(a, &QAction::triggered, [this, C] { Run(C); });
+        return a;
+    }
+    void Build();
+    void BuildMenu(QVBoxLayout* Outer);
+    void BuildToolbar();
+    void BuildStatus(QVBoxLayout* Outer);
+
+    QDialog* fDlg = nullptr;
+    QWidget* fToolbar = nullptr;
+    QHBoxLayout* fToolbarLayout = nullptr;
+    QWidget* fClientArea = nullptr;
+    QVBoxLayout* fClientLayout = nullptr;
+    QLabel* fOffset = nullptr;
+    QLabel* fPar = nullptr;
+    TWinControl* fClient = nullptr;
+    std::array<QAbstractButton*, lcCommandCount> fButtons{};
+    std::array<QAction*, lcCommandCount> fActions{};
+};
+
+void QtLinesEditorWindow::Build() {
+    fDlg = new QDialog(nullptr, Qt::Window | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint);
+    fDlg->setWindowTitle(u"Kesto Lines Editor"_qs);
+    QFont f(u"Arial"_qs);
+    f.setPixelSize(14);
+    fDlg->setFont(f);
+    auto* outer = new QVBoxLayout(fDlg);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    BuildMenu(outer);
+    fToolbar = new QFrame;
+    fToolbar->setFixedHeight(33);
+    fToolbarLayout = new QHBoxLayout(fToolbar);
+    fToolbarLayout->setContentsMargins(4, 2, 4, 2);
+    BuildToolbar();
+    outer->addWidget(fToolbar);
+    fClientArea = new QWidget;
+    fClientLayout = new QVBoxLayout(fClientArea);
+    fClientLayout->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(fClientArea, 1);
+    BuildStatus(outer);
+    fDlg->resize(527, 314 + 24);
+}
+
+void QtLinesEditorWindow::BuildMenu(QVBoxLayout* Outer) {
+    auto* bar = new QMenuBar(fDlg);
+    QMenu* file = bar->addMenu(u"&File"_qs);
+    Act(file, lcNew, u"&New"_qs);
+    Act(file, lcOpen, u"&Open..."_qs);
+    Act(file, lcSave, u"&Save"_qs);
+    Act(file, lcSaveAs, u"Save &As..."_qs);
+    QMenu* edit = bar->addMenu(u"&Edit"_qs);
+    QObject::connect(edit, &QMenu::aboutToShow, [this] { Run(lcEditMenu); });
+    Act(edit, lcUndo, u"&Undo (Ctrl-Z)"_qs);
+    Act(edit, lcRedo, u"&Redo (Ctrl-Shift-Z)"_qs);
+    edit->addSeparator();
+    Act(edit, lcCut, u"Cu&t"_qs, QKeySequence(Qt::CTRL | Qt::Key_X));
+    Act(edit, lcCopy, u"&Copy"_qs, QKeySequence(Qt::CTRL | Qt::Key_C));
+    Act(edit, lcPaste, u"&Paste"_qs, QKeySequence(Qt::CTRL | Qt::Key_V));
+    edit->addSeparator();
+    Act(edit, lcSelectAll, u"Select &All"_qs, QKeySequence(Qt::CTRL | Qt::Key_A));
+    edit->addSeparator();
+    // Menu shortcuts are taken before the control sees the key, so a style toggles once.
+    Act(edit, lcBold, u"Bold"_qs, QKeySequence(Qt::CTRL | Qt::Key_B));
+    Act(edit, lcItalic, u"Italic"_qs, QKeySequence(Qt::CTRL | Qt::Key_I));
+    Act(edit, lcUnderline, u"Underline"_qs, QKeySequence(Qt::CTRL | Qt::Key_U));
+    Act(edit, lcHighlight, u"Highlight"_qs, QKeySequence(Qt::CTRL | Qt::Key_H));
+    Act(edit, lcAltFont, u"Alternate font"_qs, QKeySequence(Qt::CTRL | Qt::Key_F));
+    QMenu* setup = bar->addMenu(u"Se&tup"_qs);
+    Act(setup, lcFont, u"Font..."_qs);
+    Act(setup, lcAltFontSetup, u"Alternate font..."_qs);
+    setup->addSeparator();
+    QAction* tb = Act(setup, lcToolbar, u"&Toolbar"_qs);
+    tb->setCheckable(true);
+    tb->setChecked(true);
+    Outer->setMenuBar(bar);
+}
+
+void QtLinesEditorWindow::BuildToolbar() {
+    Tool(lcOpen, u"Open"_qs, u"Open File"_qs);
+    Tool(lcSave, u"Save"_qs, u"Save File"_qs);
+    Tool(lcCut, u"Cut"_qs, u"Cut"_qs);
+    Tool(lcCopy, u"Copy"_qs, u"Copy"_qs);
+    Tool(lcPaste, u"Paste"_qs, u"Paste"_qs);
+    Tool(lcBtnUndo, u"Undo"_qs, u"Undo (Ctrl+Z)"_qs)->setEnabled(false);
+    Tool(lcBtnRedo, u"Redo"_qs, u"Redo (Ctrl+Shift+Z)"_qs)->setEnabled(false);
+    struct Style {
+        TLinesCommand C;
+        const char16_t* Text;
+        const char16_t* Hint;
+        const char16_t* Family;
+        bool Bold, Italic, Underline, Red;
+    } styles[] = {
+        {lcBtnBold, u"B", u"Bold (Ctrl+B)", u"Times New Roman", true, false, false, false},
+        {lcBtnItalic, u"I", u"Italic (Ctrl+I)", u"Arial", true, true, false, false},
+        {lcBtnUnderline, u"U", u"Underline (Ctrl+U)", u"Arial", false, false, true, false},
+        {lcBtnHighlight, u"H", u"Color Highlight (Ctrl+H)", u"Arial", true, false, false, true},
+        {lcBtnAltFont, u"F", u"Alternate Font (Ctrl+F)", u"Courier New", true, false, false, false},
+    };
+    for (const Style& s : styles) {
+        QToolButton* b = Tool(s.C, Q(s.Text), Q(s.Hint), true);
+        QFont f(Q(s.Family));
+        f.setPixelSize(14);
+        f.setBold(s.Bold);
+        f.setItalic(s.Italic);
+        f.setUnderline(s.Underline);
+        b->setFont(f);
+        if (s.Red) b->setStyleSheet(u"color: red"_qs);
+    }
+    fToolbarLayout->addStretch();
+    Tool(lcStart, u"|<"_qs, u"Goto start of text"_qs);
+    Tool(lcEnd, u">|"_qs, u"Goto end of text"_qs);
+}
+
+void QtLinesEditorWindow::BuildStatus(QVBoxLayout* Outer) {
+    auto* pan = new QFrame;
+    pan->setFixedHeight(33);
+    auto* l = new QHBoxLayout(pan);
+    l->setContentsMargins(4, 2, 4, 2);
+    const auto Pair = [&](const char16_t* Caption, QLabel*& Value) {
+        auto* bevel = new QFrame;
+        bevel->setFrameShape(QFrame::Panel);
+        bevel->setFrameShadow(QFrame::Sunken);
+        auto* bl = new QHBoxLayout(bevel);
+        bl->setContentsMargins(4, 0, 4, 0);
+        bl->addWidget(new QLabel(Q(Caption)));
+        Value = new QLabel;
+        Value->setMinimumWidth(50);
+        bl->addWidget(Value);
+        l->addWidget(bevel);
+    };
+    Pair(u"offset:", fOffset);
+    Pair(u"parag:", fPar);
+    l->addStretch();
+    const auto Bottom = [&](TLinesCommand C, const char16_t* Caption) {
+        auto* b = new QPushButton(Q(Caption));
+        QObject::connect(b, &QPushButton::clicked, [this, C] { Run(C); });
+        l->addWidget(b);
+        fButtons[C] = b;
+        return b;
+    };
+    Bottom(lcOK, u"&OK")->setDefault(true);
+    Bottom(lcCancel, u"Cancel");
+    Bottom(lcApply, u"&Apply")->setEnabled(false);
+    Outer->addWidget(pan);
+}
+
+}  // namespace
+
+std::unique_ptr<TLinesEditorWindow> TLinesEditorWindow::Create() { return std::make_unique<QtLinesEditorWindow>(); }
+
+}  // namespace kesto
