@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <climits>
+#include <string>
+#include <typeinfo>
 #include <vector>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -987,6 +989,72 @@ bool TCustomExtHighlighter::OwnFindStop(TKestoNavigator* Start, TKestoNavigator*
         ksPlaceNav(Start, L, parNb, sOff, startDynNow);
         return true;
     }
+}
+
+// ---------------------------------------------------------------------------------------
+// Paragraphs with nothing to parse
+
+namespace {
+
+bool HasChar(PCChar Text, int32_t Len, Char C) {
+    return std::char_traits<Char>::find(Text, size_t(Len), C) != nullptr;
+}
+
+bool HasKey(PCChar Text, int32_t Len, PCChar Key, int32_t KeyLen) {
+    return StringView(Text, size_t(Len)).find(StringView(Key, size_t(KeyLen))) != StringView::npos;
+}
+
+}  // namespace
+
+// Follows FindStop and then FindStart as the section parse calls them from the
+// paragraph's start with Stop at its end, answering false at every turn where they could
+// lay a code or ask an event, and resetting what they reset on the way.
+bool TCustomExtHighlighter::ListsPassParagraph(const DynInfoRec& Rec, PCChar Text, int32_t Len,
+                                               int32_t SSBase) {
+    if (IsAppAttribute(Rec)) return false;
+    TExtStartStopList& list = *fStartStopKeys;
+    const int32_t c = DynToLevel(Rec);
+    // FindStop: called only inside a section.
+    if (c >= 0) {
+        fClosedPar = nullptr;
+        const int16_t v = Rec.KeyIndex[std::min(c, 15)];
+        const int32_t k = ksSSEntryOf(v) - SSBase;
+        if (k >= 0) {
+            if (!fActive || v >= 0 || k >= list.Count()) return false;
+            if (!list.DelChecked()) kssCheckDelimiters(&list, fDelimiters);
+            pStartStopInfo e = list.Items(k);
+            if (e->ssOptions.Contains(ssoDelStop) || e->ssOptions.Contains(ssoParStop)) return false;
+            const int32_t stopLen = std::max<int32_t>(0, e->StopLen);
+            if (stopLen > 0 && stopLen <= Len) {
+                if (!e->Attributes.Options.Contains(woMatchCase)) return false;
+                if (HasKey(Text, Len, e->StopKey.get(), stopLen)) return false;
+            }
+        }
+    }
+    // FindStart.
+    if (c >= ksMaxDynLevel) return true;
+    if (fActive && list.Count() > 0) {
+        if (!list.DelChecked()) kssCheckDelimiters(&list, fDelimiters);
+        if (Len > 0) {
+            const int32_t ctx = DynToContext(Rec);
+            const int32_t pr = GetPriority(Rec, SSBase);
+            for (int32_t i = 0; i < list.Count(); ++i) {
+                pStartStopInfo e = list.Items(i);
+                if (e->StartLen <= 0 || e->StartLen > Len) continue;
+                if (!EntryApplies(e->Scope, e->Priority, ctx, pr, true, Rec.IsActive())) continue;
+                if (!e->Attributes.Options.Contains(woMatchCase)) return false;
+                if (HasChar(Text, Len, e->StartKey[0])) return false;
+            }
+            fClosedPar = nullptr;
+        }
+    }
+    return !fSubHighlighter ||
+           fSubHighlighter->PassesParagraph(Rec, Text, Len, SSBase + list.Count());
+}
+
+bool TExtHighlighter::PassesParagraph(const DynInfoRec& Rec, PCChar Text, int32_t Len,
+                                      int32_t SSBase) {
+    return typeid(*this) == typeid(TExtHighlighter) && ListsPassParagraph(Rec, Text, Len, SSBase);
 }
 
 // ---------------------------------------------------------------------------------------
