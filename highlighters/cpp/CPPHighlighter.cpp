@@ -253,8 +253,7 @@ bool TCPPHighlighter::FindStart(TKestoNavigator* Start, TKestoNavigator* Stop, i
 bool TCPPHighlighter::PassesParagraph(const DynInfoRec& Rec, PCChar Text, int32_t Len,
                                       int32_t SSBase) {
     if (typeid(*this) != typeid(TCPPHighlighter)) return false;
-    if (DynToContext(Rec) == 0 && std::find(Text, Text + Len, u'#') != Text + Len) return false;
-    return ListsPassParagraph(Rec, Text, Len, SSBase);
+    return ListsPassParagraph(Rec, Text, Len, SSBase, DynToContext(Rec) == 0 ? u'#' : Char(0));
 }
 
 void TCPPHighlighter::GetStartConfirmation(TObject*, TKestoNavigator* StartKey, TKestoNavigator*,

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <climits>
-#include <string>
 #include <typeinfo>
 #include <vector>
 #if defined(__SSE2__)
@@ -996,24 +995,66 @@ bool TCustomExtHighlighter::OwnFindStop(TKestoNavigator* Start, TKestoNavigator*
 
 namespace {
 
-bool HasChar(PCChar Text, int32_t Len, Char C) {
-    return std::char_traits<Char>::find(Text, size_t(Len), C) != nullptr;
-}
+// Up to eight characters looked for in one pass, eight text characters at a time where the
+// machine has SSE2.
+class TksCharHits {
+  public:
+    // False when the set is full.
+    bool Add(Char c) {
+        for (int i = 0; i < fCount; ++i)
+            if (fChars[i] == c) return true;
+        if (fCount == 8) return false;
+        fChars[fCount++] = c;
+        return true;
+    }
+    bool Has(Char c) const {
+        for (int i = 0; i < fCount; ++i)
+            if (fChars[i] == c) return true;
+        return false;
+    }
+    // The first offset in From .. To - 1 holding one of the characters, or To.
+    int32_t Next(PCChar t, int32_t From, int32_t To) const {
+        if (fCount == 0) return To;
+        int32_t o = From;
+#if defined(__SSE2__)
+        __m128i v[8];
+        for (int i = 0; i < 8; ++i) v[i] = _mm_set1_epi16(short(fChars[i < fCount ? i : 0]));
+        for (; o + 8 <= To; o += 8) {
+            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + o));
+            __m128i m = _mm_cmpeq_epi16(x, v[0]);
+            for (int i = 1; i < fCount; ++i) m = _mm_or_si128(m, _mm_cmpeq_epi16(x, v[i]));
+            const int bits = _mm_movemask_epi8(m);
+            if (bits) return o + (__builtin_ctz(unsigned(bits)) >> 1);
+        }
+#endif
+        for (; o < To; ++o)
+            if (Has(t[o])) return o;
+        return To;
+    }
 
-bool HasKey(PCChar Text, int32_t Len, PCChar Key, int32_t KeyLen) {
-    return StringView(Text, size_t(Len)).find(StringView(Key, size_t(KeyLen))) != StringView::npos;
-}
+  private:
+    Char fChars[8] = {};
+    int fCount = 0;
+};
 
 }  // namespace
 
 // Follows FindStop and then FindStart as the section parse calls them from the
 // paragraph's start with Stop at its end, answering false at every turn where they could
-// lay a code or ask an event, and resetting what they reset on the way.
+// lay a code or ask an event, and resetting what they reset on the way. Refuse, when not
+// 0, is one more character whose presence sends the paragraph the general way.
 bool TCustomExtHighlighter::ListsPassParagraph(const DynInfoRec& Rec, PCChar Text, int32_t Len,
-                                               int32_t SSBase) {
+                                               int32_t SSBase, Char Refuse) {
     if (IsAppAttribute(Rec)) return false;
     TExtStartStopList& list = *fStartStopKeys;
     const int32_t c = DynToLevel(Rec);
+    TksCharHits starts, all;  // first characters of the starts that may open; those and the stop's
+    PCChar stopKey = nullptr;
+    int32_t stopLen = 0;
+    if (Refuse != 0) {
+        starts.Add(Refuse);
+        all.Add(Refuse);
+    }
     // FindStop: called only inside a section.
     if (c >= 0) {
         fClosedPar = nullptr;
@@ -1024,16 +1065,18 @@ bool TCustomExtHighlighter::ListsPassParagraph(const DynInfoRec& Rec, PCChar Tex
             if (!list.DelChecked()) kssCheckDelimiters(&list, fDelimiters);
             pStartStopInfo e = list.Items(k);
             if (e->ssOptions.Contains(ssoDelStop) || e->ssOptions.Contains(ssoParStop)) return false;
-            const int32_t stopLen = std::max<int32_t>(0, e->StopLen);
-            if (stopLen > 0 && stopLen <= Len) {
+            const int32_t sl = std::max<int32_t>(0, e->StopLen);
+            if (sl > 0 && sl <= Len) {
                 if (!e->Attributes.Options.Contains(woMatchCase)) return false;
-                if (HasKey(Text, Len, e->StopKey.get(), stopLen)) return false;
+                stopKey = e->StopKey.get();
+                stopLen = sl;
             }
         }
     }
-    // FindStart.
-    if (c >= ksMaxDynLevel) return true;
-    if (fActive && list.Count() > 0) {
+    // FindStart, which opens nothing at the deepest level and does not ask further.
+    const bool deepest = c >= ksMaxDynLevel;
+    bool resetClosed = false;
+    if (!deepest && fActive && list.Count() > 0) {
         if (!list.DelChecked()) kssCheckDelimiters(&list, fDelimiters);
         if (Len > 0) {
             const int32_t ctx = DynToContext(Rec);
@@ -1043,12 +1086,18 @@ bool TCustomExtHighlighter::ListsPassParagraph(const DynInfoRec& Rec, PCChar Tex
                 if (e->StartLen <= 0 || e->StartLen > Len) continue;
                 if (!EntryApplies(e->Scope, e->Priority, ctx, pr, true, Rec.IsActive())) continue;
                 if (!e->Attributes.Options.Contains(woMatchCase)) return false;
-                if (HasChar(Text, Len, e->StartKey[0])) return false;
+                if (!starts.Add(e->StartKey[0]) || !all.Add(e->StartKey[0])) return false;
             }
-            fClosedPar = nullptr;
+            resetClosed = true;
         }
     }
-    return !fSubHighlighter ||
+    if (stopKey && !all.Add(stopKey[0])) return false;
+    for (int32_t o = all.Next(Text, 0, Len); o < Len; o = all.Next(Text, o + 1, Len)) {
+        if (starts.Has(Text[o])) return false;
+        if (stopKey && o + stopLen <= Len && SameChars(Text + o, stopKey, stopLen)) return false;
+    }
+    if (resetClosed) fClosedPar = nullptr;
+    return deepest || !fSubHighlighter ||
            fSubHighlighter->PassesParagraph(Rec, Text, Len, SSBase + list.Count());
 }
 

@@ -95,7 +95,8 @@ class TCustomExtHighlighter : public TKestoHighlighter {
     // true when no pair may open or close in the paragraph (no start key's first character
     // there for the pairs that may open under Rec, no stop key of the section in force),
     // the sub-highlighter agreeing for its part.
-    bool ListsPassParagraph(const DynInfoRec& Rec, PCChar Text, int32_t Len, int32_t SSBase);
+    bool ListsPassParagraph(const DynInfoRec& Rec, PCChar Text, int32_t Len, int32_t SSBase,
+                            Char Refuse = 0);
     void Notification(TComponent* AComponent, TOperation Operation) override;
     bool Designing() const;
     // Re-applies while designing and not loading.

@@ -151,7 +151,8 @@ std::string DiffParse(TKestoMemo& A, TKestoMemo& B, const DynInfoRec& FinA, cons
     for (int32_t i = 0; i < A.ParagraphCount(); ++i) {
         pParInfo pa = la->getParPointers(i);
         pParInfo pb = lb->getParPointers(i);
-        const std::string at = "paragraph " + std::to_string(i) + ": ";
+        const std::string at = "paragraph " + std::to_string(i) + " [" +
+                               StringToUtf8(String(pa->ParText, size_t(GetParLength(*pa)))) + "]: ";
         DynInfoRec sa = *GetStartDynAttrib(*pa), sb = *GetStartDynAttrib(*pb);
         sa.DynOffset = sb.DynOffset = 0;  // a reference count there
         if (!(sa == sb)) return at + "start attributes differ: " + Shown(sa) + " vs " + Shown(sb);
