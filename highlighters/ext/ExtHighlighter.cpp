@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <optional>
 #include <typeinfo>
 #include <vector>
 #if defined(__SSE2__)
@@ -603,7 +604,9 @@ void TCustomExtHighlighter::ApplyKeywordsList(TKestoNavigator* Start, TKestoNavi
     TksHandlerGuard guard(this);
     TKestoMemoBase* memo = Start->KMemo();
     if (fActive && fKeywords->GetCount() > 0 && Start->Pos() <= Stop->Pos()) {
-        TksNavBinding bind({fNav1, fNav2}, memo);
+        // The scratch navigators serve the keyword event only.
+        std::optional<TksNavBinding> bind;
+        if (OnKeyword) bind.emplace(std::initializer_list<TKestoNavigator*>{fNav1, fNav2}, memo);
         TParagraphsList* L = memo->IParList();
         PrepareMatchTables();
         const int32_t p0 = Start->ParNumber(), p1 = Stop->ParNumber();

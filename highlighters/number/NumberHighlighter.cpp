@@ -5,6 +5,7 @@
 
 #include "platform/rtl/TypInfo.h"
 #include "support/highlight/DynStyles.h"
+#include "support/highlight/EngineTestSwitches.h"
 #include "support/store/Navigator.h"
 #include "support/store/ParagraphsList.h"
 
@@ -119,6 +120,11 @@ bool TNumberHighlighter::ApplyInParagraph(TKestoMemoBase* memo, int32_t parNb, i
     int32_t p = std::max(0, std::min(StartOff, len) - 1);
     while (p > 0 && !isDel(p - 1)) --p;
     const int32_t end = std::min(len, std::min(StopOff, len) + 1);
+    // Every number holds a digit or a '$' (its words may reach past end, to len at most):
+    // most lines hold neither, and are done with one plain pass.
+    if (!ksEngineTestSwitches.HighlighterGeneralOnly &&
+        !std::any_of(t + p, t + len, [](Char c) { return IsDigit(c) || c == u'$'; }))
+        return false;
 
     // Numbers are found first and laid afterwards: laying moves the codes the walk reads.
     std::vector<std::pair<int32_t, int32_t>> found;

@@ -39,7 +39,8 @@ String Headers(size_t MaxChars) {
 
 const char16_t* const kPieces[] = {u"/*", u"*/", u"//",  u"\"",   u"'",  u"\\",  u"\\\r\n", u"\r\n", u"\r\n",
                                    u"#",  u"  #", u"int ", u"12", u"x",  u" ",   u"<",      u">",    u"[",
-                                   u"]",  u"@",  u"END", u"end",  u"\t", u"{",  u"}",      u"*",    u"é"};
+                                   u"]",  u"@",  u"END", u"end",  u"\t", u"{",  u"}",      u"*",    u"é",
+                                   u"$1F", u"0x2a", u"7", u"$"};
 
 String RandomText(std::mt19937& Rng, int Pieces) {
     std::uniform_int_distribution<size_t> pick(0, std::size(kPieces) - 1);
@@ -128,6 +129,12 @@ const std::vector<TCase>& Cases() {
                  Accept = o < 2 || p->ParText[o - 2] != u'\\';
              };
              H.Main = a;
+         }},
+        {"numbers",
+         [](THilit& H, TCounts*) {
+             auto* n = new TNumberHighlighter(nullptr);
+             H.Owned.emplace_back(n);
+             H.Main = n;
          }},
         {"own_way_sub_highlighter",
          [](THilit& H, TCounts* C) {
@@ -318,7 +325,7 @@ TEST(HighlighterPassesParagraphs, TheEngineTakesTheAnswer) {
 TEST(HighlighterPassesParagraphs, OnlyClassesThatFindSectionsTheEnginesWayAreAsked) {
     // A sub-highlighter of a class of its own answers no: every line takes the general walk,
     // which asks it once per line either way.
-    TPair p(Cases()[3]);
+    TPair p(Cases()[4]);
     const String text = u"int a;\r\nint b;\r\n/* c */\r\nint d;\r\n";
     p.A.SetText(text);
     p.B.SetText(text);
