@@ -1004,10 +1004,12 @@ class TksCharHits {
   public:
     // False when the set is full.
     bool Add(Char c) {
-        for (int i = 0; i < fCount; ++i)
-            if (fChars[i] == c) return true;
+        if (Has(c)) return true;
         if (fCount == 8) return false;
         fChars[fCount++] = c;
+#if defined(__SSE2__)
+        fVec[fCount - 1] = _mm_set1_epi16(short(c));
+#endif
         return true;
     }
     bool Has(Char c) const {
@@ -1020,14 +1022,14 @@ class TksCharHits {
         if (fCount == 0) return To;
         int32_t o = From;
 #if defined(__SSE2__)
-        __m128i v[8];
-        for (int i = 0; i < 8; ++i) v[i] = _mm_set1_epi16(short(fChars[i < fCount ? i : 0]));
-        for (; o + 8 <= To; o += 8) {
-            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + o));
-            __m128i m = _mm_cmpeq_epi16(x, v[0]);
-            for (int i = 1; i < fCount; ++i) m = _mm_or_si128(m, _mm_cmpeq_epi16(x, v[i]));
-            const int bits = _mm_movemask_epi8(m);
-            if (bits) return o + (__builtin_ctz(unsigned(bits)) >> 1);
+        if (To >= 8) {
+            for (; o + 8 <= To; o += 8)
+                if (const int bits = Hits(t + o)) return o + (__builtin_ctz(unsigned(bits)) >> 1);
+            if (o >= To) return To;
+            // The last stretch read as the last eight characters, those before o masked off.
+            const int32_t base = To - 8;
+            const int bits = Hits(t + base) & ~((1 << (2 * (o - base))) - 1);
+            return bits ? base + (__builtin_ctz(unsigned(bits)) >> 1) : To;
         }
 #endif
         for (; o < To; ++o)
@@ -1036,6 +1038,15 @@ class TksCharHits {
     }
 
   private:
+#if defined(__SSE2__)
+    int Hits(PCChar p) const {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        __m128i m = _mm_cmpeq_epi16(x, fVec[0]);
+        for (int i = 1; i < fCount; ++i) m = _mm_or_si128(m, _mm_cmpeq_epi16(x, fVec[i]));
+        return _mm_movemask_epi8(m);
+    }
+    __m128i fVec[8];
+#endif
     Char fChars[8] = {};
     int fCount = 0;
 };
