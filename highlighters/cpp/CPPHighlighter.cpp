@@ -1,5 +1,7 @@
 #include "highlighters/cpp/CPPHighlighter.h"
 
+#include <typeinfo>
+
 #include <algorithm>
 
 #include "platform/rtl/Filer.h"
@@ -244,6 +246,14 @@ bool TCPPHighlighter::FindStart(TKestoNavigator* Start, TKestoNavigator* Stop, i
         }
     }
     return true;
+}
+
+// FindStart's own first step moves Stop to a "#" outside any context: such a paragraph
+// takes the general walk.
+bool TCPPHighlighter::PassesParagraph(const DynInfoRec& Rec, PCChar Text, int32_t Len,
+                                      int32_t SSBase) {
+    if (typeid(*this) != typeid(TCPPHighlighter)) return false;
+    return ListsPassParagraph(Rec, Text, Len, SSBase, DynToContext(Rec) == 0 ? u'#' : Char(0));
 }
 
 void TCPPHighlighter::GetStartConfirmation(TObject*, TKestoNavigator* StartKey, TKestoNavigator*,

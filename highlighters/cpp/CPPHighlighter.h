@@ -45,6 +45,8 @@ class TCPPHighlighter : public TCustomExtHighlighter {
     void ApplyKeywordsList(TKestoNavigator* Start, TKestoNavigator* Stop,
                            int32_t KeywordBase) override;
     bool FindStart(TKestoNavigator* Start, TKestoNavigator* Stop, int32_t SSBase) override;
+    // Answered only for this very class (see TExtHighlighter::PassesParagraph).
+    bool PassesParagraph(const DynInfoRec& Rec, PCChar Text, int32_t Len, int32_t SSBase) override;
     // Own keywords, the chain after them, and one index for the numbers.
     int32_t ChainKeywordCount() const override;
 

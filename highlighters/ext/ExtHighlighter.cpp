@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <climits>
+#include <optional>
+#include <typeinfo>
 #include <vector>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -608,7 +610,9 @@ void TCustomExtHighlighter::ApplyKeywordsList(TKestoNavigator* Start, TKestoNavi
     TksHandlerGuard guard(this);
     TKestoMemoBase* memo = Start->KMemo();
     if (fActive && fKeywords->GetCount() > 0 && Start->Pos() <= Stop->Pos()) {
-        TksNavBinding bind({fNav1, fNav2}, memo);
+        // The scratch navigators serve the keyword event only.
+        std::optional<TksNavBinding> bind;
+        if (OnKeyword) bind.emplace(std::initializer_list<TKestoNavigator*>{fNav1, fNav2}, memo);
         TParagraphsList* L = memo->IParList();
         PrepareMatchTables();
         const int32_t p0 = Start->ParNumber(), p1 = Stop->ParNumber();
@@ -993,6 +997,133 @@ bool TCustomExtHighlighter::OwnFindStop(TKestoNavigator* Start, TKestoNavigator*
         ksPlaceNav(Start, L, parNb, sOff, startDynNow);
         return true;
     }
+}
+
+// ---------------------------------------------------------------------------------------
+// Paragraphs with nothing to parse
+
+namespace {
+
+// Up to eight characters looked for in one pass, eight text characters at a time where the
+// machine has SSE2.
+class TksCharHits {
+  public:
+    // False when the set is full.
+    bool Add(Char c) {
+        if (Has(c)) return true;
+        if (fCount == 8) return false;
+        fChars[fCount++] = c;
+#if defined(__SSE2__)
+        fVec[fCount - 1] = _mm_set1_epi16(short(c));
+#endif
+        return true;
+    }
+    bool Has(Char c) const {
+        for (int i = 0; i < fCount; ++i)
+            if (fChars[i] == c) return true;
+        return false;
+    }
+    // The first offset in From .. To - 1 holding one of the characters, or To.
+    int32_t Next(PCChar t, int32_t From, int32_t To) const {
+        if (fCount == 0) return To;
+        int32_t o = From;
+#if defined(__SSE2__)
+        if (To >= 8) {
+            for (; o + 8 <= To; o += 8)
+                if (const int bits = Hits(t + o)) return o + (__builtin_ctz(unsigned(bits)) >> 1);
+            if (o >= To) return To;
+            // The last stretch read as the last eight characters, those before o masked off.
+            const int32_t base = To - 8;
+            const int bits = Hits(t + base) & ~((1 << (2 * (o - base))) - 1);
+            return bits ? base + (__builtin_ctz(unsigned(bits)) >> 1) : To;
+        }
+#endif
+        for (; o < To; ++o)
+            if (Has(t[o])) return o;
+        return To;
+    }
+
+  private:
+#if defined(__SSE2__)
+    int Hits(PCChar p) const {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        __m128i m = _mm_cmpeq_epi16(x, fVec[0]);
+        for (int i = 1; i < fCount; ++i) m = _mm_or_si128(m, _mm_cmpeq_epi16(x, fVec[i]));
+        return _mm_movemask_epi8(m);
+    }
+    __m128i fVec[8];
+#endif
+    Char fChars[8] = {};
+    int fCount = 0;
+};
+
+}  // namespace
+
+// Follows FindStop and then FindStart as the section parse calls them from the
+// paragraph's start with Stop at its end, answering false at every turn where they could
+// lay a code or ask an event, and resetting what they reset on the way. Refuse, when not
+// 0, is one more character whose presence sends the paragraph the general way.
+bool TCustomExtHighlighter::ListsPassParagraph(const DynInfoRec& Rec, PCChar Text, int32_t Len,
+                                               int32_t SSBase, Char Refuse) {
+    if (IsAppAttribute(Rec)) return false;
+    TExtStartStopList& list = *fStartStopKeys;
+    const int32_t c = DynToLevel(Rec);
+    TksCharHits starts, all;  // first characters of the starts that may open; those and the stop's
+    PCChar stopKey = nullptr;
+    int32_t stopLen = 0;
+    if (Refuse != 0) {
+        starts.Add(Refuse);
+        all.Add(Refuse);
+    }
+    // FindStop: called only inside a section.
+    if (c >= 0) {
+        fClosedPar = nullptr;
+        const int16_t v = Rec.KeyIndex[std::min(c, 15)];
+        const int32_t k = ksSSEntryOf(v) - SSBase;
+        if (k >= 0) {
+            if (!fActive || v >= 0 || k >= list.Count()) return false;
+            if (!list.DelChecked()) kssCheckDelimiters(&list, fDelimiters);
+            pStartStopInfo e = list.Items(k);
+            if (e->ssOptions.Contains(ssoDelStop) || e->ssOptions.Contains(ssoParStop)) return false;
+            const int32_t sl = std::max<int32_t>(0, e->StopLen);
+            if (sl > 0 && sl <= Len) {
+                if (!e->Attributes.Options.Contains(woMatchCase)) return false;
+                stopKey = e->StopKey.get();
+                stopLen = sl;
+            }
+        }
+    }
+    // FindStart, which opens nothing at the deepest level and does not ask further.
+    const bool deepest = c >= ksMaxDynLevel;
+    bool resetClosed = false;
+    if (!deepest && fActive && list.Count() > 0) {
+        if (!list.DelChecked()) kssCheckDelimiters(&list, fDelimiters);
+        if (Len > 0) {
+            const int32_t ctx = DynToContext(Rec);
+            const int32_t pr = GetPriority(Rec, SSBase);
+            for (int32_t i = 0; i < list.Count(); ++i) {
+                pStartStopInfo e = list.Items(i);
+                if (e->StartLen <= 0 || e->StartLen > Len) continue;
+                if (!EntryApplies(e->Scope, e->Priority, ctx, pr, true, Rec.IsActive())) continue;
+                if (!e->Attributes.Options.Contains(woMatchCase)) return false;
+                if (!starts.Add(e->StartKey[0]) || !all.Add(e->StartKey[0])) return false;
+            }
+            resetClosed = true;
+        }
+    }
+    if (stopKey && !all.Add(stopKey[0])) return false;
+    for (int32_t o = all.Next(Text, 0, Len); o < Len; o = all.Next(Text, o + 1, Len)) {
+        if (starts.Has(Text[o])) return false;
+        if (stopKey && o + stopLen <= Len && SameChars(Text + o, stopKey, stopLen)) return false;
+    }
+    if (resetClosed) fClosedPar = nullptr;
+    return deepest || !fSubHighlighter ||
+           fSubHighlighter->PassesParagraph(Rec, Text, Len, SSBase + list.Count());
+}
+
+bool TExtHighlighter::PassesParagraph(const DynInfoRec& Rec, PCChar Text, int32_t Len,
+                                      int32_t SSBase) {
+    return typeid(*this) == typeid(TExtHighlighter) && ListsPassParagraph(Rec, Text, Len, SSBase);
 }
 
 // ---------------------------------------------------------------------------------------

@@ -91,6 +91,12 @@ class TCustomExtHighlighter : public TKestoHighlighter {
     void GetPublishedProperties(TPropList& List) override;
 
   protected:
+    // PassesParagraph for a class whose FindStart and FindStop are the ones of this class:
+    // true when no pair may open or close in the paragraph (no start key's first character
+    // there for the pairs that may open under Rec, no stop key of the section in force),
+    // the sub-highlighter agreeing for its part.
+    bool ListsPassParagraph(const DynInfoRec& Rec, PCChar Text, int32_t Len, int32_t SSBase,
+                            Char Refuse = 0);
     void Notification(TComponent* AComponent, TOperation Operation) override;
     bool Designing() const;
     // Re-applies while designing and not loading.
@@ -182,6 +188,8 @@ class TExtHighlighter : public TCustomExtHighlighter {
   public:
     explicit TExtHighlighter(TComponent* AOwner) : TCustomExtHighlighter(AOwner) {}
     void GetPublishedProperties(TPropList& List) override;
+    // Answered only for this very class: a derived one may find sections its own way.
+    bool PassesParagraph(const DynInfoRec& Rec, PCChar Text, int32_t Len, int32_t SSBase) override;
 };
 
 // Binds a scratch navigator to a control for one call and unbinds it afterwards.

@@ -2,9 +2,13 @@
 
 #include <algorithm>
 #include <climits>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/rtl/TypInfo.h"
 #include "support/highlight/DynStyles.h"
+#include "support/highlight/EngineTestSwitches.h"
 #include "support/store/Navigator.h"
 #include "support/store/ParagraphsList.h"
 
@@ -17,6 +21,24 @@ bool IsHexDigit(Char c) {
 }
 bool IsDigit(Char c) {
     return c >= u'0' && c <= u'9';
+}
+
+// Whether T[0 .. N-1] holds a '0'..'9' or a '$', eight characters at a time where the
+// machine has SSE2.
+bool HasDigitOrDollar(PCChar T, int32_t N) {
+    int32_t o = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_set1_epi16(u'0'), nine = _mm_set1_epi16(9), dollar = _mm_set1_epi16(u'$');
+    for (; o + 8 <= N; o += 8) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(T + o));
+        // x - '0' <= 9 unsigned: the saturating difference with 9 is 0.
+        const __m128i digit = _mm_cmpeq_epi16(_mm_subs_epu16(_mm_sub_epi16(x, zero), nine), _mm_setzero_si128());
+        if (_mm_movemask_epi8(_mm_or_si128(digit, _mm_cmpeq_epi16(x, dollar)))) return true;
+    }
+#endif
+    for (; o < N; ++o)
+        if (IsDigit(T[o]) || T[o] == u'$') return true;
+    return false;
 }
 
 }  // namespace
@@ -119,6 +141,9 @@ bool TNumberHighlighter::ApplyInParagraph(TKestoMemoBase* memo, int32_t parNb, i
     int32_t p = std::max(0, std::min(StartOff, len) - 1);
     while (p > 0 && !isDel(p - 1)) --p;
     const int32_t end = std::min(len, std::min(StopOff, len) + 1);
+    // Every number holds a digit or a '$' (its words may reach past end, to len at most):
+    // most lines hold neither, and are done with one plain pass.
+    if (!ksEngineTestSwitches.HighlighterGeneralOnly && !HasDigitOrDollar(t + p, len - p)) return false;
 
     // Numbers are found first and laid afterwards: laying moves the codes the walk reads.
     std::vector<std::pair<int32_t, int32_t>> found;

@@ -11,6 +11,10 @@ struct TksEngineTestSwitches {
     bool StartStopGeneralOnly = false;
     // Keyword application lays one occurrence at a time, never a paragraph in one pass.
     bool KeywordGeneralOnly = false;
+    // The lazy start-stop parse asks an attached highlighter about every paragraph through
+    // the general path, never whether it may pass one; the highlighters skip no paragraph
+    // on a quick look either.
+    bool HighlighterGeneralOnly = false;
 };
 
 // The process-wide switches, all off unless a test turns them on.

@@ -75,4 +75,7 @@ void TKestoHighlighter::Notify(TComponent*, TksEvents) {}
 
 bool TKestoHighlighter::FixRange(TKestoNavigator*, TKestoNavigator*, int32_t, int32_t) { return false; }
 
+// A class that finds sections of its own answers for itself.
+bool TKestoHighlighter::PassesParagraph(const DynInfoRec&, PCChar, int32_t, int32_t) { return false; }
+
 }  // namespace kesto

@@ -16,6 +16,7 @@ class TKeywordList;
 class TStartStopKeyList;
 class TKestoHighlighter;
 struct ParInfo;
+struct DynInfoRec;
 
 // Notifications a control sends to its listeners (bit = ordinal).
 enum TksEvent : uint8_t {
@@ -119,6 +120,11 @@ public:
     void Notify(TComponent* Sender, TksEvents Events) override;
     // May widen the range about to be re-parsed after an edit; true when it changed it.
     virtual bool FixRange(TKestoNavigator* Start, TKestoNavigator* Stop, int32_t KeywordBase, int32_t SSBase);
+    // True only when FindStop and FindStart over a whole paragraph of text Text (Len
+    // characters) that has no codes and starts under Rec certainly lay nothing, and leave
+    // the highlighter as those two calls would; false whenever it cannot tell. The
+    // section parse then passes such a paragraph without setting up the general walk.
+    virtual bool PassesParagraph(const DynInfoRec& Rec, PCChar Text, int32_t Len, int32_t SSBase);
 
 private:
     TList fMemoList;

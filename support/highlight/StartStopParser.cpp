@@ -938,6 +938,19 @@ bool ParseDirect(TParseRun& Run, int32_t ParNb, pParInfo p, pParInfo& Next, DynI
     return true;
 }
 
+// The whole-paragraph parse of ApplyIn for a paragraph without codes, when the control's
+// own list has no entries and the attached highlighter tells that its FindStop and
+// FindStart would lay nothing there: the general walk would then only mark the paragraph
+// parsed and carry its start attribute on, which the direct parse's laying does too.
+bool PassDirect(TParseRun& Run, int32_t ParNb, pParInfo p, pParInfo& Next, DynInfoRec& FinalDyn) {
+    const TParseCtx& x = Run.x;
+    if (!x.HL || x.SSBase != 0 || GetDynCount(*p) > 0) return false;
+    if (!x.HL->PassesParagraph(*GetStartDynAttrib(*p), p->ParText, GetParLength(*p), 0)) return false;
+    Run.Codes.clear();
+    LayDirectCodes(Run, ParNb, p, Next, FinalDyn);
+    return true;
+}
+
 }  // namespace
 
 void ApplyStartStopKeyListP(TKestoNavigator* Start, TKestoNavigator* Stop, DynInfoRec& FinalDyn) {
@@ -964,6 +977,10 @@ void kssParseStartStopNow(TKestoMemoBase* Memo, int32_t ParNb, DynInfoRec& Final
         }
         pParInfo next = nullptr;
         if (!ksEngineTestSwitches.StartStopGeneralOnly && ParseDirect(run, i, p, next, FinalDyn)) {
+            p = next;
+            continue;
+        }
+        if (!ksEngineTestSwitches.HighlighterGeneralOnly && PassDirect(run, i, p, next, FinalDyn)) {
             p = next;
             continue;
         }

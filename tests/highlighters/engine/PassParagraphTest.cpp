@@ -1,0 +1,351 @@
+// A highlighter that tells the section parse it may pass a paragraph gives exactly what the
+// general walk gives: two controls with equal highlighters and text, one held to the general
+// walk, take the same lazy parses, full passes and edits, and must agree on every code,
+// start attribute (and which paragraphs share one), paragraph state, the store's parse
+// fields and the carried FinalDyn after every step.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <random>
+
+#include "../HilitFixture.h"
+#include "highlighters/CPPHilit.h"
+#include "support/highlight/DynStyles.h"
+#include "support/highlight/EngineTestSwitches.h"
+#include "support/highlight/StartStopParser.h"
+
+namespace kesto::hilittest {
+namespace {
+
+class TGeneralWalk {
+  public:
+    TGeneralWalk() { ksEngineTestSwitches.HighlighterGeneralOnly = true; }
+    ~TGeneralWalk() { ksEngineTestSwitches.HighlighterGeneralOnly = false; }
+};
+
+// The first C++ headers of the compiler, up to MaxChars characters.
+String Headers(size_t MaxChars) {
+    String t;
+    for (const char* f : {"/usr/include/c++/12/bits/basic_string.h", "/usr/include/c++/12/bits/locale_facets.tcc",
+                          "/usr/include/c++/12/regex", "/usr/include/stdio.h"}) {
+        t += ReadFile(f);
+        if (t.size() >= MaxChars) break;
+    }
+    if (t.size() > MaxChars) t.resize(MaxChars);
+    return t;
+}
+
+const char16_t* const kPieces[] = {u"/*", u"*/", u"//",  u"\"",   u"'",  u"\\",  u"\\\r\n", u"\r\n", u"\r\n",
+                                   u"#",  u"  #", u"int ", u"12", u"x",  u" ",   u"<",      u">",    u"[",
+                                   u"]",  u"@",  u"END", u"end",  u"\t", u"{",  u"}",      u"*",    u"é",
+                                   u"$1F", u"0x2a", u"7", u"$"};
+
+String RandomText(std::mt19937& Rng, int Pieces) {
+    std::uniform_int_distribution<size_t> pick(0, std::size(kPieces) - 1);
+    String t;
+    for (int i = 0; i < Pieces; ++i) t += kPieces[pick(Rng)];
+    return t;
+}
+
+// Counts FindStart calls of the highlighter it stands for.
+struct TCounts {
+    int FindStart = 0;
+};
+
+// An extended highlighter that finds sections its own way: it must never be passed.
+class TOwnWayHighlighter : public TExtHighlighter {
+  public:
+    TOwnWayHighlighter(TComponent* AOwner, TCounts* C) : TExtHighlighter(AOwner), fCounts(C) {}
+    bool FindStart(TKestoNavigator* Start, TKestoNavigator* Stop, int32_t SSBase) override {
+        ++fCounts->FindStart;
+        return TExtHighlighter::FindStart(Start, Stop, SSBase);
+    }
+
+  private:
+    TCounts* fCounts;
+};
+
+// A highlighter set up by a case, with whatever it owns.
+struct THilit {
+    std::vector<std::unique_ptr<TComponent>> Owned;
+    TKestoHighlighter* Main = nullptr;
+};
+
+struct TCase {
+    const char* Name;
+    std::function<void(THilit&, TCounts*)> Make;
+};
+
+TExtHighlighter* NewExt(THilit& H) {
+    auto* e = new TExtHighlighter(nullptr);
+    H.Owned.emplace_back(e);
+    return e;
+}
+
+const std::vector<TCase>& Cases() {
+    static const std::vector<TCase> cases = {
+        {"cpp",
+         [](THilit& H, TCounts*) {
+             auto* c = new TCPPHighlighter(nullptr);
+             H.Owned.emplace_back(c);
+             H.Main = c;
+         }},
+        {"scopes_priorities_and_a_sub_highlighter",
+         [](THilit& H, TCounts*) {
+             TExtHighlighter* a = NewExt(H);
+             TExtStartStopList* s = a->StartStopKeys();
+             s->AddExStartStopKey(u"/*", u"*/", {woMatchCase}, {}, 3, 0, 1, 0, -1, 0x8000, {});
+             s->AddExStartStopKey(u"//", u"", {woMatchCase}, {}, 3, 0, 1, 0, -1, 0x8000, {ssoParStop});
+             s->AddExStartStopKey(u"\"", u"\"", {woMatchCase}, {}, 2, 0, 1, 0, -1, 0x80, {ssoParStop});
+             s->AddExStartStopKey(u"#", u"", {woMatchCase}, {}, 4, 0, 0, 0, -1, 0x808000, {ssoParStop});
+             s->AddExStartStopKey(u"{", u"}", {woMatchCase}, {}, 7, 4, 0, 0, -1, -1, {});  // only in directives
+             s->AddExStartStopKey(u"[", u"]", {woMatchCase}, {}, 8, 0, 32767, 0, -1, -1, {});  // everywhere
+             s->AddExStartStopKey(u"begin", u"end", {woWholeWordsOnly}, {}, 9, 0, 2, 0, -1, -1, {});
+             a->Keywords()->AddExtKeyWord(u"int", {woMatchCase, woWholeWordsOnly}, {kfsBold}, 1, 0, 0, 0, -1, -1);
+             TExtHighlighter* b = NewExt(H);
+             b->StartStopKeys()->AddExStartStopKey(u"<", u">", {woMatchCase}, {}, 11, 0, 0, 0, -1, -1, {});
+             b->StartStopKeys()->AddExStartStopKey(u"@", u"", {woMatchCase}, {}, 12, 0, 0, 0, -1, -1, {ssoDelStop});
+             a->SetSubHighlighter(b);
+             H.Main = a;
+         }},
+        {"vetoing_events",
+         [](THilit& H, TCounts*) {
+             TExtHighlighter* a = NewExt(H);
+             TExtStartStopList* s = a->StartStopKeys();
+             s->AddExStartStopKey(u"'", u"'", {woMatchCase}, {}, 2, 0, 1, 0, -1, -1, {ssoParStop});
+             s->AddExStartStopKey(u"/*", u"*/", {woMatchCase}, {}, 3, 0, 1, 0, -1, -1, {});
+             s->AddExStartStopKey(u"END", u"end", {woMatchCase}, {}, 5, 0, 0, 0, -1, -1, {});
+             // Starts after an 'x' and stops before a '\' are refused.
+             a->OnStart = [](TObject*, TKestoNavigator* At, TKestoNavigator*, int32_t, bool& Accept) {
+                 pParInfo p = At->Par();
+                 const int32_t o = std::min(At->ParOffset(), GetParLength(*p));
+                 Accept = o == 0 || p->ParText[o - 1] != u'x';
+             };
+             a->OnStop = [](TObject*, TKestoNavigator*, TKestoNavigator* Stop, int32_t, bool& Accept) {
+                 pParInfo p = Stop->Par();
+                 const int32_t o = std::min(Stop->ParOffset(), GetParLength(*p));
+                 Accept = o < 2 || p->ParText[o - 2] != u'\\';
+             };
+             H.Main = a;
+         }},
+        {"numbers",
+         [](THilit& H, TCounts*) {
+             auto* n = new TNumberHighlighter(nullptr);
+             H.Owned.emplace_back(n);
+             H.Main = n;
+         }},
+        {"own_way_sub_highlighter",
+         [](THilit& H, TCounts* C) {
+             TExtHighlighter* a = NewExt(H);
+             a->StartStopKeys()->AddExStartStopKey(u"/*", u"*/", {woMatchCase}, {}, 3, 0, 1, 0, -1, -1, {});
+             auto* b = new TOwnWayHighlighter(nullptr, C);
+             H.Owned.emplace_back(b);
+             b->StartStopKeys()->AddExStartStopKey(u"<", u">", {woMatchCase}, {}, 11, 0, 0, 0, -1, -1, {});
+             a->SetSubHighlighter(b);
+             H.Main = a;
+         }},
+    };
+    return cases;
+}
+
+// Everything the parse sets, compared; empty when equal.
+std::string DiffParse(TKestoMemo& A, TKestoMemo& B, const DynInfoRec& FinA, const DynInfoRec& FinB) {
+    if (A.ParagraphCount() != B.ParagraphCount()) return "paragraph counts differ";
+    TParagraphsList* la = A.IParList();
+    TParagraphsList* lb = B.IParList();
+    for (int32_t i = 0; i < A.ParagraphCount(); ++i) {
+        pParInfo pa = la->getParPointers(i);
+        pParInfo pb = lb->getParPointers(i);
+        const std::string at = "paragraph " + std::to_string(i) + " [" +
+                               StringToUtf8(String(pa->ParText, size_t(GetParLength(*pa)))) + "]: ";
+        DynInfoRec sa = *GetStartDynAttrib(*pa), sb = *GetStartDynAttrib(*pb);
+        sa.DynOffset = sb.DynOffset = 0;  // a reference count there
+        if (!(sa == sb)) return at + "start attributes differ: " + Shown(sa) + " vs " + Shown(sb);
+        const auto ca = GetDynArray(*pa), cb = GetDynArray(*pb);
+        if (ca.size() != cb.size())
+            return at + std::to_string(ca.size()) + " codes vs " + std::to_string(cb.size());
+        for (size_t k = 0; k < ca.size(); ++k)
+            if (!(ca[k] == cb[k])) return at + "code " + std::to_string(k) + " differs";
+        if (pa->ParState != pb->ParState) return at + "states differ";
+        if (i > 0) {
+            const bool sha = GetStartDynAttrib(*pa) == GetStartDynAttrib(*la->getParPointers(i - 1));
+            const bool shb = GetStartDynAttrib(*pb) == GetStartDynAttrib(*lb->getParPointers(i - 1));
+            if (sha != shb) return at + "sharing of the start attribute differs";
+        }
+    }
+    if (la->fLastStartStopParsed != lb->fLastStartStopParsed) return "fLastStartStopParsed differs";
+    if (la->fUpdateStopPar != lb->fUpdateStopPar) return "fUpdateStopPar differs";
+    if (la->fModStopPar != lb->fModStopPar) return "fModStopPar differs";
+    if (la->fNoCompleteFormat != lb->fNoCompleteFormat) return "fNoCompleteFormat differs";
+    if (!(FinA == FinB)) return "FinalDyn differs";
+    return {};
+}
+
+// The two controls, A held to the general walk, and the steps they take together.
+struct TPair {
+    explicit TPair(const TCase& C) {
+        C.Make(HA, &CountsA);
+        C.Make(HB, &CountsB);
+        A.SetHighlighter(HA.Main);
+        B.SetHighlighter(HB.Main);
+    }
+    ~TPair() {
+        A.SetHighlighter(nullptr);
+        B.SetHighlighter(nullptr);
+    }
+    template <class F>
+    void Both(F&& Step) {
+        {
+            TGeneralWalk general;
+            Step(A, FinA);
+        }
+        Step(B, FinB);
+    }
+    std::string Diff() { return DiffParse(A, B, FinA, FinB); }
+    THilit HA, HB;
+    TCounts CountsA, CountsB;
+    TKestoMemo A{nullptr}, B{nullptr};
+    DynInfoRec FinA, FinB;
+};
+
+uint32_t BaseSeed() {
+    if (const char* s = std::getenv("KESTO_SEED")) return uint32_t(std::strtoul(s, nullptr, 10));
+    return std::random_device{}();
+}
+
+// Lazy parses in random steps over the whole text, then random edits (the control's own
+// re-parse), each followed by a lazy parse to a random paragraph or a full pass.
+void RunScenario(TPair& P, std::mt19937& Rng, int32_t LongestStep, int Edits, const std::string& Label) {
+    for (int32_t n = 0; n < P.A.ParagraphCount();) {
+        n += std::uniform_int_distribution<int32_t>(1, LongestStep)(Rng);
+        P.Both([&](TKestoMemo& M, DynInfoRec& F) { kssParseStartStopNow(&M, n, F); });
+        const std::string d = P.Diff();
+        ASSERT_EQ(d, "") << Label << ": lazy parse to " << n;
+    }
+    for (int k = 0; k < Edits; ++k) {
+        const int32_t chars = int32_t(P.A.Text().size());
+        const int32_t pos = std::uniform_int_distribution<int32_t>(0, chars)(Rng);
+        const int32_t len = std::min(chars - pos, std::uniform_int_distribution<int32_t>(0, 5)(Rng));
+        const String t = RandomText(Rng, std::uniform_int_distribution<int>(0, 3)(Rng));
+        const int what = std::uniform_int_distribution<int>(0, 4)(Rng);
+        const double upTo01 = std::uniform_real_distribution<double>(0.0, 1.0)(Rng);
+        P.Both([&](TKestoMemo& M, DynInfoRec& F) {
+            M.SetSelStart(pos);
+            M.SetSelLength(len);
+            M.SetSelText(t);
+            const int32_t upTo = std::min(M.ParagraphCount() - 1, int32_t(upTo01 * M.ParagraphCount()));
+            if (what == 0)
+                kssDoDynParse(&M, 0, upTo, false, F);
+            else if (what == 1)
+                M.ReApplyKeywords();
+            else
+                kssParseStartStopNow(&M, upTo, F);
+        });
+        const std::string d = P.Diff();
+        ASSERT_EQ(d, "") << Label << ": edit " << k << " at " << pos;
+    }
+    P.Both([&](TKestoMemo& M, DynInfoRec& F) { kssDoDynParse(&M, 0, M.ParagraphCount() - 1, false, F); });
+    ASSERT_EQ(P.Diff(), "") << Label << ": final parse";
+    ASSERT_EQ(DiffShown(P.A, P.B), "") << Label;
+}
+
+TEST(HighlighterPassesParagraphs, RealHeadersGiveTheGeneralResult) {
+    const String text = Headers(size_t(160) << 10);
+    ASSERT_GT(text.size(), size_t(100000)) << "the compiler's C++ headers are needed";
+    const uint32_t seed = BaseSeed();
+    std::printf("HighlighterPassesParagraphs.RealHeaders seed %u (set KESTO_SEED to repeat)\n", seed);
+    for (const TCase& c : Cases()) {
+        TPair p(c);
+        p.A.SetText(text);
+        p.B.SetText(text);
+        std::mt19937 rng(seed);
+        RunScenario(p, rng, 1200, 30, std::string(c.Name) + " seed " + std::to_string(seed));
+        if (HasFatalFailure()) return;
+    }
+}
+
+TEST(HighlighterPassesParagraphs, RandomTextsGiveTheGeneralResult) {
+    const uint32_t base = BaseSeed();
+    std::printf("HighlighterPassesParagraphs.RandomTexts seed %u (set KESTO_SEED to repeat)\n", base);
+    for (const TCase& c : Cases()) {
+        for (uint32_t round = 0; round < 10; ++round) {
+            const uint32_t seed = base + round;
+            std::mt19937 rng(seed);
+            TPair p(c);
+            const String text = RandomText(rng, 400);
+            p.A.SetText(text);
+            p.B.SetText(text);
+            RunScenario(p, rng, 30, 80, std::string(c.Name) + " seed " + std::to_string(seed));
+            if (HasFatalFailure()) return;
+        }
+    }
+}
+
+// A highlighter without sections that says so for every paragraph.
+class TPassAll : public TKestoHighlighter {
+  public:
+    using TKestoHighlighter::TKestoHighlighter;
+    bool FindStart(TKestoNavigator*, TKestoNavigator*, int32_t) override {
+        ++Starts;
+        return false;
+    }
+    bool PassesParagraph(const DynInfoRec&, PCChar, int32_t, int32_t) override {
+        ++Passed;
+        return true;
+    }
+    int Starts = 0, Passed = 0;
+};
+
+TEST(HighlighterPassesParagraphs, TheEngineTakesTheAnswer) {
+    TPassAll a(nullptr), b(nullptr);
+    TKestoMemo ma(nullptr), mb(nullptr);
+    ma.SetHighlighter(&a);
+    mb.SetHighlighter(&b);
+    const String text = u"one\r\ntwo\r\n\r\nfour";
+    DynInfoRec fa, fb;
+    {
+        TGeneralWalk general;
+        ma.SetText(text);
+        kssParseStartStopNow(&ma, 3, fa);
+    }
+    mb.SetText(text);
+    kssParseStartStopNow(&mb, 3, fb);
+    // Only an edit's own re-parse, of the first line, still asks.
+    EXPECT_EQ(a.Passed, 0);
+    EXPECT_LE(b.Starts, 1);
+    EXPECT_GE(b.Passed, 3);
+    EXPECT_EQ(b.Starts + b.Passed, a.Starts);
+    EXPECT_EQ(DiffParse(ma, mb, fa, fb), "");
+    ma.SetHighlighter(nullptr);
+    mb.SetHighlighter(nullptr);
+}
+
+TEST(HighlighterPassesParagraphs, OnlyClassesThatFindSectionsTheEnginesWayAreAsked) {
+    // A sub-highlighter of a class of its own answers no: every line takes the general walk,
+    // which asks it once per line either way.
+    TPair p(Cases()[4]);
+    const String text = u"int a;\r\nint b;\r\n/* c */\r\nint d;\r\n";
+    p.A.SetText(text);
+    p.B.SetText(text);
+    p.Both([](TKestoMemo& M, DynInfoRec& F) { kssParseStartStopNow(&M, M.ParagraphCount() - 1, F); });
+    ASSERT_EQ(p.Diff(), "");
+    EXPECT_GE(p.CountsA.FindStart, 4);
+    EXPECT_EQ(p.CountsB.FindStart, p.CountsA.FindStart);
+}
+
+TEST(HighlighterPassesParagraphs, PassedLinesInsideAndOutsideSectionsKeepTheirClasses) {
+    TPair q(Cases()[0]);
+    const String cpp = u"int a = 1;\r\n  # define X \"s\" // c\r\nchar c = 'x'; /* open\r\n still\r\n*/ int z;\r\n";
+    q.A.SetText(cpp);
+    q.B.SetText(cpp);
+    q.Both([](TKestoMemo& M, DynInfoRec& F) { kssDoDynParse(&M, 0, M.ParagraphCount() - 1, false, F); });
+    ASSERT_EQ(q.Diff(), "");
+    EXPECT_EQ(ContextString(q.B, 0), "111.....5.");
+    EXPECT_EQ(ContextString(q.B, 3), "333333");
+    EXPECT_EQ(ContextString(q.B, 4).substr(0, 3), "33.");
+}
+
+}  // namespace
+}  // namespace kesto::hilittest
