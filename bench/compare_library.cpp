@@ -254,6 +254,8 @@ void ReplaceUndoRedo(const std::string& Path) {
     Application->ProcessMessages();
     if (M->CharCount() != After || M->UndoLevel() != M->UndoCount())
         Note("library: B5 redo did not make the whole step again");
+}
+
 // ---- B6, B7 -------------------------------------------------------------------------------------
 // The searches run on the control without a window, as the peers' search calls do not scroll.
 constexpr const char16_t* kFindWord = u"const";
