@@ -2,6 +2,7 @@
 // colours of its rule set, read back with pdftotext and rendered with pdftoppm.
 #include <gtest/gtest.h>
 
+#ifdef KESTOEDIT_PATH
 #include <QImage>
 #include <cctype>
 #include <cstdio>
@@ -104,3 +105,5 @@ TEST(Printing, AFileThatCannotBeWrittenIsAnError) {
 
 }  // namespace
 }  // namespace kesto::kestoedit::test
+
+#endif
