@@ -336,12 +336,23 @@ TCodeAt CodeBefore(const TParagraphsList* L, int32_t p, int32_t k) {
     return PrevCode(L, TCodeAt{p, k});
 }
 
+// The collapse level in force right after the first k codes of paragraph p; a paragraph's
+// start attribute holds the level in force before its first code, so no walk is needed.
+int32_t LevelInForce(const TParagraphsList* L, int32_t p, int32_t k) {
+    const ParInfo& P = *L->ParAt(p);
+    k = std::min(k, GetDynCount(P));
+    return k > 0 ? DynToCollapseLevel(GetDynArray(P)[size_t(k - 1)])
+                 : DynToCollapseLevel(*GetStartDynAttrib(P));
+}
+
 // The code that opened the range of level a in force at c (the first code after the last
-// point before c where the level was below a).
+// point before c where the level was below a). The walk stops at a paragraph that starts
+// below a, so it never leaves the range.
 TCodeAt FindOpening(const TParagraphsList* L, TCodeAt c, int32_t a) {
     TCodeAt o = c;
     while (c.Valid() && DynToCollapseLevel(CodeRec(L, c)) >= a) {
         o = c;
+        if (c.Code == 0 && LevelInForce(L, c.Par, 0) < a) break;
         c = PrevCode(L, c);
     }
     if (!o.Valid() || DynToCollapseLevel(CodeRec(L, o)) < a) return {};
@@ -431,6 +442,7 @@ int32_t LevelOf(const TParagraphsList* L, TCodeAt c) {
 // A collapsed range enclosing the one opened at Open hides all of its paragraphs after the
 // first, so unfolding the inner one must not show them.
 bool EnclosedByCollapsed(const TParagraphsList* L, TCodeAt Open) {
+    if (LevelInForce(L, Open.Par, Open.Code) <= 0) return false;
     TCodeAt c = PrevCode(L, Open);
     for (int32_t lv = LevelOf(L, c); lv > 0; lv = LevelOf(L, c)) {
         const TCodeAt o = FindOpening(L, c, lv);
@@ -491,6 +503,8 @@ bool ksExpandAllLevelsAt(TKestoNavigator* Nav) {
 
 bool ksExpandAllLevelsAt(TKestoMemoBase* Memo, int32_t ParNb, int32_t DynNb) {
     TParagraphsList* L = Memo->IParList();
+    // Outside every range (the common case) nothing is walked.
+    if (LevelInForce(L, ParNb, DynNb) <= 0) return false;
     TCodeAt c = CodeBefore(L, ParNb, DynNb);
     int32_t a = LevelOf(L, c);
     bool Result = false;
@@ -502,6 +516,7 @@ bool ksExpandAllLevelsAt(TKestoMemoBase* Memo, int32_t ParNb, int32_t DynNb) {
             ExpandRange(L, Open, lv);
             Result = true;
         }
+        if (LevelInForce(L, Open.Par, Open.Code) <= 0) break;
         c = PrevCode(L, Open);
         a = LevelOf(L, c);
     }
@@ -514,6 +529,7 @@ bool TKestoNavigator::Collapse(bool DoOuterSection) {
     TParagraphsList* L = Store();
     const int32_t p = GetParNb();
     M->DoDynParse(p, p, true);
+    if (LevelInForce(L, GetParNb(), GetDynNb()) <= 0) return false;
     const TCodeAt At = CodeBefore(L, GetParNb(), GetDynNb());
     if (!At.Valid()) return false;
     const DynInfoRec& R = CodeRec(L, At);
@@ -546,6 +562,7 @@ bool TKestoNavigator::Collapse(bool DoOuterSection) {
 bool TKestoNavigator::Expand(bool DoOuterSection) {
     TKestoMemoBase* M = Memo();
     TParagraphsList* L = Store();
+    if (LevelInForce(L, GetParNb(), GetDynNb()) <= 0) return false;
     const TCodeAt At = CodeBefore(L, GetParNb(), GetDynNb());
     if (!At.Valid()) return false;
     const DynInfoRec& R = CodeRec(L, At);
@@ -562,7 +579,7 @@ bool TKestoNavigator::Expand(bool DoOuterSection) {
 bool TKestoNavigator::ExpandAllLevels() {
     TKestoMemoBase* M = Memo();
     TParagraphsList* L = Store();
-    if (LevelOf(L, CodeBefore(L, GetParNb(), GetDynNb())) <= 0) return false;
+    if (LevelInForce(L, GetParNb(), GetDynNb()) <= 0) return false;
     TUpdateGuard<TKestoMemoBase> Lock(M);
     return ksExpandAllLevelsAt(this);
 }
