@@ -117,7 +117,7 @@ TEST_F(KeysEditorForm, WithoutWordEditingOnlyAttributesChange) {
     TDlgExtKeysEditor d(&list, false, false);
     d.FormShow();
     auto& w = d.Window();
-    for (TKeysControl c : {kwInsert, kwAdd, kwDelete, kwMatchCase, kwWholeWords, kwContext})
+    for (TKeysControl c : {kwInsert, kwAdd, kwDelete, kwMoveUp, kwMoveDown, kwMatchCase, kwWholeWords, kwContext})
         EXPECT_FALSE(w.IsEnabled(c)) << int(c);
     for (TKeysControl c : {kwLoadText, kwLoadIni, kwLoadKbn, kwHint, kwExtended})
         EXPECT_FALSE(w.IsVisible(c)) << int(c);
@@ -127,6 +127,7 @@ TEST_F(KeysEditorForm, WithoutWordEditingOnlyAttributesChange) {
     d.ChkBxClick(kwBold, true);
     EXPECT_TRUE(d.Finish(true));
     EXPECT_TRUE(list.getKeyInfo(0).Style.Contains(kfsBold));
+    EXPECT_EQ(list.getKeywords(0), u"if");
 }
 
 TEST_F(KeysEditorForm, RefusedFilesAreReportedAndTheItemsStay) {
