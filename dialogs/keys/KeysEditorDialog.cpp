@@ -22,8 +22,9 @@ TDlgExtKeysEditor::TDlgExtKeysEditor(TKeywordList* List, bool Extended, bool Edi
     Setup(Extended, false);
     if (!EditWords) {
         for (TKeysControl c : {kwLoadText, kwLoadIni, kwLoadKbn}) fWin->SetVisible(c, false);
-        for (TKeysControl c :
-             {kwInsert, kwAdd, kwDelete, kwMatchCase, kwWholeWords, kwContext, kwScope, kwPriority, kwPosInfo})
+        // Moving would change the words too: their order is part of the list.
+        for (TKeysControl c : {kwInsert, kwAdd, kwDelete, kwMoveUp, kwMoveDown, kwMatchCase, kwWholeWords, kwContext,
+                               kwScope, kwPriority, kwPosInfo})
             fWin->SetEnabled(c, false);
         fWin->SetVisible(kwHint, false);
         fWin->SetReadOnly(true);
@@ -260,6 +261,7 @@ void TDlgExtKeysEditor::BtnDeleteClick() {
 }
 
 void TDlgExtKeysEditor::BtnMoveClick(int Delta) {
+    if (fData.ReadOnlyWords()) return;
     if (fData.MoveFocused(Delta)) RefreshItems();
 }
 

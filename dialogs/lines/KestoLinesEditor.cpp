@@ -16,6 +16,7 @@ TFrmKestoLines::TFrmKestoLines() : fMemo(std::make_unique<TKestoMemo>(nullptr)) 
 TFrmKestoLines::~TFrmKestoLines() { UnhookFonts(); }
 
 void TFrmKestoLines::FormShow() {
+    if (!MyMemo) throw EInvalidOperation(u"The lines editor has no control to edit (MyMemo is not set)");
     fOrgTxt = MyMemo->Text();
     // The fonts are copied before the hooks go in, so the copy is not taken for a change.
     UnhookFonts();

@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "dialogs/KestoKeys.h"
+#include "highlighters/CPPHilit.h"
 #include "highlighters/ExtHilit.h"
 
 namespace kesto {
@@ -117,7 +118,7 @@ TEST_F(KeysEditorForm, WithoutWordEditingOnlyAttributesChange) {
     TDlgExtKeysEditor d(&list, false, false);
     d.FormShow();
     auto& w = d.Window();
-    for (TKeysControl c : {kwInsert, kwAdd, kwDelete, kwMatchCase, kwWholeWords, kwContext})
+    for (TKeysControl c : {kwInsert, kwAdd, kwDelete, kwMoveUp, kwMoveDown, kwMatchCase, kwWholeWords, kwContext})
         EXPECT_FALSE(w.IsEnabled(c)) << int(c);
     for (TKeysControl c : {kwLoadText, kwLoadIni, kwLoadKbn, kwHint, kwExtended})
         EXPECT_FALSE(w.IsVisible(c)) << int(c);
@@ -127,6 +128,7 @@ TEST_F(KeysEditorForm, WithoutWordEditingOnlyAttributesChange) {
     d.ChkBxClick(kwBold, true);
     EXPECT_TRUE(d.Finish(true));
     EXPECT_TRUE(list.getKeyInfo(0).Style.Contains(kfsBold));
+    EXPECT_EQ(list.getKeywords(0), u"if");
 }
 
 TEST_F(KeysEditorForm, RefusedFilesAreReportedAndTheItemsStay) {
@@ -187,6 +189,38 @@ TEST_F(KeysEditorForm, StartStopPairsAreAskedForAndWrittenBack) {
     EXPECT_TRUE(list.Items(1)->ssOptions.Contains(ssoDelStop));
     EXPECT_TRUE(list.Items(1)->ssOptions.Contains(ssoParStop));
     EXPECT_EQ(list.getScope(0), 1);
+}
+
+}  // namespace
+}  // namespace kesto
+
+namespace kesto {
+namespace {
+
+// What kestoedit's Tools menu does: the ready-made highlighter's own lists, edited and kept.
+TEST(KeysEditorOnHighlighter, EditsTheCppListsInPlace) {
+    TCPPHighlighter h(nullptr);
+    TExtKeywordList* keys = h.Keywords();
+    const int n = keys->GetCount();
+    ASSERT_GT(n, 0);
+    const String first = keys->getKeywords(0);
+    {
+        TDlgExtKeysEditor d(keys, true, true);
+        d.FormShow();
+        d.ChkBxClick(kwStrikeOut, true);
+        ASSERT_TRUE(d.Finish(true));
+    }
+    ASSERT_EQ(keys->GetCount(), n);
+    EXPECT_EQ(keys->getKeywords(0), first);
+    EXPECT_TRUE(keys->getKeyInfo(0).Style.Contains(kfsStrikeOut));
+    EXPECT_FALSE(keys->getKeyInfo(1).Style.Contains(kfsStrikeOut));
+
+    TExtStartStopList* pairs = h.StartStopKeys();
+    const int m = pairs->Count();
+    TDlgExtKeysEditor d(pairs, true);
+    d.FormShow();
+    EXPECT_FALSE(d.Finish(true));
+    EXPECT_EQ(pairs->Count(), m);
 }
 
 }  // namespace

@@ -132,6 +132,11 @@ TEST_F(LinesEditor, AFailedLoadKeepsTheNameAndSaveGoesToIt) {
     fs::remove_all(dir);
 }
 
+TEST(LinesEditorNames, ShowingWithoutAControlIsRefused) {
+    TFrmKestoLines form;
+    EXPECT_THROW(form.FormShow(), EInvalidOperation);
+}
+
 TEST(LinesEditorNames, DefaultSuffix) {
     struct Row {
         const char16_t* In;
