@@ -330,6 +330,10 @@ TEST(URLLifecycle, MovedBetweenControlsThenDestroyed) {
     auto a = NewMemo(h.get(), u"see http://a.org");
     a->SetHighlighter(nullptr);
     auto b = NewMemo(h.get(), u"see www.b.org");
+    // The control that left is left at its next notification; the other keeps it.
+    a->Perform(WM_CHAR, WPARAM(u'x'), 0);
+    EXPECT_LT(a->NotifyList()->IndexOfListener(h.get()), 0);
+    EXPECT_GE(b->NotifyList()->IndexOfListener(h.get()), 0);
     for (TKestoMemo* m : {a.get(), b.get()}) m->Perform(WM_CHAR, WPARAM(u'y'), 0);
     h.reset();
     for (TKestoMemo* m : {a.get(), b.get()}) m->Perform(WM_CHAR, WPARAM(u'z'), 0);
