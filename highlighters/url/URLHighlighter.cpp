@@ -286,8 +286,7 @@ void TURLHighlighter::ApplyKeywordsList(TKestoNavigator* Start, TKestoNavigator*
         par = L->getParPointers(parNb);
         InvalidateNavs(memo->INavigators(), par->StartOffset, parNb);
         ksPlaceNav(Start, L, parNb, std::min(origStart, len), ksFirstCodeAfter(*par, std::min(origStart, len)));
-        if (Stop->ParNumber() == parNb || origStop == len)
-            ksPlaceNav(Stop, L, parNb, origStop, ksFirstCodeAfter(*par, origStop));
+        if (Stop->ParNumber() == parNb) ksPlaceNav(Stop, L, parNb, origStop, ksFirstCodeAfter(*par, origStop));
     }
     fNav1->SetKMemo(nullptr);
     fNav2->SetKMemo(nullptr);
