@@ -427,9 +427,8 @@ void TRegExHighlighter::ApplyKeywordsList(TKestoNavigator* Start, TKestoNavigato
             const int32_t len = GetParLength(*par);
             if (pn == p0)
                 ksPlaceNav(Start, L, pn, std::min(startOff, len), ksFirstCodeAfter(*par, std::min(startOff, len)));
-            if (pn == Stop->ParNumber() || pn == p1)
-                if (Stop->ParNumber() == pn)
-                    ksPlaceNav(Stop, L, pn, std::min(stopOff, len), ksFirstCodeAfter(*par, std::min(stopOff, len)));
+            if (Stop->ParNumber() == pn)
+                ksPlaceNav(Stop, L, pn, std::min(stopOff, len), ksFirstCodeAfter(*par, std::min(stopOff, len)));
         }
     }
     if (SubHighlighter()) SubHighlighter()->ApplyKeywordsList(Start, Stop, KeywordBase + Keywords()->GetCount());

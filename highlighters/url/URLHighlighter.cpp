@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "highlighters/ext/ExtHighlighter.h"
 #include "memo/Memo.h"
 #include "platform/controls/Messages.h"
 #include "platform/controls/OpenURL.h"
@@ -285,8 +286,7 @@ void TURLHighlighter::ApplyKeywordsList(TKestoNavigator* Start, TKestoNavigator*
         par = L->getParPointers(parNb);
         InvalidateNavs(memo->INavigators(), par->StartOffset, parNb);
         ksPlaceNav(Start, L, parNb, std::min(origStart, len), ksFirstCodeAfter(*par, std::min(origStart, len)));
-        if (Stop->ParNumber() == parNb || origStop == len)
-            ksPlaceNav(Stop, L, parNb, origStop, ksFirstCodeAfter(*par, origStop));
+        if (Stop->ParNumber() == parNb) ksPlaceNav(Stop, L, parNb, origStop, ksFirstCodeAfter(*par, origStop));
     }
     fNav1->SetKMemo(nullptr);
     fNav2->SetKMemo(nullptr);
@@ -374,9 +374,32 @@ bool TURLHighlighter::DeNotify(TKestoMemo* Memo) {
     return true;
 }
 
+// Memo still uses this highlighter, directly or down a chain of sub-highlighters.
+bool TURLHighlighter::Serves(TKestoMemo* Memo) const {
+    TKestoHighlighter* h = Memo->Highlighter();
+    for (int depth = 0; h && depth < 64; ++depth) {
+        if (h == this) return true;
+        auto* ext = dynamic_cast<TCustomExtHighlighter*>(h);
+        h = ext ? ext->SubHighlighter() : nullptr;
+    }
+    return false;
+}
+
+void TURLHighlighter::Leave(TKestoMemo* Memo) {
+    if (Memo->NotifyList()) Memo->NotifyList()->Unregister(this);
+    if (Memo->MsgList()) Memo->MsgList()->Unregister(this);
+    if (Joined(Memo)) Memo->RemoveFreeNotification(this);
+    Forget(Memo);
+}
+
 void TURLHighlighter::Notify(TComponent* Sender, TksEvents Events) {
     auto* memo = dynamic_cast<TKestoMemo*>(Sender);
     if (!memo) return;
+    // A control that no longer uses this highlighter is left at its next notification.
+    if (!Serves(memo)) {
+        Leave(memo);
+        return;
+    }
     // Only the left button opens: the right one belongs to the context menu.
     if (fLaunchURLs && Events.Contains(kseContext)) {
         if (fDblClick) {

@@ -100,6 +100,8 @@ private:
     bool LayURL(TKestoMemoBase* Memo, int32_t ParNb, int32_t Row, int32_t A, int32_t& B, int32_t KeywordBase);
     void Join(TKestoMemoBase* Memo, int32_t KeywordBase);
     void Forget(TKestoMemo* Memo);
+    bool Serves(TKestoMemo* Memo) const;
+    void Leave(TKestoMemo* Memo);
     TJoined* Joined(TComponent* Memo);
     void TakeURL(TKestoMemo* Memo);
     void Launch();

@@ -1,5 +1,6 @@
 // The URL highlighter: what it marks, what a click opens (with the desktop's opener
 // replaced by a recorder) and its life among several controls.
+#include <algorithm>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -127,9 +128,13 @@ TEST(URLRecognition, RealTextsAgreeWithAPlainRecogniser) {
     std::vector<std::string> files;
     for (const auto& e : std::filesystem::directory_iterator("/usr/share/common-licenses"))
         if (e.is_regular_file()) files.push_back(e.path().string());
-    for (const char* f : {"/usr/share/doc/libpcre2-dev/copyright", "/usr/share/doc/cmake/copyright",
-                          "/usr/share/doc/qt6-base-dev/copyright"})
-        if (std::filesystem::exists(f)) files.push_back(f);
+    // The Debian copyright files, in name order (a bounded number, to keep the test short).
+    std::vector<std::string> docs;
+    for (const auto& e : std::filesystem::directory_iterator("/usr/share/doc"))
+        if (std::filesystem::is_regular_file(e.path() / "copyright")) docs.push_back((e.path() / "copyright").string());
+    std::sort(docs.begin(), docs.end());
+    if (docs.size() > 150) docs.resize(150);
+    files.insert(files.end(), docs.begin(), docs.end());
     ASSERT_FALSE(files.empty());
     TURLHighlighter h(nullptr);
     size_t total = 0;
@@ -148,7 +153,7 @@ TEST(URLRecognition, RealTextsAgreeWithAPlainRecogniser) {
         total += got.size();
         m->SetHighlighter(nullptr);
     }
-    EXPECT_GT(total, 20u);
+    EXPECT_GT(total, 100u);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -330,6 +335,10 @@ TEST(URLLifecycle, MovedBetweenControlsThenDestroyed) {
     auto a = NewMemo(h.get(), u"see http://a.org");
     a->SetHighlighter(nullptr);
     auto b = NewMemo(h.get(), u"see www.b.org");
+    // The control that left is left at its next notification; the other keeps it.
+    a->Perform(WM_CHAR, WPARAM(u'x'), 0);
+    EXPECT_LT(a->NotifyList()->IndexOfListener(h.get()), 0);
+    EXPECT_GE(b->NotifyList()->IndexOfListener(h.get()), 0);
     for (TKestoMemo* m : {a.get(), b.get()}) m->Perform(WM_CHAR, WPARAM(u'y'), 0);
     h.reset();
     for (TKestoMemo* m : {a.get(), b.get()}) m->Perform(WM_CHAR, WPARAM(u'z'), 0);
