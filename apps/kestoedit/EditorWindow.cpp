@@ -160,7 +160,7 @@ void TEditorWindow::BuildMenus() {
 void TEditorWindow::SetHighlighting(bool Value) {
     fHighlighting = Value;
     if (fHighlightAct->isChecked() != Value) fHighlightAct->setChecked(Value);
-    AttachHighlighter(fMemo, fSource && fHighlighting ? fCPPHighlighter.get() : nullptr);
+    AttachHighlighter(fMemo, fHighlighting ? fLanguages.For(fLanguage, fCPPHighlighter.get()) : nullptr);
 }
 
 void TEditorWindow::BuildEditMenu() {
@@ -236,9 +236,10 @@ void TEditorWindow::PrepareFor(const QString& FileName) {
     // Every kind of text file: columns and indentation line up only in a fixed pitch.
     fMemo->Font()->SetName(u"DejaVu Sans Mono");
     fMemo->SetTabStops(DefaultTabWidth);
-    fSource = IsSourceFileName(FromQ(FileName));
+    fLanguage = LanguageOfFile(FromQ(FileName));
+    fSource = fLanguage != TSourceLanguage::None;
     UseSourceDelimiters(fMemo, fSource);
-    AttachHighlighter(fMemo, fSource && fHighlighting ? fCPPHighlighter.get() : nullptr);
+    AttachHighlighter(fMemo, fHighlighting ? fLanguages.For(fLanguage, fCPPHighlighter.get()) : nullptr);
 }
 
 void TEditorWindow::ApplyStatedTabWidth() {
@@ -429,7 +430,7 @@ bool TEditorWindow::SaveTo(const QString& FileName) {
     }
     fKeepBreaks = Keep;
     if (!Keep) fBreaks = {};
-    const bool KindChanged = IsSourceFileName(FromQ(Path)) != IsSourceFileName(FromQ(fFileName));
+    const bool KindChanged = LanguageOfFile(FromQ(Path)) != LanguageOfFile(FromQ(fFileName));
     fFileName = Path;
     fTruncated = false;
     if (KindChanged) {

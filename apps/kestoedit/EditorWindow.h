@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "apps/kestoedit/DocumentFile.h"
+#include "apps/kestoedit/LanguageFiles.h"
 #include "companions/KestoGutter.h"
 #include "highlighters/CPPHilit.h"
 #include "memo/KestoMemo.h"
@@ -81,6 +82,7 @@ public:
     void SetHighlighting(bool Value);
     bool Highlighting() const { return fHighlighting; }
     TCPPHighlighter* CPPHighlighter() const { return fCPPHighlighter.get(); }
+    const TLanguageHighlighters& Languages() const { return fLanguages; }
 
     // Waits (running the event loop) until the text is formatted in the background, at
     // most TimeoutMs, then renders the whole window.
@@ -127,6 +129,8 @@ private:
     bool fInteractive;
     // Declared before the control, so that it outlives it.
     std::unique_ptr<TCPPHighlighter> fCPPHighlighter;
+    TLanguageHighlighters fLanguages;
+    TSourceLanguage fLanguage = TSourceLanguage::None;
     bool fSource = false;
     bool fHighlighting = true;
     // The frame holds the gutter at its left and the control filling the rest.

@@ -300,6 +300,16 @@ TEST_F(Window, HighlightingFollowsTheKindOfFile) {
     EXPECT_FALSE(W->Memo()->Modified());
     ASSERT_TRUE(W->OpenFile(Q(WriteFile("notes.txt", "int x;\n"))));
     EXPECT_EQ(W->Memo()->Highlighter(), nullptr);
+    const struct {
+        const char* Name;
+        TKestoHighlighter* Highlighter;
+    } Kinds[] = {{"unit.PAS", W->Languages().Pascal()}, {"q.sql", W->Languages().Sql()},
+                 {"i.htm", W->Languages().Html()},      {"f.svg", W->Languages().Xml()},
+                 {"m.cpp", W->CPPHighlighter()}};
+    for (const auto& K : Kinds) {
+        ASSERT_TRUE(W->OpenFile(Q(WriteFile(K.Name, "begin\n"))));
+        EXPECT_EQ(W->Memo()->Highlighter(), K.Highlighter) << K.Name;
+    }
 }
 
 TEST_F(Window, TheViewMenuTurnsHighlightingOffAndOn) {
