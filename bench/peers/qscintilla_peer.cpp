@@ -1,6 +1,13 @@
-// The comparison's cases through QScintilla (Qt 6) with its C++ lexer.
+// The comparison's cases through QScintilla (Qt 6) with its C++ lexer, or the Pascal, SQL
+// or HTML one when KESTO_PEER_LEXER says "pascal", "sql" or "html".
 #include <Qsci/qscilexercpp.h>
+#include <Qsci/qscilexerhtml.h>
+#include <Qsci/qscilexerpascal.h>
+#include <Qsci/qscilexersql.h>
 #include <Qsci/qsciscintilla.h>
+
+#include <cstdlib>
+#include <cstring>
 
 #include "bench/peers/PeerDriver.h"
 
@@ -26,7 +33,15 @@ public:
         fEdit.SendScintilla(Sci::SCI_EMPTYUNDOBUFFER);
     }
     void PrepareHighlighting() override {
-        fLexer = new QsciLexerCPP(&fEdit);
+        const char* Kind = std::getenv("KESTO_PEER_LEXER");
+        if (Kind && std::strcmp(Kind, "pascal") == 0)
+            fLexer = new QsciLexerPascal(&fEdit);
+        else if (Kind && std::strcmp(Kind, "sql") == 0)
+            fLexer = new QsciLexerSQL(&fEdit);
+        else if (Kind && std::strcmp(Kind, "html") == 0)
+            fLexer = new QsciLexerHTML(&fEdit);
+        else
+            fLexer = new QsciLexerCPP(&fEdit);
         fLexer->setDefaultFont(kbench::BenchFont());
         fEdit.setLexer(fLexer);
     }
@@ -46,7 +61,7 @@ public:
 
 private:
     QsciScintilla fEdit;
-    QsciLexerCPP* fLexer = nullptr;
+    QsciLexer* fLexer = nullptr;
 };
 
 }  // namespace
