@@ -14,6 +14,7 @@
 #include "highlighters/OOPHilit.h"
 #include "highlighters/SQLHilit.h"
 #include "memo/KestoMemo.h"
+#include "platform/rtl/Streams.h"
 #include "support/store/ParagraphsList.h"
 
 using namespace kesto;
@@ -22,7 +23,7 @@ namespace {
 
 constexpr size_t kTargetBytes = 10u << 20;
 
-String TenMegabytesOf(const char* Sample) {
+std::string TenMegabytesOf(const char* Sample) {
     const auto path = std::filesystem::path(__FILE__).parent_path().parent_path() / "tests" / "highlighters" / Sample;
     std::ifstream in(path, std::ios::binary);
     std::stringstream ss;
@@ -32,12 +33,12 @@ String TenMegabytesOf(const char* Sample) {
     std::string all;
     all.reserve(kTargetBytes + one.size());
     while (all.size() < kTargetBytes) all += one;
-    return Utf8ToString(all);
+    return all;
 }
 
 void HighlightToTheEnd(benchmark::State& State, const char* Sample,
                        const std::function<std::unique_ptr<TKestoHighlighter>()>& Make) {
-    const String text = TenMegabytesOf(Sample);
+    const std::string text = TenMegabytesOf(Sample);
     if (text.empty()) {
         State.SkipWithError("sample file not found");
         return;
@@ -47,7 +48,11 @@ void HighlightToTheEnd(benchmark::State& State, const char* Sample,
         auto h = Make();
         auto m = std::make_unique<TKestoMemo>(nullptr);
         m->SetHighlighter(h.get());
-        m->SetText(text);
+        // Loaded from bytes, as an application loads a file.
+        TMemoryStream in;
+        in.WriteBuffer(text.data(), int64_t(text.size()));
+        in.SetPosition(0);
+        m->LoadFromStream(&in, true);
         const int32_t last = m->ParagraphCount() - 1;
         State.ResumeTiming();
         m->DoDynParse(0, last, false);

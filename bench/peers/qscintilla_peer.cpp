@@ -1,13 +1,11 @@
-// The comparison's cases through QScintilla (Qt 6) with its C++ lexer, or the Pascal, SQL
-// or HTML one when KESTO_PEER_LEXER says "pascal", "sql" or "html".
+// The comparison's cases through QScintilla (Qt 6) with its C++ lexer, and its Pascal, SQL
+// and HTML lexers for the texts of those languages.
 #include <Qsci/qscilexercpp.h>
 #include <Qsci/qscilexerhtml.h>
 #include <Qsci/qscilexerpascal.h>
 #include <Qsci/qscilexersql.h>
 #include <Qsci/qsciscintilla.h>
 
-#include <cstdlib>
-#include <cstring>
 
 #include "bench/peers/PeerDriver.h"
 
@@ -33,17 +31,22 @@ public:
         fEdit.SendScintilla(Sci::SCI_EMPTYUNDOBUFFER);
     }
     void PrepareHighlighting() override {
-        const char* Kind = std::getenv("KESTO_PEER_LEXER");
-        if (Kind && std::strcmp(Kind, "pascal") == 0)
-            fLexer = new QsciLexerPascal(&fEdit);
-        else if (Kind && std::strcmp(Kind, "sql") == 0)
-            fLexer = new QsciLexerSQL(&fEdit);
-        else if (Kind && std::strcmp(Kind, "html") == 0)
-            fLexer = new QsciLexerHTML(&fEdit);
-        else
-            fLexer = new QsciLexerCPP(&fEdit);
+        fLexer = new QsciLexerCPP(&fEdit);
         fLexer->setDefaultFont(kbench::BenchFont());
         fEdit.setLexer(fLexer);
+    }
+    bool PrepareLanguage(const std::string& Extension) override {
+        if (Extension == ".pas")
+            fLexer = new QsciLexerPascal(&fEdit);
+        else if (Extension == ".sql")
+            fLexer = new QsciLexerSQL(&fEdit);
+        else if (Extension == ".html")
+            fLexer = new QsciLexerHTML(&fEdit);
+        else
+            return false;
+        fLexer->setDefaultFont(kbench::BenchFont());
+        fEdit.setLexer(fLexer);
+        return true;
     }
     bool HighlightToEnd() override {
         fEdit.SendScintilla(Sci::SCI_COLOURISE, 0UL, -1L);
