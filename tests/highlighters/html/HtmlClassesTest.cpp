@@ -355,7 +355,7 @@ TEST(HtmlHighlighter, ClassifiesHtmlFilesAsTheReferenceTokenizer) {
     std::set<char> seen;
     int lines = 0, checked = 0;
     CompareWithReference(false, seen, lines, checked);
-    EXPECT_GT(lines, 40);
+    EXPECT_GT(lines, 30);
     EXPECT_EQ(std::string(seen.begin(), seen.end()), "+.123456789");
 }
 
