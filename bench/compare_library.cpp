@@ -17,6 +17,9 @@
 #include "bench/harness/Figures.h"
 #include "companions/SearchReplace.h"
 #include "highlighters/CPPHilit.h"
+#include "highlighters/HtmlHighlight.h"
+#include "highlighters/OOPHilit.h"
+#include "highlighters/SQLHilit.h"
 #include "highlighters/RegExHilit.h"
 #include "memo/KestoMemo.h"
 #include "platform/controls/Application.h"
@@ -130,6 +133,37 @@ void HighlightThroughComponent(const std::string& Path) {
     const TParStates Done = M.IParList()->getParPointers(Last)->ParState;
     if (!Done.Contains(kspSSDone) || !Done.Contains(kspKeywDone))
         Note("library: the last paragraph was not parsed through the C++ highlighter");
+    M.SetHighlighter(nullptr);
+}
+
+// B2L: a text of another language through its highlighter (by the file's extension), the
+// control's own lists empty.
+void HighlightLanguage(const std::string& Path) {
+    const size_t Dot = Path.find_last_of('.');
+    const std::string Ext = Dot == std::string::npos ? std::string() : Path.substr(Dot);
+    std::unique_ptr<TKestoHighlighter> H;
+    if (Ext == ".pas")
+        H = std::make_unique<TOOPHighlighter>(nullptr);
+    else if (Ext == ".sql")
+        H = std::make_unique<TSQLHighlighter>(nullptr);
+    else if (Ext == ".html")
+        H = std::make_unique<THtmlHighlighter>(nullptr);
+    if (!H) {
+        NotAvailable("mb_per_s", "no highlighter for " + Ext);
+        return;
+    }
+    TKestoMemo M(nullptr);
+    M.SetHighlighter(H.get());
+    LoadFile(M, Path);
+    const int32_t Last = M.ParagraphCount() - 1;
+    Stopwatch T;
+    M.DoDynParse(0, Last, false);
+    const double Ms = T.Ms();
+    Figure("time_ms", Ms, "ms");
+    Figure("mb_per_s", double(FileBytes(Path)) / 1e6 / (Ms / 1000), "MB/s");
+    const TParStates Done = M.IParList()->getParPointers(Last)->ParState;
+    if (!Done.Contains(kspSSDone) || !Done.Contains(kspKeywDone))
+        Note("library: the last paragraph was not parsed through the " + Ext + " highlighter");
     M.SetHighlighter(nullptr);
 }
 
@@ -335,6 +369,8 @@ int main(int argc, char** argv) {
             HighlightThroughComponent(Path);
             CommentAtTheTop(Path);
         }
+        else if (Case == "B2L")
+            HighlightLanguage(Path);
         else if (Case == "B3")
             KeystrokeRepaint(Path);
         else if (Case == "B4")

@@ -195,7 +195,7 @@ void TEditorWindow::SetHighlighting(bool Value) {
 
 TKestoHighlighter* TEditorWindow::ChosenHighlighter() const {
     if (!fHighlighting) return nullptr;
-    if (fSource) return fCPPHighlighter.get();
+    if (fSource) return fLanguages.For(fLanguage, fCPPHighlighter.get());
     if (fMail) return fMailHighlighter.get();
     return fURLHighlighter.get();
 }
@@ -273,7 +273,8 @@ void TEditorWindow::PrepareFor(const QString& FileName) {
     // Every kind of text file: columns and indentation line up only in a fixed pitch.
     fMemo->Font()->SetName(u"DejaVu Sans Mono");
     fMemo->SetTabStops(DefaultTabWidth);
-    fSource = IsSourceFileName(FromQ(FileName));
+    fLanguage = LanguageOfFile(FromQ(FileName));
+    fSource = fLanguage != TSourceLanguage::None;
     fMail = !fSource && IsMailFileName(FromQ(FileName));
     UseSourceDelimiters(fMemo, fSource);
     AttachHighlighter(fMemo, ChosenHighlighter());
@@ -467,7 +468,7 @@ bool TEditorWindow::SaveTo(const QString& FileName) {
     }
     fKeepBreaks = Keep;
     if (!Keep) fBreaks = {};
-    const bool KindChanged = IsSourceFileName(FromQ(Path)) != IsSourceFileName(FromQ(fFileName));
+    const bool KindChanged = LanguageOfFile(FromQ(Path)) != LanguageOfFile(FromQ(fFileName));
     fFileName = Path;
     fTruncated = false;
     if (KindChanged) {

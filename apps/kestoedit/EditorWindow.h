@@ -14,6 +14,7 @@
 
 #include "apps/kestoedit/DocumentFile.h"
 #include "apps/kestoedit/LinkFiles.h"
+#include "apps/kestoedit/LanguageFiles.h"
 #include "companions/KestoGutter.h"
 #include "highlighters/CPPHilit.h"
 #include "memo/KestoMemo.h"
@@ -97,6 +98,7 @@ public:
     // print on) to a PDF file the user chooses.
     bool PrintWithDialog();
     TKestoMemoPrinter* MemoPrinter() const { return fPrinter.get(); }
+    const TLanguageHighlighters& Languages() const { return fLanguages; }
 
     // Waits (running the event loop) until the text is formatted in the background, at
     // most TimeoutMs, then renders the whole window.
@@ -150,6 +152,8 @@ private:
     std::unique_ptr<TCPPHighlighter> fCPPHighlighter;
     std::unique_ptr<TURLHighlighter> fURLHighlighter;
     std::unique_ptr<TEmailHighlighter> fMailHighlighter;
+    TLanguageHighlighters fLanguages;
+    TSourceLanguage fLanguage = TSourceLanguage::None;
     bool fSource = false;
     bool fMail = false;
     // The highlighter the current file and settings call for (null: none).

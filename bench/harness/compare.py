@@ -62,6 +62,19 @@ def header_text(path, size):
     return path
 
 
+def sample_text(path, sample, size):
+    """A sample file of the highlighters' tests, repeated until SIZE bytes."""
+    if os.path.exists(path) and os.path.getsize(path) == size:
+        return path
+    with open(sample, "rb") as f:
+        one = f.read()
+    data = (one * (size // len(one) + 1))[:size]
+    with open(path + ".part", "wb") as out:
+        out.write(data)
+    os.replace(path + ".part", path)
+    return path
+
+
 WORDS = ("alpha beta gamma delta epsilon zeta eta theta iota kappa lambda mu nu xi omicron pi rho "
          "sigma tau upsilon phi chi psi omega quick brown fox jumps over the lazy dog").split()
 
@@ -131,6 +144,9 @@ def rows():
         for pct in ("0", "50", "100"):
             r.append(("B3 keystroke + repaint, %s MB at %s %% (median / p99)" % (size, pct),
                       ("B3", "text" + size), pct + ".", "pair"))
+    for inp, lang, component in (("pas10", "Object Pascal", "TOOPHighlighter"),
+                                 ("sql10", "SQL", "TSQLHighlighter"), ("html10", "HTML", "THtmlHighlighter")):
+        r.append(("B2 highlight 10 MB of %s (%s)" % (lang, component), ("B2L", inp), "mb_per_s", "rate"))
     r.append(("B4 8 MB paragraph wrapped at 1,000 px: first paint", ("B4", "para8"), "first_ms", "time"))
     r.append(("B4 typing at its end (median / p99)", ("B4", "para8"), "type_", "pair"))
     for step, title in (("replace", "replace all 'const' by 'constexpr' as one step"), ("undo", "undo of that step"),
@@ -251,6 +267,11 @@ def main():
     makers = {"text10": lambda: header_text(os.path.join(inputs, "headers-10MB.txt"), 10 * MB),
               "text100": lambda: header_text(os.path.join(inputs, "headers-100MB.txt"), 100 * MB),
               "para8": lambda: json_paragraph(os.path.join(inputs, "paragraph-8MB.json"), 8 * MB)}
+    samples = os.path.join(a.source, "tests", "highlighters")
+    for key, sample, name in (("pas10", "oop/data/shapes.pas", "pascal-10MB.pas"),
+                              ("sql10", "sql/data/orders.sql", "sql-10MB.sql"),
+                              ("html10", "html/data/page.html", "html-10MB.html")):
+        makers[key] = (lambda n=name, smp=sample: sample_text(os.path.join(inputs, n), os.path.join(samples, smp), 10 * MB))
     paths = {name: make() for name, make in makers.items() if any(r[1][1] == name for r in chosen)}
 
     wanted = ["library"] + [p for p in a.peers.split(",") if p]
@@ -268,8 +289,9 @@ def main():
     env["QT_QPA_PLATFORM"] = "offscreen"
     env["FONTCONFIG_FILE"] = os.path.join(a.source, "tests", "fonts.conf")
     # Per process: the case's own budget plus room for loading the text before it.
-    limits = {"B1": CASE_LIMIT_S, "B2": CASE_LIMIT_S + 30, "B3": 2 * CASE_LIMIT_S + 30, "B4": CASE_LIMIT_S + 40,
-              "B5": CASE_LIMIT_S + 30, "B6": CASE_LIMIT_S + 30, "B7": CASE_LIMIT_S + 10, "B8": CASE_LIMIT_S + 30}
+    limits = {"B1": CASE_LIMIT_S, "B2": CASE_LIMIT_S + 30, "B2L": CASE_LIMIT_S + 30, "B3": 2 * CASE_LIMIT_S + 30,
+              "B4": CASE_LIMIT_S + 40, "B5": CASE_LIMIT_S + 30, "B6": CASE_LIMIT_S + 30, "B7": CASE_LIMIT_S + 10,
+              "B8": CASE_LIMIT_S + 30}
     results, notes = {}, []
     runs = sorted({r[1] for r in chosen}, key=lambda x: (x[0], x[1]))
     # A rate case is short enough to run several times: the programs take turns, each run
@@ -279,7 +301,7 @@ def main():
     for rep in range(RATE_REPEATS):
         for name, title, exe in programs:
             for case, inp in runs:
-                if case not in ("B2", "B8"):
+                if not (case.startswith("B2") or case == "B8"):
                     continue
                 res = run(exe, case, paths[inp], limits[case], env)
                 repeated.setdefault((name, case, inp), []).append(res)
@@ -389,8 +411,10 @@ Cases:
   the C++ highlighter component with the control's own lists empty, set beside the same peer
   figures. The row after it times typing "/*" at the very top of the text (which makes all of it
   a comment) with a synchronous repaint, through the C++ highlighter; the peers have no figure
-  there. Each program runs B2 five times, in fresh processes taking turns with
-  the others; the median run is shown. B1, B3 and B4 run without highlighting in every program.
+  there. The rows "of Object Pascal", "of SQL" and "of HTML" highlight 10 MB made of the sample
+  file of each highlighter's tests, repeated: KestoMemo through the named component, QScintilla
+  through its Pascal, SQL and HTML lexers; the other peers have no figure there. Each program
+  runs B2 five times, in fresh processes taking turns with the others; the median run is shown. B1, B3 and B4 run without highlighting in every program.
 - B3: one character inserted at the caret at 0 %, 50 % and 100 % of the 10 MB and 100 MB texts,
   each followed by a synchronous repaint of the window (median and 99th percentile of up to 41
   keystrokes, at most 15 s per position). What a component queues for later runs between

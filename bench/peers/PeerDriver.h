@@ -35,6 +35,12 @@ public:
     // Installs a highlighter of the ten patterns of RegexPatterns(); false when the peer has
     // none (the case is then not available for it). HighlightToEnd runs it.
     virtual bool PrepareRegexHighlighting() { return false; }
+    // The component's own highlighting of the language of files with this extension
+    // (".pas", ".sql", ".html"); false when it has none.
+    virtual bool PrepareLanguage(const std::string& Extension) {
+        (void)Extension;
+        return false;
+    }
     // Highlights the whole text, to its last line; returns false when that cannot be
     // confirmed afterwards.
     virtual bool HighlightToEnd() = 0;
@@ -151,6 +157,25 @@ inline void RegexThroughput(TPeerEditor& E, const std::string& Path) {
     ShowWindow(E);
     if (!E.PrepareRegexHighlighting()) {
         NotAvailable("mb_per_s", "no highlighter of its own regular expressions");
+        return;
+    }
+    E.SetText(ReadInput(Path));
+    Drain();
+    Stopwatch T;
+    const bool Whole = E.HighlightToEnd();
+    const double Ms = T.Ms();
+    Figure("time_ms", Ms, "ms");
+    Figure("mb_per_s", double(FileBytes(Path)) / 1e6 / (Ms / 1000), "MB/s");
+    if (!Whole) Note("the end of the text was not confirmed as highlighted");
+}
+
+// B2L: the same for a text of another language, with the component's highlighting of it.
+inline void LanguageThroughput(TPeerEditor& E, const std::string& Path) {
+    E.SetWordWrap(false);
+    ShowWindow(E);
+    const size_t Dot = Path.find_last_of('.');
+    if (!E.PrepareLanguage(Dot == std::string::npos ? std::string() : Path.substr(Dot))) {
+        NotAvailable("mb_per_s", "no highlighting of this language");
         return;
     }
     E.SetText(ReadInput(Path));
@@ -295,6 +320,8 @@ inline int RunPeer(int argc, char** argv, const std::function<std::unique_ptr<TP
         LoadToFirstPaint(*E, Path);
     else if (Case == "B2")
         HighlightThroughput(*E, Path);
+    else if (Case == "B2L")
+        LanguageThroughput(*E, Path);
     else if (Case == "B3")
         KeystrokeRepaint(*E, Path);
     else if (Case == "B4")

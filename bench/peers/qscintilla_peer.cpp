@@ -1,5 +1,9 @@
-// The comparison's cases through QScintilla (Qt 6) with its C++ lexer.
+// The comparison's cases through QScintilla (Qt 6) with its C++ lexer, and its Pascal, SQL
+// and HTML lexers for the texts of those languages.
 #include <Qsci/qscilexercpp.h>
+#include <Qsci/qscilexerhtml.h>
+#include <Qsci/qscilexerpascal.h>
+#include <Qsci/qscilexersql.h>
 #include <Qsci/qsciscintilla.h>
 
 #include <cstring>
@@ -32,6 +36,19 @@ public:
         fLexer = new QsciLexerCPP(&fEdit);
         fLexer->setDefaultFont(kbench::BenchFont());
         fEdit.setLexer(fLexer);
+    }
+    bool PrepareLanguage(const std::string& Extension) override {
+        if (Extension == ".pas")
+            fLexer = new QsciLexerPascal(&fEdit);
+        else if (Extension == ".sql")
+            fLexer = new QsciLexerSQL(&fEdit);
+        else if (Extension == ".html")
+            fLexer = new QsciLexerHTML(&fEdit);
+        else
+            return false;
+        fLexer->setDefaultFont(kbench::BenchFont());
+        fEdit.setLexer(fLexer);
+        return true;
     }
     bool HighlightToEnd() override {
         fEdit.SendScintilla(Sci::SCI_COLOURISE, 0UL, -1L);
@@ -102,7 +119,7 @@ private:
         fEdit.SendScintilla(Sci::SCI_SETSEARCHFLAGS, F);
     }
     QsciScintilla fEdit;
-    QsciLexerCPP* fLexer = nullptr;
+    QsciLexer* fLexer = nullptr;
     std::vector<int64_t> fPositions;
     long fWordLength = 0;
 };

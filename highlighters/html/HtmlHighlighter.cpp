@@ -124,6 +124,8 @@ struct THtmlHighlighter::TStep {
         if (Nested && lv >= 0)
             if (DynInfoRec* b = ksCodeBefore(L, ParNb, ksFirstCodeAtOrAfter(*Par, Pos))) b->StopKLen = 0;
         const int32_t level = Nested || lv < 0 ? lv + 1 : lv;
+        // Never deeper than a record holds (a sub-highlighter's sections may nest deep).
+        if (level > ksMaxDynLevel) return;
         DynInfoRec r = in;
         TKeywordInfo k;
         k.Style = Style >= 0 ? TKestoFontStyles::FromBits(uint8_t(Style)) : Info.KestoStyle();

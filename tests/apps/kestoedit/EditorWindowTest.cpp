@@ -306,6 +306,17 @@ TEST_F(Window, HighlightingFollowsTheKindOfFile) {
     EXPECT_EQ(W->Memo()->Highlighter(), W->MailHighlighter());
     ASSERT_TRUE(W->OpenFile(Q(WriteFile("box.mbox", "From a\n"))));
     EXPECT_EQ(W->Memo()->Highlighter(), W->MailHighlighter());
+    // Pascal, SQL, HTML and XML files get their languages' highlighters.
+    const struct {
+        const char* Name;
+        TKestoHighlighter* Highlighter;
+    } Kinds[] = {{"unit.PAS", W->Languages().Pascal()}, {"q.sql", W->Languages().Sql()},
+                 {"i.htm", W->Languages().Html()},      {"f.svg", W->Languages().Xml()},
+                 {"m.cpp", W->CPPHighlighter()}};
+    for (const auto& K : Kinds) {
+        ASSERT_TRUE(W->OpenFile(Q(WriteFile(K.Name, "begin\n"))));
+        EXPECT_EQ(W->Memo()->Highlighter(), K.Highlighter) << K.Name;
+    }
 }
 
 // A link in any kind of file is underlined, also inside a comment or a quote, and opens

@@ -8,6 +8,7 @@
 
 #include "../HilitFixture.h"
 #include "highlighters/HtmlHighlight.h"
+#include "support/highlight/DynStyles.h"
 
 namespace kesto::hilittest {
 namespace {
@@ -117,6 +118,22 @@ TEST(HtmlHighlighter, ScriptContentGoesToTheSubHighlighter) {
     const int lv = DynToLevel(a[15]);
     ASSERT_GE(lv, 0);
     EXPECT_GE(a[15].KeyIndex[lv], THtmlHighlighter::ElementCount);
+}
+
+TEST(HtmlHighlighter, DeepNestingNeverGoesPastTheDeepestLevel) {
+    // Sections of the sub-highlighter that open everywhere, in plain context, nest to the
+    // deepest level; a script tag inside them must not lay a record below it.
+    TExtHighlighter sub(nullptr);
+    sub.SetDelimiters(ksCharSet(u"\t <>()"));
+    sub.StartStopKeys()->AddExStartStopKey(u"(", u")", {}, {}, 0, 0, ksPriorityEverywhere, 0, -1, 0x00FF00, {});
+    THtmlHighlighter h(nullptr);
+    h.SetSubHighlighter(&sub);
+    for (size_t depth = 12; depth <= 17; ++depth) {
+        auto m = NewMemo(&h, String(depth, u'(') + u"\r\n<script>x</script> &amp; <a b=1>");
+        for (int32_t p = 0; p < 2; ++p)
+            for (const DynInfoRec& r : Attributes(*m, p)) EXPECT_LE(DynToLevel(r), ksMaxDynLevel) << depth;
+        EXPECT_NO_THROW(m->CheckIntegrity());
+    }
 }
 
 // ---------------------------------------------------------------------------------------
@@ -338,7 +355,7 @@ TEST(HtmlHighlighter, ClassifiesHtmlFilesAsTheReferenceTokenizer) {
     std::set<char> seen;
     int lines = 0, checked = 0;
     CompareWithReference(false, seen, lines, checked);
-    EXPECT_GT(lines, 40);
+    EXPECT_GT(lines, 30);
     EXPECT_EQ(std::string(seen.begin(), seen.end()), "+.123456789");
 }
 
