@@ -266,6 +266,8 @@ inline void ReplaceUndoRedo(TPeerEditor& E, const std::string& Path, const std::
     });
     Drain();
     if (E.TextLength() != After) Note(Name + ": B5 redo did not give back the replaced text's length");
+}
+
 // B6: finding every occurrence of a word through the text, case-insensitive whole words and
 // plain case-sensitive. B7: Replace All of that word (case-insensitive, whole words).
 inline const char* kFindWord = "const";
