@@ -12,6 +12,9 @@
 
 #include "export/KestoToFormat.h"
 #include "highlighters/CPPHilit.h"
+#include "highlighters/HtmlHighlight.h"
+#include "highlighters/OOPHilit.h"
+#include "highlighters/SQLHilit.h"
 #include "memo/KestoMemo.h"
 #include "platform/rtl/Streams.h"
 #include "platform/rtl/SysUtils.h"
@@ -36,6 +39,10 @@ struct TLanguageRule {
 const std::vector<TLanguageRule>& LanguageRules() {
     static const std::vector<TLanguageRule> Rules = {
         {"cpp", {".c", ".cc", ".cpp", ".cxx", ".c++", ".h", ".hh", ".hpp", ".hxx", ".inl", ".java", ".js", ".cs"}},
+        {"pascal", {".pas", ".pp", ".dpr", ".inc", ".lpr"}},
+        {"sql", {".sql"}},
+        {"html", {".html", ".htm", ".xhtml"}},
+        {"xml", {".xml", ".svg", ".xsl", ".xsd"}},
     };
     return Rules;
 }
@@ -83,6 +90,13 @@ void LoadInput(TKestoMemo& Memo, const std::string& Input) {
 // The highlighter for a language; null for "none".
 std::unique_ptr<TKestoHighlighter> MakeHighlighter(const std::string& Language) {
     if (Language == "cpp") return std::make_unique<TCPPHighlighter>(nullptr);
+    if (Language == "pascal") return std::make_unique<TOOPHighlighter>(nullptr);
+    if (Language == "sql") return std::make_unique<TSQLHighlighter>(nullptr);
+    if (Language == "html" || Language == "xml") {
+        auto H = std::make_unique<THtmlHighlighter>(nullptr);
+        H->SetXMLSyntax(Language == "xml");
+        return H;
+    }
     return nullptr;
 }
 

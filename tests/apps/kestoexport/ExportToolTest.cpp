@@ -56,6 +56,10 @@ TEST(KestoExportArguments, AreReadOrRefusedWithAReason) {
 TEST(KestoExportArguments, TheLanguageComesFromTheExtension) {
     EXPECT_EQ(LanguageOfFile("src/Main.CPP"), "cpp");
     EXPECT_EQ(LanguageOfFile("x.h"), "cpp");
+    EXPECT_EQ(LanguageOfFile("unit.PAS"), "pascal");
+    EXPECT_EQ(LanguageOfFile("q.sql"), "sql");
+    EXPECT_EQ(LanguageOfFile("index.htm"), "html");
+    EXPECT_EQ(LanguageOfFile("fonts.conf.xml"), "xml");
     EXPECT_EQ(LanguageOfFile("README"), "none");
     EXPECT_EQ(LanguageOfFile("notes.txt"), "none");
 }
