@@ -3,7 +3,11 @@
 
 #include "companions/ksActions.h"
 
+#include "companions/SearchReplace.h"
+#include "memo/Memo.h"
+#include "platform/controls/Application.h"
 #include "platform/controls/Controls.h"
+#include "platform/rtl/SysUtils.h"
 
 namespace kesto {
 
@@ -60,5 +64,106 @@ KESTO_KS_EDIT_ACTION_BODY(TksEditUndo, TEditUndo, u"&Undo", CanUndo, (A->Undo(),
 KESTO_KS_EDIT_ACTION_BODY(TksEditRedo, TEditAction, u"&Redo", CanRedo, (A->Redo(), A->ScrollInView()), false)
 
 #undef KESTO_KS_EDIT_ACTION_BODY
+
+// ---- Search actions ----------------------------------------------------------------------------
+
+namespace {
+
+TKestoMemo* ActiveMemo() { return dynamic_cast<TKestoMemo*>(Screen->ActiveControl()); }
+
+// One search with the dialog's settings; the message when nothing is found.
+void MemoSearch(TKestoMemo* M, TFindDialog* D, bool Global) {
+    const TFindOptions O = D->Options();
+    if (M->FindTxt(D->FindText(), O.Contains(frDown), O.Contains(frMatchCase), O.Contains(frWholeWord), Global))
+        M->ScrollInView();
+    else
+        ShowMessage(FormatMsg(STextNotFound, {D->FindText()}));
+}
+
+}  // namespace
+
+TksSearchFind::TksSearchFind(TComponent* AOwner) : TSearchFind(AOwner) {
+    SetCaption(u"&Find");
+    SetCategory(u"Search");
+}
+bool TksSearchFind::HandlesTarget(TObject* Target) {
+    return ActiveMemo() ? true : TSearchFind::HandlesTarget(Target);
+}
+void TksSearchFind::UpdateTarget(TObject* Target) {
+    if (auto* M = dynamic_cast<TKestoMemo*>(Target))
+        SetEnabled(M->CharCount() > 0);
+    else
+        TSearchFind::UpdateTarget(Target);
+}
+void TksSearchFind::Search(TObject* Sender) {
+    if (auto* M = dynamic_cast<TKestoMemo*>(Control()))
+        MemoSearch(M, Dialog(), false);
+    else
+        TSearchFind::Search(Sender);
+}
+
+TksSearchFindFirst::TksSearchFindFirst(TComponent* AOwner) : TSearchFindFirst(AOwner) {
+    SetCaption(u"Find f&irst");
+    SetCategory(u"Search");
+}
+bool TksSearchFindFirst::HandlesTarget(TObject* Target) {
+    if (!ActiveMemo()) return TSearchFindFirst::HandlesTarget(Target);
+    SetEnabled(true);
+    return true;
+}
+void TksSearchFindFirst::UpdateTarget(TObject* Target) {
+    if (auto* M = dynamic_cast<TKestoMemo*>(Target))
+        SetEnabled(M->CharCount() > 0);
+    else
+        TSearchFindFirst::UpdateTarget(Target);
+}
+void TksSearchFindFirst::Search(TObject* Sender) {
+    if (auto* M = dynamic_cast<TKestoMemo*>(Control()))
+        MemoSearch(M, Dialog(), true);
+    else
+        TSearchFindFirst::Search(Sender);
+}
+
+TksSearchFindNext::TksSearchFindNext(TComponent* AOwner) : TSearchFindNext(AOwner) {
+    SetCaption(u"Find &Next");
+    SetCategory(u"Search");
+}
+void TksSearchFindNext::ExecuteTarget(TObject* Target) {
+    if (SearchFind()) TSearchFindNext::ExecuteTarget(Target);
+}
+
+TksSearchReplace::TksSearchReplace(TComponent* AOwner) : TSearchReplace(AOwner) {
+    SetCaption(u"&Replace");
+    SetCategory(u"Search");
+}
+bool TksSearchReplace::HandlesTarget(TObject* Target) {
+    if (!ActiveMemo()) return TSearchReplace::HandlesTarget(Target);
+    SetEnabled(true);
+    return true;
+}
+void TksSearchReplace::UpdateTarget(TObject* Target) {
+    // Replacing would change the text: not offered on a control the user may not change.
+    if (auto* M = dynamic_cast<TKestoMemo*>(Target))
+        SetEnabled(M->CharCount() > 0 && M->Editable());
+    else
+        TSearchReplace::UpdateTarget(Target);
+}
+void TksSearchReplace::ExecuteTarget(TObject* Target) { TSearchReplace::ExecuteTarget(Target); }
+void TksSearchReplace::Search(TObject* Sender) {
+    if (auto* M = dynamic_cast<TKestoMemo*>(Control()))
+        MemoSearch(M, Dialog(), false);
+    else
+        TSearchReplace::Search(Sender);
+}
+void TksSearchReplace::Replace(TObject* Sender) {
+    auto* M = dynamic_cast<TKestoMemo*>(Control());
+    if (!M) {
+        TSearchReplace::Replace(Sender);
+        return;
+    }
+    TReplaceDialog* D = ReplaceDialog();
+    const TksReplaceResult R = ksReplaceText(M, D->FindText(), D->ReplaceText(), D->Options(), FindFirst());
+    if (R.NotFound()) ShowMessage(FormatMsg(STextNotFound, {D->FindText()}));
+}
 
 }  // namespace kesto

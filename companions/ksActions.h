@@ -4,6 +4,7 @@
 
 #include "memo/EditAction.h"
 #include "platform/controls/Actions.h"
+#include "platform/controls/SearchActions.h"
 
 namespace kesto {
 
@@ -23,5 +24,42 @@ KESTO_KS_EDIT_ACTION(TksEditDelete, TEditDelete)
 KESTO_KS_EDIT_ACTION(TksEditUndo, TEditUndo)
 KESTO_KS_EDIT_ACTION(TksEditRedo, TEditAction)
 #undef KESTO_KS_EDIT_ACTION
+
+class TKestoMemo;
+
+// Search actions: on a TKestoMemo that is the active control they search with its FindTxt;
+// replace goes through the control's replace step and never changes a ReadOnly or
+// DisplayOnly control.
+class TksSearchFind : public TSearchFind {
+public:
+    explicit TksSearchFind(TComponent* AOwner);
+    bool HandlesTarget(TObject* Target) override;
+    void UpdateTarget(TObject* Target) override;
+    void Search(TObject* Sender) override;
+};
+
+class TksSearchFindFirst : public TSearchFindFirst {
+public:
+    explicit TksSearchFindFirst(TComponent* AOwner);
+    bool HandlesTarget(TObject* Target) override;
+    void UpdateTarget(TObject* Target) override;
+    void Search(TObject* Sender) override;
+};
+
+class TksSearchFindNext : public TSearchFindNext {
+public:
+    explicit TksSearchFindNext(TComponent* AOwner);
+    void ExecuteTarget(TObject* Target) override;
+};
+
+class TksSearchReplace : public TSearchReplace {
+public:
+    explicit TksSearchReplace(TComponent* AOwner);
+    bool HandlesTarget(TObject* Target) override;
+    void UpdateTarget(TObject* Target) override;
+    void ExecuteTarget(TObject* Target) override;
+    void Search(TObject* Sender) override;
+    void Replace(TObject* Sender) override;
+};
 
 }  // namespace kesto

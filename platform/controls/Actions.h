@@ -7,6 +7,7 @@
 #include <functional>
 #include <vector>
 
+#include "platform/controls/FindOptions.h"
 #include "platform/rtl/Component.h"
 
 namespace kesto {
@@ -56,6 +57,8 @@ public:
     virtual void Delete() = 0;
     virtual void Undo() = 0;
     virtual void Redo() = 0;
+    // Selects the next match from the caret (frDown, frMatchCase, frWholeWord); false when none.
+    virtual bool Find(const String& Text, TFindOptions Options) = 0;
 };
 
 // The focused control, or a native text field with the focus, or null.

@@ -37,8 +37,26 @@ public:
     void Delete() override { fE->del(); }
     void Undo() override { fE->undo(); }
     void Redo() override { fE->redo(); }
+    bool Find(const String& Text, TFindOptions O) override {
+        if (Text.empty()) return false;
+        const QString T = fE->text(), W = ToQ(Text);
+        const Qt::CaseSensitivity CS = O.Contains(frMatchCase) ? Qt::CaseSensitive : Qt::CaseInsensitive;
+        const bool Down = O.Contains(frDown);
+        qsizetype From = Down ? fE->cursorPosition() : fE->cursorPosition() - 1;
+        if (!Down && fE->hasSelectedText()) From = fE->selectionStart() - 1;
+        for (qsizetype i = Down ? T.indexOf(W, From, CS) : (From < 0 ? -1 : T.lastIndexOf(W, From, CS)); i >= 0;
+             i = Down ? T.indexOf(W, i + 1, CS) : (i == 0 ? -1 : T.lastIndexOf(W, i - 1, CS))) {
+            const qsizetype e = i + W.size();
+            const bool Whole = (i == 0 || !T[i - 1].isLetterOrNumber()) && (e == T.size() || !T[e].isLetterOrNumber());
+            if (O.Contains(frWholeWord) && !Whole) continue;
+            fE->setSelection(int(i), int(W.size()));
+            return true;
+        }
+        return false;
+    }
 
 private:
+    static QString ToQ(const String& S) { return QString::fromUtf16(S.data(), qsizetype(S.size())); }
     QPointer<QLineEdit> fE;
 };
 
@@ -62,6 +80,18 @@ public:
     }
     void Undo() override { fE->undo(); }
     void Redo() override { fE->redo(); }
+    bool Find(const String& Text, TFindOptions O) override {
+        if (Text.empty()) return false;
+        QTextDocument::FindFlags F;
+        if (O.Contains(frMatchCase)) F |= QTextDocument::FindCaseSensitively;
+        if (O.Contains(frWholeWord)) F |= QTextDocument::FindWholeWords;
+        if (!O.Contains(frDown)) F |= QTextDocument::FindBackward;
+        const QTextCursor C =
+            fE->document()->find(QString::fromUtf16(Text.data(), qsizetype(Text.size())), fE->textCursor(), F);
+        if (C.isNull()) return false;
+        fE->setTextCursor(C);
+        return true;
+    }
 
 private:
     QPointer<W> fE;
