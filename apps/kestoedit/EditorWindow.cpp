@@ -88,7 +88,10 @@ TEditorWindow::TEditorWindow(bool Interactive) : fInteractive(Interactive) {
 }
 
 TEditorWindow::~TEditorWindow() {
-    // The control's window lives inside our widgets: it goes first.
+    // The control's window lives inside our widgets: it goes first, after what refers to it.
+    fReplaceAction.reset();
+    fFindNextAction.reset();
+    fFindAction.reset();
     fMemo->OnSelMove = nullptr;
     fMemo->OnChange = nullptr;
     fMemo->SetHighlighter(nullptr);
@@ -127,6 +130,7 @@ void TEditorWindow::BuildMenus() {
     Quit->setShortcut(QKeySequence::Quit);
 
     BuildEditMenu();
+    BuildSearchMenu();
 
     QMenu* View = menuBar()->addMenu(tr("&View"));
     fLineNumbers = View->addAction(tr("&Line numbers"));
