@@ -23,42 +23,42 @@ IksEditAction* FocusedInterface(TObject* Target, bool& Offers) {
 
 }  // namespace
 
-#define KESTO_KS_EDIT_ACTION_BODY(Name, Base, CaptionText, Can, Run, BaseHandles)   \
-    Name::Name(TComponent* AOwner) : Base(AOwner) {                                 \
-        SetCaption(CaptionText);                                                    \
-        SetCategory(u"Edit");                                                       \
-    }                                                                               \
-    bool Name::HandlesTarget(TObject* Target) {                                     \
-        bool Offers = false;                                                        \
-        IksEditAction* A = FocusedInterface(Target, Offers);                        \
-        if (Offers) return A != nullptr;                                            \
-        return BaseHandles;                                                         \
-    }                                                                               \
-    void Name::UpdateTarget(TObject* Target) {                                      \
-        if (IksEditAction* A = ksEditActionOf(Target)) {                            \
-            SetEnabled(A->Can());                                                   \
-            return;                                                                 \
-        }                                                                           \
-        Base::UpdateTarget(Target);                                                 \
-    }                                                                               \
-    void Name::ExecuteTarget(TObject* Target) {                                     \
-        if (IksEditAction* A = ksEditActionOf(Target)) {                            \
-            Run;                                                                    \
-            return;                                                                 \
-        }                                                                           \
-        Base::ExecuteTarget(Target);                                                \
+#define KESTO_KS_EDIT_ACTION_BODY(Name, Base, CaptionText, Can, Run, BaseHandles) \
+    Name::Name(TComponent* AOwner) : Base(AOwner) {                               \
+        SetCaption(CaptionText);                                                  \
+        SetCategory(u"Edit");                                                     \
+    }                                                                             \
+    bool Name::HandlesTarget(TObject* Target) {                                   \
+        bool Offers = false;                                                      \
+        IksEditAction* A = FocusedInterface(Target, Offers);                      \
+        if (Offers) return A != nullptr;                                          \
+        return BaseHandles;                                                       \
+    }                                                                             \
+    void Name::UpdateTarget(TObject* Target) {                                    \
+        if (IksEditAction* A = ksEditActionOf(Target)) {                          \
+            SetEnabled(A->Can());                                                 \
+            return;                                                               \
+        }                                                                         \
+        Base::UpdateTarget(Target);                                               \
+    }                                                                             \
+    void Name::ExecuteTarget(TObject* Target) {                                   \
+        if (IksEditAction* A = ksEditActionOf(Target)) {                          \
+            Run;                                                                  \
+            return;                                                               \
+        }                                                                         \
+        Base::ExecuteTarget(Target);                                              \
     }
 
 KESTO_KS_EDIT_ACTION_BODY(TksEditCut, TEditCut, u"Cu&t", CanCut, (A->CutToClipboard(), A->ScrollInView()),
                           TEditCut::HandlesTarget(Target))
 KESTO_KS_EDIT_ACTION_BODY(TksEditCopy, TEditCopy, u"&Copy", CanCopy, A->CopyToClipboard(),
                           TEditCopy::HandlesTarget(Target))
-KESTO_KS_EDIT_ACTION_BODY(TksEditPaste, TEditPaste, u"&Paste", CanPaste,
-                          (A->PasteFromClipboard(), A->ScrollInView()), TEditPaste::HandlesTarget(Target))
+KESTO_KS_EDIT_ACTION_BODY(TksEditPaste, TEditPaste, u"&Paste", CanPaste, (A->PasteFromClipboard(), A->ScrollInView()),
+                          TEditPaste::HandlesTarget(Target))
 KESTO_KS_EDIT_ACTION_BODY(TksEditSelectAll, TEditSelectAll, u"Select &all", CanSelectAll, A->SelectAll(),
                           TEditSelectAll::HandlesTarget(Target))
-KESTO_KS_EDIT_ACTION_BODY(TksEditDelete, TEditDelete, u"&Delete", CanDelete,
-                          (A->ClearSelection(), A->ScrollInView()), TEditDelete::HandlesTarget(Target))
+KESTO_KS_EDIT_ACTION_BODY(TksEditDelete, TEditDelete, u"&Delete", CanDelete, (A->ClearSelection(), A->ScrollInView()),
+                          TEditDelete::HandlesTarget(Target))
 KESTO_KS_EDIT_ACTION_BODY(TksEditUndo, TEditUndo, u"&Undo", CanUndo, (A->Undo(), A->ScrollInView()),
                           TEditUndo::HandlesTarget(Target))
 KESTO_KS_EDIT_ACTION_BODY(TksEditRedo, TEditAction, u"&Redo", CanRedo, (A->Redo(), A->ScrollInView()), false)
@@ -86,9 +86,7 @@ TksSearchFind::TksSearchFind(TComponent* AOwner) : TSearchFind(AOwner) {
     SetCaption(u"&Find");
     SetCategory(u"Search");
 }
-bool TksSearchFind::HandlesTarget(TObject* Target) {
-    return ActiveMemo() ? true : TSearchFind::HandlesTarget(Target);
-}
+bool TksSearchFind::HandlesTarget(TObject* Target) { return ActiveMemo() ? true : TSearchFind::HandlesTarget(Target); }
 void TksSearchFind::UpdateTarget(TObject* Target) {
     if (auto* M = dynamic_cast<TKestoMemo*>(Target))
         SetEnabled(M->CharCount() > 0);

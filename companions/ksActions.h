@@ -8,13 +8,13 @@
 
 namespace kesto {
 
-#define KESTO_KS_EDIT_ACTION(Name, Base)                     \
-    class Name : public Base {                               \
-    public:                                                  \
-        explicit Name(TComponent* AOwner);                   \
-        bool HandlesTarget(TObject* Target) override;        \
-        void UpdateTarget(TObject* Target) override;         \
-        void ExecuteTarget(TObject* Target) override;        \
+#define KESTO_KS_EDIT_ACTION(Name, Base)              \
+    class Name : public Base {                        \
+    public:                                           \
+        explicit Name(TComponent* AOwner);            \
+        bool HandlesTarget(TObject* Target) override; \
+        void UpdateTarget(TObject* Target) override;  \
+        void ExecuteTarget(TObject* Target) override; \
     };
 KESTO_KS_EDIT_ACTION(TksEditCut, TEditCut)
 KESTO_KS_EDIT_ACTION(TksEditCopy, TEditCopy)

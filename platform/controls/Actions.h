@@ -79,12 +79,12 @@ protected:
     static TNativeEdit* Native(TObject* Target) { return dynamic_cast<TNativeEdit*>(Target); }
 };
 
-#define KESTO_EDIT_ACTION(Name)                                   \
-    class Name : public TEditAction {                             \
-    public:                                                       \
+#define KESTO_EDIT_ACTION(Name)                                    \
+    class Name : public TEditAction {                              \
+    public:                                                        \
         explicit Name(TComponent* AOwner) : TEditAction(AOwner) {} \
-        void UpdateTarget(TObject* Target) override;              \
-        void ExecuteTarget(TObject* Target) override;             \
+        void UpdateTarget(TObject* Target) override;               \
+        void ExecuteTarget(TObject* Target) override;              \
     };
 KESTO_EDIT_ACTION(TEditCut)
 KESTO_EDIT_ACTION(TEditCopy)

@@ -41,9 +41,7 @@ void TSearchFindNext::SetSearchFind(TSearchFind* Value) {
     if (fSearchFind) fSearchFind->FreeNotification(this);
 }
 
-bool TSearchFindNext::HandlesTarget(TObject* Target) {
-    return fSearchFind && fSearchFind->HandlesTarget(Target);
-}
+bool TSearchFindNext::HandlesTarget(TObject* Target) { return fSearchFind && fSearchFind->HandlesTarget(Target); }
 
 void TSearchFindNext::UpdateTarget(TObject* Target) {
     fSearchFind->UpdateTarget(Target);

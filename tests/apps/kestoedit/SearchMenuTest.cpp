@@ -48,7 +48,8 @@ TEST(SearchMenu, FindThroughTheDialogSelectsTheMatch) {
     Application->ProcessMessages();
     QDialog* D = nullptr;
     for (QWidget* T : QApplication::topLevelWidgets())
-        if (auto* Dlg = qobject_cast<QDialog*>(T); Dlg && Dlg->isVisible() && Dlg->windowTitle() == QStringLiteral("Find"))
+        if (auto* Dlg = qobject_cast<QDialog*>(T);
+            Dlg && Dlg->isVisible() && Dlg->windowTitle() == QStringLiteral("Find"))
             D = Dlg;
     ASSERT_NE(D, nullptr);
     D->findChild<QLineEdit*>()->setText(QStringLiteral("beta"));

@@ -17,7 +17,7 @@ namespace kesto::actionstest {
 namespace {
 
 class EditActions : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         Application->Initialize();
         Top = std::make_unique<QWidget>();
@@ -51,7 +51,8 @@ class EditActions : public ::testing::Test {
         Delete = new TksEditDelete(List.get());
         Undo = new TksEditUndo(List.get());
         Redo = new TksEditRedo(List.get());
-        for (TBasicAction* A : {Cut, Copy, Paste, SelectAll, Delete, Undo, Redo}) List->Add(static_cast<TBasicAction*>(A));
+        for (TBasicAction* A : {Cut, Copy, Paste, SelectAll, Delete, Undo, Redo})
+            List->Add(static_cast<TBasicAction*>(A));
         Clipboard()->SetAsText(u"X");
         // The list follows focus changes from now on; the window gave the focus before.
         M[1]->SetFocus();
@@ -63,13 +64,11 @@ class EditActions : public ::testing::Test {
         Top.reset();
     }
     void Focus(int i) {
-
         if (i < 2)
             M[i]->SetFocus();
         else
             Line->setFocus();
         Application->ProcessMessages();
-
     }
     // Enabled states in the order cut, copy, paste, select all, delete, undo, redo.
     std::vector<bool> States() {
@@ -85,7 +84,7 @@ class EditActions : public ::testing::Test {
 
 TEST_F(EditActions, CaptionsAndCategories) {
     const std::pair<TBasicAction*, const char16_t*> Want[] = {
-        {Cut, u"Cu&t"},      {Copy, u"&Copy"},       {Paste, u"&Paste"}, {SelectAll, u"Select &all"},
+        {Cut, u"Cu&t"},       {Copy, u"&Copy"}, {Paste, u"&Paste"}, {SelectAll, u"Select &all"},
         {Delete, u"&Delete"}, {Undo, u"&Undo"}, {Redo, u"&Redo"}};
     for (const auto& [A, Caption] : Want) {
         EXPECT_EQ(A->Caption(), Caption);

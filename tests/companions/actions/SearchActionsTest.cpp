@@ -18,7 +18,7 @@ namespace kesto::searchtest {
 namespace {
 
 class SearchActions : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         Application->Initialize();
         Top = std::make_unique<QWidget>();

@@ -19,7 +19,7 @@ namespace kesto::imetest {
 namespace {
 
 class InputMethod : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         Application->Initialize();
         Top = std::make_unique<QWidget>();
