@@ -386,6 +386,15 @@ Cases:
   keystrokes, untimed.
 - B4: the 8 MB paragraph with word wrap at 1,000 pixels: load to first paint, then typing at
   its end, each keystroke with a synchronous repaint.
+- B5: every occurrence of "const" in the 100 MB text, one search call per match from the
+  start: any case with whole words, then match case; and one match-case search for a word the
+  text does not hold (the pure scanning rate). KestoMemo: `FindTxt` in a loop on the control
+  without a window; QScintilla: `SCI_SEARCHINTARGET` in a loop; QPlainTextEdit:
+  `QTextDocument::find` in a loop. Counts differ where the components' word characters differ.
+- B6: Replace All of "const" by "CONSTANT" (any case, whole words) in the 10 MB text as one undo
+  step. KestoMemo: the replace action's step (`ksReplaceText`); QScintilla:
+  `SCI_SEARCHINTARGET` and `SCI_REPLACETARGET` in one undo action; QPlainTextEdit:
+  `QTextDocument::find` and `insertText` in one edit block.
 
 Each case runs in a process of its own; a case that takes more than 60 s is stopped and shown as
 "> 60 s" (a ratio against such a figure is a lower bound). Every program checks that its
