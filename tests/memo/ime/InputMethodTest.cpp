@@ -142,6 +142,22 @@ TEST_F(InputMethod, CursorRectangleIsTheCaretInWidgetCoordinates) {
     }
 }
 
+TEST_F(InputMethod, TheCaretIsAnsweredAlsoWithoutTheFocus) {
+    Memo->SetText(u"first\r\nsecond");
+    Memo->SetSelStart(10);
+    Application->ProcessMessages();
+    const QRect Focused = CaretQuery();
+    QWidget Other(Top.get());
+    Other.setFocusPolicy(Qt::StrongFocus);
+    Other.setGeometry(450, 10, 50, 30);
+    Other.show();
+    Other.setFocus();
+    Application->ProcessMessages();
+    ASSERT_FALSE(Memo->Focused());
+    EXPECT_EQ(CaretQuery(), Focused);
+    EXPECT_EQ(Focused.top(), Memo->LineHeight());
+}
+
 TEST_F(InputMethod, SurroundingTextAndFont) {
     Memo->SetText(u"first\r\nsecond line");
     Memo->SetSelStart(14);
