@@ -50,9 +50,8 @@ struct TPopupItemDef {
 };
 
 const TPopupItemDef PopupItems[] = {
-    {u"&Undo", ksPopupUndo}, {u"&Redo", ksPopupRedo},   {u"-", 0},
-    {u"Cu&t", ksPopupCut},   {u"&Copy", ksPopupCopy},   {u"&Paste", ksPopupPaste},
-    {u"-", 0},               {u"&Select all", ksPopupSelectAll},
+    {u"&Undo", ksPopupUndo}, {u"&Redo", ksPopupRedo},   {u"-", 0}, {u"Cu&t", ksPopupCut},
+    {u"&Copy", ksPopupCopy}, {u"&Paste", ksPopupPaste}, {u"-", 0}, {u"&Select all", ksPopupSelectAll},
 };
 
 }  // namespace

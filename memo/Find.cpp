@@ -122,8 +122,7 @@ TKestoMemo* AsMemo(TObject* Memo) {
 
 }  // namespace
 
-bool FindTextP(TObject* Memo, const String& Text, bool GoForward, bool MatchCase, bool WholeWordsOnly,
-               bool Global) {
+bool FindTextP(TObject* Memo, const String& Text, bool GoForward, bool MatchCase, bool WholeWordsOnly, bool Global) {
     TKestoMemo* M = AsMemo(Memo);
     // An empty text would "match" everywhere without moving; it finds nothing.
     if (Text.empty() || M->ParagraphCount() == 0) return false;

@@ -10,7 +10,6 @@ namespace kesto {
 
 // Selects the match and returns true; returns false and leaves the selection alone when there
 // is none. An empty Text finds nothing. Raises EKestoMemoError when Memo is not a TKestoMemo.
-bool FindTextP(TObject* Memo, const String& Text, bool GoForward, bool MatchCase, bool WholeWordsOnly,
-               bool Global);
+bool FindTextP(TObject* Memo, const String& Text, bool GoForward, bool MatchCase, bool WholeWordsOnly, bool Global);
 
 }  // namespace kesto

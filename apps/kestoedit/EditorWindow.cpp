@@ -94,7 +94,10 @@ TEditorWindow::TEditorWindow(bool Interactive) : fInteractive(Interactive) {
 }
 
 TEditorWindow::~TEditorWindow() {
-    // The control's window lives inside our widgets: it goes first.
+    // The control's window lives inside our widgets: it goes first, after what refers to it.
+    fReplaceAction.reset();
+    fFindNextAction.reset();
+    fFindAction.reset();
     fMemo->OnSelMove = nullptr;
     fMemo->OnChange = nullptr;
     fPrinter.reset();
@@ -140,6 +143,7 @@ void TEditorWindow::BuildMenus() {
     Quit->setShortcut(QKeySequence::Quit);
 
     BuildEditMenu();
+    BuildSearchMenu();
 
     QMenu* View = menuBar()->addMenu(tr("&View"));
     fLineNumbers = View->addAction(tr("&Line numbers"));

@@ -16,6 +16,7 @@
 #include "apps/kestoedit/LinkFiles.h"
 #include "apps/kestoedit/LanguageFiles.h"
 #include "companions/KestoGutter.h"
+#include "companions/ksActions.h"
 #include "highlighters/CPPHilit.h"
 #include "memo/KestoMemo.h"
 #include "print/ksprint.h"
@@ -125,6 +126,11 @@ private:
     void SyncViewActions();
     void BuildEditMenu();
     void BuildToolsMenu();
+    // Find, Find next and Replace through the search actions (apps/kestoedit/SearchMenu.cpp).
+    void BuildSearchMenu();
+    std::unique_ptr<TksSearchFind> fFindAction;
+    std::unique_ptr<TksSearchFindNext> fFindNextAction;
+    std::unique_ptr<TksSearchReplace> fReplaceAction;
     // The Edit commands are enabled only when they can act.
     void SyncEditActions();
     // Asks whether to save a modified text; false when the user cancels.

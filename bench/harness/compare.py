@@ -430,9 +430,15 @@ Cases:
   `SCI_UNDO`, `SCI_REDO`. QPlainTextEdit: one `QTextCursor` edit block, the document's
   `undo()` and `redo()`. KTextEditor does not take part. The library also prints the size of
   its history against the size of the replaced text.
-- B6: every whole word `const`, in any case, found through the 100 MB text one search at a
-  time, then every `const` matching case, then one search for a word that is not there; B7:
-  Replace All of `const` (any case, whole words) in the 10 MB text.
+- B6: every occurrence of "const" in the 100 MB text, one search call per match from the
+  start: any case with whole words, then match case; and one match-case search for a word the
+  text does not hold (the pure scanning rate). KestoMemo: `FindTxt` in a loop on the control
+  without a window; QScintilla: `SCI_SEARCHINTARGET` in a loop; QPlainTextEdit:
+  `QTextDocument::find` in a loop. Counts differ where the components' word characters differ.
+- B7: Replace All of "const" by "CONSTANT" (any case, whole words) in the 10 MB text as one undo
+  step. KestoMemo: the replace action's step (`ksReplaceText`); QScintilla:
+  `SCI_SEARCHINTARGET` and `SCI_REPLACETARGET` in one undo action; QPlainTextEdit:
+  `QTextDocument::find` and `insertText` in one edit block.
 - B8: ten regular expressions (identifiers, calls, macros, numbers, string and character
   literals, included headers; bench/harness/Figures.h) over the whole 10 MB text, from scratch,
   every match laid or formatted on its own. KestoMemo: `TRegExHighlighter` with the patterns

@@ -103,12 +103,9 @@ TEST(ReplaceAll, AReplacementHoldingTheFindTextEndsInEveryDirection) {
         const char16_t* Expected;
         int32_t Count;
     } Cases[] = {
-        {{frDown, frReplaceAll}, false, 0, u"ba ba\r\nba", 3},
-        {{frDown, frReplaceAll}, true, 5, u"ba ba\r\nba", 3},
-        {{frReplaceAll}, false, 8, u"ba ba\r\nba", 3},
-        {{frReplaceAll}, true, 0, u"ba ba\r\nba", 3},
-        {{frReplaceAll}, false, 2, u"ba a\r\na", 1},
-        {{frDown, frReplaceAll}, false, 2, u"a ba\r\nba", 2},
+        {{frDown, frReplaceAll}, false, 0, u"ba ba\r\nba", 3}, {{frDown, frReplaceAll}, true, 5, u"ba ba\r\nba", 3},
+        {{frReplaceAll}, false, 8, u"ba ba\r\nba", 3},         {{frReplaceAll}, true, 0, u"ba ba\r\nba", 3},
+        {{frReplaceAll}, false, 2, u"ba a\r\na", 1},           {{frDown, frReplaceAll}, false, 2, u"a ba\r\nba", 2},
     };
     for (const auto& c : Cases) {
         auto m = NewMemo(u"a a\r\na");
@@ -147,8 +144,8 @@ TEST(ReplaceAll, ReadOnlyAndDisplayOnlyControlsAreLeftAlone) {
 
 // Replace All in the paragraphs from (Par, Off) in the direction, as the action defines it:
 // each search starts beside the previous replacement.
-int32_t DirectReplaceAll(std::vector<String>& Pars, const TDirectSearch& D, const String& Repl, bool Fwd,
-                         int32_t Par, size_t Off) {
+int32_t DirectReplaceAll(std::vector<String>& Pars, const TDirectSearch& D, const String& Repl, bool Fwd, int32_t Par,
+                         size_t Off) {
     int32_t Count = 0;
     if (Fwd) {
         for (size_t p = size_t(Par); p < Pars.size(); ++p, Off = 0)
@@ -175,10 +172,8 @@ struct TReplaceCase {
 };
 
 const TReplaceCase ReplaceCases[] = {
-    {"/usr/share/common-licenses/GPL-3", u"the", u"[the]"},
-    {"/usr/share/common-licenses/GPL-3", u"License", u""},
-    {"/usr/share/common-licenses/GPL-3", u"e", u"ee"},
-    {"/usr/include/stdio.h", u"__", u"_"},
+    {"/usr/share/common-licenses/GPL-3", u"the", u"[the]"}, {"/usr/share/common-licenses/GPL-3", u"License", u""},
+    {"/usr/share/common-licenses/GPL-3", u"e", u"ee"},      {"/usr/include/stdio.h", u"__", u"_"},
     {"/usr/include/stdlib.h", u"int", u"int int"},
 };
 

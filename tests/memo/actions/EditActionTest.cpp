@@ -18,7 +18,7 @@ enum TState { stPlain, stReadOnly, stDisplayOnly };
 
 // The control with its key handler open to the tests.
 class TMemo : public TKestoMemo {
-  public:
+public:
     TMemo() : TKestoMemo(nullptr) {}
     using TKestoMemo::KeyDown;
 };
@@ -174,9 +174,9 @@ TEST(InternalPopup, ItemsInOrderWithTheirTags) {
     auto m = NewMemo(stPlain);
     TPopupMenu* P = m->InternalPopup();
     ASSERT_EQ(P, m->InternalPopup());
-    const std::vector<std::pair<String, int64_t>> Want = {
-        {u"&Undo", 100}, {u"&Redo", 101}, {u"-", 0},     {u"Cu&t", 102},
-        {u"&Copy", 103}, {u"&Paste", 104}, {u"-", 0}, {u"&Select all", 105}};
+    const std::vector<std::pair<String, int64_t>> Want = {{u"&Undo", 100}, {u"&Redo", 101},      {u"-", 0},
+                                                          {u"Cu&t", 102},  {u"&Copy", 103},      {u"&Paste", 104},
+                                                          {u"-", 0},       {u"&Select all", 105}};
     ASSERT_EQ(P->Items()->Count(), int32_t(Want.size()));
     for (size_t i = 0; i < Want.size(); ++i) {
         EXPECT_EQ(P->Items()->Items(int32_t(i))->Caption(), Want[i].first);
@@ -214,11 +214,7 @@ TEST(InternalPopup, ClicksActByTag) {
         const char16_t* Text;
         int32_t SelLength;
     } Cases[] = {
-        {100, u"one", 0},
-        {102, u"one ", 0},
-        {103, u"one two", 3},
-        {104, u"one X", 0},
-        {105, u"one two", -7},
+        {100, u"one", 0}, {102, u"one ", 0}, {103, u"one two", 3}, {104, u"one X", 0}, {105, u"one two", -7},
     };
     for (const auto& c : Cases) {
         auto m = NewMemo(stPlain);

@@ -108,10 +108,14 @@ TEST(FindRules, ABreakInTheSearchTextNeverMatches) {
 TEST(FindRules, StyleCodesArePartOfTheSearchedText) {
     auto m = std::make_unique<TKestoMemo>(nullptr);
     m->SetStaticFormat(true);
-    m->SetText(String(u"c\x02" u"at cat"));
+    m->SetText(
+        String(u"c\x02"
+               u"at cat"));
     ASSERT_TRUE(m->FindTxt(u"cat", true, true, false, true));
     EXPECT_EQ(Selection(*m).Start, 5);
-    ASSERT_TRUE(m->FindTxt(String(u"c\x02" u"a"), true, true, false, true));
+    ASSERT_TRUE(m->FindTxt(String(u"c\x02"
+                                  u"a"),
+                           true, true, false, true));
     EXPECT_EQ(Selection(*m).Start, 0);
 }
 
@@ -160,8 +164,8 @@ const TRealCase RealCases[] = {
 };
 
 // The starts the control's steps select: first call with Global, the rest from the caret.
-std::vector<int32_t> ControlSteps(TKestoMemo& m, const String& Word, bool Fwd, bool MatchCase, bool Whole,
-                                  bool Global, size_t Cap) {
+std::vector<int32_t> ControlSteps(TKestoMemo& m, const String& Word, bool Fwd, bool MatchCase, bool Whole, bool Global,
+                                  size_t Cap) {
     std::vector<int32_t> Starts;
     bool First = true;
     while (Starts.size() <= Cap && m.FindTxt(Word, Fwd, MatchCase, Whole, First && Global)) {

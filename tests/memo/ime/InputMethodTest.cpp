@@ -19,7 +19,7 @@ namespace kesto::imetest {
 namespace {
 
 class InputMethod : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         Application->Initialize();
         Top = std::make_unique<QWidget>();
@@ -140,6 +140,22 @@ TEST_F(InputMethod, CursorRectangleIsTheCaretInWidgetCoordinates) {
         EXPECT_GE(B.left(), 0) << Wrap;
         EXPECT_LT(B.right(), Client->width() + Memo->SpaceWidth()) << Wrap;
     }
+}
+
+TEST_F(InputMethod, TheCaretIsAnsweredAlsoWithoutTheFocus) {
+    Memo->SetText(u"first\r\nsecond");
+    Memo->SetSelStart(10);
+    Application->ProcessMessages();
+    const QRect Focused = CaretQuery();
+    QWidget Other(Top.get());
+    Other.setFocusPolicy(Qt::StrongFocus);
+    Other.setGeometry(450, 10, 50, 30);
+    Other.show();
+    Other.setFocus();
+    Application->ProcessMessages();
+    ASSERT_FALSE(Memo->Focused());
+    EXPECT_EQ(CaretQuery(), Focused);
+    EXPECT_EQ(Focused.top(), Memo->LineHeight());
 }
 
 TEST_F(InputMethod, SurroundingTextAndFont) {

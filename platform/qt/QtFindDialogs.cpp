@@ -1,0 +1,161 @@
+// The find and replace dialogs on Qt, and the message box.
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDialog>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include "platform/controls/FindDialogs.h"
+#include "platform/qt/QtApp.h"
+
+namespace kesto {
+
+namespace {
+
+QString ToQ(const String& S) { return QString::fromUtf16(S.data(), qsizetype(S.size())); }
+String FromQ(const QString& S) { return String(reinterpret_cast<const Char*>(S.utf16()), size_t(S.size())); }
+
+std::function<void(const String&)>& MessageHook() {
+    static std::function<void(const String&)> H;
+    return H;
+}
+
+}  // namespace
+
+struct TFindDialog::TWindow {
+    QDialog Dialog;
+    QLineEdit* Find = nullptr;
+    QLineEdit* Replace = nullptr;
+    QCheckBox* MatchCase = nullptr;
+    QCheckBox* WholeWord = nullptr;
+    QRadioButton* Down = nullptr;
+
+    explicit TWindow(TFindDialog* Owner) {
+        auto* G = new QGridLayout(&Dialog);
+        Find = new QLineEdit(&Dialog);
+        G->addWidget(new QLabel(QStringLiteral("Find what:"), &Dialog), 0, 0);
+        G->addWidget(Find, 0, 1);
+        int Row = 1;
+        if (Owner->HasReplace()) {
+            Replace = new QLineEdit(&Dialog);
+            G->addWidget(new QLabel(QStringLiteral("Replace with:"), &Dialog), Row, 0);
+            G->addWidget(Replace, Row++, 1);
+        }
+        MatchCase = new QCheckBox(QStringLiteral("Match &case"), &Dialog);
+        WholeWord = new QCheckBox(QStringLiteral("Match &whole word only"), &Dialog);
+        Down = new QRadioButton(QStringLiteral("&Down"), &Dialog);
+        auto* Up = new QRadioButton(QStringLiteral("&Up"), &Dialog);
+        G->addWidget(MatchCase, Row, 0);
+        G->addWidget(Up, Row++, 1);
+        G->addWidget(WholeWord, Row, 0);
+        G->addWidget(Down, Row++, 1);
+        auto* Next = new QPushButton(QStringLiteral("&Find Next"), &Dialog);
+        Next->setDefault(true);
+        G->addWidget(Next, 0, 2);
+        QObject::connect(Next, &QPushButton::clicked, [Owner] { Owner->ClickFindNext(); });
+        if (auto* R = dynamic_cast<TReplaceDialog*>(Owner)) {
+            auto* One = new QPushButton(QStringLiteral("&Replace"), &Dialog);
+            auto* All = new QPushButton(QStringLiteral("Replace &All"), &Dialog);
+            G->addWidget(One, 1, 2);
+            G->addWidget(All, 2, 2);
+            QObject::connect(One, &QPushButton::clicked, [R] { R->ClickReplace(false); });
+            QObject::connect(All, &QPushButton::clicked, [R] { R->ClickReplace(true); });
+        }
+        auto* Cancel = new QPushButton(QStringLiteral("Cancel"), &Dialog);
+        G->addWidget(Cancel, Row, 2);
+        QObject::connect(Cancel, &QPushButton::clicked, [this] { Dialog.hide(); });
+        Dialog.setWindowTitle(Owner->HasReplace() ? QStringLiteral("Replace") : QStringLiteral("Find"));
+    }
+
+    void Show(TFindDialog* Owner) {
+        Find->setText(ToQ(Owner->fFindText));
+        if (Replace) Replace->setText(ToQ(static_cast<TReplaceDialog*>(Owner)->fReplaceText));
+        MatchCase->setChecked(Owner->fOptions.Contains(frMatchCase));
+        WholeWord->setChecked(Owner->fOptions.Contains(frWholeWord));
+        Down->setChecked(Owner->fOptions.Contains(frDown));
+        if (!Down->isChecked()) Dialog.findChildren<QRadioButton*>().front()->setChecked(true);
+        Dialog.show();
+        Dialog.raise();
+    }
+};
+
+TFindDialog::TFindDialog(TComponent* AOwner) : TComponent(AOwner) {}
+TFindDialog::~TFindDialog() = default;
+
+void TFindDialog::SetFindText(const String& Value) {
+    fFindText = Value;
+    if (fWindow) fWindow->Find->setText(ToQ(Value));
+}
+
+void TFindDialog::SetOptions(TFindOptions Value) {
+    fOptions = Value;
+    if (!fWindow) return;
+    fWindow->MatchCase->setChecked(Value.Contains(frMatchCase));
+    fWindow->WholeWord->setChecked(Value.Contains(frWholeWord));
+    fWindow->Down->setChecked(Value.Contains(frDown));
+}
+
+bool TFindDialog::Execute() {
+    qt::EnsureApplication();
+    if (!fWindow) fWindow = std::make_unique<TWindow>(this);
+    fWindow->Show(this);
+    return true;
+}
+
+void TFindDialog::CloseDialog() {
+    if (fWindow) fWindow->Dialog.hide();
+}
+
+bool TFindDialog::Showing() const { return fWindow && fWindow->Dialog.isVisible(); }
+
+void TFindDialog::ReadWindow() {
+    if (!fWindow) return;
+    fFindText = FromQ(fWindow->Find->text());
+    const auto Flag = [this](TFindOption O, bool On) { On ? fOptions.Include(O) : fOptions.Exclude(O); };
+    Flag(frMatchCase, fWindow->MatchCase->isChecked());
+    Flag(frWholeWord, fWindow->WholeWord->isChecked());
+    Flag(frDown, fWindow->Down->isChecked());
+    if (fWindow->Replace) static_cast<TReplaceDialog*>(this)->SetReplaceText(FromQ(fWindow->Replace->text()));
+}
+
+void TFindDialog::ClickFindNext() {
+    ReadWindow();
+    fOptions.Include(frFindNext);
+    fOptions.Exclude(frReplace);
+    fOptions.Exclude(frReplaceAll);
+    if (OnFind) OnFind(this);
+}
+
+void TReplaceDialog::SetReplaceText(const String& Value) {
+    fReplaceText = Value;
+    if (fWindow && fWindow->Replace) fWindow->Replace->setText(ToQ(Value));
+}
+
+void TReplaceDialog::ClickReplace(bool All) {
+    ReadWindow();
+    fOptions.Exclude(frFindNext);
+    fOptions.Exclude(All ? frReplace : frReplaceAll);
+    fOptions.Include(All ? frReplaceAll : frReplace);
+    if (OnReplace) OnReplace(this);
+}
+
+void ShowMessage(const String& Text) {
+    if (MessageHook()) {
+        MessageHook()(Text);
+        return;
+    }
+    qt::EnsureApplication();
+    // The text is shown as it is: nothing in it is read as formatting.
+    QMessageBox Box(QMessageBox::Information, QApplication::applicationDisplayName(), ToQ(Text), QMessageBox::Ok);
+    Box.setTextFormat(Qt::PlainText);
+    Box.exec();
+}
+
+void SetShowMessageHook(std::function<void(const String&)> Hook) { MessageHook() = std::move(Hook); }
+
+}  // namespace kesto
