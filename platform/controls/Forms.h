@@ -165,6 +165,8 @@ public:
     void Show();
     void Close(int32_t Result = mrCancel);
     int32_t ModalResult() const { return fModalResult; }
+    // The whole window as it is shown now, frame excepted (for screenshots).
+    void PaintWindowTo(TBitmap* Bitmap);
     TNotifyEvent OnShow;
     TFormWheelEvent OnMouseWheel;
     struct Impl;

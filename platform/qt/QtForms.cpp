@@ -165,6 +165,10 @@ void TForm::Show() {
     fImpl->Dialog->layout()->activate();
 }
 
+void TForm::PaintWindowTo(TBitmap* Bitmap) {
+    qt::SetBitmapImage(Bitmap, fImpl->Dialog->grab().toImage().convertToFormat(QImage::Format_RGB32));
+}
+
 void TForm::Close(int32_t Result) {
     fModalResult = Result;
     // Queued: a form closed while it is being shown (before its modal loop runs) still ends

@@ -176,6 +176,27 @@ TEST(Preview, ColumnsAndNumbersFromTheToolRow) {
     EXPECT_TRUE(c.Pr->LineNumbers());
 }
 
+TEST(Preview, AScreenshotOfTheWindow) {
+    TPreviewCase c(u"", "preview-window");
+    c.Memo->StartStopKeys()->AddStartStopKey(u"/*", u"*/", {woMatchCase}, {}, 7, 0, clAqua, TColor(0x008000), false);
+    c.Memo->SetText(NumberedLines(30) + u"\r\n/* a comment */ and " + Hilite + u"marked" + Hilite + u" text");
+    c.Pr->SetHeader(u"Page {p} of {pp}");
+    c.Pr->SetLineNumbers(true);
+    c.Form->SetClientSize(800, 600);
+    c.Form->FormShow();
+    c.Form->btnMargins->SetDown(true);
+    c.Zoom(u"Whole page");
+    Application->ProcessMessages();
+    TBitmap Shot;
+    c.Form->PaintWindowTo(&Shot);
+    ASSERT_GE(Shot.Width(), 800);
+    Shot.SaveToFile((OutputDir() / "preview-window.png").u16string());
+    // The page is white on the grey area, left and right of it grey.
+    const int32_t y = 41 + 10 + c.Form->PBPreview->Height() / 2;
+    EXPECT_EQ(Shot.Pixel(c.Form->PBPreview->Left() + c.Form->PBPreview->Width() / 2, y) & 0xFFFFFF, 0xFFFFFFu);
+    EXPECT_NE(Shot.Pixel(3, y) & 0xFFFFFF, 0xFFFFFFu);
+}
+
 TEST(Preview, TheWheelScrollsDownOrSideways) {
     TPreviewCase c(u"x", "preview-wheel", 1);
     c.Zoom(u"500%");
