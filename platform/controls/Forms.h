@@ -41,7 +41,7 @@ public:
 
 protected:
     enum TKind : uint8_t { fkSpeedButton, fkLabel, fkComboBox, fkUpDown, fkButton, fkScrollBox, fkPaintBox };
-    TFormControl(TForm* Form, TComponent* Parent, TKind Kind);
+    TFormControl(TForm* Form, TKind Kind);
     std::unique_ptr<Impl> fImpl;
     String fHint;
 };

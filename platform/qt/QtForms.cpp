@@ -180,7 +180,7 @@ void TForm::Close(int32_t Result) {
 
 // ---- TFormControl -------------------------------------------------------------------------
 
-TFormControl::TFormControl(TForm* Form, TComponent* Parent, TKind Kind)
+TFormControl::TFormControl(TForm* Form, TKind Kind)
     : TComponent(Form), fImpl(std::make_unique<Impl>()) {
     Impl& d = *fImpl;
     d.Form = Form;
@@ -205,11 +205,7 @@ TFormControl::TFormControl(TForm* Form, TComponent* Parent, TKind Kind)
             f.Client = d.Scroll;
             return;
         }
-        case fkPaintBox: {
-            auto* Box = static_cast<TScrollBox*>(Parent);
-            d.W = d.Paint = new TPaintWidget(static_cast<TPaintBox*>(this), Box->GetImpl()->Content);
-            return;
-        }
+        case fkPaintBox: return;  // made by TPaintBox itself, once it is one
     }
     if (Kind == fkButton) f.Tools->addStretch(1);
     f.Tools->addWidget(d.W);
@@ -230,7 +226,7 @@ void TFormControl::SetHint(const String& Value) {
 
 // ---- Tools --------------------------------------------------------------------------------
 
-TSpeedButton::TSpeedButton(TForm* Form) : TFormControl(Form, Form, fkSpeedButton) {
+TSpeedButton::TSpeedButton(TForm* Form) : TFormControl(Form, fkSpeedButton) {
     QObject::connect(fImpl->Tool, &QToolButton::clicked, [this] {
         if (OnClick) OnClick(this);
     });
@@ -247,7 +243,7 @@ void TSpeedButton::Click() {
     if (fImpl->Tool->isEnabled()) fImpl->Tool->click();
 }
 
-TLabel::TLabel(TForm* Form) : TFormControl(Form, Form, fkLabel) {}
+TLabel::TLabel(TForm* Form) : TFormControl(Form, fkLabel) {}
 void TLabel::SetCaption(const String& Value) {
     fCaption = Value;
     fImpl->Label->setText(Q(Value));
@@ -257,7 +253,7 @@ void TLabel::SetCenteredWidth(int32_t Width) {
     fImpl->Label->setAlignment(Qt::AlignCenter);
 }
 
-TComboBox::TComboBox(TForm* Form) : TFormControl(Form, Form, fkComboBox) {
+TComboBox::TComboBox(TForm* Form) : TFormControl(Form, fkComboBox) {
     QObject::connect(fImpl->Combo, &QComboBox::activated, [this](int) {
         if (OnChange) OnChange(this);
     });
@@ -268,7 +264,7 @@ String TComboBox::Item(int32_t Index) const { return fImpl->Combo->itemText(Inde
 int32_t TComboBox::ItemIndex() const { return fImpl->Combo->currentIndex(); }
 void TComboBox::SetItemIndex(int32_t Value) { fImpl->Combo->setCurrentIndex(Value); }
 
-TUpDown::TUpDown(TForm* Form) : TFormControl(Form, Form, fkUpDown) {
+TUpDown::TUpDown(TForm* Form) : TFormControl(Form, fkUpDown) {
     QObject::connect(fImpl->Spin, &QSpinBox::valueChanged, [this](int) {
         if (OnClick) OnClick(this);
     });
@@ -283,7 +279,7 @@ void TUpDown::SetPosition(int32_t Value) {
     fImpl->Spin->setValue(Value);
 }
 
-TButton::TButton(TForm* Form) : TFormControl(Form, Form, fkButton) {
+TButton::TButton(TForm* Form) : TFormControl(Form, fkButton) {
     QObject::connect(fImpl->Push, &QPushButton::clicked, [this] {
         if (OnClick) OnClick(this);
         if (fModalResult != mrNone) fImpl->Form->Close(fModalResult);
@@ -295,7 +291,7 @@ void TButton::Click() { fImpl->Push->click(); }
 
 // ---- Scroll box and paint box -------------------------------------------------------------
 
-TScrollBox::TScrollBox(TForm* Form) : TFormControl(Form, Form, fkScrollBox) {
+TScrollBox::TScrollBox(TForm* Form) : TFormControl(Form, fkScrollBox) {
     auto* Hook = new TEventHook(fImpl->Scroll);
     Hook->Fn = [this, Form](QObject* O, QEvent* E) {
         if (E->type() == QEvent::Resize && (O == fImpl->Scroll || O == fImpl->Scroll->viewport())) {
@@ -327,7 +323,9 @@ void TScrollBox::ScrollLine(bool Vertical, bool Forward) {
 }
 void TScrollBox::SetSize(int32_t Width, int32_t Height) { fImpl->Scroll->resize(Width, Height); }
 
-TPaintBox::TPaintBox(TScrollBox* Box) : TFormControl(Box->GetImpl()->Form, Box, fkPaintBox) {}
+TPaintBox::TPaintBox(TScrollBox* Box) : TFormControl(Box->GetImpl()->Form, fkPaintBox) {
+    fImpl->W = fImpl->Paint = new TPaintWidget(this, Box->GetImpl()->Content);
+}
 
 void TPaintBox::SetBounds(int32_t Left, int32_t Top, int32_t Width, int32_t Height) {
     fLeft = Left;
