@@ -18,7 +18,11 @@ TKestoMemoPrinter::TKestoMemoPrinter(TComponent* AOwner)
     : TComponent(AOwner),
       fHeaderFont(std::make_unique<TFont>()),
       fFooterFont(std::make_unique<TFont>()),
-      fNumbersFont(std::make_unique<TFont>()) {}
+      fNumbersFont(std::make_unique<TFont>()) {
+    // A font of the header, the footer or the numbers shows at once in an open preview.
+    for (TFont* F : {fHeaderFont.get(), fFooterFont.get(), fNumbersFont.get()})
+        F->OnChange = [this](TObject*) { RefreshPreview(); };
+}
 
 TKestoMemoPrinter::~TKestoMemoPrinter() {
     CleanupBufferMemo();

@@ -226,6 +226,10 @@ TEST(Preview, TheWindowOfPreviewFollowsThePrintersSettings) {
             c.Pr->SetColumns(3);  // one page now: the window follows
             EXPECT_EQ(F->CurrentPage(), 0);
             EXPECT_EQ(F->PageLabel(), u"Page 1/1");
+            c.Pr->SetColumns(1);
+            F->SetCurrentPage(2);
+            c.Pr->HeaderFont()->SetSize(30);  // a font change lays out again too
+            EXPECT_EQ(F->CurrentPage(), 2);
             Shown = true;
             F->Close();
         };
