@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "platform/controls/Application.h"
+#include "print/PrintPreview.h"
 #include "support/store/ParagraphsList.h"
 
 namespace kesto {
@@ -17,7 +18,11 @@ TKestoMemoPrinter::TKestoMemoPrinter(TComponent* AOwner)
     : TComponent(AOwner),
       fHeaderFont(std::make_unique<TFont>()),
       fFooterFont(std::make_unique<TFont>()),
-      fNumbersFont(std::make_unique<TFont>()) {}
+      fNumbersFont(std::make_unique<TFont>()) {
+    // A font of the header, the footer or the numbers shows at once in an open preview.
+    for (TFont* F : {fHeaderFont.get(), fFooterFont.get(), fNumbersFont.get()})
+        F->OnChange = [this](TObject*) { RefreshPreview(); };
+}
 
 TKestoMemoPrinter::~TKestoMemoPrinter() {
     CleanupBufferMemo();
@@ -26,8 +31,24 @@ TKestoMemoPrinter::~TKestoMemoPrinter() {
 
 // ---- Settings ---------------------------------------------------------------------------
 
-void TKestoMemoPrinter::NeedFormatting() { fBufMemoFormatted = false; }
-void TKestoMemoPrinter::NeedPages() { fPagesCalculated = false; }
+void TKestoMemoPrinter::NeedFormatting() {
+    fBufMemoFormatted = false;
+    RefreshPreview();
+}
+void TKestoMemoPrinter::NeedPages() {
+    fPagesCalculated = false;
+    RefreshPreview();
+}
+
+void TKestoMemoPrinter::RefreshPreview() {
+    if (!fPreviewForm) return;
+    FormatPrint();
+    fPreviewForm->SetCurrentPage(std::min(fPreviewForm->CurrentPage(), fPageCount - 1));
+}
+
+void TKestoMemoPrinter::RepaintPreview() {
+    if (fPreviewForm) fPreviewForm->PBPreview->Invalidate();
+}
 
 void TKestoMemoPrinter::SetMemoToPrint(TKestoMemo* Value) {
     if (Value == fKestoMemo) return;
@@ -50,7 +71,11 @@ void TKestoMemoPrinter::SetGutterWidth(float Value) {
     if (fColumns > 1) NeedFormatting();
 }
 
-void TKestoMemoPrinter::SetForceBlackText(bool Value) { fForceBlackText = Value; }
+void TKestoMemoPrinter::SetForceBlackText(bool Value) {
+    if (Value == fForceBlackText) return;
+    fForceBlackText = Value;
+    RepaintPreview();
+}
 
 void TKestoMemoPrinter::SetMarginLeft(float Value) {
     if (Value == fLeftMargin) return;
@@ -82,12 +107,17 @@ void TKestoMemoPrinter::SetLineSpacing(float Value) {
     NeedPages();
 }
 
-void TKestoMemoPrinter::SetNumbersFontFromMemo(bool Value) { fNumbersFontFromMemo = Value; }
+void TKestoMemoPrinter::SetNumbersFontFromMemo(bool Value) {
+    if (Value == fNumbersFontFromMemo) return;
+    fNumbersFontFromMemo = Value;
+    RefreshPreview();
+}
 
 void TKestoMemoPrinter::SetPlainText(bool Value) {
     if (Value == fPlainText) return;
     fPlainText = Value;
     CleanupBufferMemo();
+    RefreshPreview();
 }
 
 void TKestoMemoPrinter::SetWordWrap(bool Value) {
@@ -236,6 +266,24 @@ void TKestoMemoPrinter::PrintFromDialog(TPrintRange Range, int32_t FromPage, int
             break;
         case prPageNums: PrintRange(FromPage - 1, ToPage - 1); break;
     }
+}
+
+void TKestoMemoPrinter::PrintFromDialog(TPrintDialog* PrintDialog) {
+    if (PrintDialog) PrintFromDialog(PrintDialog->PrintRange(), PrintDialog->FromPage(), PrintDialog->ToPage());
+}
+
+void TKestoMemoPrinter::Preview() {
+    ReadPrinterCaps();
+    auto Form = std::make_unique<TFrmKSPrintPreview>(nullptr);
+    Form->SetCaption(fPreviewTitle);
+    Form->KSPrinter = this;
+    fPreviewForm = Form.get();
+    struct TClear {
+        TFrmKSPrintPreview*& Ref;
+        ~TClear() { Ref = nullptr; }
+    } Clear{fPreviewForm};
+    if (OnPreview) OnPreview(Form.get());
+    Form->ShowModal();
 }
 
 void TKestoMemoPrinter::PrintRange(int32_t StartPage, int32_t StopPage) {

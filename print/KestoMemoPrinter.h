@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "memo/KestoMemo.h"
+#include "platform/controls/PrintDialogs.h"
 #include "platform/controls/Printer.h"
 #include "print/PrintPages.h"
 
@@ -22,8 +23,7 @@ using TksPrintHFEvent =
 using TksDrawLineEvent = std::function<void(TCanvas* sCanvas, TCanvas* bufCanvas, int32_t fl, int32_t ll, float sLeft,
                                             float sTop, float LineSpace, float sZoom)>;
 
-// What a print dialog asks for.
-enum TPrintRange : uint8_t { prAllPages, prSelection, prPageNums };
+class TFrmKSPrintPreview;
 
 class TKestoMemoPrinter : public TComponent, public IkssNotify {
 public:
@@ -132,6 +132,10 @@ public:
     // A print dialog's choice: all pages and page numbers keep the current Selection
     // setting (the pages offered are those of this layout); the selection choice prints it.
     void PrintFromDialog(TPrintRange Range, int32_t FromPage, int32_t ToPage);
+    void PrintFromDialog(TPrintDialog* PrintDialog);
+    // Shows the preview window modally.
+    void Preview();
+    TFrmKSPrintPreview* PreviewForm() const { return fPreviewForm; }
     void AbortPrint() { fPrintAborted = true; }
     bool PrintAborted() const { return fPrintAborted; }
     int32_t PrintLineToMemoLine(int32_t Line) const { return fPages.PrintLineToMemoLine(Line); }
@@ -161,6 +165,9 @@ private:
     void CalcPageBoundaries();
     void NeedFormatting();
     void NeedPages();
+    // While the preview is open: lay out again and keep its page in range.
+    void RefreshPreview();
+    void RepaintPreview();
     // The buffer's fonts at the printer's resolution.
     void FontAtPrinter(TFont* Dest, const TFont* Source) const;
 
@@ -196,6 +203,7 @@ private:
     int32_t fXSize = 0, fYSize = 0, fPageWidth = 0, fPageHeight = 0, fXStart = 0, fYStart = 0;
     int32_t fXPPI = 0, fYPPI = 0;
     bool fBuilding = false;
+    TFrmKSPrintPreview* fPreviewForm = nullptr;
     TksPrintPages fPages;
 };
 

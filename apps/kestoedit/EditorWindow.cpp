@@ -137,6 +137,7 @@ void TEditorWindow::BuildMenus() {
     File->addSeparator();
     QAction* PrintAct = File->addAction(tr("&Print..."), this, [this] { PrintWithDialog(); });
     PrintAct->setShortcut(QKeySequence::Print);
+    File->addAction(tr("Print pre&view..."), this, [this] { PrintPreview(); });
     File->addAction(tr("&Export as PDF..."), this, [this] { ExportPdfWithDialog(); });
     File->addSeparator();
     QAction* Quit = File->addAction(tr("&Quit"), this, [this] { close(); });
@@ -587,6 +588,16 @@ bool TEditorWindow::PrintJob(const QString& PdfFileName, bool Selection) {
         if (!fInteractive) throw;
         ReportError(PdfFileName.isEmpty() ? tr("Cannot print") : tr("Cannot write %1").arg(PdfFileName), E);
         return false;
+    }
+}
+
+void TEditorWindow::PrintPreview() {
+    try {
+        PreparePrinter(false);
+        fPrinter->Preview();
+    } catch (const std::exception& E) {
+        if (!fInteractive) throw;
+        ReportError(tr("Cannot show the print preview"), E);
     }
 }
 

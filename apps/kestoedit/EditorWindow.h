@@ -98,6 +98,8 @@ public:
     // File > Print: to the system printer when one is installed, else (no printer to
     // print on) to a PDF file the user chooses.
     bool PrintWithDialog();
+    // File > Print preview: the printer component's preview window, modal.
+    void PrintPreview();
     TKestoMemoPrinter* MemoPrinter() const { return fPrinter.get(); }
     const TLanguageHighlighters& Languages() const { return fLanguages; }
 

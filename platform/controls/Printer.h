@@ -39,6 +39,11 @@ public:
     // Usable: a job can start now (a file is chosen or a printer is installed).
     bool Usable() const { return PrintsToFile() || PrinterInstalled(); }
 
+    // The print queue used without a file; empty: the system's default one.
+    const String& PrinterName() const { return fPrinterName; }
+    void SetPrinterName(const String& Value);
+    double DeviceMarginMM(int32_t Side) const { return fMargins[Side & 3]; }  // left, top, right, bottom
+
     const String& Title() const { return fTitle; }
     void SetTitle(const String& Value) { fTitle = Value; }
     // Pixels per inch, the same in both directions: the platform's printers have one
@@ -77,6 +82,7 @@ private:
     std::unique_ptr<Impl> fImpl;
     std::unique_ptr<TCanvas> fCanvas;
     String fFileName;
+    String fPrinterName;
     String fTitle;
     int32_t fRes = 600;
     double fPaperW = 210.0;

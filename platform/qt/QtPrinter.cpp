@@ -10,6 +10,7 @@
 #include "platform/controls/Printer.h"
 #include "platform/qt/QtApp.h"
 #include "platform/qt/QtGraphicsInterop.h"
+#include "platform/qt/QtPrinterInterop.h"
 
 namespace kesto {
 
@@ -51,6 +52,11 @@ void TPrinter::CheckIdle() const {
 void TPrinter::SetOutputFileName(const String& Value) {
     CheckIdle();
     fFileName = Value;
+}
+
+void TPrinter::SetPrinterName(const String& Value) {
+    CheckIdle();
+    fPrinterName = Value;
 }
 
 void TPrinter::SetResolution(int32_t Value) {
@@ -109,13 +115,8 @@ void TPrinter::BeginDoc() {
     qt::EnsureGuiApplication();
     const int32_t Res = fRes;
     auto P = std::make_unique<QPrinter>(QPrinter::HighResolution);
-    if (PrintsToFile()) {
-        P->setOutputFormat(QPrinter::PdfFormat);
-        P->setOutputFileName(QString::fromStdU16String(fFileName));
-    }
+    qt::ToQPrinter(*this, *P);
     P->setResolution(Res);
-    P->setFullPage(false);
-    P->setPageLayout(LayoutOf(fPaperW, fPaperH, fOrientation, fMargins));
     P->setDocName(QString::fromStdU16String(fTitle));
     P->setCreator(QStringLiteral("KestoMemo"));
     if (!fImpl->Painter.begin(P.get())) {
@@ -156,6 +157,37 @@ void TPrinter::Abort() {
     if (!PrintsToFile()) fImpl->Device->abort();
     EndDoc();
 }
+
+namespace qt {
+
+void ToQPrinter(const TPrinter& From, QPrinter& To) {
+    if (From.PrintsToFile()) {
+        To.setOutputFormat(QPrinter::PdfFormat);
+        To.setOutputFileName(QString::fromStdU16String(From.OutputFileName()));
+    } else {
+        To.setOutputFormat(QPrinter::NativeFormat);
+        if (!From.PrinterName().empty()) To.setPrinterName(QString::fromStdU16String(From.PrinterName()));
+    }
+    To.setFullPage(false);
+    const double M[4] = {From.DeviceMarginMM(0), From.DeviceMarginMM(1), From.DeviceMarginMM(2), From.DeviceMarginMM(3)};
+    To.setPageLayout(LayoutOf(From.PaperWidthMM(), From.PaperHeightMM(), From.Orientation(), M));
+}
+
+void FromQPrinter(TPrinter& To, const QPrinter& From) {
+    if (From.outputFormat() == QPrinter::PdfFormat && !From.outputFileName().isEmpty()) {
+        To.SetOutputFileName(From.outputFileName().toStdU16String());
+    } else {
+        To.SetOutputFileName(String());
+        To.SetPrinterName(From.printerName().toStdU16String());
+    }
+    const QPageLayout L = From.pageLayout();
+    // The layout's size is the portrait paper; the orientation turns it.
+    const QSizeF Size = L.pageSize().size(QPageSize::Millimeter);
+    To.SetPaperSizeMM(Size.width(), Size.height());
+    To.SetOrientation(L.orientation() == QPageLayout::Landscape ? poLandscape : poPortrait);
+}
+
+}  // namespace qt
 
 namespace {
 std::unique_ptr<TPrinter>& ThePrinter() {

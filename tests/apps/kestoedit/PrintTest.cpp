@@ -12,6 +12,7 @@
 
 #include "apps/kestoedit/EditorWindow.h"
 #include "platform/controls/Application.h"
+#include "print/kspprev.h"
 #include "tests/apps/kestoedit/KestoeditTestSupport.h"
 
 namespace kesto::kestoedit::test {
@@ -106,4 +107,29 @@ TEST(Printing, AFileThatCannotBeWrittenIsAnError) {
 }  // namespace
 }  // namespace kesto::kestoedit::test
 
+namespace kesto::kestoedit::test {
+namespace {
+
+TEST(Printing, ThePreviewShowsTheTextWithItsHeader) {
+    auto W = NewWindow();
+    W->Memo()->SetText(u"previewed text");
+    const auto Pdf = OutputDir() / "before-preview.pdf";
+    ASSERT_TRUE(W->PrintToPdf(Q(Pdf)));
+    bool Seen = false;
+    W->MemoPrinter()->OnPreview = [&](TObject* Sender) {
+        auto* F = static_cast<TFrmKSPrintPreview*>(Sender);
+        F->OnShow = [&, F](TObject*) {
+            F->FormShow();
+            EXPECT_EQ(F->PageLabel(), u"Page 1/1");
+            EXPECT_EQ(F->KSPrinter->Header(), u"Untitled");
+            Seen = true;
+            F->Close();
+        };
+    };
+    W->PrintPreview();
+    EXPECT_TRUE(Seen);
+}
+
+}  // namespace
+}  // namespace kesto::kestoedit::test
 #endif

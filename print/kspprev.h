@@ -1,0 +1,4 @@
+// The print preview window.
+#pragma once
+
+#include "print/PrintPreview.h"
