@@ -124,7 +124,9 @@ TEST_F(KeysEditorFiles, StartStopRoundTripInEveryForm) {
             SCOPED_TRACE(i);
             EXPECT_EQ(back.Item(i).Key, d.Item(i).Key);
             EXPECT_EQ(back.Item(i).StopKey, d.Item(i).StopKey);
-            if (n != "s.txt") EXPECT_EQ(back.Item(i).Rec, d.Item(i).Rec);
+            if (n != "s.txt") {
+                EXPECT_EQ(back.Item(i).Rec, d.Item(i).Rec);
+            }
         }
     }
 }

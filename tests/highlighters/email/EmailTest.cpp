@@ -42,8 +42,9 @@ TEST(EmailHighlighter, QuoteLevelsAndPrefixes) {
         EXPECT_EQ(q.Context, c.Context) << StringToUtf8(c.Text);
         EXPECT_EQ(q.Prefix, c.Prefix) << StringToUtf8(c.Text);
         // The whole paragraph carries the quote's context.
-        if (c.Context)
+        if (c.Context) {
             for (int32_t x : Ctx(*m, 0)) EXPECT_EQ(x, c.Context) << StringToUtf8(c.Text);
+        }
         m->SetHighlighter(nullptr);
     }
 }

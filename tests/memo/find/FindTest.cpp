@@ -94,7 +94,9 @@ TEST(FindRules, CaseAndWholeWords) {
         auto m = NewMemo(c.Text);
         const bool Found = m->FindTxt(c.Word, true, c.MatchCase, c.Whole, false);
         EXPECT_EQ(Found, c.Expected >= 0) << std::string(c.Text, c.Text + std::char_traits<char16_t>::length(c.Text));
-        if (Found) EXPECT_EQ(Selection(*m).Start, c.Expected);
+        if (Found) {
+            EXPECT_EQ(Selection(*m).Start, c.Expected);
+        }
     }
 }
 
@@ -224,7 +226,9 @@ TEST_P(FindRealText, EveryCombinationAgreesWithADirectSearch) {
         m->SetSelStart(Caret);
         const auto Got = ControlSteps(*m, Word, Fwd, MatchCase, Whole, Global, Want.size());
         EXPECT_EQ(Got, Want);
-        if (!MatchCase && !Whole && Global) EXPECT_FALSE(Want.empty());
+        if (!MatchCase && !Whole && Global) {
+            EXPECT_FALSE(Want.empty());
+        }
     }
 }
 
