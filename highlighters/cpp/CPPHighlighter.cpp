@@ -398,48 +398,10 @@ bool TCPPHighlighter::KeywordDiffers(int Index) const {
 }
 
 void TCPPHighlighter::WriteNewFormats(TWriter* Writer) {
-    Writer->WriteListBegin();
-    TExtKeywordList* k = Keywords();
-    for (int i = 0; i < k->GetCount(); ++i) {
-        if (!KeywordDiffers(i)) continue;
-        const TKeywordInfo& b = k->KeyInfoLen(i)->BasicPart;
-        Writer->WriteInteger(i);
-        Writer->WriteInteger(b.Options.Bits());
-        Writer->WriteInteger(b.Style.Bits());
-        Writer->WriteInteger(b.ContextNumber);
-        Writer->WriteInteger(b.Cursor);
-        Writer->WriteInteger(b.Backgnd);
-        Writer->WriteInteger(b.Foregnd);
-    }
-    Writer->WriteListEnd();
+    WriteKeywordFormats(Writer, [this](int i) { return KeywordDiffers(i); });
 }
 
-void TCPPHighlighter::ReadNewFormats(TReader* Reader) {
-    Reader->ReadListBegin();
-    TExtKeywordList* k = Keywords();
-    k->BeginUpdate();
-    try {
-        while (!Reader->EndOfList()) {
-            int32_t v[7];
-            for (int32_t& x : v) x = Reader->ReadInteger();
-            // Indexes outside the table are read and ignored.
-            if (v[0] < 0 || v[0] >= k->GetCount() || v[0] >= int32_t(fReadFormats.size())) continue;
-            TKeywordInfo& b = k->KeyInfoLen(v[0])->BasicPart;
-            b.Options = TWordOptions::FromBits(uint8_t(v[1] & 0x1F));
-            b.Style = TKestoFontStyles::FromBits(uint8_t(v[2] & 0x3F));
-            b.ContextNumber = v[3];
-            b.Cursor = TCursor(v[4]);
-            b.Backgnd = v[5];
-            b.Foregnd = v[6];
-            fReadFormats[size_t(v[0])] = true;
-        }
-        Reader->ReadListEnd();
-    } catch (...) {
-        k->EndUpdate();
-        throw;
-    }
-    k->EndUpdate();
-}
+void TCPPHighlighter::ReadNewFormats(TReader* Reader) { ReadKeywordFormats(Reader, fReadFormats); }
 
 void TCPPHighlighter::DefineProperties(TFiler* Filer) {
     TCustomExtHighlighter::DefineProperties(Filer);

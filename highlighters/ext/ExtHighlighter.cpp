@@ -9,7 +9,9 @@
 #include <emmintrin.h>
 #endif
 
+#include "platform/rtl/Filer.h"
 #include "platform/rtl/TypInfo.h"
+#include "platform/rtl/UpdateGuard.h"
 #include "support/highlight/DynStyles.h"
 #include "support/highlight/StartStopParser.h"
 #include "support/store/Navigator.h"
@@ -1210,6 +1212,49 @@ void TExtHighlighter::GetPublishedProperties(TPropList& List) {
     List.AddMethod(u"OnKeyword");
     List.AddMethod(u"OnStart");
     List.AddMethod(u"OnStop");
+}
+
+// ---- Keyword formats in streams -----------------------------------------------------------
+
+void TCustomExtHighlighter::WriteKeywordFormats(TWriter* Writer, const std::function<bool(int)>& Differs) {
+    Writer->WriteListBegin();
+    TExtKeywordList* k = Keywords();
+    for (int i = 0; i < k->GetCount(); ++i) {
+        if (!Differs(i)) continue;
+        const TKeywordInfo& b = k->KeyInfoLen(i)->BasicPart;
+        Writer->WriteInteger(i);
+        Writer->WriteInteger(b.Options.Bits());
+        Writer->WriteInteger(b.Style.Bits());
+        Writer->WriteInteger(b.ContextNumber);
+        Writer->WriteInteger(b.Cursor);
+        Writer->WriteInteger(b.Backgnd);
+        Writer->WriteInteger(b.Foregnd);
+    }
+    Writer->WriteListEnd();
+}
+
+void TCustomExtHighlighter::SetKeywordFormat(int Index, const int32_t* V, std::vector<bool>& Read) {
+    TExtKeywordList* k = Keywords();
+    if (Index < 0 || Index >= k->GetCount() || Index >= int(Read.size())) return;
+    TKeywordInfo& b = k->KeyInfoLen(Index)->BasicPart;
+    b.Options = TWordOptions::FromBits(uint8_t(V[0] & 0x1F));
+    b.Style = TKestoFontStyles::FromBits(uint8_t(V[1] & 0x3F));
+    b.ContextNumber = V[2];
+    b.Cursor = TCursor(V[3]);
+    b.Backgnd = V[4];
+    b.Foregnd = V[5];
+    Read[size_t(Index)] = true;
+}
+
+void TCustomExtHighlighter::ReadKeywordFormats(TReader* Reader, std::vector<bool>& Read) {
+    Reader->ReadListBegin();
+    TUpdateGuard<TExtKeywordList> Guard(Keywords());
+    while (!Reader->EndOfList()) {
+        int32_t v[7];
+        for (int32_t& x : v) x = Reader->ReadInteger();
+        SetKeywordFormat(v[0], v + 1, Read);
+    }
+    Reader->ReadListEnd();
 }
 
 }  // namespace kesto

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "highlighters/ext/ExtLists.h"
 #include "support/highlight/Highlighter.h"
@@ -91,6 +92,17 @@ class TCustomExtHighlighter : public TKestoHighlighter {
     void GetPublishedProperties(TPropList& List) override;
 
   protected:
+    // The stream form of keyword formats the language highlighters keep as "ModFormats":
+    // each keyword for which Differs is true, as its index, options, style, context, cursor,
+    // background and foreground.
+    void WriteKeywordFormats(TWriter* Writer, const std::function<bool(int)>& Differs);
+    // Reads that form back. An entry for an index outside the list or beyond Read is read and
+    // ignored; each one applied is marked in Read.
+    void ReadKeywordFormats(TReader* Reader, std::vector<bool>& Read);
+    // Sets keyword Index from V (options, style, context, cursor, background, foreground),
+    // under the same rule.
+    void SetKeywordFormat(int Index, const int32_t* V, std::vector<bool>& Read);
+
     // PassesParagraph for a class whose FindStart and FindStop are the ones of this class:
     // true when no pair may open or close in the paragraph (no start key's first character
     // there for the pairs that may open under Rec, no stop key of the section in force),

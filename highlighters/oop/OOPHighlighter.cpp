@@ -1,5 +1,7 @@
 #include "highlighters/oop/OOPHighlighter.h"
 
+#include "platform/rtl/UpdateGuard.h"
+
 #include "platform/rtl/Filer.h"
 #include "platform/rtl/TypInfo.h"
 #include "support/highlight/DynStyles.h"
@@ -419,71 +421,21 @@ bool TOOPHighlighter::KeywordDiffers(int Index) const {
 }
 
 void TOOPHighlighter::WriteNewFormats(TWriter* Writer) {
-    Writer->WriteListBegin();
-    TExtKeywordList* k = Keywords();
-    for (int i = 0; i < k->GetCount(); ++i) {
-        if (!KeywordDiffers(i)) continue;
-        const TKeywordInfo& b = k->KeyInfoLen(i)->BasicPart;
-        Writer->WriteInteger(i);
-        Writer->WriteInteger(b.Options.Bits());
-        Writer->WriteInteger(b.Style.Bits());
-        Writer->WriteInteger(b.ContextNumber);
-        Writer->WriteInteger(b.Cursor);
-        Writer->WriteInteger(b.Backgnd);
-        Writer->WriteInteger(b.Foregnd);
-    }
-    Writer->WriteListEnd();
+    WriteKeywordFormats(Writer, [this](int i) { return KeywordDiffers(i); });
 }
 
-// Options, style, context, cursor, background, foreground of keyword Index.
-void TOOPHighlighter::SetKeywordFormat(int Index, const int32_t* V) {
-    TExtKeywordList* k = Keywords();
-    // Indexes outside the table are read and ignored.
-    if (Index < 0 || Index >= k->GetCount() || Index >= int(fReadFormats.size())) return;
-    TKeywordInfo& b = k->KeyInfoLen(Index)->BasicPart;
-    b.Options = TWordOptions::FromBits(uint8_t(V[0] & 0x1F));
-    b.Style = TKestoFontStyles::FromBits(uint8_t(V[1] & 0x3F));
-    b.ContextNumber = V[2];
-    b.Cursor = TCursor(V[3]);
-    b.Backgnd = V[4];
-    b.Foregnd = V[5];
-    fReadFormats[size_t(Index)] = true;
-}
+void TOOPHighlighter::ReadNewFormats(TReader* Reader) { ReadKeywordFormats(Reader, fReadFormats); }
 
-void TOOPHighlighter::ReadNewFormats(TReader* Reader) {
-    Reader->ReadListBegin();
-    TExtKeywordList* k = Keywords();
-    k->BeginUpdate();
-    try {
-        while (!Reader->EndOfList()) {
-            int32_t v[7];
-            for (int32_t& x : v) x = Reader->ReadInteger();
-            SetKeywordFormat(v[0], v + 1);
-        }
-        Reader->ReadListEnd();
-    } catch (...) {
-        k->EndUpdate();
-        throw;
-    }
-    k->EndUpdate();
-}
-
+// The older form: the formats of every keyword in order, without indexes.
 void TOOPHighlighter::ReadOldFormats(TReader* Reader) {
     Reader->ReadListBegin();
-    TExtKeywordList* k = Keywords();
-    k->BeginUpdate();
-    try {
-        for (int i = 0; !Reader->EndOfList(); ++i) {
-            int32_t v[6];
-            for (int32_t& x : v) x = Reader->ReadInteger();
-            SetKeywordFormat(i, v);
-        }
-        Reader->ReadListEnd();
-    } catch (...) {
-        k->EndUpdate();
-        throw;
+    TUpdateGuard<TExtKeywordList> Guard(Keywords());
+    for (int i = 0; !Reader->EndOfList(); ++i) {
+        int32_t v[6];
+        for (int32_t& x : v) x = Reader->ReadInteger();
+        SetKeywordFormat(i, v, fReadFormats);
     }
-    k->EndUpdate();
+    Reader->ReadListEnd();
 }
 
 void TOOPHighlighter::DefineProperties(TFiler* Filer) {

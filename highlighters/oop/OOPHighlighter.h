@@ -123,7 +123,6 @@ private:
     bool ConfirmRestyle(THighlightInfo& Info, THighlightInfo& Previous);
     void StylePair(int32_t Pair, const THighlightInfo& Info);
     bool KeywordDiffers(int Index) const;
-    void SetKeywordFormat(int Index, const int32_t* V);
 
     std::unique_ptr<THighlightInfo> fOOPKeywords;
     std::unique_ptr<THighlightInfo> fPreviousOOPKeywords;
