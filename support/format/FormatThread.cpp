@@ -1,5 +1,7 @@
 #include "support/format/FormatThread.h"
 
+#include <exception>
+
 #include "support/format/FormatControl.h"
 
 namespace kesto {
@@ -22,14 +24,17 @@ void TksFormatThread::Execute() {
     while (!Terminated()) {
         if (fFormatEvent->WaitFor(INFINITE) != wrSignaled) break;
         if (Terminated()) break;
+        std::exception_ptr Error;
         try {
             Synchronize([this] { UpdateChunck(); });
         } catch (...) {
-            // The slice re-armed what is left before it raised; its error belongs to the
-            // control's thread, raised there by the event loop. The call holds no reference
-            // to this thread, which may be gone by then.
-            Queue(this, [Error = std::current_exception()] { std::rethrow_exception(Error); });
+            Error = std::current_exception();
         }
+        // The slice re-armed what is left before it raised; its error belongs to the control's
+        // thread, raised there by the event loop. The handler here has ended and the one
+        // reference is moved into the call, so the control's thread alone holds the error from
+        // then on. The call holds no reference to this thread, which may be gone by then.
+        if (Error) Queue(this, [Error = std::move(Error)] { std::rethrow_exception(Error); });
     }
 }
 
