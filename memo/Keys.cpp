@@ -67,7 +67,7 @@ void TKestoMemo::KeyUp(uint16_t& Key, TShiftState Shift) {
 // -----------------------------------------------------------------------------------------
 
 void TKestoMemo::KeyDown(uint16_t& Key, TShiftState Shift) {
-    // 1.
+    // The OnKeyDown event first.
     TksFormatMemo::KeyDown(Key, Shift);
     const bool S = Shift.Contains(ssShift), A = Shift.Contains(ssAlt), C = Shift.Contains(ssCtrl);
     if (S && A && !C)
@@ -75,9 +75,9 @@ void TKestoMemo::KeyDown(uint16_t& Key, TShiftState Shift) {
     else if (!A)
         fBlockOperation = false;
     if (Key == 0) return;
-    // 2.
+    // Keys wait while an update lock is held.
     if (fLockedCount > 0) return;
-    // 3. A drag of the selection owns the keyboard: Ctrl makes it a copy, Escape ends it.
+    // A drag of the selection owns the keyboard: Ctrl makes it a copy, Escape ends it.
     if (fDragging) {
         if (Key == VK_CONTROL && !fDraggingOutside) {
             Screen->SetCursor(crKsDragCopy);
@@ -92,23 +92,23 @@ void TKestoMemo::KeyDown(uint16_t& Key, TShiftState Shift) {
         }
         return;
     }
-    // 4.
+    // A display-only control only scrolls.
     if (fDisplayOnly) {
         if (DisplayOnlyKey(Key, C)) Key = 0;
         return;
     }
-    // 5.
+    // The style, clipboard and undo hot keys.
     if (C && !A && !fReadOnly && fEnableHotKeys && HotKey(Key, S)) {
         Key = 0;
         return;
     }
-    // 6. Consumed here, so the default handling does not pop a menu a second time.
+    // The context-menu key, consumed here, so the default handling does not pop a menu a second time.
     if (Key == VK_APPS) {
         Key = 0;
         ContextMenuKey();
         return;
     }
-    // 7.
+    // Movement and deletion keys.
     if (Key < 48) EditingKey(Key, Shift);
 }
 
@@ -239,7 +239,7 @@ void TKestoMemo::EditingKey(uint16_t& Key, TShiftState Shift) {
     }
     if (R == TKeyOutcome::Done) return;
     if (R == TKeyOutcome::Move) ApplyMove(S, T.get());
-    // 8. The common tail.
+    // After every key that moved or edited: a new undo step, the caret, the block's ends.
     fUndo.SetBreak(true);
     UpdateCaret();
     if (fBlockSelection && S) {

@@ -161,9 +161,9 @@ void TKestoMemo::MouseMove(TShiftState Shift, int32_t X, int32_t Y) {
 }
 
 void TKestoMemo::ButtonMove(TShiftState Shift, int32_t X, int32_t Y) {
-    // 1.
+    // Below the last line counts as on it.
     Y = std::min(Y, TextBottom() - 1);
-    // 2. Automatic scrolling: any distance while selecting; a dragged selection only near
+    // Automatic scrolling: any distance while selecting; a dragged selection only near
     // the window, so a drag held far outside does not scroll.
     const int32_t W = ClientWidth(), H = ClientHeight();
     TMouseScrollType Dir = msNoScroll;
@@ -195,7 +195,7 @@ void TKestoMemo::ButtonMove(TShiftState Shift, int32_t X, int32_t Y) {
     } else {
         SelectingMove(X);
     }
-    // 6.
+    // After a double click the selection grows by whole words.
     if (fDblClick && !fDragging && fStartLineSelection < 0) WordwiseMove();
 }
 
@@ -357,12 +357,12 @@ void TKestoMemo::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, in
     {
         TSelMoveHold Hold(fSelMoveUpdateCount, this);
         if (Button == mbLeft && fLockedCount == 0) {
-            // 1.
+            // Where the press is, in the text.
             fLastMousePt = TPoint{X, Y};
             PlaceMouseNav(X, Y);
             fMouseDownPos = fMouseNav->Pos();
             fXCaretRunningPos = INT32_MIN;
-            // 2. A display-only control has no caret or selection to place.
+            // A display-only control has no caret or selection to place.
             if (fDisplayOnly) {
                 fBlockSelection = false;
             } else {
@@ -370,7 +370,7 @@ void TKestoMemo::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, in
                 if (Shift.Contains(ssDouble)) return;
                 fExtraCols.clear();
                 if (fMouseInSel && !fReadOnly) {
-                    // 3. A drag of the selection starts.
+                    // A drag of the selection starts.
                     fDragging = true;
                     fDraggingOutside = false;
                     fcp = fMouseNav;
@@ -387,13 +387,13 @@ void TKestoMemo::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, in
         }
     }
     if (!*Alive) return;
-    // 7.
+    // A press gives the control the focus.
     if (HandleAllocated() && !Focused() && CanFocus()) SetFocus();
     if (OnAfterMouseDown) OnAfterMouseDown(this, Button, Shift, X, Y);
 }
 
 void TKestoMemo::PressSelect(TShiftState Shift, int32_t X, int32_t Y) {
-    // 4.
+    // A click places the caret; with Shift it extends the selection; Alt starts a block.
     fStartLineSelection = -1;
     const bool Extend = Shift.Contains(ssShift);
     if (!Extend) SetSelLength(0);
@@ -415,14 +415,14 @@ void TKestoMemo::PressSelect(TShiftState Shift, int32_t X, int32_t Y) {
     ApplyMove(Extend, T.get());
     fExtraCols = Extra;
     if (NewBlock) fBlockSelection = true;
-    // 6.
+    // The next typing starts a new undo step.
     fUndo.SetBreak(true);
     UpdateCaret();
     if (NewBlock) fBlockStartCol = fBlockStopCol = CaretBlockColumn();
 }
 
 void TKestoMemo::SelectMarginLine() {
-    // 5. The whole line, with its paragraph break when it is its paragraph's last.
+    // The whole line, with its paragraph break when it is its paragraph's last.
     const int32_t Start = fMouseNav->Pos();
     auto E = std::make_unique<TKestoNavigator>(this);
     E->Assign(fMouseNav);
@@ -454,7 +454,7 @@ void TKestoMemo::MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int3
     const std::shared_ptr<bool> Alive = fAlive;
     bool Popup = true;
     if (Button == mbLeft) {
-        // 1.
+        // The end of a double click's word selection.
         if (fDblClick) {
             fExtraCols.clear();
             UpdateCaret();
@@ -467,26 +467,26 @@ void TKestoMemo::MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int3
         RestoreHoverCursor();
     }
     if (fDragging && Button == mbLeft) {
-        // 2.
+        // A drag of the selection drops here.
         EndDrag(Shift, X, Y);
         if (!*Alive) return;
         TksFormatMemo::MouseUp(Button, Shift, X, Y);
         return;
     }
-    // 3.
+    // A click that did not move reports the attribute under it.
     if (fMouseNav->Pos() == fMouseDownPos || Button == mbRight) Popup = ContextClick(Button);
     if (!*Alive) return;
-    // 4.
+    // Then the OnMouseUp event.
     TksFormatMemo::MouseUp(Button, Shift, X, Y);
     if (!*Alive) return;
-    // 5. An assigned menu pops on the window's context-menu request instead.
+    // An assigned menu pops on the window's context-menu request instead.
     if (Button == mbRight && Popup) {
         TPoint P{X, Y};
         if (HandleAllocated()) P = ClientToScreen(P);
         ShowContextMenu(P, false);
         if (!*Alive) return;
     }
-    // 6.
+    // The caret ends in view.
     if (Button == mbLeft && !fDisplayOnly) ScrollInView();
 }
 

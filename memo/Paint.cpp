@@ -636,13 +636,13 @@ void TKestoMemo::WMPaint(TMessage& Message) {
                            Pic, fFixedBMPBackground, Top, PicH, PicW, Color());
         }
     }
-    // 7. Below the text.
+    // Below the text.
     if (y < Upd.Bottom) {
         const int32_t Top = int32_t(std::max<int64_t>(y, Upd.Top));
         BackgroundFill(DC, TRect{Upd.Left, Top, Upd.Right, Upd.Bottom}, Pic, fFixedBMPBackground, Top, PicH, PicW,
                        Color());
     }
-    // 8. End-of-text mark.
+    // End-of-text mark.
     if (fEndOfTextPen->Color() != TColor(-1) && v >= First && v <= Last + 1) {
         const int64_t my = v * LH + fEndOfTextPen->Width() / 2 - fTopOrigin;
         if (my >= Upd.Top - fEndOfTextPen->Width() && my < Upd.Bottom + fEndOfTextPen->Width()) {
@@ -651,7 +651,7 @@ void TKestoMemo::WMPaint(TMessage& Message) {
             DC->LineTo(Upd.Right, int32_t(my));
         }
     }
-    // 9. Right line.
+    // Right line.
     if (fRightLinePos != 0) {
         const int64_t x = fRightLinePos > 0 ? int64_t(fSpaceWidth) * fRightLinePos + fLeftMargin - fDisplayLeft
                                             : int64_t(fLeftMargin) - fDisplayLeft - fRightLinePos;

@@ -178,12 +178,12 @@ void TksFormatMemo::FormatNow(int32_t FromPar, int32_t ToPar, bool Force, bool P
     }
 
     if (R.Any) {
-        // 5.1 A running line selection after the range moves with it.
+        // A running line selection after the range moves with it.
         if (fStartLineSelection >= 0) fStartLineSelection = fStartLineSelection > Running ? fStartLineSelection + R.Total : -1;
-        // 5.2
+        // Navigators in the laid-out range locate again; the line count follows.
         InvalidateNavs(INavigators(), L->ParAt(FromPar)->StartOffset, ToPar);
         L->fTrueLineCount += R.Total;
-        // 5.3
+        // Lines came or went: later paragraphs move, and the view keeps its top line.
         if (R.Visible != 0) {
             L->fVisibleLineCount += R.Visible;
             L->UpdateLines(ToPar + 1, R.Visible);
@@ -197,7 +197,7 @@ void TksFormatMemo::FormatNow(int32_t FromPar, int32_t ToPar, bool Force, bool P
                 }
             }
         }
-        // 5.4
+        // The caret and the horizontal range follow the new lines.
         if (OnScreen) {
             if (R.CaretLaid || (R.Visible != 0 && R.CaretPar > FromPar)) UpdateCaret();
             if (TrackMax && fMaxLineWidth != OldMaxWidth) UpdateHScroll();
