@@ -216,6 +216,280 @@ bool HasStyleCode(PCChar t, int32_t Len) {
 
 }  // namespace
 
+// The working state and the steps of one load: the text is read in chunks into shared
+// buffers, cut into paragraphs at its breaks, and each paragraph's record is appended in
+// place.
+struct TParagraphsList::TLoad {
+    TLoad(TParagraphsList& Store, TStream* Stream, bool Ascii, Char NullReplacement, bool DiscardTrailingSpaces,
+          TkssLineBreak& LineBreak, const TNotifyEvent& OnProgress, uint32_t Interval)
+        : L(Store), Stream(Stream), Reader(Stream, Ascii), NullReplacement(NullReplacement),
+          DiscardTrailingSpaces(DiscardTrailingSpaces), LineBreak(LineBreak), OnProgress(OnProgress),
+          Interval(Interval), StaticFmt(Store.fStaticFormat), PerBlock(Store.ElementsPerBuffer()),
+          SlotSpace(size_t(Store.ElementSpace())) {
+        Deadline = OnProgress ? GetTickCount64() + Interval : 0;
+    }
+
+    void Run();
+    void Finish();
+
+private:
+    void OpenFirstBuffer();
+    void ScanBuffer();
+    bool ReadMore();
+    bool MoveToLargerBuffer();
+    [[gnu::always_inline]] inline void AddParagraph(int32_t Stop, bool Last);
+    [[gnu::always_inline]] inline void AppendRecord(ParInfo& r);
+    void ReportProgress();
+    void ShrinkBuffer(int32_t Keep);
+    void EndOfText();
+
+    TParagraphsList& L;
+    TStream* Stream;
+    TCharReader Reader;
+    const Char NullReplacement;
+    const bool DiscardTrailingSpaces;
+    TkssLineBreak& LineBreak;
+    const TNotifyEvent& OnProgress;
+    const uint32_t Interval;
+    const bool StaticFmt;
+    TKestoFontStyles S;         // running style
+    TKestoFontStyles ParStyle;  // style at the start of the paragraph being read
+    Char P = 0;                 // previous break character, 0 for none
+    PChar Buf = nullptr;
+    size_t BufIndex = 0;  // its entry in fBufferList
+    int32_t Cap = 0;      // characters the buffer holds (a NUL more fits)
+    int32_t Filled = 0;   // characters read into it
+    int32_t j = 0;        // scan index
+    int32_t k = 0;        // start of the paragraph being read
+    int32_t FirstParOfBuf = 0;
+    bool StoppedAtNull = false;
+    uint64_t Deadline = 0;
+    uint8_t* NextSlot = nullptr;  // where record fCount goes
+    int32_t SlotsLeft = 0;        // slots from there to the end of its block
+    const int32_t PerBlock;
+    const size_t SlotSpace;
+};
+
+// Adds the paragraph Buf[k .. Stop-1]; Last: no break follows it.
+void TParagraphsList::TLoad::AddParagraph(int32_t Stop, bool Last) {
+    int32_t Len = Stop - k;
+    if (DiscardTrailingSpaces)
+        while (Len > 0 && IsBlank(Buf[k + Len - 1])) --Len;
+    const int64_t NewLen = int64_t(L.fTextLen) + Len + (Last ? 0 : 2);
+    if (NewLen > kMaxPos || L.fCount == std::numeric_limits<int32_t>::max()) RaiseTextTooLong();
+    Buf[k + Len] = 0;
+    ParInfo r;
+    r.ParText = Buf + k;
+    r.StartOffset = L.fTextLen;
+    r.StartLine = L.fCount;
+    if (Len < 0xFFFF && ParStyle.Empty()) {
+        r.ParLength = uint16_t(Len);
+    } else {
+        SetParLength(r, Len);
+        LineInfo Line;
+        Line.Stop = Len;
+        Line.JustifyStart = Len;
+        Line.StartAttrib = ParStyle;
+        SetFirstLine(r, Line);
+    }
+    AppendRecord(r);
+    L.fTextLen = int32_t(NewLen);
+    ParStyle = S;
+    if (OnProgress && L.fCount % kProgressParStep == 0) ReportProgress();
+}
+
+// Appended in place: the record is written whole, so the slot needs no zeroing. Blocks
+// never move, so the next slot is only looked up when a block is entered.
+void TParagraphsList::TLoad::AppendRecord(ParInfo& r) {
+    if (SlotsLeft == 0) {
+        if (L.fCount >= L.fCapacity) {
+            try {
+                // Grown by an eighth at a time, not a block at a time: every growth reallocates
+                // the table of blocks, and a table regrown by one entry per block leaves a
+                // trail of freed tables in the heap (about 17 MB for 3 million paragraphs).
+                L.SetCapacity(L.fCount + L.fCount / kRecordGrowthDiv + 1);
+            } catch (...) {
+                ReleaseParInfo(r);
+                throw;
+            }
+        }
+        NextSlot = L.Slot(L.fCount);
+        SlotsLeft = PerBlock - L.fCount % PerBlock;
+    }
+    *reinterpret_cast<pParInfo>(NextSlot) = r;
+    NextSlot += SlotSpace;
+    --SlotsLeft;
+    ++L.fCount;
+}
+
+void TParagraphsList::TLoad::ReportProgress() {
+    const uint64_t Now = GetTickCount64();
+    if (Now < Deadline) return;
+    L.fLoadPosition = ClampPos(Stream->Position());
+    Deadline = Now + Interval;
+    OnProgress(&L);
+}
+
+// Replaces the current buffer, whose first Keep characters are still needed, by an
+// exact-size copy and points the paragraphs read into it at the copy.
+void TParagraphsList::TLoad::ShrinkBuffer(int32_t Keep) {
+    PChar Copy = ksStrAlloc(Keep);
+    std::memcpy(Copy, Buf, size_t(Keep) * sizeof(Char));
+    for (int32_t i = FirstParOfBuf; i < L.fCount; ++i) {
+        pParInfo r = L.ParAt(i);
+        r->ParText = Copy + (r->ParText - Buf);
+    }
+    ksStrFree(Buf);
+    Buf = Copy;
+    L.fBufferList[BufIndex].Buf = Copy;
+    Cap = Keep - 1;
+}
+
+void TParagraphsList::TLoad::OpenFirstBuffer() {
+    Cap = kLoadChunk;
+    L.fBufferList.push_back(TBufferRecord{nullptr, 0, 0});
+    BufIndex = L.fBufferList.size() - 1;
+    Buf = ksStrAlloc(Cap + 1);
+    L.fBufferList[BufIndex].Buf = Buf;
+    Filled = Reader.Fill(Buf, Cap);
+}
+
+// Walks what is read of the buffer: breaks end paragraphs (a CR LF or LF CR pair is one
+// break), style codes move the running style, a NUL ends the text or is replaced.
+void TParagraphsList::TLoad::ScanBuffer() {
+    while (j < Filled) {
+        const Char c = Buf[j];
+        if (c > 25) {
+            P = 0;
+            j = SkipOrdinary(Buf, j + 1, Filled);
+            continue;
+        }
+        if (c == 0) {
+            if (NullReplacement == 0) {
+                StoppedAtNull = true;
+                return;
+            }
+            // The replacement is looked at like any character read.
+            Buf[j] = NullReplacement;
+            continue;
+        }
+        if (c == 10 || c == 13) {
+            if (j == k && P != 0 && P != c) {
+                Buf[j] = 0;
+                k = j + 1;
+                LineBreak = c == 10 ? ksbCRLF : ksbLFCR;
+                P = 0;
+            } else {
+                LineBreak = c == 10 ? ksbLF : ksbCR;
+                P = c;
+                AddParagraph(j, false);
+                k = j + 1;
+            }
+            ++j;
+            continue;
+        }
+        if (StaticFmt) XORStyleCode(S, c);
+        P = 0;
+        ++j;
+    }
+}
+
+// Fills the rest of a buffer that is not full; false at the end of the input.
+bool TParagraphsList::TLoad::ReadMore() {
+    const int32_t n = Reader.Fill(Buf + Filled, Cap - Filled);
+    if (n == 0) return false;
+    Filled += n;
+    return true;
+}
+
+// The buffer is full: the unfinished paragraph moves to a new one. The room grows with the
+// paragraph, so that one long paragraph is copied a logarithmic number of times, not once
+// per chunk read. False at the end of the input.
+bool TParagraphsList::TLoad::MoveToLargerBuffer() {
+    const int32_t Unfinished = j - k;
+    if (int64_t(Unfinished) + kLoadChunk + 1 > kMaxPos) RaiseTextTooLong();
+    const int64_t NewCap = std::min(int64_t(Unfinished) + std::max(Unfinished, kLoadChunk), kMaxPos - 1);
+    PChar NewBuf = ksStrAlloc(int32_t(NewCap) + 1);
+    int32_t n = 0;
+    try {
+        n = Reader.Fill(NewBuf + Unfinished, kLoadChunk);
+        if (n > 0 && k > 0) L.fBufferList.push_back(TBufferRecord{NewBuf, 0, 0});
+    } catch (...) {
+        ksStrFree(NewBuf);
+        throw;
+    }
+    if (n == 0) {
+        ksStrFree(NewBuf);
+        return false;
+    }
+    if (Unfinished > 0) std::memcpy(NewBuf, Buf + k, size_t(Unfinished) * sizeof(Char));
+    if (k > 0) {
+        // The old buffer keeps its place in the list, the new one follows it.
+        if (k < Cap - Cap / 8) ShrinkBuffer(k + 1);
+        BufIndex = L.fBufferList.size() - 1;
+    } else {
+        ksStrFree(Buf);
+        L.fBufferList[BufIndex].Buf = NewBuf;
+    }
+    Buf = NewBuf;
+    Cap = int32_t(NewCap);
+    Filled = Unfinished + n;
+    j = Unfinished;
+    k = 0;
+    FirstParOfBuf = L.fCount;
+    return true;
+}
+
+// The last paragraph, the buffer's unused room, and where the stream was left.
+void TParagraphsList::TLoad::EndOfText() {
+    AddParagraph(j, true);
+    // A buffer mostly left empty (a short text, the end of a long one) is not kept whole.
+    if (j + 1 < Cap - Cap / 8) ShrinkBuffer(j + 1);
+    if (StoppedAtNull) {
+        L.fLoadStoppedAtNull = true;
+        const int64_t Consumed = Reader.Delivered() - (Filled - j);
+        Stream->SetPosition(Reader.Start() + Consumed * Reader.BytesPerChar());
+    }
+    L.fLoadOddLastByte = Reader.OddLastByte() && !StoppedAtNull;
+    L.fLoadPosition = ClampPos(Stream->Position());
+}
+
+void TParagraphsList::TLoad::Run() {
+    OpenFirstBuffer();
+    for (;;) {
+        ScanBuffer();
+        if (StoppedAtNull) break;
+        if (Filled < Cap ? !ReadMore() : !MoveToLargerBuffer()) break;
+    }
+    EndOfText();
+}
+
+// Leaves the store sound whether the load ended or failed.
+void TParagraphsList::TLoad::Finish() {
+    if (L.fCount == 0) {
+        // The store always holds a paragraph, even after a failed load.
+        ParInfo Empty;
+        Empty.ParState = {kspOwnTextBuffer};
+        L.Add(&Empty);
+        L.fTextLen = 0;
+    }
+    // The capacity grown ahead in steps is given back: only whole unused blocks go.
+    if (L.fCapacity > L.fCount) L.SetCapacity(L.fCount);
+    // A failed read can leave the last paragraph read counted with a break after it.
+    pParInfo LastPar = L.ParAt(L.fCount - 1);
+    L.fTextLen = LastPar->StartOffset + GetParLength(*LastPar);
+    L.fModified = false;
+    L.fModStartPar = 0;
+    L.fModStartLine = 0;
+    L.fModStopPar = L.fCount - 1;
+    L.fModLinesOffset = 0;
+    L.fLastStartStopParsed = -1;
+    L.fUpdateStartPar = 0;
+    L.fUpdateStopPar = L.fCount - 1;
+    L.fTrueLineCount = L.fCount;
+    L.fVisibleLineCount = L.fCount;
+}
+
 void TParagraphsList::LoadFromStream(TStream* Stream, bool Ascii, Char NullReplacement, bool DiscardTrailingSpaces,
                                      TkssLineBreak& LineBreak, const TNotifyEvent& OnProgress, uint32_t Interval) {
     // The text is rebuilt from nothing; the control cleans up before, this keeps the
@@ -225,224 +499,14 @@ void TParagraphsList::LoadFromStream(TStream* Stream, bool Ascii, Char NullRepla
     fLoadStoppedAtNull = false;
     fLoadOddLastByte = false;
     fLoadPosition = 0;
-
-    TCharReader Reader(Stream, Ascii);
-    const bool StaticFmt = fStaticFormat;
-    TKestoFontStyles S;         // running style
-    TKestoFontStyles ParStyle;  // style at the start of the paragraph being read
-    Char P = 0;                 // previous break character, 0 for none
-    PChar Buf = nullptr;
-    size_t BufIndex = 0;      // its entry in fBufferList
-    int32_t Cap = 0;          // characters the buffer holds (a NUL more fits)
-    int32_t Filled = 0;       // characters read into it
-    int32_t j = 0;            // scan index
-    int32_t k = 0;            // start of the paragraph being read
-    int32_t FirstParOfBuf = 0;
-    bool StoppedAtNull = false;
-    uint64_t Deadline = OnProgress ? GetTickCount64() + Interval : 0;
-    uint8_t* NextSlot = nullptr;  // where record fCount goes
-    int32_t SlotsLeft = 0;        // slots from there to the end of its block
-    const int32_t PerBlock = ElementsPerBuffer();
-    const size_t SlotSpace = size_t(ElementSpace());
-
-    // Adds the paragraph Buf[k .. Stop-1]; Last: no break follows it.
-    auto Complete = [&](int32_t Stop, bool Last) {
-        int32_t L = Stop - k;
-        if (DiscardTrailingSpaces)
-            while (L > 0 && IsBlank(Buf[k + L - 1])) --L;
-        const int64_t NewLen = int64_t(fTextLen) + L + (Last ? 0 : 2);
-        if (NewLen > kMaxPos || fCount == std::numeric_limits<int32_t>::max()) RaiseTextTooLong();
-        Buf[k + L] = 0;
-        ParInfo r;
-        r.ParText = Buf + k;
-        r.StartOffset = fTextLen;
-        r.StartLine = fCount;
-        if (L < 0xFFFF && ParStyle.Empty()) {
-            r.ParLength = uint16_t(L);
-        } else {
-            SetParLength(r, L);
-            LineInfo Line;
-            Line.Stop = L;
-            Line.JustifyStart = L;
-            Line.StartAttrib = ParStyle;
-            SetFirstLine(r, Line);
-        }
-        // Appended in place: the record is written whole, so the slot needs no zeroing.
-        // Blocks never move, so the next slot is only looked up when a block is entered.
-        if (SlotsLeft == 0) {
-            if (fCount >= fCapacity) {
-                try {
-                    // Grown by an eighth at a time, not a block at a time: every growth reallocates
-                    // the table of blocks, and a table regrown by one entry per block leaves a
-                    // trail of freed tables in the heap (about 17 MB for 3 million paragraphs).
-                    SetCapacity(fCount + fCount / kRecordGrowthDiv + 1);
-                } catch (...) {
-                    ReleaseParInfo(r);
-                    throw;
-                }
-            }
-            NextSlot = Slot(fCount);
-            SlotsLeft = PerBlock - fCount % PerBlock;
-        }
-        *reinterpret_cast<pParInfo>(NextSlot) = r;
-        NextSlot += SlotSpace;
-        --SlotsLeft;
-        ++fCount;
-        fTextLen = int32_t(NewLen);
-        ParStyle = S;
-        if (OnProgress && fCount % kProgressParStep == 0) {
-            uint64_t Now = GetTickCount64();
-            if (Now >= Deadline) {
-                fLoadPosition = ClampPos(Stream->Position());
-                Deadline = Now + Interval;
-                OnProgress(this);
-            }
-        }
-    };
-
-    // Replaces the current buffer, whose first Keep characters are still needed, by an
-    // exact-size copy and points the paragraphs read into it at the copy.
-    auto ShrinkBuffer = [&](int32_t Keep) {
-        PChar Copy = ksStrAlloc(Keep);
-        std::memcpy(Copy, Buf, size_t(Keep) * sizeof(Char));
-        for (int32_t i = FirstParOfBuf; i < fCount; ++i) {
-            pParInfo r = ParAt(i);
-            r->ParText = Copy + (r->ParText - Buf);
-        }
-        ksStrFree(Buf);
-        Buf = Copy;
-        fBufferList[BufIndex].Buf = Copy;
-        Cap = Keep - 1;
-    };
-
-    auto Finish = [&]() {
-        if (fCount == 0) {
-            // The store always holds a paragraph, even after a failed load.
-            ParInfo Empty;
-            Empty.ParState = {kspOwnTextBuffer};
-            Add(&Empty);
-            fTextLen = 0;
-        }
-        // The capacity grown ahead in steps is given back: only whole unused blocks go.
-        if (fCapacity > fCount) SetCapacity(fCount);
-        // A failed read can leave the last paragraph read counted with a break after it.
-        pParInfo LastPar = ParAt(fCount - 1);
-        fTextLen = LastPar->StartOffset + GetParLength(*LastPar);
-        fModified = false;
-        fModStartPar = 0;
-        fModStartLine = 0;
-        fModStopPar = fCount - 1;
-        fModLinesOffset = 0;
-        fLastStartStopParsed = -1;
-        fUpdateStartPar = 0;
-        fUpdateStopPar = fCount - 1;
-        fTrueLineCount = fCount;
-        fVisibleLineCount = fCount;
-    };
-
+    TLoad Load(*this, Stream, Ascii, NullReplacement, DiscardTrailingSpaces, LineBreak, OnProgress, Interval);
     try {
-        Cap = kLoadChunk;
-        fBufferList.push_back(TBufferRecord{nullptr, 0, 0});
-        BufIndex = fBufferList.size() - 1;
-        Buf = ksStrAlloc(Cap + 1);
-        fBufferList[BufIndex].Buf = Buf;
-        Filled = Reader.Fill(Buf, Cap);
-
-        for (;;) {
-            while (j < Filled) {
-                Char c = Buf[j];
-                if (c > 25) {
-                    P = 0;
-                    j = SkipOrdinary(Buf, j + 1, Filled);
-                    continue;
-                }
-                if (c == 0) {
-                    if (NullReplacement == 0) {
-                        StoppedAtNull = true;
-                        break;
-                    }
-                    // The replacement is looked at like any character read.
-                    Buf[j] = NullReplacement;
-                    continue;
-                }
-                if (c == 10 || c == 13) {
-                    if (j == k && P != 0 && P != c) {
-                        Buf[j] = 0;
-                        k = j + 1;
-                        LineBreak = c == 10 ? ksbCRLF : ksbLFCR;
-                        P = 0;
-                    } else {
-                        LineBreak = c == 10 ? ksbLF : ksbCR;
-                        P = c;
-                        Complete(j, false);
-                        k = j + 1;
-                    }
-                    ++j;
-                    continue;
-                }
-                if (StaticFmt) XORStyleCode(S, c);
-                P = 0;
-                ++j;
-            }
-            if (StoppedAtNull) break;
-            if (Filled < Cap) {
-                int32_t n = Reader.Fill(Buf + Filled, Cap - Filled);
-                if (n == 0) break;
-                Filled += n;
-                continue;
-            }
-            // The buffer is full: the unfinished paragraph moves to a new one. The room
-            // grows with the paragraph, so that one long paragraph is copied a logarithmic
-            // number of times, not once per chunk read.
-            const int32_t Unfinished = j - k;
-            if (int64_t(Unfinished) + kLoadChunk + 1 > kMaxPos) RaiseTextTooLong();
-            const int64_t NewCap =
-                std::min(int64_t(Unfinished) + std::max(Unfinished, kLoadChunk), kMaxPos - 1);
-            PChar NewBuf = ksStrAlloc(int32_t(NewCap) + 1);
-            int32_t n = 0;
-            try {
-                n = Reader.Fill(NewBuf + Unfinished, kLoadChunk);
-                if (n > 0 && k > 0) fBufferList.push_back(TBufferRecord{NewBuf, 0, 0});
-            } catch (...) {
-                ksStrFree(NewBuf);
-                throw;
-            }
-            if (n == 0) {
-                ksStrFree(NewBuf);
-                break;
-            }
-            if (Unfinished > 0) std::memcpy(NewBuf, Buf + k, size_t(Unfinished) * sizeof(Char));
-            if (k > 0) {
-                // The old buffer keeps its place in the list, the new one follows it.
-                if (k < Cap - Cap / 8) ShrinkBuffer(k + 1);
-                BufIndex = fBufferList.size() - 1;
-            } else {
-                ksStrFree(Buf);
-                fBufferList[BufIndex].Buf = NewBuf;
-            }
-            Buf = NewBuf;
-            Cap = int32_t(NewCap);
-            Filled = Unfinished + n;
-            j = Unfinished;
-            k = 0;
-            FirstParOfBuf = fCount;
-        }
-
-        Complete(j, true);
-        // A buffer mostly left empty (a short text, the end of a long one) is not kept whole.
-        if (j + 1 < Cap - Cap / 8) ShrinkBuffer(j + 1);
-        if (StoppedAtNull) {
-            fLoadStoppedAtNull = true;
-            const int64_t Consumed = Reader.Delivered() - (Filled - j);
-            Stream->SetPosition(Reader.Start() + Consumed * Reader.BytesPerChar());
-        }
-        fLoadOddLastByte = Reader.OddLastByte() && !StoppedAtNull;
-        fLoadPosition = ClampPos(Stream->Position());
+        Load.Run();
     } catch (...) {
-        Finish();
+        Load.Finish();
         throw;
     }
-    Finish();
+    Load.Finish();
 }
 
 void TParagraphsList::SaveToStream(TStream* Stream, bool Ascii, bool StripCodes, bool DiscardTrailingSpaces,

@@ -140,6 +140,8 @@ private:
     // change puts the navigators back as they were.
     struct TNavState;
     struct TReplace;
+    // One plain-text load's working state and steps (LoadSave.cpp).
+    struct TLoad;
     static TNavState SaveNav(const TKestoNavigator* Nav);
     static void RestoreNav(TKestoNavigator* Nav, const TNavState& Saved);
     void ReleaseRecords(int32_t From, int32_t To);
