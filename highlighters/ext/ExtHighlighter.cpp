@@ -35,50 +35,6 @@ void ClearAbove(DynInfoRec& r, int32_t Level) {
     for (int32_t l = Level + 1; l < 16; ++l) r.KeyIndex[l] = 0;
 }
 
-// A code opening or ending an application attribute stands strictly inside From .. To.
-bool StraddlesProtected(const ParInfo& Par, int32_t From, int32_t To) {
-    if (!Par.HasExtra()) return false;
-    const auto& codes = Par.ParExtra()->DynCodes;
-    for (int32_t j = ksFirstCodeAfter(Par, From);
-         j < int32_t(codes.size()) && codes[size_t(j)].DynOffset < To; ++j)
-        if (ksIsProtectedCode(Par, j)) return true;
-    return false;
-}
-
-// Removes codes From .. To-1 except those of application attributes; returns how many of
-// them lay before index Before.
-int32_t RemoveUnprotected(ParInfo& Par, int32_t From, int32_t To, int32_t Before) {
-    if (!Par.HasExtra() || To <= From) return 0;
-    auto& codes = Par.ParExtra()->DynCodes;
-    std::vector<char> keep(size_t(To - From));
-    for (int32_t j = From; j < To; ++j) keep[size_t(j - From)] = ksIsProtectedCode(Par, j) ? 1 : 0;
-    int32_t removedBefore = 0;
-    for (int32_t j = To - 1; j >= From; --j) {
-        if (keep[size_t(j - From)]) continue;
-        if (j < Before) ++removedBefore;
-        codes.erase(codes.begin() + j);
-    }
-    return removedBefore;
-}
-
-// Walking back from code Index of ParNb: the first record in force below Level.
-DynInfoRec OutsideRecord(TParagraphsList* L, int32_t ParNb, int32_t Index, int32_t Level) {
-    int32_t pn = ParNb;
-    pParInfo p = L->getParPointers(pn);
-    int32_t j = Index;
-    for (;;) {
-        const DynInfoRec& rec = ksRecordBefore(*p, j);
-        if (DynToLevel(rec) <= Level - 1 || (j == 0 && pn == 0)) return rec;
-        if (j > 0) {
-            --j;
-            continue;
-        }
-        --pn;
-        p = L->getParPointers(pn);
-        j = GetDynCount(*p);
-    }
-}
-
 const DynInfoRec& CodeAt(const ParInfo& Par, int32_t Index) {
     return Par.ParExtra()->DynCodes[size_t(Index)];
 }
@@ -806,7 +762,7 @@ bool TCustomExtHighlighter::OwnFindStart(TKestoNavigator* Start, TKestoNavigator
                     DynToLevel(ksRecordBefore(*par, lastAtStart)))
                 continue;
             if (!PositionAllowed(*par, o, e->Attributes.Options)) continue;
-            if (StraddlesProtected(*par, o, o + sl)) continue;
+            if (ksStraddlesProtected(*par, o, o + sl)) continue;
             if (OnStart) {
                 ksPlaceNav(fNav1, L, parNb, o, j);
                 if (!AskKeyword(OnStart, fNav1, nullptr, i)) continue;
@@ -827,7 +783,7 @@ bool TCustomExtHighlighter::OwnFindStart(TKestoNavigator* Start, TKestoNavigator
             int32_t removeTo = ksFirstCodeAfter(*par, o + sl);
             if (closedAt >= 0)
                 removeTo = std::max(removeTo, std::min(closedAt + 1, GetDynCount(*par)));
-            RemoveUnprotected(*par, ksFirstCodeAfter(*par, o), removeTo, 0);
+            ksRemoveUnprotected(*par, ksFirstCodeAfter(*par, o), removeTo, 0);
             ksSetLevelRecord(open, e->Attributes, c + 1);
             ClearAbove(open, c + 1);
             open.KeyIndex[c + 1] = ksSSKeyIndex(SSBase + i);
@@ -936,7 +892,7 @@ bool TCustomExtHighlighter::OwnFindStop(TKestoNavigator* Start, TKestoNavigator*
                 if (e->StopRightCheck && t + stopLen < len &&
                     !fDelimiters[ksChar(text[t + stopLen])])
                     continue;
-                if (StraddlesProtected(*par, t, t + stopLen)) continue;
+                if (ksStraddlesProtected(*par, t, t + stopLen)) continue;
                 q = t;
                 break;
             }
@@ -960,7 +916,7 @@ bool TCustomExtHighlighter::OwnFindStop(TKestoNavigator* Start, TKestoNavigator*
         // stands right of may be where a nested section gave this one back.
         const int32_t startDynNow = startDyn;
         if (!atParEnd)
-            RemoveUnprotected(*par, std::max(ksFirstCodeAtOrAfter(*par, q), startDyn),
+            ksRemoveUnprotected(*par, std::max(ksFirstCodeAtOrAfter(*par, q), startDyn),
                               ksFirstCodeAfter(*par, stopAt), startDyn);
         if (DynInfoRec* b = ksCodeBefore(L, parNb, startDynNow))
             b->StopKLen = uint16_t(stopLen + (e->StopLeftCheck ? 1 : 0));
@@ -976,7 +932,7 @@ bool TCustomExtHighlighter::OwnFindStop(TKestoNavigator* Start, TKestoNavigator*
         }
         DynInfoRec close;
         if (h < 0) {
-            close = OutsideRecord(L, parNb, startDynNow, r.Level);
+            close = ksOutsideRecord(L, parNb, startDynNow, r.Level);
         } else {
             pStartStopInfo he = list.Items(h);
             close = r;

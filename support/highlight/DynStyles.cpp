@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <utility>
+#include <vector>
 
 #include "support/store/MemoBase.h"
 #include "support/store/Navigator.h"
@@ -157,6 +158,50 @@ void SetDynStyleP(TParagraphsList* Paragraphs, TKestoNavigator* Start, TKestoNav
     last1 = Paragraphs->getParPointers(p1);
     Stop->SetLocation(last1, p1, stopOff, pos, stopIndex, -1);
     if (pos < Paragraphs->fTextLen && (Apply || last.IsActive())) Stop->AddDyn(last);
+}
+
+// A code opening or ending an application attribute stands strictly inside From .. To.
+bool ksStraddlesProtected(const ParInfo& Par, int32_t From, int32_t To) {
+    if (!Par.HasExtra()) return false;
+    const auto& codes = Par.ParExtra()->DynCodes;
+    for (int32_t j = ksFirstCodeAfter(Par, From); j < int32_t(codes.size()) && codes[size_t(j)].DynOffset < To; ++j)
+        if (ksIsProtectedCode(Par, j)) return true;
+    return false;
+}
+
+// Removes codes From .. To-1 of Par except those that open or end application attributes;
+// returns how many of them lay before index Before.
+int32_t ksRemoveUnprotected(ParInfo& Par, int32_t From, int32_t To, int32_t Before) {
+    if (!Par.HasExtra() || To <= From) return 0;
+    auto& codes = Par.ParExtra()->DynCodes;
+    std::vector<char> keep(size_t(To - From));
+    for (int32_t j = From; j < To; ++j) keep[size_t(j - From)] = ksIsProtectedCode(Par, j) ? 1 : 0;
+    int32_t removedBefore = 0;
+    for (int32_t j = To - 1; j >= From; --j) {
+        if (keep[size_t(j - From)]) continue;
+        if (j < Before) ++removedBefore;
+        codes.erase(codes.begin() + j);
+    }
+    return removedBefore;
+}
+
+// Walking back from code index Index of ParNb: the first record in force whose level is
+// below Level (the attribute outside a section of that level).
+DynInfoRec ksOutsideRecord(TParagraphsList* L, int32_t ParNb, int32_t Index, int32_t Level) {
+    int32_t pn = ParNb;
+    pParInfo p = L->getParPointers(pn);
+    int32_t j = Index;
+    for (;;) {
+        const DynInfoRec& rec = ksRecordBefore(*p, j);
+        if (DynToLevel(rec) <= Level - 1 || (j == 0 && pn == 0)) return rec;
+        if (j > 0) {
+            --j;
+            continue;
+        }
+        --pn;
+        p = L->ParAt(pn);
+        j = GetDynCount(*p);
+    }
 }
 
 }  // namespace kesto

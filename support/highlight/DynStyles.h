@@ -54,6 +54,14 @@ bool ksIsProtectedCode(const ParInfo& Par, int32_t Index);
 // Index of the first code of Par at or after Offset / after Offset.
 int32_t ksFirstCodeAtOrAfter(const ParInfo& Par, int32_t Offset);
 int32_t ksFirstCodeAfter(const ParInfo& Par, int32_t Offset);
+// A code opening or ending an application attribute stands strictly inside From .. To.
+bool ksStraddlesProtected(const ParInfo& Par, int32_t From, int32_t To);
+// Removes codes From .. To-1 of Par except those of application attributes; returns how
+// many of them lay before index Before.
+int32_t ksRemoveUnprotected(ParInfo& Par, int32_t From, int32_t To, int32_t Before);
+// Walking back from code Index of ParNb: the first record in force whose level is below
+// Level (the attribute outside a section of that level).
+DynInfoRec ksOutsideRecord(TParagraphsList* L, int32_t ParNb, int32_t Index, int32_t Level);
 
 // The nearest code before code index Index of paragraph ParNb, in it or an earlier
 // paragraph; null when there is none. Never a start attribute.

@@ -109,51 +109,6 @@ inline bool SameChars(PCChar a, PCChar b, int32_t n) {
     return true;
 }
 
-// A code opening or ending an application attribute stands strictly inside From .. To.
-bool StraddlesProtected(const ParInfo& Par, int32_t From, int32_t To) {
-    if (!Par.HasExtra()) return false;
-    const auto& codes = Par.ParExtra()->DynCodes;
-    for (int32_t j = ksFirstCodeAfter(Par, From); j < int32_t(codes.size()) && codes[size_t(j)].DynOffset < To; ++j)
-        if (ksIsProtectedCode(Par, j)) return true;
-    return false;
-}
-
-// Removes codes From .. To-1 of Par except those that open or end application attributes;
-// returns how many of them lay before index Before.
-int32_t RemoveUnprotected(ParInfo& Par, int32_t From, int32_t To, int32_t Before) {
-    if (!Par.HasExtra() || To <= From) return 0;
-    auto& codes = Par.ParExtra()->DynCodes;
-    std::vector<char> keep(size_t(To - From));
-    for (int32_t j = From; j < To; ++j) keep[size_t(j - From)] = ksIsProtectedCode(Par, j) ? 1 : 0;
-    int32_t removedBefore = 0;
-    for (int32_t j = To - 1; j >= From; --j) {
-        if (keep[size_t(j - From)]) continue;
-        if (j < Before) ++removedBefore;
-        codes.erase(codes.begin() + j);
-    }
-    return removedBefore;
-}
-
-
-// Walking back from code index Index of ParNb: the first record in force whose level is
-// below Level (the attribute outside a section of that level).
-DynInfoRec OutsideRecord(TParagraphsList* L, int32_t ParNb, int32_t Index, int32_t Level) {
-    int32_t pn = ParNb;
-    pParInfo p = L->getParPointers(pn);
-    int32_t j = Index;
-    for (;;) {
-        const DynInfoRec& rec = ksRecordBefore(*p, j);
-        if (DynToLevel(rec) <= Level - 1 || (j == 0 && pn == 0)) return rec;
-        if (j > 0) {
-            --j;
-            continue;
-        }
-        --pn;
-        p = L->ParAt(pn);
-        j = GetDynCount(*p);
-    }
-}
-
 void ClearAbove(DynInfoRec& r, int32_t Level) {
     for (int32_t l = Level + 1; l < 16; ++l) r.KeyIndex[l] = 0;
 }
@@ -234,14 +189,14 @@ bool OwnFindStart(const TParseCtx& x, TKestoNavigator* Start, TKestoNavigator* S
                 }
                 if (e->StartLeftCheck && o > 0 && !dels[ksChar(text[o - 1])]) continue;
                 if (e->StartRightCheck && o + sl < len && !dels[ksChar(text[o + sl])]) continue;
-                if (StraddlesProtected(*par, o, o + sl)) continue;
+                if (ksStraddlesProtected(*par, o, o + sl)) continue;
 
                 // Open the section of entry i at o.
                 DynInfoRec open = rec;
                 if (c >= 0) {
                     if (DynInfoRec* b = ksCodeBefore(x.Pars, parNb, ksFirstCodeAfter(*par, o))) b->StopKLen = 0;
                 }
-                RemoveUnprotected(*par, ksFirstCodeAfter(*par, o), ksFirstCodeAfter(*par, o + sl), 0);
+                ksRemoveUnprotected(*par, ksFirstCodeAfter(*par, o), ksFirstCodeAfter(*par, o + sl), 0);
                 ksSetLevelRecord(open, e->Attributes, c + 1);
                 ClearAbove(open, c + 1);
                 open.KeyIndex[c + 1] = ksSSKeyIndex(i);
@@ -328,7 +283,7 @@ bool FindStopIn(const TParseCtx& x, TKestoNavigator* Start, TKestoNavigator* Sto
             if (at[0] != key[0] || !SameChars(at, key, stopLen)) continue;
             if (e->StopLeftCheck && t > 0 && !dels[ksChar(text[t - 1])]) continue;
             if (e->StopRightCheck && t + stopLen < len && !dels[ksChar(text[t + stopLen])]) continue;
-            if (StraddlesProtected(*par, t, t + stopLen)) continue;
+            if (ksStraddlesProtected(*par, t, t + stopLen)) continue;
             q = t;
             break;
         }
@@ -341,7 +296,7 @@ bool FindStopIn(const TParseCtx& x, TKestoNavigator* Start, TKestoNavigator* Sto
         stopAt = len;
     } else {
         stopAt = q + stopLen;
-        startDynNow -= RemoveUnprotected(*par, ksFirstCodeAtOrAfter(*par, q), ksFirstCodeAfter(*par, stopAt), startDyn);
+        startDynNow -= ksRemoveUnprotected(*par, ksFirstCodeAtOrAfter(*par, q), ksFirstCodeAfter(*par, stopAt), startDyn);
     }
     if (DynInfoRec* b = ksCodeBefore(x.Pars, parNb, startDynNow))
         b->StopKLen = uint16_t(stopLen + (e->StopLeftCheck ? 1 : 0));
@@ -356,7 +311,7 @@ bool FindStopIn(const TParseCtx& x, TKestoNavigator* Start, TKestoNavigator* Sto
         }
     DynInfoRec close;
     if (h < 0) {
-        close = OutsideRecord(x.Pars, parNb, startDynNow, r.Level);
+        close = ksOutsideRecord(x.Pars, parNb, startDynNow, r.Level);
     } else {
         pStartStopInfo he = x.Items[size_t(h)];
         close = r;
@@ -886,7 +841,7 @@ bool ParseDirect(TParseRun& Run, int32_t ParNb, pParInfo p, pParInfo& Next, DynI
                 else if (DynToLevel(*startRec) <= -1 || ParNb == 0)
                     close = *startRec;
                 else
-                    close = OutsideRecord(L, ParNb - 1, GetDynCount(*L->ParAt(ParNb - 1)), 0);
+                    close = ksOutsideRecord(L, ParNb - 1, GetDynCount(*L->ParAt(ParNb - 1)), 0);
                 // An application attribute resumes there: the general loop steps over it.
                 if (close.IsActive()) return false;
             } else {
