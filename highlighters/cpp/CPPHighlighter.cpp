@@ -367,19 +367,10 @@ void TCPPHighlighter::HighlightChange(TObject* Sender) {
 
 void TCPPHighlighter::Loaded() {
     fPreviousCPPKeywords->Assign(fCPPKeywords.get());
-    TExtKeywordList* k = Keywords();
     const THighlightInfo& N = *fCPPKeywords;
-    k->BeginUpdate();
-    for (int i = 0; i < int(ReservedWords().size()) && i < k->GetCount(); ++i) {
-        if (fReadFormats[size_t(i)]) {
-            fReadFormats[size_t(i)] = false;
-            continue;
-        }
-        TKeywordInfo& b = k->KeyInfoLen(i)->BasicPart;
-        b = TKeywordInfo{kKeywordOptions, N.KestoStyle(), cppKeywordContext, 0,
-                         N.Background(),  N.Foreground()};
-    }
-    k->EndUpdate();
+    ResetUnreadKeywordFormats(fReadFormats, int(ReservedWords().size()), [&](int) {
+        return TKeywordInfo{kKeywordOptions, N.KestoStyle(), cppKeywordContext, 0, N.Background(), N.Foreground()};
+    });
     fApplyHChange = true;
     for (THighlightInfo* h : {fStringsHilit.get(), fCommentSingleLine.get(),
                               fCommentMultiline.get(), fNumbers.get(), fDirectives.get()})
@@ -391,11 +382,7 @@ void TCPPHighlighter::Loaded() {
 // ---------------------------------------------------------------------------------------
 // Streaming
 
-bool TCPPHighlighter::KeywordDiffers(int Index) const {
-    const TKeywordInfo& b = Keywords()->KeyInfoLen(Index)->BasicPart;
-    const THighlightInfo& N = *fCPPKeywords;
-    return b.Style != N.KestoStyle() || b.Backgnd != N.Background() || b.Foregnd != N.Foreground();
-}
+bool TCPPHighlighter::KeywordDiffers(int Index) const { return KeywordDiffersFrom(Index, *fCPPKeywords); }
 
 void TCPPHighlighter::WriteNewFormats(TWriter* Writer) {
     WriteKeywordFormats(Writer, [this](int i) { return KeywordDiffers(i); });

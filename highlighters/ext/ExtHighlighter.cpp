@@ -1213,4 +1213,17 @@ void TCustomExtHighlighter::ReadKeywordFormats(TReader* Reader, std::vector<bool
     Reader->ReadListEnd();
 }
 
+void TCustomExtHighlighter::ResetUnreadKeywordFormats(std::vector<bool>& Read, int Count,
+                                                      const std::function<TKeywordInfo(int)>& Published) {
+    TUpdateGuard<TExtKeywordList> Guard(Keywords());
+    for (int i = 0; i < Count && i < Keywords()->GetCount(); ++i)
+        if (i >= int(Read.size()) || !Read[size_t(i)]) Keywords()->KeyInfoLen(i)->BasicPart = Published(i);
+    Read.assign(Read.size(), false);
+}
+
+bool TCustomExtHighlighter::KeywordDiffersFrom(int Index, const THighlightInfo& Info) const {
+    const TKeywordInfo& b = Keywords()->KeyInfoLen(Index)->BasicPart;
+    return b.Style != Info.KestoStyle() || b.Backgnd != Info.Background() || b.Foregnd != Info.Foreground();
+}
+
 }  // namespace kesto

@@ -102,6 +102,12 @@ class TCustomExtHighlighter : public TKestoHighlighter {
     // Sets keyword Index from V (options, style, context, cursor, background, foreground),
     // under the same rule.
     void SetKeywordFormat(int Index, const int32_t* V, std::vector<bool>& Read);
+    // After a stream was read: each of keywords 0..Count-1 that no entry set gets
+    // Published(i), the format its style info gives; the read marks are cleared.
+    void ResetUnreadKeywordFormats(std::vector<bool>& Read, int Count,
+                                   const std::function<TKeywordInfo(int)>& Published);
+    // Keyword Index's style or colours are not those of Info.
+    bool KeywordDiffersFrom(int Index, const THighlightInfo& Info) const;
 
     // PassesParagraph for a class whose FindStart and FindStop are the ones of this class:
     // true when no pair may open or close in the paragraph (no start key's first character

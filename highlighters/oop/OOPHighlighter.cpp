@@ -391,18 +391,12 @@ void TOOPHighlighter::HighlightChange(TObject* Sender) {
 void TOOPHighlighter::Loaded() {
     fPreviousOOPKeywords->Assign(fOOPKeywords.get());
     fPreviousASMKeywords->Assign(fASMKeywords.get());
-    TExtKeywordList* k = Keywords();
-    k->BeginUpdate();
-    for (int i = 0; i < kAsmEnd && i < k->GetCount(); ++i) {
-        if (fReadFormats[size_t(i)]) continue;
+    ResetUnreadKeywordFormats(fReadFormats, kAsmEnd, [this](int i) {
         const bool reserved = i < kReservedCount;
         const THighlightInfo& N = reserved ? *fOOPKeywords : *fASMKeywords;
-        k->KeyInfoLen(i)->BasicPart =
-            TKeywordInfo{kWordOptions,   N.KestoStyle(), reserved ? oopKeywordContext : oopAsmWordContext, 0,
-                         N.Background(), N.Foreground()};
-    }
-    fReadFormats.assign(fReadFormats.size(), false);
-    k->EndUpdate();
+        return TKeywordInfo{kWordOptions,   N.KestoStyle(), reserved ? oopKeywordContext : oopAsmWordContext, 0,
+                            N.Background(), N.Foreground()};
+    });
     fApplyHChange = true;
     for (THighlightInfo* h : {fAsmHighlight.get(), fStringsHilit.get(), fCommentSingleLine.get(), fCommentBrace.get(),
                               fCommentParAst.get(), fNumbers.get(), fDirectives.get(), fProperties.get()})
@@ -415,9 +409,7 @@ void TOOPHighlighter::Loaded() {
 // Streaming
 
 bool TOOPHighlighter::KeywordDiffers(int Index) const {
-    const TKeywordInfo& b = Keywords()->KeyInfoLen(Index)->BasicPart;
-    const THighlightInfo& N = Index < kReservedCount ? *fOOPKeywords : *fASMKeywords;
-    return b.Style != N.KestoStyle() || b.Backgnd != N.Background() || b.Foregnd != N.Foreground();
+    return KeywordDiffersFrom(Index, Index < kReservedCount ? *fOOPKeywords : *fASMKeywords);
 }
 
 void TOOPHighlighter::WriteNewFormats(TWriter* Writer) {

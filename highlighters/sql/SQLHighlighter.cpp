@@ -395,19 +395,10 @@ void TSQLHighlighter::HighlightChange(TObject* Sender) {
 
 void TSQLHighlighter::Loaded() {
     fPreviousSQLKeywords->Assign(fSQLKeywords.get());
-    TExtKeywordList* k = Keywords();
     const THighlightInfo& N = *fSQLKeywords;
-    k->BeginUpdate();
-    for (int i = 0; i < k->GetCount() && i < int(fReadFormats.size()); ++i) {
-        if (fReadFormats[size_t(i)]) {
-            fReadFormats[size_t(i)] = false;
-            continue;
-        }
-        if (i >= kReservedCount) continue;
-        TKeywordInfo& b = k->KeyInfoLen(i)->BasicPart;
-        b = TKeywordInfo{kKeywordOptions, N.KestoStyle(), sqlKeywordContext, 0, N.Background(), N.Foreground()};
-    }
-    k->EndUpdate();
+    ResetUnreadKeywordFormats(fReadFormats, std::min<int>(kReservedCount, int(fReadFormats.size())), [&](int) {
+        return TKeywordInfo{kKeywordOptions, N.KestoStyle(), sqlKeywordContext, 0, N.Background(), N.Foreground()};
+    });
     fApplyHChange = true;
     for (THighlightInfo* h : {fStringsHilit.get(), fOperators.get(), fComments.get(), fNumbers.get()})
         HighlightChange(h);
@@ -418,11 +409,7 @@ void TSQLHighlighter::Loaded() {
 // ---------------------------------------------------------------------------------------
 // Streaming
 
-bool TSQLHighlighter::KeywordDiffers(int Index) const {
-    const TKeywordInfo& b = Keywords()->KeyInfoLen(Index)->BasicPart;
-    const THighlightInfo& N = *fSQLKeywords;
-    return b.Style != N.KestoStyle() || b.Backgnd != N.Background() || b.Foregnd != N.Foreground();
-}
+bool TSQLHighlighter::KeywordDiffers(int Index) const { return KeywordDiffersFrom(Index, *fSQLKeywords); }
 
 void TSQLHighlighter::WriteNewFormats(TWriter* Writer) {
     WriteKeywordFormats(Writer, [this](int i) { return KeywordDiffers(i); });
