@@ -6,11 +6,13 @@
 
 #include <fstream>
 #include <memory>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "memo/KestoMemo.h"
+#include "platform/rtl/Streams.h"
 #include "support/store/Navigator.h"
 #include "support/store/ParagraphsList.h"
 
@@ -89,6 +91,39 @@ inline std::string DiffShown(TKestoMemo& A, TKestoMemo& B) {
             }
     }
     return {};
+}
+
+
+// Reads the stream of Good 300 times with bytes overwritten (and every tenth time cut short)
+// into a fresh THighlighter each time: a read either succeeds or raises the library's error,
+// and the highlighter then parses Sample soundly. Returns how many reads were refused.
+template <typename THighlighter>
+int ReadDamagedStreams(TComponent* Good, const String& Sample, unsigned Seed) {
+    TMemoryStream good;
+    good.WriteComponent(Good);
+    std::vector<uint8_t> bytes(static_cast<size_t>(good.Size()));
+    good.SetPosition(0);
+    good.ReadBuffer(bytes.data(), int64_t(bytes.size()));
+    std::mt19937 rng(Seed);
+    int failures = 0;
+    for (int trial = 0; trial < 300; ++trial) {
+        std::vector<uint8_t> bad = bytes;
+        const int flips = 1 + int(rng() % 4);
+        for (int f = 0; f < flips; ++f) bad[rng() % bad.size()] = uint8_t(rng());
+        if (trial % 10 == 0) bad.resize(rng() % bad.size());
+        TMemoryStream s;
+        s.WriteBuffer(bad.data(), int64_t(bad.size()));
+        s.SetPosition(0);
+        THighlighter b(nullptr);
+        try {
+            s.ReadComponent(&b);
+        } catch (const Exception&) {
+            ++failures;
+        }
+        auto m = NewMemo(&b, Sample);
+        EXPECT_NO_THROW(m->CheckIntegrity());
+    }
+    return failures;
 }
 
 }  // namespace kesto::hilittest

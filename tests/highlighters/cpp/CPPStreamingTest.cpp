@@ -132,32 +132,7 @@ TEST(CPPHighlighterStreaming, EntriesOutsideTheTableAreReadAndIgnored) {
 TEST(CPPHighlighterStreaming, DamagedStreamsNeverCrash) {
     RegisterCPPHighlighter();
     auto a = Configured();
-    TMemoryStream good;
-    good.WriteComponent(a.get());
-    const int64_t size = good.Size();
-    std::vector<uint8_t> bytes(static_cast<size_t>(size));
-    good.SetPosition(0);
-    good.ReadBuffer(bytes.data(), size);
-    std::mt19937 rng(7);
-    int failures = 0;
-    for (int trial = 0; trial < 300; ++trial) {
-        std::vector<uint8_t> bad = bytes;
-        const int flips = 1 + int(rng() % 4);
-        for (int f = 0; f < flips; ++f) bad[rng() % bad.size()] = uint8_t(rng());
-        if (trial % 10 == 0) bad.resize(rng() % bad.size());
-        TMemoryStream s;
-        s.WriteBuffer(bad.data(), int64_t(bad.size()));
-        s.SetPosition(0);
-        TCPPHighlighter b(nullptr);
-        try {
-            s.ReadComponent(&b);
-        } catch (const Exception&) {
-            ++failures;
-        }
-        auto m = NewMemo(&b, u"int x = 0x1F; // c\r\n#if 0\r\n\"s\" 'c' /* */");
-        EXPECT_NO_THROW(m->CheckIntegrity());
-    }
-    EXPECT_GT(failures, 0);
+    EXPECT_GT(ReadDamagedStreams<TCPPHighlighter>(a.get(), u"int x = 0x1F; // c\r\n#if 0\r\n\"s\" 'c' /* */", 7), 0);
 }
 
 }  // namespace

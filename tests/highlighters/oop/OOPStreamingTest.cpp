@@ -215,32 +215,7 @@ TEST(OOPHighlighterStreaming, TheOlderFormatsPropertyIsRead) {
 TEST(OOPHighlighterStreaming, DamagedStreamsNeverCrash) {
     RegisterOOPHighlighter();
     auto a = Configured();
-    TMemoryStream good;
-    good.WriteComponent(a.get());
-    const int64_t size = good.Size();
-    std::vector<uint8_t> bytes(static_cast<size_t>(size));
-    good.SetPosition(0);
-    good.ReadBuffer(bytes.data(), size);
-    std::mt19937 rng(7);
-    int failures = 0;
-    for (int trial = 0; trial < 300; ++trial) {
-        std::vector<uint8_t> bad = bytes;
-        const int flips = 1 + int(rng() % 4);
-        for (int f = 0; f < flips; ++f) bad[rng() % bad.size()] = uint8_t(rng());
-        if (trial % 10 == 0) bad.resize(rng() % bad.size());
-        TMemoryStream s;
-        s.WriteBuffer(bad.data(), int64_t(bad.size()));
-        s.SetPosition(0);
-        TOOPHighlighter b(nullptr);
-        try {
-            s.ReadComponent(&b);
-        } catch (const Exception&) {
-            ++failures;
-        }
-        auto m = NewMemo(&b, u"x := $1F; // c\r\n{$I x} #13 (* *)\r\nasm nop end");
-        EXPECT_NO_THROW(m->CheckIntegrity());
-    }
-    EXPECT_GT(failures, 0);
+    EXPECT_GT(ReadDamagedStreams<TOOPHighlighter>(a.get(), u"x := $1F; // c\r\n{$I x} #13 (* *)\r\nasm nop end", 7), 0);
 }
 
 }  // namespace
