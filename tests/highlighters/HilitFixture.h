@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
+#include <cstdlib>
 #include <memory>
 #include <random>
 #include <sstream>
@@ -93,6 +95,37 @@ inline std::string DiffShown(TKestoMemo& A, TKestoMemo& B) {
     return {};
 }
 
+
+// Types pieces of Pieces at random places of Source under H and deletes up to three
+// characters at others; every 25 edits (every edit with KESTO_EDIT_EVERY set) and after the
+// last, the attributes must equal those a fresh parse by Fresh() gives.
+inline void RandomEditsEqualAFreshParse(TKestoHighlighter& H, const String& Source,
+                                        const std::vector<const char16_t*>& Pieces, unsigned Seed, int Edits,
+                                        const std::function<std::unique_ptr<TKestoHighlighter>()>& Fresh) {
+    auto m = NewMemo(&H, Source);
+    std::mt19937 rng(Seed);
+    const bool Every = std::getenv("KESTO_EDIT_EVERY") != nullptr;
+    for (int e = 1; e <= Edits; ++e) {
+        const int32_t len = int32_t(m->Text().size());
+        const int32_t pos = int32_t(rng() % uint32_t(len + 1));
+        if (rng() % 3 == 0 && len > 2) {
+            m->SetSelStart(pos);
+            m->SetSelLength(std::min<int32_t>(int32_t(1 + rng() % 3), len - pos));
+            m->SetSelText(String());
+        } else {
+            m->SetSelStart(pos);
+            m->SetSelLength(0);
+            m->SetSelText(Pieces[rng() % Pieces.size()]);
+        }
+        if (!Every && e % 25 != 0 && e != Edits) continue;
+        ParseAll(*m);
+        std::unique_ptr<TKestoHighlighter> fresh = Fresh();
+        auto f = NewMemo(fresh.get(), m->Text());
+        const std::string d = DiffShown(*m, *f);
+        ASSERT_EQ(d, "") << "after edit " << e << " (seed " << Seed << ")";
+    }
+    EXPECT_NO_THROW(m->CheckIntegrity());
+}
 
 // Reads the stream of Good 300 times with bytes overwritten (and every tenth time cut short)
 // into a fresh THighlighter each time: a read either succeeds or raises the library's error,

@@ -23,28 +23,10 @@ const char16_t* const kPieces[] = {u"\"",   u"'",          u"/*",     u"*/",    
 void RunEdits(TCPPHighlighter& H, unsigned Seed, int Edits) {
     const String source = SampleSource();
     ASSERT_GT(source.size(), 1000u) << "C++ headers not found";
-    auto m = NewMemo(&H, source);
-    std::mt19937 rng(Seed);
-    for (int e = 1; e <= Edits; ++e) {
-        const int32_t len = int32_t(m->Text().size());
-        const int32_t pos = int32_t(rng() % uint32_t(len + 1));
-        if (rng() % 3 == 0 && len > 2) {
-            m->SetSelStart(pos);
-            m->SetSelLength(std::min<int32_t>(int32_t(1 + rng() % 3), len - pos));
-            m->SetSelText(String());
-        } else {
-            m->SetSelStart(pos);
-            m->SetSelLength(0);
-            m->SetSelText(kPieces[rng() % (sizeof kPieces / sizeof kPieces[0])]);
-        }
-        if (e % 25 != 0 && e != Edits) continue;
-        ParseAll(*m);
-        TCPPHighlighter fresh(nullptr);
-        auto f = NewMemo(&fresh, m->Text());
-        const std::string d = DiffShown(*m, *f);
-        ASSERT_EQ(d, "") << "after edit " << e << " (seed " << Seed << ")";
-    }
-    EXPECT_NO_THROW(m->CheckIntegrity());
+    RandomEditsEqualAFreshParse(H, source, {std::begin(kPieces), std::end(kPieces)}, Seed, Edits, [&H] {
+        auto f = std::make_unique<TCPPHighlighter>(nullptr);
+        return f;
+    });
 }
 
 TEST(CPPHighlighterEdits, RandomEditsEqualAFreshParse) {

@@ -21,29 +21,11 @@ const char16_t* const kPieces[] = {u"<",    u">",   u"<!--", u"-->",      u"&", 
 
 void RunEdits(THtmlHighlighter& H, unsigned Seed, int Edits, const String& source) {
     ASSERT_GT(source.size(), 1000u) << "HTML sample not found";
-    auto m = NewMemo(&H, source);
-    std::mt19937 rng(Seed);
-    for (int e = 1; e <= Edits; ++e) {
-        const int32_t len = int32_t(m->Text().size());
-        const int32_t pos = int32_t(rng() % uint32_t(len + 1));
-        if (rng() % 3 == 0 && len > 2) {
-            m->SetSelStart(pos);
-            m->SetSelLength(std::min<int32_t>(int32_t(1 + rng() % 3), len - pos));
-            m->SetSelText(String());
-        } else {
-            m->SetSelStart(pos);
-            m->SetSelLength(0);
-            m->SetSelText(kPieces[rng() % (sizeof kPieces / sizeof kPieces[0])]);
-        }
-        if (!std::getenv("KESTO_EDIT_EVERY") && e % 25 != 0 && e != Edits) continue;
-        ParseAll(*m);
-        THtmlHighlighter fresh(nullptr);
-        fresh.SetXMLSyntax(H.XMLSyntax());
-        auto f = NewMemo(&fresh, m->Text());
-        const std::string d = DiffShown(*m, *f);
-        ASSERT_EQ(d, "") << "after edit " << e << " (seed " << Seed << ") at " << pos;
-    }
-    EXPECT_NO_THROW(m->CheckIntegrity());
+    RandomEditsEqualAFreshParse(H, source, {std::begin(kPieces), std::end(kPieces)}, Seed, Edits, [&H] {
+        auto f = std::make_unique<THtmlHighlighter>(nullptr);
+        f->SetXMLSyntax(H.XMLSyntax());
+        return f;
+    });
 }
 
 TEST(HtmlHighlighterEdits, RandomEditsEqualAFreshParse) {
