@@ -96,6 +96,29 @@ inline std::string DiffShown(TKestoMemo& A, TKestoMemo& B) {
 }
 
 
+// The context strings of every paragraph, joined by "|".
+inline std::string AllContexts(TKestoMemo& M) {
+    std::string got;
+    for (int32_t i = 0; i < M.ParagraphCount(); ++i) got += (i ? "|" : "") + ContextString(M, i);
+    return got;
+}
+
+// A text and the class the highlighter gives each of its characters (its test's legend).
+struct TContextCase {
+    const char* Text;
+    const char* Contexts;
+};
+
+// Each text under a fresh THighlighter gets exactly its expected classes.
+template <typename THighlighter, size_t N>
+void ExpectContexts(const TContextCase (&Cases)[N]) {
+    for (const TContextCase& c : Cases) {
+        THighlighter h(nullptr);
+        auto m = NewMemo(&h, Utf8ToString(c.Text));
+        EXPECT_EQ(AllContexts(*m), c.Contexts) << c.Text;
+    }
+}
+
 // Types pieces of Pieces at random places of Source under H and deletes up to three
 // characters at others; every 25 edits (every edit with KESTO_EDIT_EVERY set) and after the
 // last, the attributes must equal those a fresh parse by Fresh() gives.

@@ -12,11 +12,8 @@
 namespace kesto::hilittest {
 namespace {
 
-struct Case {
-    const char* Text;
-    const char* Contexts;  // per character: '.' plain, 1 keyword, 2 literal, 3 comment, 4
-                           // directive, 5 number
-};
+// The classes, per character: '.' plain, 1 keyword, 2 literal, 3 comment, 4 directive, 5 number
+using Case = TContextCase;
 
 TEST(CPPHighlighter, ClassifiesEachTokenOfOneLine) {
     const Case cases[] = {
@@ -39,11 +36,7 @@ TEST(CPPHighlighter, ClassifiesEachTokenOfOneLine) {
         {"unsigned __int64 u;", "11111111.1111111..."},
         {"__rrti __rrtix __trhead", "111111.........11111111"},
     };
-    for (const Case& c : cases) {
-        TCPPHighlighter h(nullptr);
-        auto m = NewMemo(&h, Utf8ToString(c.Text));
-        EXPECT_EQ(ContextString(*m), c.Contexts) << c.Text;
-    }
+    ExpectContexts<TCPPHighlighter>(cases);
 }
 
 TEST(CPPHighlighter, CommentsAndLiteralsAcrossParagraphs) {
@@ -55,14 +48,7 @@ TEST(CPPHighlighter, CommentsAndLiteralsAcrossParagraphs) {
         {"#define A /* x\n y */ 1\nint", "44444444443333|3333344|111"},
         {"s = \"a\\\nb\" 1", "....222|22.5"},
     };
-    for (const Case& c : cases) {
-        TCPPHighlighter h(nullptr);
-        auto m = NewMemo(&h, Utf8ToString(c.Text));
-        std::string got;
-        for (int32_t i = 0; i < m->ParagraphCount(); ++i)
-            got += (i ? "|" : "") + ContextString(*m, i);
-        EXPECT_EQ(got, c.Contexts) << c.Text;
-    }
+    ExpectContexts<TCPPHighlighter>(cases);
 }
 
 TEST(CPPHighlighter, KeywordTableAndDefaultStyles) {

@@ -13,18 +13,9 @@
 namespace kesto::hilittest {
 namespace {
 
-struct Case {
-    const char* Text;
-    const char* Contexts;  // per character: '.' plain, 1 tag body, 2 script, 3 comment, 4
-                           // "<", 5 element name, 6 bare or unknown tag, 7 ">", 8 attribute
-                           // name, 9 value, '+' entity or server block
-};
-
-std::string AllContexts(TKestoMemo& M) {
-    std::string got;
-    for (int32_t i = 0; i < M.ParagraphCount(); ++i) got += (i ? "|" : "") + ContextString(M, i);
-    return got;
-}
+// The classes, per character: '.' plain, 1 tag body, 2 script, 3 comment, 4 "<", 5 element name, 6
+// bare or unknown tag, 7 ">", 8 attribute name, 9 value, '+' entity or server block
+using Case = TContextCase;
 
 TEST(HtmlHighlighter, ClassifiesEachTokenOfOneLine) {
     const Case cases[] = {
@@ -39,11 +30,7 @@ TEST(HtmlHighlighter, ClassifiesEachTokenOfOneLine) {
         {"< a=1>", "466667"},
         {"<td align='l r' x>", "455188888899999117"},
     };
-    for (const Case& c : cases) {
-        THtmlHighlighter h(nullptr);
-        auto m = NewMemo(&h, Utf8ToString(c.Text));
-        EXPECT_EQ(ContextString(*m), c.Contexts) << c.Text;
-    }
+    ExpectContexts<THtmlHighlighter>(cases);
 }
 
 TEST(HtmlHighlighter, SectionsAcrossParagraphs) {
@@ -53,11 +40,7 @@ TEST(HtmlHighlighter, SectionsAcrossParagraphs) {
         {"<script>\nif (a < b) x();\n</script>", "45555557|222222222222222|777777777"},
         {"<% a\nb %>c", "4+++|+++7."},
     };
-    for (const Case& c : cases) {
-        THtmlHighlighter h(nullptr);
-        auto m = NewMemo(&h, Utf8ToString(c.Text));
-        EXPECT_EQ(AllContexts(*m), c.Contexts) << c.Text;
-    }
+    ExpectContexts<THtmlHighlighter>(cases);
 }
 
 TEST(HtmlHighlighter, StylesOfTheTokenClasses) {

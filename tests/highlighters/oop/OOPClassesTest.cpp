@@ -12,18 +12,9 @@
 namespace kesto::hilittest {
 namespace {
 
-struct Case {
-    const char* Text;
-    const char* Contexts;  // per character: '.' plain, 1 keyword, 2 string or character
-                           // code, 3 comment, 4 directive, 5 number, 6 assembler block, 7
-                           // assembler word, 8 string in assembler, 9 symbol
-};
-
-std::string AllContexts(TKestoMemo& M) {
-    std::string got;
-    for (int32_t i = 0; i < M.ParagraphCount(); ++i) got += (i ? "|" : "") + ContextString(M, i);
-    return got;
-}
+// The classes, per character: '.' plain, 1 keyword, 2 string or character code, 3 comment, 4
+// directive, 5 number, 6 assembler block, 7 assembler word, 8 string in assembler, 9 symbol
+using Case = TContextCase;
 
 TEST(OOPHighlighter, ClassifiesEachTokenOfOneLine) {
     const Case cases[] = {
@@ -39,11 +30,7 @@ TEST(OOPHighlighter, ClassifiesEachTokenOfOneLine) {
         {"asm mov eax, 1; end; begin", "77767776666665667779.11111"},
         {"ASM Nop END; and", "777677767779.111"},
     };
-    for (const Case& c : cases) {
-        TOOPHighlighter h(nullptr);
-        auto m = NewMemo(&h, Utf8ToString(c.Text));
-        EXPECT_EQ(ContextString(*m), c.Contexts) << c.Text;
-    }
+    ExpectContexts<TOOPHighlighter>(cases);
 }
 
 TEST(OOPHighlighter, CommentsAndBlocksAcrossParagraphs) {
@@ -55,11 +42,7 @@ TEST(OOPHighlighter, CommentsAndBlocksAcrossParagraphs) {
         {"asm\n  mov eax, 'x' // c\nend;", "777|6677766666688863333|7779"},
         {"property A: T\n  read F;", "11111111..9..|..1111..9"},
     };
-    for (const Case& c : cases) {
-        TOOPHighlighter h(nullptr);
-        auto m = NewMemo(&h, Utf8ToString(c.Text));
-        EXPECT_EQ(AllContexts(*m), c.Contexts) << c.Text;
-    }
+    ExpectContexts<TOOPHighlighter>(cases);
 }
 
 TEST(OOPHighlighter, KeywordTableAndDefaultStyles) {

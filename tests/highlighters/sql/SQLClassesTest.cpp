@@ -12,17 +12,8 @@
 namespace kesto::hilittest {
 namespace {
 
-struct Case {
-    const char* Text;
-    const char* Contexts;  // per character: '.' plain, 1 keyword, 2 comment, 3 string, 4
-                           // operator, 5 number
-};
-
-std::string AllContexts(TKestoMemo& M) {
-    std::string got;
-    for (int32_t i = 0; i < M.ParagraphCount(); ++i) got += (i ? "|" : "") + ContextString(M, i);
-    return got;
-}
+// The classes, per character: '.' plain, 1 keyword, 2 comment, 3 string, 4 operator, 5 number
+using Case = TContextCase;
 
 TEST(SQLHighlighter, ClassifiesEachTokenOfOneLine) {
     const Case cases[] = {
@@ -42,11 +33,7 @@ TEST(SQLHighlighter, ClassifiesEachTokenOfOneLine) {
         {"RDB$DB_KEY $FF 12ab", "1111111111.555....."},
         {"RIGHT ROLLBACK RIGHT", "11111111111111......"},
     };
-    for (const Case& c : cases) {
-        TSQLHighlighter h(nullptr);
-        auto m = NewMemo(&h, Utf8ToString(c.Text));
-        EXPECT_EQ(ContextString(*m), c.Contexts) << c.Text;
-    }
+    ExpectContexts<TSQLHighlighter>(cases);
 }
 
 TEST(SQLHighlighter, CommentsAndStringsAcrossParagraphs) {
@@ -56,11 +43,7 @@ TEST(SQLHighlighter, CommentsAndStringsAcrossParagraphs) {
         {"-- c\nselect", "2222|111111"},
         {"\"abc\n1", "3333|5"},
     };
-    for (const Case& c : cases) {
-        TSQLHighlighter h(nullptr);
-        auto m = NewMemo(&h, Utf8ToString(c.Text));
-        EXPECT_EQ(AllContexts(*m), c.Contexts) << c.Text;
-    }
+    ExpectContexts<TSQLHighlighter>(cases);
 }
 
 TEST(SQLHighlighter, SharpCommentsOnlyWhenAsked) {
