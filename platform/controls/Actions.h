@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <vector>
 
 #include "platform/controls/FindOptions.h"
@@ -113,5 +114,37 @@ private:
     std::vector<TBasicAction*> fActions;
     int32_t fFocusHook = -1;
 };
+
+// ---- The action registry ------------------------------------------------------------------
+
+// A registered action class: its name and how to make one.
+struct TBasicActionClass {
+    String ClassName;
+    std::function<TBasicAction*(TComponent* Owner)> Create;
+};
+
+template <class A>
+TBasicActionClass ActionClass(const String& ClassName) {
+    return {ClassName, [](TComponent* Owner) -> TBasicAction* { return new A(Owner); }};
+}
+
+// Registers action classes under a category, so that applications and designers can list
+// them and create them by name (names compare without regard to case). A class registered
+// again moves to the new category, at its end.
+void RegisterActions(const String& CategoryName, std::initializer_list<TBasicActionClass> Classes);
+// Removes the classes of these names; names not registered are ignored.
+void UnRegisterActions(std::initializer_list<String> ClassNames);
+
+struct TRegisteredAction {
+    String Category;
+    String ClassName;
+};
+// Every registered class, grouped by category (categories in the order they were first
+// used), each group in registration order.
+std::vector<TRegisteredAction> RegisteredActions();
+void EnumRegisteredActions(const std::function<void(const String& Category, const String& ClassName)>& Proc);
+// A new action of the registered class; its category is the registered one unless the
+// class sets its own. Raises EClassNotFound for a class that is not registered.
+TBasicAction* CreateAction(TComponent* Owner, const String& ClassName);
 
 }  // namespace kesto
