@@ -42,9 +42,20 @@ private:
     bool fEnabled = true;
 };
 
-// A text field of the toolkit itself (not one of ours) as a target of the edit actions.
-class TNativeEdit : public TObject {
+// What a replace step did.
+struct TReplaceOutcome {
+    int32_t Replaced = 0;  // replacements made
+    bool Found = false;    // the last search found an occurrence
+    bool Refused = false;  // the field is read-only: nothing was tried
+    // What the action reports as "not found".
+    bool NotFound() const { return !Refused && Replaced == 0 && !Found; }
+};
+
+// A text field of the toolkit itself (not one of ours) as a target of the edit actions. It
+// is a component so that an action holding it hears when the field goes.
+class TNativeEdit : public TComponent {
 public:
+    TNativeEdit() : TComponent(nullptr) {}
     virtual bool Focused() = 0;
     virtual bool ReadOnly() = 0;
     virtual bool HasSelection() = 0;
@@ -58,8 +69,15 @@ public:
     virtual void Delete() = 0;
     virtual void Undo() = 0;
     virtual void Redo() = 0;
-    // Selects the next match from the caret (frDown, frMatchCase, frWholeWord); false when none.
-    virtual bool Find(const String& Text, TFindOptions Options) = 0;
+    // Selects the next match (frDown, frMatchCase, frWholeWord) after the selection going
+    // down, before it going up; Global: from the text's start (or end). False when none.
+    virtual bool Find(const String& Text, TFindOptions Options, bool Global) = 0;
+    // The replace dialog's step: the selection when it is the find text under the options,
+    // else the next occurrence (Global: the first search runs over the whole text); with
+    // frReplaceAll every occurrence from there in the search direction. One undo step where
+    // the field allows.
+    virtual TReplaceOutcome Replace(const String& FindText, const String& ReplaceText, TFindOptions Options,
+                                    bool Global) = 0;
 };
 
 // The focused control, or a native text field with the focus, or null.

@@ -23,6 +23,9 @@ public:
     virtual void Search(TObject* Sender);
 
 protected:
+    void Notification(TComponent* AComponent, TOperation Operation) override;
+    // Remembers the target the dialog searches; forgotten when it goes.
+    void SetControl(TObject* Target);
     void TextNotFound();
     TFindDialog* fDialog;
     TObject* fControl = nullptr;
@@ -43,8 +46,9 @@ class TSearchReplace : public TSearchAction {
 public:
     explicit TSearchReplace(TComponent* AOwner) : TSearchAction(AOwner, true) {}
     TReplaceDialog* ReplaceDialog() const { return static_cast<TReplaceDialog*>(fDialog); }
+    void UpdateTarget(TObject* Target) override;
     void ExecuteTarget(TObject* Target) override;
-    // The dialog's replace event; native fields are not replaced in.
+    // The dialog's replace event; on native fields as they replace.
     virtual void Replace(TObject* Sender);
 };
 
