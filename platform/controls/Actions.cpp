@@ -77,6 +77,7 @@ void TActionList::Remove(TBasicAction* Action) {
 
 void TActionList::UpdateActions() {
     for (TBasicAction* A : std::vector<TBasicAction*>(fActions)) A->Update();
+    if (OnUpdate) OnUpdate(this);
 }
 
 void TActionList::Notification(TComponent* AComponent, TOperation Operation) {

@@ -124,6 +124,8 @@ public:
     int32_t Count() const { return int32_t(fActions.size()); }
     TBasicAction* Actions(int32_t i) const { return fActions.at(size_t(i)); }
     void UpdateActions();
+    // After every UpdateActions: what shows the actions (menu items, buttons) follows them.
+    TNotifyEvent OnUpdate;
 
 protected:
     void Notification(TComponent* AComponent, TOperation Operation) override;
