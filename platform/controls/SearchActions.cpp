@@ -76,6 +76,8 @@ void TSearchFindNext::ExecuteTarget(TObject* Target) {
         fSearchFind->ExecuteTarget(Target);
         return;
     }
+    // Repeated on the focused target, which may not be the one the text was found in.
+    fSearchFind->SetControl(Target);
     fSearchFind->Search(fSearchFind->Dialog());
 }
 

@@ -12,8 +12,10 @@ class TSearchAction : public TEditAction {
 public:
     explicit TSearchAction(TComponent* AOwner, bool Replace = false);
     TFindDialog* Dialog() const { return fDialog; }
-    // The target the dialog was shown for.
+    // The target the dialog searches: the one it was shown for, or the one find next went to
+    // last. Forgotten when it goes.
     TObject* Control() const { return fControl; }
+    void SetControl(TObject* Target);
     // The first search runs over the whole text.
     bool FindFirst() const { return fFindFirst; }
 
@@ -24,8 +26,6 @@ public:
 
 protected:
     void Notification(TComponent* AComponent, TOperation Operation) override;
-    // Remembers the target the dialog searches; forgotten when it goes.
-    void SetControl(TObject* Target);
     void TextNotFound();
     TFindDialog* fDialog;
     TObject* fControl = nullptr;

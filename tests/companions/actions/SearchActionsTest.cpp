@@ -144,6 +144,35 @@ TEST_F(SearchActions, AQLineEditIsSearchedAsItself) {
     EXPECT_EQ(M->SelLength(), 0);
 }
 
+TEST_F(SearchActions, FindNextRepeatsTheSearchOnTheFocusedTarget) {
+    TksSearchFind F(nullptr);
+    TksSearchFindNext Next(nullptr);
+    Next.SetSearchFind(&F);
+    ASSERT_TRUE(F.Execute());
+    F.Dialog()->SetFindText(u"cat");
+    F.Dialog()->SetOptions({frDown});
+    F.Dialog()->ClickFindNext();
+    ASSERT_EQ(SelFrom(), 8);
+    Line->setText(QStringLiteral("a cat"));
+    Line->setCursorPosition(0);
+    // The dialog took the activation: the user comes back to the window.
+    Top->activateWindow();
+    QApplication::setActiveWindow(Top.get());
+    Application->ProcessMessages();
+    Line->setFocus();
+    Application->ProcessMessages();
+    ASSERT_TRUE(Line->hasFocus());
+    Next.Update();
+    ASSERT_TRUE(Next.Execute());
+    EXPECT_EQ(Line->selectionStart(), 2);
+    EXPECT_EQ(SelFrom(), 8);
+    M->SetFocus();
+    Application->ProcessMessages();
+    Next.Update();
+    ASSERT_TRUE(Next.Execute());
+    EXPECT_EQ(SelFrom(), 13);
+}
+
 TEST_F(SearchActions, FindFirstInAQLineEditStartsOverTheWholeText) {
     Line->setText(QStringLiteral("one two one"));
     Line->setCursorPosition(5);

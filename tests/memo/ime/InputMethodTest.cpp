@@ -219,6 +219,18 @@ TEST_F(InputMethod, ReplacingTheTextAroundTheCaret) {
     }
 }
 
+TEST_F(InputMethod, APreeditThatReplacesTheTextBeforeTheCaretDeletesItFirst) {
+    Memo->SetText(u"abc");
+    Memo->SetSelStart(3);
+    QInputMethodEvent E(QStringLiteral("ni"), {});
+    E.setCommitString(QString(), -1, 1);
+    QApplication::sendEvent(Client, &E);
+    EXPECT_EQ(Memo->Text(), u"ab");
+    EXPECT_EQ(Query(Qt::ImSurroundingText), QStringLiteral("ab"));
+    Commit(QString::fromUtf8("\xE4\xBD\xA0"));
+    EXPECT_EQ(Memo->Text(), u"ab\u4F60");
+}
+
 TEST_F(InputMethod, ReplacingKeepsAReadOnlyTextAndWorksWhenTypingKeepsBlocks) {
     Memo->SetText(u"hello world");
     Memo->SetSelStart(5);
