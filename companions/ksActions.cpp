@@ -167,15 +167,15 @@ void TksSearchReplace::Replace(TObject* Sender) {
 // ---- Registration ------------------------------------------------------------------------------
 
 void ksRegisterActions() {
-    RegisterActions(u"Edit", {ActionClass<TksEditCopy>(u"TksEditCopy"), ActionClass<TksEditCut>(u"TksEditCut"),
-                              ActionClass<TksEditDelete>(u"TksEditDelete"), ActionClass<TksEditPaste>(u"TksEditPaste"),
-                              ActionClass<TksEditRedo>(u"TksEditRedo"),
-                              ActionClass<TksEditSelectAll>(u"TksEditSelectAll"),
-                              ActionClass<TksEditUndo>(u"TksEditUndo")});
-    RegisterActions(u"Search",
-                    {ActionClass<TksSearchFind>(u"TksSearchFind"), ActionClass<TksSearchFindFirst>(u"TksSearchFindFirst"),
-                     ActionClass<TksSearchFindNext>(u"TksSearchFindNext"),
-                     ActionClass<TksSearchReplace>(u"TksSearchReplace")});
+    RegisterActions(u"Edit",
+                    {ActionClass<TksEditCopy>(u"TksEditCopy"), ActionClass<TksEditCut>(u"TksEditCut"),
+                     ActionClass<TksEditDelete>(u"TksEditDelete"), ActionClass<TksEditPaste>(u"TksEditPaste"),
+                     ActionClass<TksEditRedo>(u"TksEditRedo"), ActionClass<TksEditSelectAll>(u"TksEditSelectAll"),
+                     ActionClass<TksEditUndo>(u"TksEditUndo")});
+    RegisterActions(
+        u"Search",
+        {ActionClass<TksSearchFind>(u"TksSearchFind"), ActionClass<TksSearchFindFirst>(u"TksSearchFindFirst"),
+         ActionClass<TksSearchFindNext>(u"TksSearchFindNext"), ActionClass<TksSearchReplace>(u"TksSearchReplace")});
 }
 
 void ksUnRegisterActions() {

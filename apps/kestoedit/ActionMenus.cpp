@@ -56,8 +56,8 @@ void TEditorWindow::BuildSearchMenu() {
     FindNext->SetSearchFind(Find);
     auto* Replace = new TksSearchReplace(fActions.get());
     QMenu* Search = menuBar()->addMenu(tr("&Search"));
-    for (TBasicAction* A : {static_cast<TBasicAction*>(Find), static_cast<TBasicAction*>(FindNext),
-                            static_cast<TBasicAction*>(Replace)})
+    for (TBasicAction* A :
+         {static_cast<TBasicAction*>(Find), static_cast<TBasicAction*>(FindNext), static_cast<TBasicAction*>(Replace)})
         fActions->Add(A);
     AddActionItem(Search, Find, QKeySequence::Find);
     AddActionItem(Search, FindNext, QKeySequence::FindNext);

@@ -219,9 +219,9 @@ protected:
             },
             [L] { return L->text(); },
             [L] {
-                return L->hasSelectedText()
-                           ? std::pair<int, int>{L->selectionStart(), L->selectionStart() + int(L->selectedText().size())}
-                           : std::pair<int, int>{L->cursorPosition(), L->cursorPosition()};
+                return L->hasSelectedText() ? std::pair<int, int>{L->selectionStart(),
+                                                                  L->selectionStart() + int(L->selectedText().size())}
+                                            : std::pair<int, int>{L->cursorPosition(), L->cursorPosition()};
             },
             [L] { L->undo(); }, [L](bool R) { L->setReadOnly(R); }});
         AddTextEdit("QPlainTextEdit", Plain);
@@ -229,18 +229,20 @@ protected:
     }
     template <class W>
     void AddTextEdit(const char* Kind, W* E) {
-        Fields.push_back(TField{
-            Kind, E,
-            [E](const QString& T, int a, int b) {
-                E->setPlainText(T);
-                QTextCursor C(E->document());
-                C.setPosition(a);
-                C.setPosition(b, QTextCursor::KeepAnchor);
-                E->setTextCursor(C);
-            },
-            [E] { return E->toPlainText(); },
-            [E] { return std::pair<int, int>{E->textCursor().selectionStart(), E->textCursor().selectionEnd()}; },
-            [E] { E->undo(); }, [E](bool R) { E->setReadOnly(R); }});
+        Fields.push_back(
+            TField{Kind, E,
+                   [E](const QString& T, int a, int b) {
+                       E->setPlainText(T);
+                       QTextCursor C(E->document());
+                       C.setPosition(a);
+                       C.setPosition(b, QTextCursor::KeepAnchor);
+                       E->setTextCursor(C);
+                   },
+                   [E] { return E->toPlainText(); },
+                   [E] {
+                       return std::pair<int, int>{E->textCursor().selectionStart(), E->textCursor().selectionEnd()};
+                   },
+                   [E] { E->undo(); }, [E](bool R) { E->setReadOnly(R); }});
     }
     // The dialog of an earlier round took the activation: the user comes back to the field.
     void Focus(QWidget* W) {

@@ -188,15 +188,15 @@ TEST_F(InputMethod, ReplacingTheTextAroundTheCaret) {
         const char16_t* Expected;
         int32_t ExpectedCaret;
     } Cases[] = {
-        {u"hello world", 5, -5, 5, "HI", u"HI world", 2},          // re-converted word
-        {u"hello world", 5, -2, 2, "", u"hel world", 3},           // deleted before the caret
-        {u"hello world", 5, 0, 3, "", u"hellorld", 5},             // deleted after it
-        {u"hello world", 5, 2, 0, "Z", u"hello wZorld", 8},        // inserted beside it
-        {u"hello world", 5, -100, 200, "X", u"X", 1},              // clamped to the paragraph
-        {u"hello world", 5, 100, 4, "", u"hello world", 11},       // nothing there to delete
-        {u"hello world", 5, -1, -3, "", u"hello world", 4},        // a negative length deletes nothing
-        {u"a\U0001F600b", 3, -1, 1, "", u"ab", 1},                // the whole pair goes
-        {u"a\U0001F600b", 1, 0, 1, "y", u"ayb", 2},               // ... also from its start
+        {u"hello world", 5, -5, 5, "HI", u"HI world", 2},     // re-converted word
+        {u"hello world", 5, -2, 2, "", u"hel world", 3},      // deleted before the caret
+        {u"hello world", 5, 0, 3, "", u"hellorld", 5},        // deleted after it
+        {u"hello world", 5, 2, 0, "Z", u"hello wZorld", 8},   // inserted beside it
+        {u"hello world", 5, -100, 200, "X", u"X", 1},         // clamped to the paragraph
+        {u"hello world", 5, 100, 4, "", u"hello world", 11},  // nothing there to delete
+        {u"hello world", 5, -1, -3, "", u"hello world", 4},   // a negative length deletes nothing
+        {u"a\U0001F600b", 3, -1, 1, "", u"ab", 1},            // the whole pair goes
+        {u"a\U0001F600b", 1, 0, 1, "y", u"ayb", 2},           // ... also from its start
         {u"\u4F60\u597D", 2, -2, 2, "\xE4\xBD\xA0\xE4\xBB\xAC", u"\u4F60\u4EEC", 2},
     };
     for (const auto& c : Cases) {
