@@ -1,15 +1,16 @@
 // The focused target of the actions on Qt: one of our controls, or Qt's own text fields
 // (QLineEdit, QPlainTextEdit, QTextEdit) through a TNativeEdit wrapper kept while the widget
-// lives; and the focus-change hooks that keep action lists up to date.
+// lives, with one search and replace for all three; and the focus-change hooks that keep
+// action lists up to date.
 
 #include <QApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QTimer>
-#include <QTextCursor>
 #include <algorithm>
 #include <map>
 #include <memory>
