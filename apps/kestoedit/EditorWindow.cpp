@@ -95,9 +95,7 @@ TEditorWindow::TEditorWindow(bool Interactive) : fInteractive(Interactive) {
 
 TEditorWindow::~TEditorWindow() {
     // The control's window lives inside our widgets: it goes first, after what refers to it.
-    fReplaceAction.reset();
-    fFindNextAction.reset();
-    fFindAction.reset();
+    fActions.reset();
     fMemo->OnSelMove = nullptr;
     fMemo->OnChange = nullptr;
     fPrinter.reset();
@@ -203,53 +201,6 @@ TKestoHighlighter* TEditorWindow::ChosenHighlighter() const {
     if (fSource) return fLanguages.For(fLanguage, fCPPHighlighter.get());
     if (fMail) return fMailHighlighter.get();
     return fURLHighlighter.get();
-}
-
-void TEditorWindow::BuildEditMenu() {
-    QMenu* Edit = menuBar()->addMenu(tr("&Edit"));
-    const auto Add = [&](const QString& Text, QKeySequence::StandardKey Key, auto Command) {
-        QAction* A = Edit->addAction(Text, this, [this, Command] {
-            Command();
-            SyncEditActions();
-        });
-        A->setShortcut(Key);
-        return A;
-    };
-    fUndo = Add(tr("&Undo"), QKeySequence::Undo, [this] {
-        fMemo->Undo();
-        fMemo->ScrollInView();
-    });
-    fRedo = Add(tr("&Redo"), QKeySequence::Redo, [this] {
-        fMemo->Redo();
-        fMemo->ScrollInView();
-    });
-    Edit->addSeparator();
-    fCut = Add(tr("Cu&t"), QKeySequence::Cut, [this] {
-        fMemo->CutToClipboard();
-        fMemo->ScrollInView();
-    });
-    fCopy = Add(tr("&Copy"), QKeySequence::Copy, [this] { fMemo->CopyToClipboard(); });
-    fPaste = Add(tr("&Paste"), QKeySequence::Paste, [this] {
-        fMemo->PasteFromClipboard();
-        fMemo->ScrollInView();
-    });
-    Edit->addSeparator();
-    fSelectAll = Add(tr("Select &all"), QKeySequence::SelectAll, [this] { fMemo->SelectAll(); });
-    connect(Edit, &QMenu::aboutToShow, this, [this] { SyncEditActions(); });
-    connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, [this] { SyncEditActions(); });
-    SyncEditActions();
-}
-
-void TEditorWindow::SyncEditActions() {
-    if (!fUndo) return;
-    const bool Changeable = !fMemo->ReadOnly() && !fMemo->DisplayOnly();
-    const bool Selected = fMemo->SelLength() != 0;
-    fUndo->setEnabled(Changeable && fMemo->CanUndo());
-    fRedo->setEnabled(Changeable && fMemo->CanRedo());
-    fCut->setEnabled(Changeable && Selected);
-    fCopy->setEnabled(Selected && !fMemo->DisplayOnly());
-    fPaste->setEnabled(Changeable && Clipboard()->HasFormat(CF_UNICODETEXT));
-    fSelectAll->setEnabled(fMemo->CharCount() > 0);
 }
 
 void TEditorWindow::SyncViewActions() {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QKeySequence>
 #include <QMessageBox>
 #include <QString>
 #include <functional>
@@ -23,6 +24,7 @@
 
 class QAction;
 class QActionGroup;
+class QMenu;
 class QLabel;
 class QTimer;
 class QImage;
@@ -126,14 +128,16 @@ private:
     void UpdateStatus();
     void UpdateTitle();
     void SyncViewActions();
-    void BuildEditMenu();
     void BuildToolsMenu();
-    // Find, Find next and Replace through the search actions (apps/kestoedit/SearchMenu.cpp).
+    // The Edit and Search menus: the library's edit and search actions, in one action list
+    // (apps/kestoedit/ActionMenus.cpp).
+    void BuildEditMenu();
     void BuildSearchMenu();
-    std::unique_ptr<TksSearchFind> fFindAction;
-    std::unique_ptr<TksSearchFindNext> fFindNextAction;
-    std::unique_ptr<TksSearchReplace> fReplaceAction;
-    // The Edit commands are enabled only when they can act.
+    QAction* AddActionItem(QMenu* Menu, TBasicAction* Action, QKeySequence Key);
+    std::unique_ptr<TActionList> fActions;
+    std::vector<std::pair<QAction*, TBasicAction*>> fActionItems;
+    // The items of the Edit and Search menus are enabled only when their actions can act
+    // on the focused target.
     void SyncEditActions();
     // Asks whether to save a modified text; false when the user cancels.
     bool ConfirmDiscard();
@@ -184,12 +188,6 @@ private:
     QLabel* fPosition = nullptr;
     QLabel* fFormat = nullptr;
     QTimer* fStatusTimer = nullptr;
-    QAction* fUndo = nullptr;
-    QAction* fRedo = nullptr;
-    QAction* fCut = nullptr;
-    QAction* fCopy = nullptr;
-    QAction* fPaste = nullptr;
-    QAction* fSelectAll = nullptr;
     QAction* fWordWrap = nullptr;
     QActionGroup* fAlignments = nullptr;
     QAction* fAlignLeft = nullptr;

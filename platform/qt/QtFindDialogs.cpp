@@ -34,6 +34,10 @@ struct TFindDialog::TWindow {
     QCheckBox* MatchCase = nullptr;
     QCheckBox* WholeWord = nullptr;
     QRadioButton* Down = nullptr;
+    QRadioButton* Up = nullptr;
+
+    // The two buttons exclude each other: unchecking one alone leaves it checked.
+    void SetDown(bool Value) { (Value ? Down : Up)->setChecked(true); }
 
     explicit TWindow(TFindDialog* Owner) {
         auto* G = new QGridLayout(&Dialog);
@@ -49,7 +53,7 @@ struct TFindDialog::TWindow {
         MatchCase = new QCheckBox(QStringLiteral("Match &case"), &Dialog);
         WholeWord = new QCheckBox(QStringLiteral("Match &whole word only"), &Dialog);
         Down = new QRadioButton(QStringLiteral("&Down"), &Dialog);
-        auto* Up = new QRadioButton(QStringLiteral("&Up"), &Dialog);
+        Up = new QRadioButton(QStringLiteral("&Up"), &Dialog);
         G->addWidget(MatchCase, Row, 0);
         G->addWidget(Up, Row++, 1);
         G->addWidget(WholeWord, Row, 0);
@@ -77,8 +81,7 @@ struct TFindDialog::TWindow {
         if (Replace) Replace->setText(ToQ(static_cast<TReplaceDialog*>(Owner)->fReplaceText));
         MatchCase->setChecked(Owner->fOptions.Contains(frMatchCase));
         WholeWord->setChecked(Owner->fOptions.Contains(frWholeWord));
-        Down->setChecked(Owner->fOptions.Contains(frDown));
-        if (!Down->isChecked()) Dialog.findChildren<QRadioButton*>().front()->setChecked(true);
+        SetDown(Owner->fOptions.Contains(frDown));
         Dialog.show();
         Dialog.raise();
     }
@@ -97,7 +100,7 @@ void TFindDialog::SetOptions(TFindOptions Value) {
     if (!fWindow) return;
     fWindow->MatchCase->setChecked(Value.Contains(frMatchCase));
     fWindow->WholeWord->setChecked(Value.Contains(frWholeWord));
-    fWindow->Down->setChecked(Value.Contains(frDown));
+    fWindow->SetDown(Value.Contains(frDown));
 }
 
 bool TFindDialog::Execute() {
