@@ -906,6 +906,17 @@ bool PassDirect(TParseRun& Run, int32_t ParNb, pParInfo p, pParInfo& Next, DynIn
     return true;
 }
 
+// With no start-stop keys and no highlighter, a paragraph without codes that begins outside
+// any attribute holds nothing the general pass could open, close or clear: it is marked
+// parsed and its end state carried on, as the direct parse does with no codes.
+bool PassEmpty(TParseRun& Run, int32_t ParNb, pParInfo p, pParInfo& Next, DynInfoRec& FinalDyn) {
+    const TParseCtx& x = Run.x;
+    if (x.HL || x.SSBase != 0 || GetDynCount(*p) > 0 || GetStartDynAttrib(*p)->IsActive()) return false;
+    Run.Codes.clear();
+    LayDirectCodes(Run, ParNb, p, Next, FinalDyn);
+    return true;
+}
+
 }  // namespace
 
 void ApplyStartStopKeyListP(TKestoNavigator* Start, TKestoNavigator* Stop, DynInfoRec& FinalDyn) {
@@ -931,7 +942,8 @@ void kssParseStartStopNow(TKestoMemoBase* Memo, int32_t ParNb, DynInfoRec& Final
             continue;
         }
         pParInfo next = nullptr;
-        if (!ksEngineTestSwitches.StartStopGeneralOnly && ParseDirect(run, i, p, next, FinalDyn)) {
+        if (!ksEngineTestSwitches.StartStopGeneralOnly &&
+            (PassEmpty(run, i, p, next, FinalDyn) || ParseDirect(run, i, p, next, FinalDyn))) {
             p = next;
             continue;
         }
