@@ -9,6 +9,7 @@
 #endif
 
 #include "memo/Memo.h"
+#include "support/highlight/DynStyles.h"
 
 namespace kesto {
 
@@ -114,6 +115,16 @@ StringView SearchedText(TKestoMemo* M, int32_t ParNb, bool OwnText) {
     return StringView(Text, size_t(L));
 }
 
+// The match's paragraph is known: both ends of the selection, made empty first, are put at its
+// start, so that setting the selection next moves them inside the paragraph instead of
+// locating the positions in the whole text. Nothing reads them in between.
+void PlaceSelectionOn(TKestoMemo* M, int32_t ParNb) {
+    M->SetSelLength(0);
+    TParagraphsList* L = M->IParList();
+    ksPlaceNav(M->SelStartNav(), L, ParNb, 0, 0);
+    ksPlaceNav(M->SelStopNav(), L, ParNb, 0, 0);
+}
+
 TKestoMemo* AsMemo(TObject* Memo) {
     auto* M = dynamic_cast<TKestoMemo*>(Memo);
     if (!M) throw EKestoMemoError(String(ksNotAKestoMemoMsg));
@@ -158,9 +169,9 @@ bool FindTextP(TObject* Memo, const String& Text, bool GoForward, bool MatchCase
 
     const int32_t Start = M->getParsOffset(FoundPar) + int32_t(FoundAt);
     const int32_t Len = int32_t(Pattern.size());
+    PlaceSelectionOn(M, FoundPar);
     if (GoForward) {
         // The match selected with the caret at its end, so the next call goes on from there.
-        M->SetSelLength(0);
         M->SetSelStart(Start + Len);
         M->SetSelLength(-Len);
     } else {
