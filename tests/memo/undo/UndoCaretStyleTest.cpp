@@ -47,7 +47,7 @@ const std::vector<TRules>& RuleSets() {
 
 // Paragraphs with words to replace inside and outside comments, a comment that runs over
 // paragraphs, and bold and italic code pairs (\x02, \x01) around some words.
-String SampleText(int Paragraphs) {
+String SampleText(int Paragraphs, int Every = 1) {
     static const char16_t* lines[] = {
         u"int const a = 1; // const note",
         u"/* open const",
@@ -59,7 +59,9 @@ String SampleText(int Paragraphs) {
     String t;
     for (int i = 0; i < Paragraphs; ++i) {
         if (i > 0) t += u"\r\n";
-        t += lines[size_t(i) % std::size(lines)];
+        // Sparse: the other paragraphs hold no word to replace, so neighbouring records of
+        // the group lie many paragraphs apart.
+        t += i % Every == 0 || i + 2 >= Paragraphs ? lines[size_t(i) % std::size(lines)] : u"x = y;";
     }
     return t;
 }
@@ -94,12 +96,27 @@ void ReplaceAll(TKestoMemo& m, const String& From, const String& To) {
 
 std::string Show(TKestoFontStyles s) { return std::to_string(int(s.Bits())); }
 
+// What the navigator holds of its place (paragraph, offset, code number, line) equals what a
+// navigator set to the same position afresh finds.
+void ExpectNavAsFresh(TKestoMemo& m, TKestoNavigator* Nav, const char* Name) {
+    TKestoNavigator fresh(&m);
+    fresh.SetPos(Nav->Pos());
+    EXPECT_EQ(Nav->GetParNb(), fresh.GetParNb()) << Name;
+    EXPECT_EQ(Nav->ParOffset(), fresh.ParOffset()) << Name;
+    EXPECT_EQ(Nav->GetDynNb(), fresh.GetDynNb()) << Name;
+    EXPECT_EQ(Nav->GetParLine(), fresh.GetParLine()) << Name;
+    EXPECT_EQ(Nav->GetLineNb(), fresh.GetLineNb()) << Name;
+}
+
 // The control's caret style, the style its last style report named, and the style at sample
 // positions agree with a fresh control holding the same text; so do the codes of every
 // paragraph once both are parsed through.
 void ExpectAsFresh(TKestoMemo& m, const TRules& R, const TKestoFontStyles* Reported, const std::string& Step) {
     SCOPED_TRACE(std::string(R.Name) + ", " + Step);
     const int32_t caret = m.SelStart();
+    EXPECT_EQ(m.SelLength(), 0);
+    ExpectNavAsFresh(m, m.SelStartNav(), "selection start");
+    ExpectNavAsFresh(m, m.SelStopNav(), "selection stop");
     auto fresh = NewMemo(R, m.Text());
     fresh->SetSelStart(caret);
     const TKestoFontStyles expected = fresh->SelStyle();
@@ -127,35 +144,42 @@ void ExpectAsFresh(TKestoMemo& m, const TRules& R, const TKestoFontStyles* Repor
     m.SetSelStart(caret);
 }
 
+void UndoAndRedoAsFresh(const TRules& r, const String& text) {
+    auto m = NewMemo(r, text);
+    TKestoFontStyles reported;
+    TKestoMemo* raw = m.get();
+    m->OnStyleChange = [&](TObject*) { reported = raw->SelStyle(); };
+    // The style where the caret stands before each step, as the last report left it.
+    reported = m->SelStyle();
+    ReplaceAll(*m, u"const", u"constexpr");
+    ASSERT_EQ(m->UndoCount(), int32_t(Occurrences(text, u"const").size()));
+
+    m->Undo();
+    ASSERT_EQ(m->Text(), text);
+    // The caret ends beside the last occurrence, near the text's end: the style there needs
+    // everything before it parsed.
+    EXPECT_GT(m->SelStart(), m->CharCount() * 9 / 10);
+    if (r.Name == std::string("sections")) {
+        EXPECT_TRUE(m->SelStyle().Contains(kfsUnderline));
+    }
+    ExpectAsFresh(*m, r, &reported, "undo");
+    if (::testing::Test::HasFatalFailure()) return;
+
+    reported = m->SelStyle();
+    m->Redo();
+    EXPECT_LT(m->SelStart(), m->CharCount() / 10);
+    ExpectAsFresh(*m, r, &reported, "redo");
+}
+
 TEST(UndoCaretStyle, AfterUndoAndRedoOfALargeGroupAsComputedAfresh) {
     // The last paragraph continues a comment: with sections the caret's style is underlined.
-    const String text = SampleText(603);
-    for (const TRules& r : RuleSets()) {
-        auto m = NewMemo(r, text);
-        TKestoFontStyles reported;
-        TKestoMemo* raw = m.get();
-        m->OnStyleChange = [&](TObject*) { reported = raw->SelStyle(); };
-        // The style where the caret stands before each step, as the last report left it.
-        reported = m->SelStyle();
-        ReplaceAll(*m, u"const", u"constexpr");
-        ASSERT_EQ(m->UndoCount(), int32_t(Occurrences(text, u"const").size()));
-
-        m->Undo();
-        ASSERT_EQ(m->Text(), text);
-        // The caret ends beside the last occurrence, near the text's end: the style there
-        // needs everything before it parsed.
-        EXPECT_GT(m->SelStart(), m->CharCount() * 9 / 10);
-        if (r.Name == std::string("sections")) {
-            EXPECT_TRUE(m->SelStyle().Contains(kfsUnderline));
+    // The words lie in every paragraph, or in one of 97 (records far apart).
+    for (const int every : {1, 97}) {
+        for (const TRules& r : RuleSets()) {
+            SCOPED_TRACE("one paragraph in " + std::to_string(every));
+            UndoAndRedoAsFresh(r, SampleText(603, every));
+            if (HasFatalFailure()) return;
         }
-        ExpectAsFresh(*m, r, &reported, "undo");
-        if (HasFatalFailure()) return;
-
-        reported = m->SelStyle();
-        m->Redo();
-        EXPECT_LT(m->SelStart(), m->CharCount() / 10);
-        ExpectAsFresh(*m, r, &reported, "redo");
-        if (HasFatalFailure()) return;
     }
 }
 
