@@ -235,8 +235,7 @@ std::unique_ptr<TKestoMemo> StyledMemo(const String& Text) {
 
 TEST(FindSelection, LeavesWhatTheDocumentedStepsLeave) {
     String text;
-    for (int i = 0; i < 40; ++i)
-        text += u"int x; /* int\r\n x */ \x02int\x02 y int\r\n\r\nfoo int(x) bar int\r\n";
+    for (int i = 0; i < 40; ++i) text += u"int x; /* int\r\n x */ \002int\002 y int\r\n\r\nfoo int(x) bar int\r\n";
     auto m = StyledMemo(text);
     auto ref = StyledMemo(text);
     TSelectionEvents got, want;

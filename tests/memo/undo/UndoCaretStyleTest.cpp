@@ -46,13 +46,13 @@ const std::vector<TRules>& RuleSets() {
 }
 
 // Paragraphs with words to replace inside and outside comments, a comment that runs over
-// paragraphs, and bold and italic code pairs (\x02, \x01) around some words.
+// paragraphs, and bold and italic code pairs (codes 2 and 1) around some words.
 String SampleText(int Paragraphs, int Every = 1) {
     static const char16_t* lines[] = {
         u"int const a = 1; // const note",
         u"/* open const",
         u"   still const */ int b;",
-        u"\x02" u"const" u"\x02" u" x; \x01" u"int const" u"\x01",
+        u"\002const\002 x; \001int const\001",
         u"plain const words const",
         u"",
     };
