@@ -185,7 +185,6 @@ void TEditorWindow::BuildMenus() {
 void TEditorWindow::BuildToolsMenu() {
     QMenu* Tools = menuBar()->addMenu(tr("&Tools"));
     const auto Reapply = [this] {
-        fMemo->ExpandAll(true, true, true);
         AttachHighlighter(fMemo, nullptr);
         AttachHighlighter(fMemo, fSource && fHighlighting ? fCPPHighlighter.get() : nullptr);
     };
@@ -200,8 +199,6 @@ void TEditorWindow::BuildToolsMenu() {
 void TEditorWindow::SetHighlighting(bool Value) {
     fHighlighting = Value;
     if (fHighlightAct->isChecked() != Value) fHighlightAct->setChecked(Value);
-    // Folds are sections of the highlighter: they open before it goes.
-    fMemo->ExpandAll(true, true, true);
     AttachHighlighter(fMemo, ChosenHighlighter());
     SyncFolding();
 }
@@ -322,7 +319,6 @@ void TEditorWindow::PrepareFor(const QString& FileName) {
     fSource = fLanguage != TSourceLanguage::None;
     fMail = !fSource && IsMailFileName(FromQ(FileName));
     UseSourceDelimiters(fMemo, fSource);
-    fMemo->ExpandAll(true, true, true);
     AttachHighlighter(fMemo, ChosenHighlighter());
     SyncFolding();
 }

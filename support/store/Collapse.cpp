@@ -60,6 +60,30 @@ int32_t TParagraphsList::TrueStartLine(int32_t ParNb) const {
     return P->StartLine + hidden;
 }
 
+int32_t TParagraphsList::ShowRangeHiddenPars() {
+    int32_t First = -1, Last = -1;
+    for (int32_t i = 0; i < fCount; ++i) {
+        ParInfo& P = *ParAt(i);
+        if (!IsHidden(P) || StaticallyHidden(P)) continue;
+        if (First < 0) First = i;
+        Last = i;
+    }
+    if (First < 0) return 0;
+    // Shown from the first one on, with every later paragraph's visible start line anew.
+    int32_t v = ParAt(First)->StartLine;
+    for (int32_t i = First; i < fCount; ++i) {
+        ParInfo& P = *ParAt(i);
+        if (i <= Last && IsHidden(P) && !StaticallyHidden(P)) SetHidden(P, false);
+        P.StartLine = v;
+        v += VisibleLines(P);
+    }
+    const int32_t Shown = v - fVisibleLineCount;
+    ExtendMods(First, 0, Last);
+    fVisibleLineCount = v;
+    fModLinesOffset += Shown;
+    return Shown;
+}
+
 int32_t TParagraphsList::ParOfTrueLine(int32_t Line, int32_t& ParTrueStart) const {
     const int32_t n = fCount;
     int32_t t = 0;

@@ -82,11 +82,16 @@ public:
     // The paragraph holding true line Line (clamped to the text) and the first true line of
     // that paragraph.
     int32_t ParOfTrueLine(int32_t Line, int32_t& ParTrueStart) const;
+    // Shows every paragraph that only dynamic ranges hide (their codes are about to go, and
+    // nothing could unfold them after); static blocks keep their folds. Returns the number
+    // of lines made visible.
+    int32_t ShowRangeHiddenPars();
 
     // Every paragraph waits for formatting.
     void MarkUnformatted();
-    // Forgets all highlighting: every dynamic code and start attribute goes, and every
-    // paragraph waits for start-stop parsing, keywords and formatting again.
+    // Forgets all highlighting: every dynamic code and start attribute goes (the folds of
+    // dynamic ranges open first), and every paragraph waits for start-stop parsing,
+    // keywords and formatting again.
     void ClearHighlighting();
     // Empties the store: no paragraph is left (the caller adds one or loads a text).
     void CleanUp();

@@ -107,6 +107,32 @@ TEST(FoldCommands, DynamicCollapseAllAndExpandAll) {
     CheckLines(*m, Hid({0, 0, 0, 0, 0, 0, 0, 0, 0}), "all unfolded");
 }
 
+// The codes of a highlighter go when it is detached or its highlighting is laid anew: the
+// paragraphs its folded ranges hid come back (nothing could unfold them after), while a
+// folded static block keeps its fold.
+TEST(FoldCommands, FoldsOfRangesOpenWhenTheirCodesGo) {
+    for (const bool Detach : {true, false}) {
+        SCOPED_TRACE(Detach ? "highlighter detached" : "highlighting laid anew");
+        auto m = WindowedMemo(false);
+        auto h = BraceHighlighter(*m);
+        m->SetText(u"a {\r\n b\r\n}\r\nc\r\nd\r\ne\r\nf {\r\n g\r\n}\r\nz");
+        m->MakeCollapsibleBlock(3, 5);
+        m->CollapseBlock(3, 1);
+        m->CollapseAll(true, false, true);
+        ASSERT_EQ(HiddenMarks(*m), Hid({0, 1, 1, 0, 1, 1, 0, 1, 1, 0}));
+        if (Detach)
+            m->SetHighlighter(nullptr);
+        else
+            m->ReApplyKeywords();
+        EXPECT_EQ(HiddenMarks(*m), Hid({0, 0, 0, 0, 1, 1, 0, 0, 0, 0}));
+        CheckLines(*m, Hid({0, 0, 0, 0, 1, 1, 0, 0, 0, 0}), "after the codes went");
+        m->CheckIntegrity();
+        m->ExpandAll(true, true, true);
+        CheckLines(*m, Hid({0, 0, 0, 0, 0, 0, 0, 0, 0, 0}), "all unfolded");
+        m->SetHighlighter(nullptr);
+    }
+}
+
 // Records what the control asks of its handler.
 class TRecordingHandler : public TkssCollapseHandler, public IksCollapseHandler {
   public:
