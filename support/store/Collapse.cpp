@@ -578,6 +578,9 @@ bool TKestoNavigator::Collapse(bool DoOuterSection) {
         if (Again == Last) break;
         Last = Again;
     }
+    // A range that ends in the paragraph it opens in hides nothing: marked collapsed, its
+    // line would show the sign of a folded block with nothing behind it.
+    if (Last == Open.Par) return false;
     TUpdateGuard<TKestoMemoBase> Lock(M);
     CollapseRange(L, Open, Last, LevelOf(L, Open));
     return true;
