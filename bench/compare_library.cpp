@@ -1,7 +1,7 @@
 // The library's side of the side-by-side comparison (bench/harness/compare.py runs it
 // next to the peer programs in bench/peers/ and prints the table). One case per process,
 // so that peak memory belongs to one case:
-//   bench_compare_library B1|B2|B3|B4|B5|B6|B7|B8 INPUT-FILE
+//   bench_compare_library B1|B2|B3|B4|B5|B6|B7|B8|B10 INPUT-FILE
 // B1, B3 and B4 go through the control in a shown window with a synchronous repaint, as the
 // peers do; B2 runs the highlighting engine over the store with the control's own lists,
 // then through the C++ highlighter component, and times an edit that opens a comment at
@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "apps/kestoedit/FoldingFiles.h"
 #include "bench/harness/Figures.h"
 #include "companions/SearchReplace.h"
 #include "highlighters/CPPHilit.h"
@@ -352,6 +353,79 @@ void RegexThroughput(const std::string& Path) {
     M.SetHighlighter(nullptr);
 }
 
+// ---- B10 ----------------------------------------------------------------------------------------
+// Every { } block and block comment foldable, the way kestoedit folds C-like sources (the C++
+// highlighter with its brace sub-highlighter, apps/kestoedit/FoldingFiles.cpp); the whole text
+// is parsed before the timed steps, as the peers lex theirs. Fold all and unfold all, each with
+// a synchronous repaint, then keystrokes at the start of the first line of a folded block
+// near 0 %, 50 % and 100 % of the text, the text folded around them.
+int32_t FoldedHeaderNear(TKestoMemo& M, int Pct) {
+    TParagraphsList* L = M.IParList();
+    const int32_t Last = L->Count() - 1;
+    const auto Heads = [&](int32_t p) {
+        return p < Last && !L->ParAt(p)->ParState.Contains(kspHidden) && L->ParAt(p + 1)->ParState.Contains(kspHidden);
+    };
+    const int32_t From = int32_t(int64_t(Last) * Pct / 100);
+    for (int32_t p = From; p >= 0; --p)
+        if (Heads(p)) return p;
+    for (int32_t p = From; p < Last; ++p)
+        if (Heads(p)) return p;
+    return -1;
+}
+
+void FoldAll(const std::string& Path) {
+    TCPPHighlighter H(nullptr);
+    kestoedit::TSourceFolding Folding;
+    Folding.Attach(&H, nullptr);
+    auto M = ShownMemo(false);
+    M->SetHighlighter(&H);
+    LoadFile(*M, Path);
+    TParagraphsList* L = M->IParList();
+    Stopwatch P;
+    M->DoDynParse(0, M->ParagraphCount() - 1, false);
+    Figure("parse_ms", P.Ms(), "ms");
+    Repaint(*M);
+    Application->ProcessMessages();
+    const int32_t All = L->fVisibleLineCount;
+    TimedStep("fold", [&] {
+        M->CollapseAll(true, false, true);
+        Repaint(*M);
+    });
+    Figure("folded_visible_lines", double(L->fVisibleLineCount), "lines");
+    Figure("lines", double(All), "lines");
+    Application->ProcessMessages();
+    TimedStep("unfold", [&] {
+        M->ExpandAll(true, false, true);
+        Repaint(*M);
+    });
+    if (L->fVisibleLineCount != All) Note("library: B10 unfold all left lines hidden");
+    Application->ProcessMessages();
+    M->CollapseAll(true, false, true);
+    for (int Pct : kPositions) {
+        const int32_t Par = FoldedHeaderNear(*M, Pct);
+        if (Par < 0) {
+            NotAvailable("fold" + std::to_string(Pct) + ".median_ms", "no folded block");
+            continue;
+        }
+        M->SetSelStart(M->getParsOffset(Par));
+        M->ScrollInView();
+        Repaint(*M);
+        Application->ProcessMessages();
+        const int32_t Visible = L->fVisibleLineCount;
+        KeystrokeSeries("fold" + std::to_string(Pct) + ".", [&] {
+            Stopwatch T;
+            M->SetSelTextBuf(u"x");
+            Repaint(*M);
+            const double Ms = T.Ms();
+            Application->ProcessMessages();
+            return Ms;
+        });
+        if (L->fVisibleLineCount != Visible) Note("library: B10 a keystroke unfolded text");
+    }
+    M->SetHighlighter(nullptr);
+    Folding.Detach(&H);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -383,6 +457,8 @@ int main(int argc, char** argv) {
             ReplaceThroughput(Path);
         else if (Case == "B8")
             RegexThroughput(Path);
+        else if (Case == "B10")
+            FoldAll(Path);
         else
             return Usage(argv[0]);
     } catch (const Exception& E) {

@@ -6,6 +6,7 @@
 #include "support/store/Collapse.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "platform/rtl/UpdateGuard.h"
 #include "support/store/MemoBase.h"
@@ -498,12 +499,96 @@ void ExpandRange(TParagraphsList* L, TCodeAt Open, int32_t a) {
     ShiftAfter(L, q, V);
 }
 
+// A range open during FoldAllRanges: where it opened, its level, whether it is folded now,
+// whether this pass folds or unfolds it (its later codes of its level and the start
+// attributes inside it follow), and whether it is to be folded once it reaches past its
+// first paragraph.
+struct TOpenRange {
+    TCodeAt Open;
+    int32_t Level = 0;
+    bool Collapsed = false;
+    bool Changed = false;
+    bool Candidate = false;
+};
+
+void SetCollapsedMark(DynInfoRec& R, bool Collapsed) {
+    if (Collapsed)
+        R.CollpsState.Include(ksdCollapsed);
+    else
+        R.CollpsState.Exclude(ksdCollapsed);
+}
+
 // Folding by dynamic ranges works on one line per paragraph.
 bool LinesAreParagraphs(const TKestoMemoBase* M) {
     return !M->WordWrap() && M->Alignment() == taLeftJustify;
 }
 
 }  // namespace
+
+int32_t TParagraphsList::FoldAllRanges(bool Collapse, bool Inners, int32_t c) {
+    std::vector<TOpenRange> Stack;
+    int32_t Folded = 0;  // ranges on the stack that are folded
+    int32_t v = 0, First = -1, Last = -1;
+    const auto Touch = [&](int32_t p) {
+        if (First < 0) First = p;
+        Last = p;
+    };
+    for (int32_t p = 0; p < fCount; ++p) {
+        ParInfo& P = *ParAt(p);
+        // The ranges opened in the paragraph before that are still open fold now, with the
+        // codes of their level after the opening one there.
+        for (auto It = Stack.rbegin(); It != Stack.rend() && It->Open.Par == p - 1; ++It) {
+            if (!It->Candidate) continue;
+            It->Candidate = false;
+            It->Collapsed = It->Changed = true;
+            ++Folded;
+            CodeRec(this, It->Open).CollpsState.Include(ksdCollapsed);
+            MarkCodes(this, p - 1, It->Open.Code + 1, It->Level, true);
+            Touch(p - 1);
+        }
+        if (p > 0 && !Stack.empty() && Stack.back().Level == c && Stack.back().Changed)
+            MarkStartAttrib(P, c, Stack.back().Collapsed);
+        const bool Hidden = (p > 0 && Folded > 0) || StaticallyHidden(P);
+        if (Hidden != IsHidden(P)) {
+            SetHidden(P, Hidden);
+            Touch(p);
+        }
+        P.StartLine = v;
+        v += VisibleLines(P);
+        auto Codes = GetDynArray(P);
+        for (size_t k = 0; k < Codes.size(); ++k) {
+            DynInfoRec& R = Codes[k];
+            const int32_t l = DynToCollapseLevel(R);
+            while (!Stack.empty() && Stack.back().Level > l) {
+                if (Stack.back().Collapsed) --Folded;
+                Stack.pop_back();
+            }
+            if (l > c) {
+                TOpenRange r{{p, int32_t(k)}, l, R.CollpsState.Contains(ksdCollapsed), false, false};
+                if (Inners || l == 1) {
+                    if (Collapse) {
+                        r.Candidate = R.CollpsState == dInfoCollpsStates{ksdCollapsible};
+                    } else if (r.Collapsed) {
+                        R.CollpsState.Exclude(ksdCollapsed);
+                        r.Collapsed = false;
+                        r.Changed = true;
+                        Touch(p);
+                    }
+                }
+                if (r.Collapsed) ++Folded;
+                Stack.push_back(r);
+            } else if (l > 0 && !Stack.empty() && Stack.back().Level == l && Stack.back().Changed) {
+                SetCollapsedMark(R, Stack.back().Collapsed);
+            }
+            c = l;
+        }
+    }
+    const int32_t Shown = v - fVisibleLineCount;
+    if (First >= 0) ExtendMods(First, 0, Last);
+    fModLinesOffset += Shown;
+    fVisibleLineCount = v;
+    return Shown;
+}
 
 bool ksExpandDynRange(TKestoMemoBase* Memo, int32_t ParNb, int32_t Code) {
     TParagraphsList* L = Memo->IParList();

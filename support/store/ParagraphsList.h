@@ -74,6 +74,13 @@ public:
     // CollapseExpandBlock on each block start. Returns the block end level of the last
     // paragraph.
     int32_t CollapseExpandAll(bool Collapse, bool Inners);
+    // The same for the dynamic ranges, in one pass over the codes: a range opens where the
+    // collapse level rises above the one before (Level before the first code); with
+    // Collapse, every such range not folded yet that reaches past its first paragraph is
+    // folded, else every folded one is unfolded; all levels with Inners, else level 1 only.
+    // The same result as the navigator's Collapse(false) or Expand(false) at each opening
+    // code in text order. Returns the change of visible lines.
+    int32_t FoldAllRanges(bool Collapse, bool Inners, int32_t Level);
     // Visible lines of a paragraph: none when hidden, all its display lines otherwise (the
     // first paragraph of a collapsed block shows all of its lines).
     int32_t VisibleLinesOf(int32_t ParNb) const;
