@@ -357,19 +357,33 @@ void RegexThroughput(const std::string& Path) {
 // Every { } block and block comment foldable, the way kestoedit folds C-like sources (the C++
 // highlighter with its brace sub-highlighter, apps/kestoedit/FoldingFiles.cpp); the whole text
 // is parsed before the timed steps, as the peers lex theirs. Fold all and unfold all, each with
-// a synchronous repaint, then keystrokes at the start of the first line of a folded block
-// near 0 %, 50 % and 100 % of the text, the text folded around them.
-int32_t FoldedHeaderNear(TKestoMemo& M, int Pct) {
+// a synchronous repaint, then keystrokes in the first line of a folded block near 0 %, 50 %
+// and 100 % of the text, the text folded around them. The keystrokes go inside the line's
+// first word: an edit that makes the parser lay the block's opening code anew unfolds the
+// block (the parser unfolds a folded code it takes away).
+//
+// The caret's place in a paragraph that heads a folded block and begins with a word of two
+// characters or more (-1: none).
+int32_t InFirstWord(TParagraphsList* L, int32_t p) {
+    if (p + 1 >= L->Count() || L->ParAt(p)->ParState.Contains(kspHidden) ||
+        !L->ParAt(p + 1)->ParState.Contains(kspHidden))
+        return -1;
+    const ParInfo& P = *L->ParAt(p);
+    const int32_t n = GetParLength(P);
+    const auto Letter = [](Char c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == u'_'; };
+    int32_t i = 0;
+    while (i < n && (P.ParText[i] == u' ' || P.ParText[i] == u'\t')) ++i;
+    return i + 1 < n && Letter(P.ParText[i]) && Letter(P.ParText[i + 1]) ? i + 1 : -1;
+}
+
+int32_t FoldedWordNear(TKestoMemo& M, int Pct) {
     TParagraphsList* L = M.IParList();
     const int32_t Last = L->Count() - 1;
-    const auto Heads = [&](int32_t p) {
-        return p < Last && !L->ParAt(p)->ParState.Contains(kspHidden) && L->ParAt(p + 1)->ParState.Contains(kspHidden);
-    };
     const int32_t From = int32_t(int64_t(Last) * Pct / 100);
     for (int32_t p = From; p >= 0; --p)
-        if (Heads(p)) return p;
+        if (const int32_t o = InFirstWord(L, p); o >= 0) return M.getParsOffset(p) + o;
     for (int32_t p = From; p < Last; ++p)
-        if (Heads(p)) return p;
+        if (const int32_t o = InFirstWord(L, p); o >= 0) return M.getParsOffset(p) + o;
     return -1;
 }
 
@@ -402,12 +416,12 @@ void FoldAll(const std::string& Path) {
     Application->ProcessMessages();
     M->CollapseAll(true, false, true);
     for (int Pct : kPositions) {
-        const int32_t Par = FoldedHeaderNear(*M, Pct);
-        if (Par < 0) {
+        const int32_t At = FoldedWordNear(*M, Pct);
+        if (At < 0) {
             NotAvailable("fold" + std::to_string(Pct) + ".median_ms", "no folded block");
             continue;
         }
-        M->SetSelStart(M->getParsOffset(Par));
+        M->SetSelStart(At);
         M->ScrollInView();
         Repaint(*M);
         Application->ProcessMessages();

@@ -49,7 +49,7 @@ int main(void)
         printf("%d\n", add(i, 1));
 #ifdef EXTRA
         printf("extra\n");
-#endif
+
     }
     return 0;
 }
