@@ -357,8 +357,8 @@ void RegexThroughput(const std::string& Path) {
 // Every { } block and block comment foldable, the way kestoedit folds C-like sources (the C++
 // highlighter with its brace sub-highlighter, apps/kestoedit/FoldingFiles.cpp); the whole text
 // is parsed before the timed steps, as the peers lex theirs. Fold all and unfold all, each with
-// a synchronous repaint, then keystrokes in the first line of a folded block near 0 %, 50 %
-// and 100 % of the text, the text folded around them. The keystrokes go inside the line's
+// a synchronous repaint (the outermost blocks, then every level), then keystrokes in the first
+// line of a folded block near 0 %, 50 % and 100 % of the text, the outermost blocks folded. The keystrokes go inside the line's
 // first word: an edit that makes the parser lay the block's opening code anew unfolds the
 // block (the parser unfolds a folded code it takes away).
 //
@@ -401,20 +401,25 @@ void FoldAll(const std::string& Path) {
     Repaint(*M);
     Application->ProcessMessages();
     const int32_t All = L->fVisibleLineCount;
-    TimedStep("fold", [&] {
-        M->CollapseAll(true, false, true);
-        Repaint(*M);
-    });
-    Figure("folded_visible_lines", double(L->fVisibleLineCount), "lines");
     Figure("lines", double(All), "lines");
-    Application->ProcessMessages();
-    TimedStep("unfold", [&] {
-        M->ExpandAll(true, false, true);
-        Repaint(*M);
-    });
-    if (L->fVisibleLineCount != All) Note("library: B10 unfold all left lines hidden");
-    Application->ProcessMessages();
-    M->CollapseAll(true, false, true);
+    // The outermost blocks, as the peers' fold-all commands do, then every level, as
+    // kestoedit's View > Fold all does; each unfolded again.
+    for (const bool Every : {false, true}) {
+        const std::string Name = Every ? "fold_every" : "fold";
+        TimedStep(Name, [&] {
+            M->CollapseAll(Every, false, true);
+            Repaint(*M);
+        });
+        Figure(Name + "_visible_lines", double(L->fVisibleLineCount), "lines");
+        Application->ProcessMessages();
+        TimedStep(Every ? "unfold_every" : "unfold", [&] {
+            M->ExpandAll(true, false, true);
+            Repaint(*M);
+        });
+        if (L->fVisibleLineCount != All) Note("library: B10 unfold all left lines hidden");
+        Application->ProcessMessages();
+    }
+    M->CollapseAll(false, false, true);
     for (int Pct : kPositions) {
         const int32_t At = FoldedWordNear(*M, Pct);
         if (At < 0) {
