@@ -43,7 +43,7 @@ TSourceFolding::TSourceFolding()
     fHandler->BarPen()->SetWidth(9);
     fHandler->CollapseSignPen()->SetColor(clGray);
     fHandler->SetMaxLevels(3);
-    fHandler->SetHintCollapsedText(true);
+    // The hint of hidden text stays off: a control's hint is not shown as a tool tip here.
 }
 
 TSourceFolding::~TSourceFolding() { fBraces->SetSubHighlighter(nullptr); }
