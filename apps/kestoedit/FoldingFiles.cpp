@@ -13,25 +13,22 @@ namespace kesto::kestoedit {
 // The preprocessor line has priority 0 in the C++ highlighter, which keeps it out of any
 // section; a copy of it here lets it open inside blocks too.
 TSourceFolding::TSourceFolding()
-    : fBraces(std::make_unique<TExtHighlighter>(nullptr)),
-      fHandler(std::make_unique<TksCollapseHandler>(nullptr)) {
+    : fBraces(std::make_unique<TExtHighlighter>(nullptr)), fHandler(std::make_unique<TksCollapseHandler>(nullptr)) {
     fBraces->SetDelimiters(CPPDelimiters);
     TExtStartStopList* p = fBraces->StartStopKeys();
     for (int32_t Depth = 0; Depth < FoldedBraceLevels; ++Depth)
-        p->AddExStartStopKey(u"{", u"}", {woMatchCase}, {}, 0, 0, int16_t(Depth - FoldedBraceLevels), 0,
-                             clNone, clNone, {ssoCollapsible});
-    p->AddExStartStopKey(u"#", u"", {woMatchCase}, {kfsItalic}, cppDirectiveContext, 0, 0, 0, clNone,
-                         DirectiveColor, {ssoParStop});
+        p->AddExStartStopKey(u"{", u"}", {woMatchCase}, {}, 0, 0, int16_t(Depth - FoldedBraceLevels), 0, clNone, clNone,
+                             {ssoCollapsible});
+    p->AddExStartStopKey(u"#", u"", {woMatchCase}, {kfsItalic}, cppDirectiveContext, 0, 0, 0, clNone, DirectiveColor,
+                         {ssoParStop});
     const int32_t Directive = p->Count() - 1;
-    fBraces->OnStart = [Directive](TObject*, TKestoNavigator* Start, TKestoNavigator*, int32_t KIndex,
-                                   bool& Accept) {
+    fBraces->OnStart = [Directive](TObject*, TKestoNavigator* Start, TKestoNavigator*, int32_t KIndex, bool& Accept) {
         if (KIndex != Directive) return;
         const ParInfo& Par = *Start->Par();
         const int32_t o = std::min(Start->ParOffset(), GetParLength(Par));
         for (int32_t i = 0; i < o && Accept; ++i) Accept = Par.ParText[i] == u' ' || Par.ParText[i] == u'\t';
     };
-    fBraces->OnStop = [Directive](TObject*, TKestoNavigator*, TKestoNavigator* Stop, int32_t KIndex,
-                                  bool& Accept) {
+    fBraces->OnStop = [Directive](TObject*, TKestoNavigator*, TKestoNavigator* Stop, int32_t KIndex, bool& Accept) {
         // A backslash at the end of a preprocessor line joins the next one.
         if (KIndex != Directive) return;
         const ParInfo& Par = *Stop->Par();

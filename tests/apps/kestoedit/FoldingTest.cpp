@@ -256,8 +256,8 @@ TEST(FoldingScreenshot, FoldAllFromTheCommandLine) {
     const TInk Open = CountInk(Shots[0], Text), Folded = CountInk(Shots[1], Text);
     EXPECT_GT(Open.Dark, Folded.Dark * 3 / 2) << "fewer lines are shown";
     EXPECT_GT(Folded.Keyword, 100) << "the first lines of the blocks keep their highlighting";
-    const TRun Wrapped = RunKestoedit({QStringLiteral("--fold-all"), QStringLiteral("--screenshot"),
-                                       Q(OutputDir() / "fold-wrapped.png"), Q(File)});
+    const TRun Wrapped = RunKestoedit(
+        {QStringLiteral("--fold-all"), QStringLiteral("--screenshot"), Q(OutputDir() / "fold-wrapped.png"), Q(File)});
     EXPECT_EQ(Wrapped.ExitCode, 2) << "folding needs word wrap off";
     EXPECT_TRUE(Wrapped.Errors.contains(QStringLiteral("--no-wrap"))) << Wrapped.Errors.toStdString();
 }
