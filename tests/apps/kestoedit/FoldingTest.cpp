@@ -181,6 +181,12 @@ TEST_F(Folding, FoldAllWaitsForWordWrapOffAndLeftAlignment) {
     EXPECT_TRUE(Fold->isEnabled());
     W->FoldAll();
     EXPECT_FALSE(Hidden(M).empty());
+    // Folds made before the lines wrap stay, and unfold.
+    W->SetWordWrap(true);
+    EXPECT_FALSE(Hidden(M).empty());
+    Unfold->trigger();
+    EXPECT_EQ(Hidden(M), std::vector<int32_t>{});
+    EXPECT_EQ(M->IParList()->fVisibleLineCount, M->IParList()->fTrueLineCount);
 }
 
 // Folds are sections of the highlighter: switching highlighting off, or opening another
