@@ -56,7 +56,8 @@ TEditorWindow::TEditorWindow(bool Interactive) : fInteractive(Interactive) {
     ConfigureLinks(fURLHighlighter.get());
     fCPPHighlighter = std::make_unique<TCPPHighlighter>(nullptr);
     ApplyEditorStyles(fCPPHighlighter.get());
-    fCPPHighlighter->SetSubHighlighter(fURLHighlighter.get());
+    fFolding = std::make_unique<TSourceFolding>();
+    fFolding->Attach(fCPPHighlighter.get(), fURLHighlighter.get());
     fMailHighlighter = std::make_unique<TEmailHighlighter>(nullptr);
     ConfigureMail(fMailHighlighter.get(), fURLHighlighter.get());
     fMemo = new TKestoMemo(nullptr);
@@ -67,6 +68,7 @@ TEditorWindow::TEditorWindow(bool Interactive) : fInteractive(Interactive) {
     fMemo->SetOptions(fMemo->Options() +
                       TKestoMemoOptions{ksoAutoIndent, ksoAutoLineBreak, ksoWindowsSelColors});
     fMemo->Font()->SetSize(10);
+    fMemo->SetCollapseHandler(fFolding->Handler());
     AddGutter();
 
     fPosition = new QLabel(this);
@@ -100,7 +102,8 @@ TEditorWindow::~TEditorWindow() {
     fMemo->OnChange = nullptr;
     fPrinter.reset();
     fMemo->SetHighlighter(nullptr);
-    fCPPHighlighter->SetSubHighlighter(nullptr);
+    fMemo->SetCollapseHandler(nullptr);
+    fFolding->Detach(fCPPHighlighter.get());
     fMailHighlighter->SetSubHighlighter(nullptr);
     delete fGutter;
     delete fMemo;
@@ -170,6 +173,7 @@ void TEditorWindow::BuildMenus() {
     fHighlightAct->setCheckable(true);
     fHighlightAct->setChecked(fHighlighting);
     connect(fHighlightAct, &QAction::toggled, this, [this](bool On) { SetHighlighting(On); });
+    BuildFoldActions(View);
     SyncViewActions();
     BuildToolsMenu();
 }
@@ -194,6 +198,7 @@ void TEditorWindow::SetHighlighting(bool Value) {
     fHighlighting = Value;
     if (fHighlightAct->isChecked() != Value) fHighlightAct->setChecked(Value);
     AttachHighlighter(fMemo, ChosenHighlighter());
+    SyncFolding();
 }
 
 TKestoHighlighter* TEditorWindow::ChosenHighlighter() const {
@@ -211,6 +216,38 @@ void TEditorWindow::SyncViewActions() {
         case taCenter: fAlignCenter->setChecked(true); break;
         case taRightJustify: fAlignRight->setChecked(true); break;
     }
+    SyncFoldActions();
+}
+
+void TEditorWindow::BuildFoldActions(QMenu* View) {
+    View->addSeparator();
+    fFoldAll = View->addAction(tr("&Fold all"), this, [this] { FoldAll(); });
+    fUnfoldAll = View->addAction(tr("&Unfold all"), this, [this] { UnfoldAll(); });
+    connect(View, &QMenu::aboutToShow, this, [this] { SyncFoldActions(); });
+}
+
+void TEditorWindow::SyncFoldActions() {
+    if (!fFoldAll) return;
+    const bool Cpp = FoldsBlocks();
+    fFoldAll->setEnabled(Cpp && CanFold());
+    fFoldAll->setToolTip(CanFold() ? QString() : tr("Folding needs word wrap off and the text aligned left"));
+    fUnfoldAll->setEnabled(Cpp);
+}
+
+bool TEditorWindow::FoldsBlocks() const { return fLanguage == TSourceLanguage::Cpp && fHighlighting; }
+
+bool TEditorWindow::CanFold() const { return !fMemo->WordWrap() && fMemo->Alignment() == taLeftJustify; }
+
+void TEditorWindow::FoldAll() {
+    if (!CanFold()) return;
+    fMemo->CollapseAll(true, false, true);
+    UpdateStatus();
+}
+
+void TEditorWindow::UnfoldAll() {
+    fMemo->ExpandAll(true, false, true);
+    fMemo->ScrollInView();
+    UpdateStatus();
 }
 
 void TEditorWindow::SetWordWrap(bool Value) {
@@ -234,6 +271,13 @@ void TEditorWindow::PrepareFor(const QString& FileName) {
     fMail = !fSource && IsMailFileName(FromQ(FileName));
     UseSourceDelimiters(fMemo, fSource);
     AttachHighlighter(fMemo, ChosenHighlighter());
+    SyncFolding();
+}
+
+void TEditorWindow::SyncFolding() {
+    // Room for the collapse column only where blocks fold.
+    fMemo->SetLeftMargin(FoldsBlocks() ? fFolding->Margin() : PlainLeftMargin);
+    SyncFoldActions();
 }
 
 void TEditorWindow::ApplyStatedTabWidth() {

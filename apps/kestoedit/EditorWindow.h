@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "apps/kestoedit/DocumentFile.h"
+#include "apps/kestoedit/FoldingFiles.h"
 #include "apps/kestoedit/LinkFiles.h"
 #include "apps/kestoedit/LanguageFiles.h"
 #include "companions/KestoGutter.h"
@@ -91,6 +92,13 @@ public:
     TURLHighlighter* URLHighlighter() const { return fURLHighlighter.get(); }
     TEmailHighlighter* MailHighlighter() const { return fMailHighlighter.get(); }
 
+    // Folding of C-like sources (View > Fold all, Unfold all, and the collapse column).
+    // Folding needs one line per paragraph: without word wrap, aligned left.
+    bool CanFold() const;
+    void FoldAll();
+    void UnfoldAll();
+    const TSourceFolding& Folding() const { return *fFolding; }
+
     // Prints the text (Selection: only the selected text) with line numbers and a header
     // naming the file and the page to the PDF file FileName. False when it failed
     // (interactive only; otherwise the error is raised).
@@ -164,6 +172,7 @@ private:
     std::unique_ptr<TCPPHighlighter> fCPPHighlighter;
     std::unique_ptr<TURLHighlighter> fURLHighlighter;
     std::unique_ptr<TEmailHighlighter> fMailHighlighter;
+    std::unique_ptr<TSourceFolding> fFolding;
     TLanguageHighlighters fLanguages;
     TSourceLanguage fLanguage = TSourceLanguage::None;
     bool fSource = false;
@@ -194,6 +203,14 @@ private:
     QAction* fAlignCenter = nullptr;
     QAction* fAlignRight = nullptr;
     QAction* fHighlightAct = nullptr;
+    QAction* fFoldAll = nullptr;
+    QAction* fUnfoldAll = nullptr;
+    void BuildFoldActions(QMenu* View);
+    void SyncFoldActions();
+    // The collapse column's margin and the fold commands for the current file and settings.
+    void SyncFolding();
+    // The current file's blocks fold: a C-like source shown with its highlighting.
+    bool FoldsBlocks() const;
 };
 
 }  // namespace kesto::kestoedit
