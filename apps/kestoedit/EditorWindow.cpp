@@ -69,6 +69,7 @@ TEditorWindow::TEditorWindow(bool Interactive) : fInteractive(Interactive) {
                       TKestoMemoOptions{ksoAutoIndent, ksoAutoLineBreak, ksoWindowsSelColors});
     fMemo->Font()->SetSize(10);
     fMemo->SetCollapseHandler(fFolding->Handler());
+    fMemo->SetShowHint(true);
     AddGutter();
 
     fPosition = new QLabel(this);

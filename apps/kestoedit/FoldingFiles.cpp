@@ -40,7 +40,8 @@ TSourceFolding::TSourceFolding()
     fHandler->BarPen()->SetWidth(9);
     fHandler->CollapseSignPen()->SetColor(clGray);
     fHandler->SetMaxLevels(3);
-    // The hint of hidden text stays off: a control's hint is not shown as a tool tip here.
+    // Resting the mouse on a folded block shows the text it hides.
+    fHandler->SetHintCollapsedText(true);
 }
 
 TSourceFolding::~TSourceFolding() { fBraces->SetSubHighlighter(nullptr); }

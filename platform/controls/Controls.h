@@ -163,6 +163,9 @@ public:
     void SetControlState(TControlState Value) { fControlState = Value; }
     const String& Hint() const { return fHint; }
     void SetHint(const String& Value) { fHint = Value; }
+    // Whether the platform shows Hint as a tool tip while the mouse rests on the control.
+    bool ShowHint() const { return fShowHint; }
+    void SetShowHint(bool Value) { fShowHint = Value; }
 
     // Window text, through WM_GETTEXT / WM_SETTEXT as the platform does it.
     String Text();
@@ -272,6 +275,7 @@ private:
     TPopupMenu* fPopupMenu = nullptr;
     String fText;
     String fHint;
+    bool fShowHint = false;
 };
 
 class TWinControl : public TControl {

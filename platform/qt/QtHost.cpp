@@ -14,6 +14,8 @@
 #include <QStyle>
 #include <QStyleHints>
 #include <QStyleOptionFrame>
+#include <QHelpEvent>
+#include <QToolTip>
 #include <QWheelEvent>
 #include <chrono>
 #include <mutex>
@@ -706,7 +708,21 @@ bool QtHostClient::event(QEvent* E) {
             return true;
         }
     }
+    if (E->type() == QEvent::ToolTip) return ShowHint(static_cast<QHelpEvent*>(E));
     return QWidget::event(E);
+}
+
+// The hint is read when the mouse comes to rest, so a control that changes its hint with the
+// position (the collapse handler does) shows the current text.
+bool QtHostClient::ShowHint(QHelpEvent* E) {
+    const TWinControl* C = Host->Control;
+    if (!C || !C->ShowHint() || C->Hint().empty()) {
+        QToolTip::hideText();
+        E->ignore();
+        return true;
+    }
+    QToolTip::showText(E->globalPos(), QString::fromStdU16String(C->Hint()), this);
+    return true;
 }
 
 void QtHostClient::paintEvent(QPaintEvent* E) { Host->PaintEvent(E->rect(), E->region()); }

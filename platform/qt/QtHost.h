@@ -16,6 +16,7 @@
 #include "platform/controls/Controls.h"
 #include "platform/controls/WindowServices.h"
 
+class QHelpEvent;
 class QKeyEvent;
 class QMouseEvent;
 class QPainter;
@@ -175,6 +176,7 @@ public:
 
 protected:
     bool event(QEvent* E) override;
+    bool ShowHint(QHelpEvent* E);
     void paintEvent(QPaintEvent* E) override;
     void keyPressEvent(QKeyEvent* E) override;
     void keyReleaseEvent(QKeyEvent* E) override;

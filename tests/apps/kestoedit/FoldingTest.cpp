@@ -150,6 +150,9 @@ TEST_F(Folding, BracesInLiteralsAndCommentsFoldNothing) {
     const int y = int(M->IParList()->ParAt(11)->StartLine) * LH - M->TopOrigin() + (LH - s) / 2 + s / 2;
     EXPECT_EQ(H->HitTest(M, x, y), -1) << "the sign of add's folded body";
     M->Perform(WM_MOUSEMOVE, 0, MAKELPARAM(uint16_t(x), uint16_t(y)));
+    // Resting there would show the hidden body as the control's tool tip.
+    EXPECT_TRUE(M->ShowHint());
+    EXPECT_NE(M->Hint().find(u"in a string"), String::npos) << "hint: the hidden text of add's body";
     M->Perform(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(uint16_t(x), uint16_t(y)));
     M->Perform(WM_LBUTTONUP, 0, MAKELPARAM(uint16_t(x), uint16_t(y)));
     Application->ProcessMessages();

@@ -1,6 +1,9 @@
 // Qt input events become the platform's messages, in its order and with its packing.
 #include <QKeyEvent>
+#include <QDeadlineTimer>
+#include <QHelpEvent>
 #include <QMouseEvent>
+#include <QToolTip>
 #include <QWheelEvent>
 
 #include "ControlsTestSupport.h"
@@ -295,6 +298,31 @@ TEST_F(InputMessages, InputMethodCommitIsCompositionThenCharacters) {
     EXPECT_EQ(Seq, (Msgs{WM_IME_STARTCOMPOSITION, WM_IME_COMPOSITION, WM_IME_COMPOSITION, WM_IME_CHAR, WM_CHAR,
                          WM_IME_ENDCOMPOSITION}));
     EXPECT_EQ(Control->Calls, (std::vector<std::string>{"KeyPress " + std::to_string(0x4F60)}));
+}
+
+// The hint is shown only when the control asks for it, with the text it has when the mouse rests.
+TEST_F(InputMessages, HintIsAToolTipOnlyWhenShowHintIsSet) {
+    auto Rest = [this] {
+        const QPoint P(12, 12);
+        QHelpEvent E(QEvent::ToolTip, P, Client->mapToGlobal(P));
+        QApplication::sendEvent(Client, &E);
+    };
+    Control->SetHint(u"first hint");
+    Rest();
+    EXPECT_FALSE(QToolTip::isVisible());
+    Control->SetShowHint(true);
+    Rest();
+    ASSERT_TRUE(QToolTip::isVisible());
+    EXPECT_EQ(QToolTip::text(), QStringLiteral("first hint"));
+    Control->SetHint(u"second hint");
+    Rest();
+    EXPECT_EQ(QToolTip::text(), QStringLiteral("second hint"));
+    // An empty hint hides the tip; Qt takes it down after a short delay.
+    Control->SetHint(u"");
+    Rest();
+    QDeadlineTimer Limit(5000);
+    while (QToolTip::isVisible() && !Limit.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_FALSE(QToolTip::isVisible());
 }
 
 }  // namespace
