@@ -76,7 +76,7 @@ public:
     virtual bool ChooseFont(TFont* Font) = 0;
     // An information box (the text shown as it is); MessageHook answers instead when set.
     virtual void ShowMessage(const String& Message) = 0;
-    // Brings the window to the front with the keyboard in its client control.
+    // Gives the window the keyboard, in its client control.
     virtual void Activate() = 0;
 
     // Runs modally; true when closed with OK. Close ends the modal run.

@@ -115,7 +115,7 @@ public:
         Box.exec();
     }
     void Activate() override {
-        fDlg->raise();
+        // No raise: dialogs beside the window stay in view above it.
         fDlg->activateWindow();
         if (fClient) qt::ClientWidget(fClient)->setFocus(Qt::OtherFocusReason);
     }
