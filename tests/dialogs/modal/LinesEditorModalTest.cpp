@@ -2,6 +2,9 @@
 // dialog beside it, Find Next and the not-found box, style buttons, Apply, OK, Cancel and
 // the close box, checked on the edited control once the window has closed.
 #include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QFontDialog>
 #include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
@@ -12,8 +15,12 @@
 #include <QScreen>
 #include <QToolButton>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 #include "dialogs/KestoLns.h"
 #include "tests/dialogs/modal/ModalScript.h"
@@ -239,6 +246,119 @@ TEST_F(LinesEditorModal, StyleButtonsShowTheStyleAndCancelLeavesTheControl) {
     EXPECT_EQ(fOwn.Text(), Original);
     EXPECT_FALSE(fOwn.CanUndo());
     EXPECT_EQ(fOwn.SelStart(), 4);
+}
+
+}  // namespace
+}  // namespace kesto
+
+namespace kesto {
+namespace {
+
+// A menu shortcut that is also one of the control's own keys runs once: the style goes on.
+TEST_F(LinesEditorModal, CtrlBFromTheMenuTogglesBoldOnce) {
+    const auto Codes = [&] {
+        const String T = Edited()->Text();
+        return std::count(T.begin(), T.end(), u'\x02');
+    };
+    fScript
+        .Step("the window shows", TModalScript::Showing(Lines),
+              [&] {
+                  Edited()->SetSelStart(4);
+                  Edited()->SetSelLength(3);  // "cat"
+                  Key(W(), Qt::Key_B, Qt::ControlModifier);
+              })
+        .Step(
+            "the word is bold", [&] { return Codes() > 0; },
+            [&] {
+                EXPECT_EQ(Codes(), 2);
+                Click(Child<QPushButton>(W(), "BtnOk"));
+            });
+    EXPECT_TRUE(Run());
+    EXPECT_EQ(fOwn.Text(),
+              u"one \x02"
+              u"cat\x02, two Cats\r\nno more cat");
+}
+
+TEST_F(LinesEditorModal, FontDialogThenApplyGivesTheControlTheFont) {
+    fScript.Step("the window shows", TModalScript::Showing(Lines), [&] { Child<QAction>(W(), "MnuFont")->trigger(); })
+        .Step("the font dialog", TModalScript::ModalIs<QFontDialog>(),
+              [&] {
+                  QFont Chosen(u"DejaVu Sans"_qs);
+                  Chosen.setPointSize(17);
+                  ModalOf<QFontDialog>()->setCurrentFont(Chosen);
+                  Click(ModalOf<QFontDialog>()->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok));
+              })
+        .Step(
+            "the font is taken; Apply", [&] { return Edited()->Font()->Size() == 17; },
+            [&] {
+                EXPECT_TRUE(fForm.FontChanged());
+                EXPECT_TRUE(Child<QPushButton>(W(), "BtnApply")->isEnabled());
+                Click(Child<QPushButton>(W(), "BtnApply"));
+                Click(Child<QPushButton>(W(), "BtnCancel"));
+            });
+    EXPECT_FALSE(Run());
+    EXPECT_EQ(fOwn.Font()->Size(), 17);  // a font applied stays after Cancel
+    EXPECT_EQ(fOwn.Font()->Name(), u"DejaVu Sans");
+    EXPECT_EQ(fOwn.Text(), Original);
+    EXPECT_FALSE(fOwn.CanUndo());
+}
+
+// The toolkit's file dialogs: Open reads the file; Save As adds ".TXT" before it asks
+// whether to replace a file, so "notes" never silently replaces notes.TXT.
+TEST_F(LinesEditorModal, OpenAndSaveAsThroughTheFileDialogs) {
+    const fs::path Dir = fs::temp_directory_path() / ("kesto-lines-modal-" + std::to_string(::getpid()));
+    fs::create_directories(Dir);
+    { std::ofstream(Dir / "input.txt") << "read from a file"; }
+    { std::ofstream(Dir / "notes.TXT") << "keep me"; }
+    const auto Read = [](const fs::path& P) {
+        std::ifstream F(P);
+        return std::string((std::istreambuf_iterator<char>(F)), {});
+    };
+    const auto FileName = [](const fs::path& P) { return QString::fromStdString(P.string()); };
+    // Puts a name into the running file dialog and confirms it. (Set, not typed: typing opens
+    // the name completer's popup, which would take the click.)
+    const auto Answer = [](const QString& Name) {
+        auto* D = ModalOf<QFileDialog>();
+        D->findChild<QLineEdit*>(u"fileNameEdit"_qs)->setText(Name);
+        for (QAbstractButton* B : D->findChild<QDialogButtonBox*>(u"buttonBox"_qs)->buttons())
+            if (D->findChild<QDialogButtonBox*>(u"buttonBox"_qs)->buttonRole(B) == QDialogButtonBox::AcceptRole)
+                return Click(B);
+        ADD_FAILURE() << "the file dialog has no accept button";
+    };
+    fScript
+        .Step("the window shows", TModalScript::Showing(Lines), [&] { Click(Child<QToolButton>(W(), "SpeedBtnOpen")); })
+        .Step("the open dialog", TModalScript::ModalIs<QFileDialog>(), [&] { Answer(FileName(Dir / "input.txt")); })
+        .Step(
+            "the file is read; Save As", [&] { return Edited()->Text() == u"read from a file"; },
+            [&] { Child<QAction>(W(), "SaveAs1")->trigger(); })
+        .Step("the save dialog", TModalScript::ModalIs<QFileDialog>(), [&] { Answer(FileName(Dir / "notes")); })
+        .Step("asked about notes.TXT", TModalScript::ModalIs<QMessageBox>(),
+              [&] {
+                  EXPECT_TRUE(ModalOf<QMessageBox>()->text().contains(u"notes.TXT"_qs));
+                  Click(ModalOf<QMessageBox>()->button(QMessageBox::No));
+              })
+        .Step("back in the save dialog: cancelled", TModalScript::ModalIs<QFileDialog>(),
+              [&] { ModalOf<QFileDialog>()->reject(); })
+        .Step("nothing written; Save As again", TModalScript::ModalIs(Lines),
+              [&] {
+                  EXPECT_EQ(Read(Dir / "notes.TXT"), "keep me");
+                  EXPECT_EQ(fForm.EditFile(), Utf8ToString((Dir / "input.txt").string()));
+                  Child<QAction>(W(), "SaveAs1")->trigger();
+              })
+        .Step("the save dialog again", TModalScript::ModalIs<QFileDialog>(), [&] { Answer(FileName(Dir / "notes")); })
+        .Step("this time replace it", TModalScript::ModalIs<QMessageBox>(),
+              [&] { Click(ModalOf<QMessageBox>()->button(QMessageBox::Yes)); })
+        .Step(
+            "written under the name asked about; OK",
+            [&] { return fForm.EditFile() == Utf8ToString((Dir / "notes.TXT").string()); },
+            [&] {
+                EXPECT_NE(Read(Dir / "notes.TXT").find("read from a file"), std::string::npos);
+                EXPECT_FALSE(fs::exists(Dir / "notes"));
+                Click(Child<QPushButton>(W(), "BtnOk"));
+            });
+    EXPECT_TRUE(Run());
+    EXPECT_EQ(fOwn.Text(), u"read from a file");
+    fs::remove_all(Dir);
 }
 
 }  // namespace
