@@ -3,10 +3,12 @@
 // the edited list with what was done, Cancel leaves it as it was.
 #include <QCheckBox>
 #include <QColorDialog>
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QInputDialog>
 #include <QLabel>
 #include <QPushButton>
+#include <QToolButton>
 #include <QTreeWidget>
 
 #include "dialogs/KestoKeys.h"
@@ -21,6 +23,11 @@ constexpr const char* Keys = "DlgExtKeysEditor";
 
 QWidget* W() { return TopLevel(Keys); }
 QTreeWidget* List() { return Child<QTreeWidget>(W(), "lvKeys"); }
+// The list's in-place editor while an item is being edited.
+QLineEdit* ItemEditor() {
+    auto* E = List() ? List()->viewport()->findChild<QLineEdit*>() : nullptr;
+    return E && E->isVisible() ? E : nullptr;
+}
 
 // The OK button of the toolkit dialog running modally (colour, input).
 QPushButton* ModalOk() {
@@ -132,6 +139,62 @@ TEST_F(KeysEditorModal, ClosingTheWindowIsCancel) {
     });
     EXPECT_FALSE(RunKeywords());
     ExpectListUnchanged();
+}
+
+// The edits take a changed value when the keyboard leaves them; the cursor list and the
+// radio group work on the selected item; F2 renames the item clicked, Move up moves it.
+TEST_F(KeysEditorModal, ContextCursorPositionRenameAndMoveThenOk) {
+    QString Cursor;
+    fScript
+        .Step("the editor shows", TModalScript::Showing(Keys),
+              [&] {
+                  for (auto* R : Child<QWidget>(W(), "rgPosInfo")->findChildren<QRadioButton*>())
+                      if (R->text() == u"Start of paragraph"_qs) Click(R);
+                  auto* Ctx = Child<QLineEdit>(W(), "EdContext");
+                  Click(Ctx);
+                  TypeInto(Ctx, u"42"_qs);
+                  Key(W(), Qt::Key_Tab);
+              })
+        .Step(
+            "the context is taken; a cursor",
+            [&] {
+                auto* Ctx = Child<QLineEdit>(W(), "EdContext");
+                return Ctx->text() == u"42"_qs && !Ctx->isModified();
+            },
+            [&] {
+                auto* Cursors = Child<QComboBox>(W(), "cbCursors");
+                QTest::keyClick(Cursors, Qt::Key_Down);
+                Cursor = Cursors->currentText();
+                EXPECT_NE(Cursor, u"crDefault"_qs);
+                // The other item, clicked, then F2.
+                QWidget* View = List()->viewport();
+                QTest::mouseClick(W()->windowHandle(), Qt::LeftButton, {},
+                                  View->mapTo(W(), List()->visualItemRect(List()->topLevelItem(1)).center()));
+                Key(W(), Qt::Key_F2);
+            })
+        .Step(
+            "F2 edits the clicked item", [&] { return ItemEditor() != nullptr; },
+            [&] {
+                EXPECT_EQ(List()->currentItem(), List()->topLevelItem(1));
+                TypeInto(ItemEditor(), u"start"_qs);
+                QTest::keyClick(ItemEditor(), Qt::Key_Return);
+            })
+        .Step(
+            "renamed; Move up", [&] { return List()->topLevelItem(1)->text(0) == u"start"_qs; },
+            [&] { Click(Child<QToolButton>(W(), "btnMoveUp")); })
+        .Step(
+            "moved; OK", [&] { return List()->topLevelItem(0)->text(0) == u"start"_qs; },
+            [&] { Click(Child<QPushButton>(W(), "OKBtn")); });
+    EXPECT_TRUE(RunKeywords());
+    ASSERT_EQ(fList.Count(), 2);
+    EXPECT_EQ(fList.getKeywords(0), u"start");
+    EXPECT_EQ(fList.getKeywords(1), u"begin");
+    EXPECT_EQ(fList.getKeyInfo(0).ContextNumber, 2);
+    EXPECT_EQ(fList.getKeyInfo(0).Style, TKestoFontStyles{kfsItalic});
+    const TKeywordInfo Info = fList.getKeyInfo(1);
+    EXPECT_EQ(Info.ContextNumber, 42);
+    EXPECT_EQ(Info.Options, (TWordOptions{woMatchCase, woStartPar}));
+    EXPECT_EQ(CursorToString(Info.Cursor), Utf8ToString(Cursor.toStdString()));
 }
 
 TEST(KeysEditorModalPairs, AddAPairThroughTheInputDialogsThenOk) {

@@ -78,7 +78,7 @@ public:
     TModalScript() : fContext(std::make_unique<QObject>()) {}
 
     // Runs Action once the event loop runs and Ready holds (null: at once). The next step is
-    // queued before Action runs, so it runs inside any modal loop that Action opens.
+    // queued before Action runs, so it runs inside any modal window's loop that Action opens.
     TModalScript& Step(std::string What, TReady Ready, TAction Action) {
         fSteps.push_back({std::move(What), std::move(Ready), std::move(Action), 0});
         return *this;
@@ -116,8 +116,9 @@ public:
     }
 
 private:
-    // A step whose window never comes is given up after this many turns of the event loop;
-    // the modal windows are then closed so the test goes on and reports it.
+    // A step whose window never comes is given up after this many turns of the event loop,
+    // each after a millisecond's pause so the toolkit's own short timers can run; the modal
+    // windows are then closed so the test goes on and reports it.
     static constexpr int MaxTurns = 2000;
 
     struct TStep {
@@ -127,22 +128,27 @@ private:
         int Turns;
     };
 
-    void Schedule(size_t Index) {
-        QTimer::singleShot(0, fContext.get(), [this, Index] { Run(Index); });
+    void Schedule(size_t Index, int PauseMs = 0) {
+        QTimer::singleShot(PauseMs, fContext.get(), [this, Index] { Run(Index); });
     }
 
     void Run(size_t Index) {
         if (fAborted) return;
+        // A step's action may turn the event loop without opening a window (a focus change,
+        // a repaint): the next step waits for it to end unless it opened a modal window.
+        if (!fRunning.empty() && QApplication::activeModalWidget() == fRunning.back()) return Schedule(Index, 1);
         TStep& S = fSteps[Index];
         if (S.Ready && !S.Ready()) {
-            if (++S.Turns <= MaxTurns) return Schedule(Index);
+            if (++S.Turns <= MaxTurns) return Schedule(Index, 1);
             ADD_FAILURE() << "step \"" << S.What << "\" never became ready";
             return Abort();
         }
         SCOPED_TRACE(S.What);
         fNext = Index + 1;
         if (fNext < fSteps.size()) Schedule(fNext);
+        fRunning.push_back(QApplication::activeModalWidget());
         S.Action();
+        fRunning.pop_back();
     }
 
     void Abort() {
@@ -160,6 +166,7 @@ private:
     std::vector<TStep> fSteps;
     size_t fNext = 0;
     size_t fScripted = 0;
+    std::vector<QWidget*> fRunning;  // the modal window when each running action began
     bool fAborted = false;
     std::unique_ptr<QObject> fContext;  // pending steps go with the script
 };
