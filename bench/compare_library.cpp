@@ -1,7 +1,7 @@
 // The library's side of the side-by-side comparison (bench/harness/compare.py runs it
 // next to the peer programs in bench/peers/ and prints the table). One case per process,
 // so that peak memory belongs to one case:
-//   bench_compare_library B1|B2|B3|B4|B5|B6|B7|B8 INPUT-FILE
+//   bench_compare_library B1|B2|B3|B4|B5|B6|B7|B8|B10 INPUT-FILE
 // B1, B3 and B4 go through the control in a shown window with a synchronous repaint, as the
 // peers do; B2 runs the highlighting engine over the store with the control's own lists,
 // then through the C++ highlighter component, and times an edit that opens a comment at
@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "apps/kestoedit/FoldingFiles.h"
 #include "bench/harness/Figures.h"
 #include "companions/SearchReplace.h"
 #include "highlighters/CPPHilit.h"
@@ -352,6 +353,98 @@ void RegexThroughput(const std::string& Path) {
     M.SetHighlighter(nullptr);
 }
 
+// ---- B10 ----------------------------------------------------------------------------------------
+// Every { } block and block comment foldable, the way kestoedit folds C-like sources (the C++
+// highlighter with its brace sub-highlighter, apps/kestoedit/FoldingFiles.cpp); the whole text
+// is parsed before the timed steps, as the peers lex theirs. Fold all and unfold all, each with
+// a synchronous repaint (the outermost blocks, then every level), then keystrokes in the first
+// line of a folded block near 0 %, 50 % and 100 % of the text, the outermost blocks folded. The keystrokes go inside the line's
+// first word: an edit that makes the parser lay the block's opening code anew unfolds the
+// block (the parser unfolds a folded code it takes away).
+//
+// The caret's place in a paragraph that heads a folded block and begins with a word of two
+// characters or more (-1: none).
+int32_t InFirstWord(TParagraphsList* L, int32_t p) {
+    if (p + 1 >= L->Count() || L->ParAt(p)->ParState.Contains(kspHidden) ||
+        !L->ParAt(p + 1)->ParState.Contains(kspHidden))
+        return -1;
+    const ParInfo& P = *L->ParAt(p);
+    const int32_t n = GetParLength(P);
+    const auto Letter = [](Char c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == u'_'; };
+    int32_t i = 0;
+    while (i < n && (P.ParText[i] == u' ' || P.ParText[i] == u'\t')) ++i;
+    return i + 1 < n && Letter(P.ParText[i]) && Letter(P.ParText[i + 1]) ? i + 1 : -1;
+}
+
+int32_t FoldedWordNear(TKestoMemo& M, int Pct) {
+    TParagraphsList* L = M.IParList();
+    const int32_t Last = L->Count() - 1;
+    const int32_t From = int32_t(int64_t(Last) * Pct / 100);
+    for (int32_t p = From; p >= 0; --p)
+        if (const int32_t o = InFirstWord(L, p); o >= 0) return M.getParsOffset(p) + o;
+    for (int32_t p = From; p < Last; ++p)
+        if (const int32_t o = InFirstWord(L, p); o >= 0) return M.getParsOffset(p) + o;
+    return -1;
+}
+
+void FoldAll(const std::string& Path) {
+    TCPPHighlighter H(nullptr);
+    kestoedit::TSourceFolding Folding;
+    Folding.Attach(&H, nullptr);
+    auto M = ShownMemo(false);
+    M->SetHighlighter(&H);
+    LoadFile(*M, Path);
+    TParagraphsList* L = M->IParList();
+    Stopwatch P;
+    M->DoDynParse(0, M->ParagraphCount() - 1, false);
+    Figure("parse_ms", P.Ms(), "ms");
+    Repaint(*M);
+    Application->ProcessMessages();
+    const int32_t All = L->fVisibleLineCount;
+    Figure("lines", double(All), "lines");
+    // The outermost blocks, as the peers' fold-all commands do, then every level, as
+    // kestoedit's View > Fold all does; each unfolded again.
+    for (const bool Every : {false, true}) {
+        const std::string Name = Every ? "fold_every" : "fold";
+        TimedStep(Name, [&] {
+            M->CollapseAll(Every, false, true);
+            Repaint(*M);
+        });
+        Figure(Name + "_visible_lines", double(L->fVisibleLineCount), "lines");
+        Application->ProcessMessages();
+        TimedStep(Every ? "unfold_every" : "unfold", [&] {
+            M->ExpandAll(true, false, true);
+            Repaint(*M);
+        });
+        if (L->fVisibleLineCount != All) Note("library: B10 unfold all left lines hidden");
+        Application->ProcessMessages();
+    }
+    M->CollapseAll(false, false, true);
+    for (int Pct : kPositions) {
+        const int32_t At = FoldedWordNear(*M, Pct);
+        if (At < 0) {
+            NotAvailable("fold" + std::to_string(Pct) + ".median_ms", "no folded block");
+            continue;
+        }
+        M->SetSelStart(At);
+        M->ScrollInView();
+        Repaint(*M);
+        Application->ProcessMessages();
+        const int32_t Visible = L->fVisibleLineCount;
+        KeystrokeSeries("fold" + std::to_string(Pct) + ".", [&] {
+            Stopwatch T;
+            M->SetSelTextBuf(u"x");
+            Repaint(*M);
+            const double Ms = T.Ms();
+            Application->ProcessMessages();
+            return Ms;
+        });
+        if (L->fVisibleLineCount != Visible) Note("library: B10 a keystroke unfolded text");
+    }
+    M->SetHighlighter(nullptr);
+    Folding.Detach(&H);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -383,6 +476,8 @@ int main(int argc, char** argv) {
             ReplaceThroughput(Path);
         else if (Case == "B8")
             RegexThroughput(Path);
+        else if (Case == "B10")
+            FoldAll(Path);
         else
             return Usage(argv[0]);
     } catch (const Exception& E) {

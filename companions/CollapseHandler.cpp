@@ -31,11 +31,11 @@ TKestoMemo* AsMemo(TComponent* C) {
 
 TksCollapseHandler::TksCollapseHandler(TComponent* AOwner)
     : TkssCollapseHandler(AOwner),
-      fBarPen(std::make_unique<TPen>(clBlack)),
+      // The constructor's pens are the published defaults, so that a stream leaves out
+      // only what a new handler already has (black bars 1 pixel wide come back).
+      fBarPen(std::make_unique<TPen>(clSkyBlue, 7)),
       fCollapseSignPen(std::make_unique<TPen>(clBlack)),
       fNav(std::make_unique<TKestoNavigator>(nullptr)) {
-    fBarPen->SetColor(clSkyBlue);
-    fBarPen->SetWidth(7);
     fBarPen->OnChange = [this](TObject*) { InvalidateMemos(); };
     fCollapseSignPen->OnChange = [this](TObject*) { InvalidateMemos(); };
     RegisterCursors();

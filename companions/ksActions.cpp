@@ -164,4 +164,24 @@ void TksSearchReplace::Replace(TObject* Sender) {
     if (R.NotFound()) ShowMessage(FormatMsg(STextNotFound, {D->FindText()}));
 }
 
+// ---- Registration ------------------------------------------------------------------------------
+
+void ksRegisterActions() {
+    RegisterActions(u"Edit",
+                    {ActionClass<TksEditCopy>(u"TksEditCopy"), ActionClass<TksEditCut>(u"TksEditCut"),
+                     ActionClass<TksEditDelete>(u"TksEditDelete"), ActionClass<TksEditPaste>(u"TksEditPaste"),
+                     ActionClass<TksEditRedo>(u"TksEditRedo"), ActionClass<TksEditSelectAll>(u"TksEditSelectAll"),
+                     ActionClass<TksEditUndo>(u"TksEditUndo")});
+    RegisterActions(
+        u"Search",
+        {ActionClass<TksSearchFind>(u"TksSearchFind"), ActionClass<TksSearchFindFirst>(u"TksSearchFindFirst"),
+         ActionClass<TksSearchFindNext>(u"TksSearchFindNext"), ActionClass<TksSearchReplace>(u"TksSearchReplace")});
+}
+
+void ksUnRegisterActions() {
+    UnRegisterActions({u"TksEditCopy", u"TksEditCut", u"TksEditDelete", u"TksEditPaste", u"TksEditRedo",
+                       u"TksEditSelectAll", u"TksEditUndo", u"TksSearchFind", u"TksSearchFindFirst",
+                       u"TksSearchFindNext", u"TksSearchReplace"});
+}
+
 }  // namespace kesto

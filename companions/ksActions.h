@@ -62,4 +62,9 @@ public:
     void Replace(TObject* Sender) override;
 };
 
+// Registers the eleven classes with the action registry: the edit actions under "Edit", the
+// search actions under "Search"; ksUnRegisterActions removes them again.
+void ksRegisterActions();
+void ksUnRegisterActions();
+
 }  // namespace kesto

@@ -41,25 +41,12 @@ bool TKestoMemo::ExpandSel() {
 
 namespace {
 
-// The dynamic pass: every attribute boundary where the collapse level rises opens a range.
+// The dynamic pass: every attribute boundary where the collapse level rises opens a range;
+// the store folds or unfolds them all in one walk over the codes. Folding needs one line
+// per paragraph, as the navigator's Collapse does.
 void FoldDynamicRanges(TKestoMemo* M, bool Inners, bool Collapse, int32_t c) {
-    TParagraphsList* L = M->IParList();
-    TKestoNavigator Nav(M);
-    for (int32_t p = 0; p < L->Count(); ++p) {
-        const int32_t n = GetDynCount(*L->ParAt(p));
-        for (int32_t k = 0; k < n; ++k) {
-            const int32_t l = DynToCollapseLevel(GetDynArray(*L->ParAt(p))[size_t(k)]);
-            if (l > c && (Inners || l == 1)) {
-                Nav.setParNb(p);
-                Nav.setDynNb(k + 1);
-                if (Collapse)
-                    Nav.Collapse(false);
-                else
-                    Nav.Expand(false);
-            }
-            c = l;
-        }
-    }
+    if (Collapse && (M->WordWrap() || M->Alignment() != taLeftJustify)) return;
+    M->IParList()->FoldAllRanges(Collapse, Inners, c);
 }
 
 }  // namespace

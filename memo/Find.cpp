@@ -9,6 +9,7 @@
 #endif
 
 #include "memo/Memo.h"
+#include "support/highlight/DynStyles.h"
 
 namespace kesto {
 
@@ -32,6 +33,31 @@ const Char* ScanFor(const Char* b, const Char* e, Char A, Char B) {
     return e;
 }
 
+// The first unit in [b, e) equal to A0 or B0 and followed by A1 or B1 (e when none); the unit
+// after e - 1 is read. Two units filter out most candidates of a common first letter. Without
+// a second case (A0 == B0, A1 == B1: Exact) half the comparisons go.
+template <bool Exact>
+const Char* ScanFor2(const Char* b, const Char* e, Char A0, Char B0, Char A1, Char B1) {
+#if defined(__SSE2__)
+    const __m128i VA0 = _mm_set1_epi16(short(A0)), VB0 = _mm_set1_epi16(short(B0));
+    const __m128i VA1 = _mm_set1_epi16(short(A1)), VB1 = _mm_set1_epi16(short(B1));
+    for (; e - b >= 8; b += 8) {
+        const __m128i X0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b));
+        const __m128i X1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + 1));
+        __m128i First = _mm_cmpeq_epi16(X0, VA0), Second = _mm_cmpeq_epi16(X1, VA1);
+        if constexpr (!Exact) {
+            First = _mm_or_si128(First, _mm_cmpeq_epi16(X0, VB0));
+            Second = _mm_or_si128(Second, _mm_cmpeq_epi16(X1, VB1));
+        }
+        const int Mask = _mm_movemask_epi8(_mm_and_si128(First, Second));
+        if (Mask) return b + (__builtin_ctz(unsigned(Mask)) >> 1);
+    }
+#endif
+    for (; b < e; ++b)
+        if ((*b == A0 || *b == B0) && (b[1] == A1 || b[1] == B1)) return b;
+    return e;
+}
+
 // What one search looks for and how occurrences are accepted. With AsciiFold the text is
 // compared through the a-z upper-casing directly, without an upper-cased copy.
 struct TksSearch {
@@ -47,16 +73,27 @@ struct TksSearch {
         while (k < m && AsciiUpper(p[k]) == Pattern[k]) ++k;
         return k == m;
     }
+    // The other case of a pattern letter that a-z folding also matches.
+    Char Lower(Char c) const { return (AsciiFold && c >= u'A' && c <= u'Z') ? Char(c + (u'a' - u'A')) : c; }
     bool MatchAt(const Char* p) const { return (AsciiFold ? AsciiUpper(*p) : *p) == Pattern[0] && SameAt(p); }
 
     // The next occurrence (before any whole-word test) at From or later; npos when none.
     size_t Next(StringView Text, size_t From) const {
         const size_t m = Pattern.size();
         if (m > Text.size()) return StringView::npos;
-        const Char P0 = Pattern[0];
-        const Char L0 = (AsciiFold && P0 >= u'A' && P0 <= u'Z') ? Char(P0 + (u'a' - u'A')) : P0;
+        const Char P0 = Pattern[0], L0 = Lower(P0);
         const Char* const Base = Text.data();
         const Char* const Last = Base + (Text.size() - m) + 1;  // one past the last start
+        if (m >= 2) {
+            const Char P1 = Pattern[1], L1 = Lower(P1);
+            const bool Exact = P0 == L0 && P1 == L1;
+            for (const Char* p = Base + From; p < Last; ++p) {
+                p = Exact ? ScanFor2<true>(p, Last, P0, L0, P1, L1) : ScanFor2<false>(p, Last, P0, L0, P1, L1);
+                if (p == Last) break;
+                if (SameAt(p)) return size_t(p - Base);
+            }
+            return StringView::npos;
+        }
         for (const Char* p = Base + From; p < Last; ++p) {
             p = ScanFor(p, Last, P0, L0);
             if (p == Last) break;
@@ -114,16 +151,23 @@ StringView SearchedText(TKestoMemo* M, int32_t ParNb, bool OwnText) {
     return StringView(Text, size_t(L));
 }
 
+// The match's paragraph is known: both ends of the selection, made empty first, are put at its
+// start, so that setting the selection next moves them inside the paragraph instead of
+// locating the positions in the whole text. Nothing reads them in between.
+void PlaceSelectionOn(TKestoMemo* M, int32_t ParNb) {
+    M->SetSelLength(0);
+    TParagraphsList* L = M->IParList();
+    ksPlaceNav(M->SelStartNav(), L, ParNb, 0, 0);
+    ksPlaceNav(M->SelStopNav(), L, ParNb, 0, 0);
+}
+
 TKestoMemo* AsMemo(TObject* Memo) {
     auto* M = dynamic_cast<TKestoMemo*>(Memo);
     if (!M) throw EKestoMemoError(String(ksNotAKestoMemoMsg));
     return M;
 }
 
-}  // namespace
-
-bool FindTextP(TObject* Memo, const String& Text, bool GoForward, bool MatchCase, bool WholeWordsOnly, bool Global) {
-    TKestoMemo* M = AsMemo(Memo);
+bool FindIn(TKestoMemo* M, const String& Text, bool GoForward, bool MatchCase, bool WholeWordsOnly, bool Global) {
     // An empty text would "match" everywhere without moving; it finds nothing.
     if (Text.empty() || M->ParagraphCount() == 0) return false;
     const String Pattern = MatchCase ? Text : ksUpperCaseCopy(Text, M->UpperCaseType());
@@ -158,9 +202,9 @@ bool FindTextP(TObject* Memo, const String& Text, bool GoForward, bool MatchCase
 
     const int32_t Start = M->getParsOffset(FoundPar) + int32_t(FoundAt);
     const int32_t Len = int32_t(Pattern.size());
+    PlaceSelectionOn(M, FoundPar);
     if (GoForward) {
         // The match selected with the caret at its end, so the next call goes on from there.
-        M->SetSelLength(0);
         M->SetSelStart(Start + Len);
         M->SetSelLength(-Len);
     } else {
@@ -171,8 +215,15 @@ bool FindTextP(TObject* Memo, const String& Text, bool GoForward, bool MatchCase
     return true;
 }
 
+}  // namespace
+
+bool FindTextP(TObject* Memo, const String& Text, bool GoForward, bool MatchCase, bool WholeWordsOnly, bool Global) {
+    return FindIn(AsMemo(Memo), Text, GoForward, MatchCase, WholeWordsOnly, Global);
+}
+
+// The control is known: no cast per call in a loop of finds.
 bool TKestoMemo::FindTxt(const String& Text, bool GoForward, bool MatchCase, bool WholeWordsOnly, bool Global) {
-    return FindTextP(this, Text, GoForward, MatchCase, WholeWordsOnly, Global);
+    return FindIn(this, Text, GoForward, MatchCase, WholeWordsOnly, Global);
 }
 
 }  // namespace kesto

@@ -457,6 +457,7 @@ protected:
 
     // ---- Input method (memo/InputMethod.cpp) ----------------------------------------------------
     bool InputMethodState(TInputMethodState& State) override;
+    void InputMethodReplace(int32_t From, int32_t Length, bool Commits) override;
     void WMChar(TMessage& Message) override;
     void WMIMEStartComposition(TMessage& Message) override;
     void WMIMEEndComposition(TMessage& Message) override;

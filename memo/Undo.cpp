@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "memo/Memo.h"
+#include "support/highlight/DynStyles.h"
 
 namespace kesto {
 
@@ -16,6 +17,40 @@ using TOwnedBuffer = std::unique_ptr<Char, TBufferFree>;
 
 int32_t TextUnits(const Char* Buf) {
     return TksUndoHistory::BufferUnits(Buf) - ksUndoHeaderUnits - 1;
+}
+
+// Neighbouring records of a group lie close together: both ends of the (empty) selection are
+// put on Pos's paragraph, found by a short walk from where From stands, so that selecting
+// the record's range moves them inside that paragraph instead of locating the positions in
+// the whole text. Far away, or with From not located, the usual locating does it.
+void PlaceSelectionNear(TParagraphsList* L, TKestoNavigator* From, int32_t Pos, TKestoNavigator* A,
+                        TKestoNavigator* B) {
+    constexpr int kMaxSteps = 64;
+    if (!From->IsLocated()) return;
+    const int32_t n = L->Count();
+    int32_t i = From->GetParNb();
+    for (int Steps = 0; Steps < kMaxSteps && i >= 0 && i < n; ++Steps) {
+        const pParInfo p = L->ParAt(i);
+        const int32_t Start = p->StartOffset;
+        if (Pos < Start) {
+            --i;
+        } else if (Pos > Start + GetParLength(*p) + 1) {  // beyond the LF of its break
+            ++i;
+        } else {
+            ksPlaceNav(A, L, i, 0, 0);
+            ksPlaceNav(B, L, i, 0, 0);
+            return;
+        }
+    }
+}
+
+// The text from N's position to Stop, read through N (which stays where it is).
+String TextFrom(TKestoNavigator* N, int32_t Stop) {
+    const int32_t Len = Stop - N->Pos();
+    if (Len <= 0) return String();
+    String R(size_t(Len) + 1, u'\0');
+    R.resize(size_t(N->GetTextBuf(R.data(), Len)));
+    return R;
 }
 
 }  // namespace
@@ -37,9 +72,11 @@ void TKestoMemo::ApplyUndoRecord(int32_t Index) {
     const String Text(TksUndoHistory::GetText(R), size_t(TextUnits(R)));
 
     // The inverse: what the range holds now, to be put back over what R inserts.
+    SetSelLength(0);
+    PlaceSelectionNear(fParagraphs.get(), fcp, Start, fSelStart, fSelStop);
     SelectRange(Start, Stop);
     const int32_t a = fSelStart->Pos(), b = fSelStop->Pos();
-    TOwnedBuffer Q(TksUndoHistory::NewBuffer(GetTextPart(a, b)));
+    TOwnedBuffer Q(TksUndoHistory::NewBuffer(TextFrom(fSelStart, b)));
     TksUndoHistory::SetStart(Q.get(), a);
     TksUndoHistory::SetLockCount(Q.get(), Lock);
 

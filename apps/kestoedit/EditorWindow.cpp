@@ -56,7 +56,8 @@ TEditorWindow::TEditorWindow(bool Interactive) : fInteractive(Interactive) {
     ConfigureLinks(fURLHighlighter.get());
     fCPPHighlighter = std::make_unique<TCPPHighlighter>(nullptr);
     ApplyEditorStyles(fCPPHighlighter.get());
-    fCPPHighlighter->SetSubHighlighter(fURLHighlighter.get());
+    fFolding = std::make_unique<TSourceFolding>();
+    fFolding->Attach(fCPPHighlighter.get(), fURLHighlighter.get());
     fMailHighlighter = std::make_unique<TEmailHighlighter>(nullptr);
     ConfigureMail(fMailHighlighter.get(), fURLHighlighter.get());
     fMemo = new TKestoMemo(nullptr);
@@ -67,6 +68,7 @@ TEditorWindow::TEditorWindow(bool Interactive) : fInteractive(Interactive) {
     fMemo->SetOptions(fMemo->Options() +
                       TKestoMemoOptions{ksoAutoIndent, ksoAutoLineBreak, ksoWindowsSelColors});
     fMemo->Font()->SetSize(10);
+    fMemo->SetCollapseHandler(fFolding->Handler());
     AddGutter();
 
     fPosition = new QLabel(this);
@@ -95,14 +97,13 @@ TEditorWindow::TEditorWindow(bool Interactive) : fInteractive(Interactive) {
 
 TEditorWindow::~TEditorWindow() {
     // The control's window lives inside our widgets: it goes first, after what refers to it.
-    fReplaceAction.reset();
-    fFindNextAction.reset();
-    fFindAction.reset();
+    fActions.reset();
     fMemo->OnSelMove = nullptr;
     fMemo->OnChange = nullptr;
     fPrinter.reset();
     fMemo->SetHighlighter(nullptr);
-    fCPPHighlighter->SetSubHighlighter(nullptr);
+    fMemo->SetCollapseHandler(nullptr);
+    fFolding->Detach(fCPPHighlighter.get());
     fMailHighlighter->SetSubHighlighter(nullptr);
     delete fGutter;
     delete fMemo;
@@ -172,6 +173,7 @@ void TEditorWindow::BuildMenus() {
     fHighlightAct->setCheckable(true);
     fHighlightAct->setChecked(fHighlighting);
     connect(fHighlightAct, &QAction::toggled, this, [this](bool On) { SetHighlighting(On); });
+    BuildFoldActions(View);
     SyncViewActions();
     BuildToolsMenu();
 }
@@ -196,6 +198,7 @@ void TEditorWindow::SetHighlighting(bool Value) {
     fHighlighting = Value;
     if (fHighlightAct->isChecked() != Value) fHighlightAct->setChecked(Value);
     AttachHighlighter(fMemo, ChosenHighlighter());
+    SyncFolding();
 }
 
 TKestoHighlighter* TEditorWindow::ChosenHighlighter() const {
@@ -203,53 +206,6 @@ TKestoHighlighter* TEditorWindow::ChosenHighlighter() const {
     if (fSource) return fLanguages.For(fLanguage, fCPPHighlighter.get());
     if (fMail) return fMailHighlighter.get();
     return fURLHighlighter.get();
-}
-
-void TEditorWindow::BuildEditMenu() {
-    QMenu* Edit = menuBar()->addMenu(tr("&Edit"));
-    const auto Add = [&](const QString& Text, QKeySequence::StandardKey Key, auto Command) {
-        QAction* A = Edit->addAction(Text, this, [this, Command] {
-            Command();
-            SyncEditActions();
-        });
-        A->setShortcut(Key);
-        return A;
-    };
-    fUndo = Add(tr("&Undo"), QKeySequence::Undo, [this] {
-        fMemo->Undo();
-        fMemo->ScrollInView();
-    });
-    fRedo = Add(tr("&Redo"), QKeySequence::Redo, [this] {
-        fMemo->Redo();
-        fMemo->ScrollInView();
-    });
-    Edit->addSeparator();
-    fCut = Add(tr("Cu&t"), QKeySequence::Cut, [this] {
-        fMemo->CutToClipboard();
-        fMemo->ScrollInView();
-    });
-    fCopy = Add(tr("&Copy"), QKeySequence::Copy, [this] { fMemo->CopyToClipboard(); });
-    fPaste = Add(tr("&Paste"), QKeySequence::Paste, [this] {
-        fMemo->PasteFromClipboard();
-        fMemo->ScrollInView();
-    });
-    Edit->addSeparator();
-    fSelectAll = Add(tr("Select &all"), QKeySequence::SelectAll, [this] { fMemo->SelectAll(); });
-    connect(Edit, &QMenu::aboutToShow, this, [this] { SyncEditActions(); });
-    connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, [this] { SyncEditActions(); });
-    SyncEditActions();
-}
-
-void TEditorWindow::SyncEditActions() {
-    if (!fUndo) return;
-    const bool Changeable = !fMemo->ReadOnly() && !fMemo->DisplayOnly();
-    const bool Selected = fMemo->SelLength() != 0;
-    fUndo->setEnabled(Changeable && fMemo->CanUndo());
-    fRedo->setEnabled(Changeable && fMemo->CanRedo());
-    fCut->setEnabled(Changeable && Selected);
-    fCopy->setEnabled(Selected && !fMemo->DisplayOnly());
-    fPaste->setEnabled(Changeable && Clipboard()->HasFormat(CF_UNICODETEXT));
-    fSelectAll->setEnabled(fMemo->CharCount() > 0);
 }
 
 void TEditorWindow::SyncViewActions() {
@@ -260,6 +216,38 @@ void TEditorWindow::SyncViewActions() {
         case taCenter: fAlignCenter->setChecked(true); break;
         case taRightJustify: fAlignRight->setChecked(true); break;
     }
+    SyncFoldActions();
+}
+
+void TEditorWindow::BuildFoldActions(QMenu* View) {
+    View->addSeparator();
+    fFoldAll = View->addAction(tr("&Fold all"), this, [this] { FoldAll(); });
+    fUnfoldAll = View->addAction(tr("&Unfold all"), this, [this] { UnfoldAll(); });
+    connect(View, &QMenu::aboutToShow, this, [this] { SyncFoldActions(); });
+}
+
+void TEditorWindow::SyncFoldActions() {
+    if (!fFoldAll) return;
+    const bool Cpp = FoldsBlocks();
+    fFoldAll->setEnabled(Cpp && CanFold());
+    fFoldAll->setToolTip(CanFold() ? QString() : tr("Folding needs word wrap off and the text aligned left"));
+    fUnfoldAll->setEnabled(Cpp);
+}
+
+bool TEditorWindow::FoldsBlocks() const { return fLanguage == TSourceLanguage::Cpp && fHighlighting; }
+
+bool TEditorWindow::CanFold() const { return !fMemo->WordWrap() && fMemo->Alignment() == taLeftJustify; }
+
+void TEditorWindow::FoldAll() {
+    if (!CanFold()) return;
+    fMemo->CollapseAll(true, false, true);
+    UpdateStatus();
+}
+
+void TEditorWindow::UnfoldAll() {
+    fMemo->ExpandAll(true, false, true);
+    fMemo->ScrollInView();
+    UpdateStatus();
 }
 
 void TEditorWindow::SetWordWrap(bool Value) {
@@ -283,6 +271,13 @@ void TEditorWindow::PrepareFor(const QString& FileName) {
     fMail = !fSource && IsMailFileName(FromQ(FileName));
     UseSourceDelimiters(fMemo, fSource);
     AttachHighlighter(fMemo, ChosenHighlighter());
+    SyncFolding();
+}
+
+void TEditorWindow::SyncFolding() {
+    // Room for the collapse column only where blocks fold.
+    fMemo->SetLeftMargin(FoldsBlocks() ? fFolding->Margin() : PlainLeftMargin);
+    SyncFoldActions();
 }
 
 void TEditorWindow::ApplyStatedTabWidth() {

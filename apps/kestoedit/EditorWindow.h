@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QKeySequence>
 #include <QMessageBox>
 #include <QString>
 #include <functional>
@@ -13,6 +14,7 @@
 #include <memory>
 
 #include "apps/kestoedit/DocumentFile.h"
+#include "apps/kestoedit/FoldingFiles.h"
 #include "apps/kestoedit/LinkFiles.h"
 #include "apps/kestoedit/LanguageFiles.h"
 #include "companions/KestoGutter.h"
@@ -23,6 +25,7 @@
 
 class QAction;
 class QActionGroup;
+class QMenu;
 class QLabel;
 class QTimer;
 class QImage;
@@ -89,6 +92,13 @@ public:
     TURLHighlighter* URLHighlighter() const { return fURLHighlighter.get(); }
     TEmailHighlighter* MailHighlighter() const { return fMailHighlighter.get(); }
 
+    // Folding of C-like sources (View > Fold all, Unfold all, and the collapse column).
+    // Folding needs one line per paragraph: without word wrap, aligned left.
+    bool CanFold() const;
+    void FoldAll();
+    void UnfoldAll();
+    const TSourceFolding& Folding() const { return *fFolding; }
+
     // Prints the text (Selection: only the selected text) with line numbers and a header
     // naming the file and the page to the PDF file FileName. False when it failed
     // (interactive only; otherwise the error is raised).
@@ -126,14 +136,16 @@ private:
     void UpdateStatus();
     void UpdateTitle();
     void SyncViewActions();
-    void BuildEditMenu();
     void BuildToolsMenu();
-    // Find, Find next and Replace through the search actions (apps/kestoedit/SearchMenu.cpp).
+    // The Edit and Search menus: the library's edit and search actions, in one action list
+    // (apps/kestoedit/ActionMenus.cpp).
+    void BuildEditMenu();
     void BuildSearchMenu();
-    std::unique_ptr<TksSearchFind> fFindAction;
-    std::unique_ptr<TksSearchFindNext> fFindNextAction;
-    std::unique_ptr<TksSearchReplace> fReplaceAction;
-    // The Edit commands are enabled only when they can act.
+    QAction* AddActionItem(QMenu* Menu, TBasicAction* Action, QKeySequence Key);
+    std::unique_ptr<TActionList> fActions;
+    std::vector<std::pair<QAction*, TBasicAction*>> fActionItems;
+    // The items of the Edit and Search menus are enabled only when their actions can act
+    // on the focused target.
     void SyncEditActions();
     // Asks whether to save a modified text; false when the user cancels.
     bool ConfirmDiscard();
@@ -160,6 +172,7 @@ private:
     std::unique_ptr<TCPPHighlighter> fCPPHighlighter;
     std::unique_ptr<TURLHighlighter> fURLHighlighter;
     std::unique_ptr<TEmailHighlighter> fMailHighlighter;
+    std::unique_ptr<TSourceFolding> fFolding;
     TLanguageHighlighters fLanguages;
     TSourceLanguage fLanguage = TSourceLanguage::None;
     bool fSource = false;
@@ -184,18 +197,20 @@ private:
     QLabel* fPosition = nullptr;
     QLabel* fFormat = nullptr;
     QTimer* fStatusTimer = nullptr;
-    QAction* fUndo = nullptr;
-    QAction* fRedo = nullptr;
-    QAction* fCut = nullptr;
-    QAction* fCopy = nullptr;
-    QAction* fPaste = nullptr;
-    QAction* fSelectAll = nullptr;
     QAction* fWordWrap = nullptr;
     QActionGroup* fAlignments = nullptr;
     QAction* fAlignLeft = nullptr;
     QAction* fAlignCenter = nullptr;
     QAction* fAlignRight = nullptr;
     QAction* fHighlightAct = nullptr;
+    QAction* fFoldAll = nullptr;
+    QAction* fUnfoldAll = nullptr;
+    void BuildFoldActions(QMenu* View);
+    void SyncFoldActions();
+    // The collapse column's margin and the fold commands for the current file and settings.
+    void SyncFolding();
+    // The current file's blocks fold: a C-like source shown with its highlighting.
+    bool FoldsBlocks() const;
 };
 
 }  // namespace kesto::kestoedit

@@ -1,9 +1,10 @@
 // kestoedit: a small editor built on the library's editing control.
 //
-//   kestoedit [--no-wrap] [--align left|centre|right] [--screenshot PNG] [FILE]
+//   kestoedit [--no-wrap] [--align left|centre|right] [--fold-all] [--screenshot PNG] [FILE]
 //
 // With --screenshot the window is laid out at 1000 x 700 pixels, the text loaded and
-// formatted, and the window rendered to PNG; then the program ends. That needs no display:
+// formatted (with --fold-all: every block of a C-like source folded), and the window
+// rendered to PNG; then the program ends. That needs no display:
 // the application object picks Qt's offscreen platform when there is none.
 #include <QApplication>
 #include <QFileInfo>
@@ -26,10 +27,11 @@ struct TArguments {
     QString File;
     QString Screenshot;
     bool NoWrap = false;
+    bool FoldAll = false;
     TAlignment Alignment = taLeftJustify;
 };
 
-constexpr const char* Usage = "usage: kestoedit [--no-wrap] [--align left|centre|right] [--screenshot PNG] [FILE]\n";
+constexpr const char* Usage = "usage: kestoedit [--no-wrap] [--align left|centre|right] [--fold-all] [--screenshot PNG] [FILE]\n";
 
 // False (after saying why on standard error) for arguments that make no sense.
 bool ParseArguments(int argc, char** argv, TArguments& A) {
@@ -52,6 +54,8 @@ bool ParseArguments(int argc, char** argv, TArguments& A) {
             A.Screenshot = QString::fromLocal8Bit(V);
         } else if (Arg == "--no-wrap") {
             A.NoWrap = true;
+        } else if (Arg == "--fold-all") {
+            A.FoldAll = true;
         } else if (Arg == "--align") {
             const char* V = Value("--align");
             if (!V) return false;
@@ -94,6 +98,13 @@ int RenderToFile(const TArguments& A) {
     if (!A.File.isEmpty()) W.OpenFile(A.File);
     W.SetWordWrap(!A.NoWrap);
     W.SetAlignment(A.Alignment);
+    if (A.FoldAll) {
+        if (!W.CanFold()) {
+            std::fputs("kestoedit: --fold-all needs --no-wrap and left alignment\n", stderr);
+            return 2;
+        }
+        W.FoldAll();
+    }
     W.resize(1000, 700);
     W.show();
     // Focused, as a user would find it: with its caret.
@@ -120,6 +131,7 @@ int RunInteractive(const TArguments& A) {
     } else {
         W.OpenWithDialog();
     }
+    if (A.FoldAll) W.FoldAll();
     W.Memo()->SetFocus();
     // Errors of the control's message handlers come back here; they are shown and the
     // editor goes on, with the text as the control left it.

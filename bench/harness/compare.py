@@ -158,6 +158,13 @@ def rows():
     r.append(("B6 one search for an absent word, match case, 100 MB", ("B6", "text100"), "scan_cs_mb_per_s", "rate"))
     r.append(("B7 Replace All \"const\", any case, whole words, 10 MB", ("B7", "text10"), "replace_mb_per_s", "rate"))
     r.append(("B8 ten regular expressions over 10 MB", ("B8", "text10"), "mb_per_s", "rate"))
+    r.append(("B10 fold all (outermost blocks) + repaint, 100 MB", ("B10", "text100"), "fold_ms", "time"))
+    r.append(("B10 unfold all + repaint", ("B10", "text100"), "unfold_ms", "time"))
+    r.append(("B10 fold every level + repaint (kestoedit's Fold all)", ("B10", "text100"), ("fold_every_ms", None),
+              "time"))
+    for pct in ("0", "50", "100"):
+        r.append(("B10 keystroke + repaint in a folded block's first line at %s %% (median / p99)" % pct,
+                  ("B10", "text100"), "fold" + pct + ".", "pair"))
     return r
 
 
@@ -291,7 +298,7 @@ def main():
     # Per process: the case's own budget plus room for loading the text before it.
     limits = {"B1": CASE_LIMIT_S, "B2": CASE_LIMIT_S + 30, "B2L": CASE_LIMIT_S + 30, "B3": 2 * CASE_LIMIT_S + 30,
               "B4": CASE_LIMIT_S + 40, "B5": CASE_LIMIT_S + 30, "B6": CASE_LIMIT_S + 30, "B7": CASE_LIMIT_S + 10,
-              "B8": CASE_LIMIT_S + 30}
+              "B8": CASE_LIMIT_S + 30, "B10": 3 * CASE_LIMIT_S + 60}
     results, notes = {}, []
     runs = sorted({r[1] for r in chosen}, key=lambda x: (x[0], x[1]))
     # A rate case is short enough to run several times: the programs take turns, each run
@@ -445,6 +452,19 @@ Cases:
   as its keywords, `DoDynParse` over the store. QPlainTextEdit: a `QSyntaxHighlighter` running
   the same patterns through `QRegularExpression::globalMatch`, `rehighlight()`. The others have
   no highlighter of their own patterns and do not take part. Run five times like B2.
+
+- B10: folding the 100 MB text. KestoMemo: every `{ }` block and block comment collapsible,
+  as kestoedit folds C-like sources (the C++ highlighter with its brace sub-highlighter), the
+  whole text parsed first, untimed; `CollapseAll` of the outermost blocks, `ExpandAll`, and
+  `CollapseAll` of every level (kestoedit's View > Fold all), each followed by a synchronous
+  repaint. QScintilla: its C++ lexer with fold=1, fold.comment=1, fold.compact=0 and
+  fold.preprocessor=0, the whole text lexed first; `SCI_FOLDALL` contracting (it folds the
+  top-level folds) and expanding. KTextEditor: its C++ mode, highlighted to the end first; the
+  view's "Fold Toplevel Nodes" and "Unfold Toplevel Nodes" actions (the part has no folding
+  interface; its folds include preprocessor conditionals). QPlainTextEdit has no folding.
+  Then keystrokes, each with a synchronous repaint, inside the first word of the first line
+  of a folded block near 0 %, 50 % and 100 % of the folded text (KTextEditor: no way to find
+  a folded block through its interface).
 
 Each case runs in a process of its own; a case that takes more than 60 s is stopped and shown as
 "> 60 s" (a ratio against such a figure is a lower bound). Every program checks that its

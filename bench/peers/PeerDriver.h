@@ -63,6 +63,18 @@ public:
     virtual int64_t FindAll(const QString& /*Word*/, bool /*MatchCase*/, bool /*WholeWords*/) { return -1; }
     // Replaces every occurrence of Word (case-insensitive, whole words) as one undo step.
     virtual int64_t ReplaceAll(const QString& /*Word*/, const QString& /*By*/) { return -1; }
+    // B10: untimed set-up of C-like highlighting with folding before the text is set; false
+    // when the component cannot fold. FoldsReady works out the folds of the whole text
+    // (untimed); FoldAll and UnfoldAll are the component's own commands.
+    virtual bool PrepareFolding() { return false; }
+    virtual void FoldsReady() {}
+    virtual void FoldAll() {}
+    virtual void UnfoldAll() {}
+    // Lines shown, or -1 when the component does not tell.
+    virtual int64_t VisibleLines() { return -1; }
+    // Places the caret inside the first word of the first line of a folded block near
+    // Percent of the text; false when the component cannot find one.
+    virtual bool PlaceCaretInFold(int /*Percent*/) { return false; }
 };
 
 inline QFont BenchFont() {
@@ -306,6 +318,51 @@ inline void ReplaceThroughput(TPeerEditor& E, const std::string& Path) {
     Figure("replace_count", double(N), "replacements");
 }
 
+// B10: fold all and unfold all, each with a synchronous repaint, then keystrokes in the first
+// line of a folded block at 0 %, 50 % and 100 % of the text, folded.
+inline void FoldAllCase(TPeerEditor& E, const std::string& Path) {
+    E.SetWordWrap(false);
+    ShowWindow(E);
+    if (!E.PrepareFolding()) {
+        for (const char* Key : {"fold_ms", "unfold_ms", "fold0.median_ms", "fold50.median_ms", "fold100.median_ms"})
+            NotAvailable(Key, "no folding");
+        return;
+    }
+    E.SetText(ReadInput(Path));
+    E.FoldsReady();
+    Repaint(E);
+    Drain();
+    const int64_t All = E.VisibleLines();
+    TimedStep("fold", [&] {
+        E.FoldAll();
+        Repaint(E);
+    });
+    Drain();
+    const int64_t Folded = E.VisibleLines();
+    if (Folded >= 0) Figure("fold_visible_lines", double(Folded), "lines");
+    if (Folded >= 0 && Folded == All) Note("B10 fold all hid no line");
+    TimedStep("unfold", [&] {
+        E.UnfoldAll();
+        Repaint(E);
+    });
+    Drain();
+    if (All >= 0 && E.VisibleLines() != All) Note("B10 unfold all left lines hidden");
+    E.FoldAll();
+    Drain();
+    for (int Pct : kPositions) {
+        const std::string Prefix = "fold" + std::to_string(Pct) + ".";
+        if (!E.PlaceCaretInFold(Pct)) {
+            NotAvailable(Prefix + "median_ms", "no folded block found through its interface");
+            continue;
+        }
+        Repaint(E);
+        Drain();
+        const int64_t Before = E.VisibleLines();
+        KeystrokeSeries(Prefix, [&] { return TimedKeystroke(E); });
+        if (E.VisibleLines() != Before) Note("B10 a keystroke unfolded text");
+    }
+}
+
 inline int RunPeer(int argc, char** argv, const std::function<std::unique_ptr<TPeerEditor>()>& Make) {
     if (argc != 3) return Usage(argv[0]);
     QApplication App(argc, argv);
@@ -336,6 +393,8 @@ inline int RunPeer(int argc, char** argv, const std::function<std::unique_ptr<TP
         ReplaceThroughput(*E, Path);
     else if (Case == "B8")
         RegexThroughput(*E, Path);
+    else if (Case == "B10")
+        FoldAllCase(*E, Path);
     else
         return Usage(argv[0]);
     return 0;

@@ -7,6 +7,7 @@
 #include <Qsci/qsciscintilla.h>
 
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "bench/peers/PeerDriver.h"
@@ -111,7 +112,53 @@ public:
         return N;
     }
 
+    // The C++ lexer's folds of braces and block comments (fold=1, fold.comment=1), without
+    // the blank lines after a block (fold.compact=0) and without preprocessor conditionals
+    // (fold.preprocessor=0), as the library folds.
+    bool PrepareFolding() override {
+        PrepareHighlighting();
+        for (const auto& [Key, Value] : {std::pair{"fold", "1"}, {"fold.comment", "1"}, {"fold.compact", "0"}, {"fold.preprocessor", "0"}})
+            fEdit.SendScintilla(Sci::SCI_SETPROPERTY, Key, Value);
+        return true;
+    }
+    void FoldsReady() override { fEdit.SendScintilla(Sci::SCI_COLOURISE, 0UL, -1L); }
+    // Scintilla's fold all contracts the top-level folds.
+    void FoldAll() override { fEdit.SendScintilla(Sci::SCI_FOLDALL, static_cast<unsigned long>(Sci::SC_FOLDACTION_CONTRACT)); }
+    void UnfoldAll() override { fEdit.SendScintilla(Sci::SCI_FOLDALL, static_cast<unsigned long>(Sci::SC_FOLDACTION_EXPAND)); }
+    int64_t VisibleLines() override {
+        const long Last = fEdit.SendScintilla(Sci::SCI_GETLINECOUNT) - 1;
+        return fEdit.SendScintilla(Sci::SCI_VISIBLEFROMDOCLINE, static_cast<unsigned long>(Last)) + 1;
+    }
+    bool PlaceCaretInFold(int Percent) override {
+        const long Lines = fEdit.SendScintilla(Sci::SCI_GETLINECOUNT);
+        const long From = (Lines - 1) * Percent / 100;
+        for (long Step = 0; Step < Lines; ++Step)
+            for (long Line : {From - Step, From + Step}) {
+                const long At = FirstWordOfFold(Line, Lines);
+                if (At < 0) continue;
+                fEdit.SendScintilla(Sci::SCI_GOTOPOS, static_cast<unsigned long>(At));
+                return true;
+            }
+        return false;
+    }
+
 private:
+    // The place after the first character of a folded header line that begins with a word of
+    // two characters or more (-1: none).
+    long FirstWordOfFold(long Line, long Lines) {
+        if (Line < 0 || Line >= Lines) return -1;
+        const long Level = fEdit.SendScintilla(Sci::SCI_GETFOLDLEVEL, static_cast<unsigned long>(Line));
+        if (!(Level & Sci::SC_FOLDLEVELHEADERFLAG) || fEdit.SendScintilla(Sci::SCI_GETFOLDEXPANDED, static_cast<unsigned long>(Line)) ||
+            !fEdit.SendScintilla(Sci::SCI_GETLINEVISIBLE, static_cast<unsigned long>(Line)))
+            return -1;
+        const long Start = fEdit.SendScintilla(Sci::SCI_POSITIONFROMLINE, static_cast<unsigned long>(Line));
+        const long Len = fEdit.SendScintilla(Sci::SCI_LINELENGTH, static_cast<unsigned long>(Line));
+        const auto* Text = reinterpret_cast<const char*>(fEdit.SendScintilla(Sci::SCI_GETCHARACTERPOINTER));
+        const auto Letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; };
+        long i = 0;
+        while (i < Len && (Text[Start + i] == ' ' || Text[Start + i] == '\t')) ++i;
+        return i + 1 < Len && Letter(Text[Start + i]) && Letter(Text[Start + i + 1]) ? Start + i + 1 : -1;
+    }
     void SetFlags(bool MatchCase, bool WholeWords) {
         unsigned long F = 0;
         if (MatchCase) F |= Sci::SCFIND_MATCHCASE;

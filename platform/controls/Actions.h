@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <vector>
 
 #include "platform/controls/FindOptions.h"
@@ -41,9 +42,20 @@ private:
     bool fEnabled = true;
 };
 
-// A text field of the toolkit itself (not one of ours) as a target of the edit actions.
-class TNativeEdit : public TObject {
+// What a replace step did.
+struct TReplaceOutcome {
+    int32_t Replaced = 0;  // replacements made
+    bool Found = false;    // the last search found an occurrence
+    bool Refused = false;  // the field is read-only: nothing was tried
+    // What the action reports as "not found".
+    bool NotFound() const { return !Refused && Replaced == 0 && !Found; }
+};
+
+// A text field of the toolkit itself (not one of ours) as a target of the edit actions. It
+// is a component so that an action holding it hears when the field goes.
+class TNativeEdit : public TComponent {
 public:
+    TNativeEdit() : TComponent(nullptr) {}
     virtual bool Focused() = 0;
     virtual bool ReadOnly() = 0;
     virtual bool HasSelection() = 0;
@@ -57,8 +69,15 @@ public:
     virtual void Delete() = 0;
     virtual void Undo() = 0;
     virtual void Redo() = 0;
-    // Selects the next match from the caret (frDown, frMatchCase, frWholeWord); false when none.
-    virtual bool Find(const String& Text, TFindOptions Options) = 0;
+    // Selects the next match (frDown, frMatchCase, frWholeWord) after the selection going
+    // down, before it going up; Global: from the text's start (or end). False when none.
+    virtual bool Find(const String& Text, TFindOptions Options, bool Global) = 0;
+    // The replace dialog's step: the selection when it is the find text under the options,
+    // else the next occurrence (Global: the first search runs over the whole text); with
+    // frReplaceAll every occurrence from there in the search direction. One undo step where
+    // the field allows.
+    virtual TReplaceOutcome Replace(const String& FindText, const String& ReplaceText, TFindOptions Options,
+                                    bool Global) = 0;
 };
 
 // The focused control, or a native text field with the focus, or null.
@@ -105,6 +124,8 @@ public:
     int32_t Count() const { return int32_t(fActions.size()); }
     TBasicAction* Actions(int32_t i) const { return fActions.at(size_t(i)); }
     void UpdateActions();
+    // After every UpdateActions: what shows the actions (menu items, buttons) follows them.
+    TNotifyEvent OnUpdate;
 
 protected:
     void Notification(TComponent* AComponent, TOperation Operation) override;
@@ -113,5 +134,37 @@ private:
     std::vector<TBasicAction*> fActions;
     int32_t fFocusHook = -1;
 };
+
+// ---- The action registry ------------------------------------------------------------------
+
+// A registered action class: its name and how to make one.
+struct TBasicActionClass {
+    String ClassName;
+    std::function<TBasicAction*(TComponent* Owner)> Create;
+};
+
+template <class A>
+TBasicActionClass ActionClass(const String& ClassName) {
+    return {ClassName, [](TComponent* Owner) -> TBasicAction* { return new A(Owner); }};
+}
+
+// Registers action classes under a category, so that applications and designers can list
+// them and create them by name (names compare without regard to case). A class registered
+// again moves to the new category, at its end.
+void RegisterActions(const String& CategoryName, std::initializer_list<TBasicActionClass> Classes);
+// Removes the classes of these names; names not registered are ignored.
+void UnRegisterActions(std::initializer_list<String> ClassNames);
+
+struct TRegisteredAction {
+    String Category;
+    String ClassName;
+};
+// Every registered class, grouped by category (categories in the order they were first
+// used), each group in registration order.
+std::vector<TRegisteredAction> RegisteredActions();
+void EnumRegisteredActions(const std::function<void(const String& Category, const String& ClassName)>& Proc);
+// A new action of the registered class; its category is the registered one unless the
+// class sets its own. Raises EClassNotFound for a class that is not registered.
+TBasicAction* CreateAction(TComponent* Owner, const String& ClassName);
 
 }  // namespace kesto

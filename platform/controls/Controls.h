@@ -343,6 +343,14 @@ public:
         (void)State;
         return false;
     }
+    // An input method replaces the text around the caret: From (relative to the caret) and
+    // Length count UTF-16 units of the text InputMethodState offers. Commits: a committed
+    // string follows, typed in the range's place.
+    virtual void InputMethodReplace(int32_t From, int32_t Length, bool Commits) {
+        (void)From;
+        (void)Length;
+        (void)Commits;
+    }
 
     // Paints the visible graphic children over what the control has drawn.
     void PaintControls(HDC DC, TControl* First);

@@ -14,13 +14,24 @@ TSearchAction::TSearchAction(TComponent* AOwner, bool Replace)
 void TSearchAction::UpdateTarget(TObject* Target) { SetEnabled(Native(Target)->HasText()); }
 
 void TSearchAction::ExecuteTarget(TObject* Target) {
-    fControl = Target;
+    SetControl(Target);
     fDialog->Execute();
+}
+
+void TSearchAction::SetControl(TObject* Target) {
+    if (auto* C = dynamic_cast<TComponent*>(fControl)) C->RemoveFreeNotification(this);
+    fControl = Target;
+    if (auto* C = dynamic_cast<TComponent*>(fControl)) C->FreeNotification(this);
+}
+
+void TSearchAction::Notification(TComponent* AComponent, TOperation Operation) {
+    TEditAction::Notification(AComponent, Operation);
+    if (Operation == opRemove && AComponent == fControl) fControl = nullptr;
 }
 
 void TSearchAction::Search(TObject*) {
     TNativeEdit* E = Native(fControl);
-    if (E && !E->Find(fDialog->FindText(), fDialog->Options())) TextNotFound();
+    if (E && !E->Find(fDialog->FindText(), fDialog->Options(), fFindFirst)) TextNotFound();
 }
 
 void TSearchAction::TextNotFound() {
@@ -33,7 +44,17 @@ void TSearchReplace::ExecuteTarget(TObject* Target) {
     ReplaceDialog()->OnReplace = [this](TObject* Sender) { Replace(Sender); };
 }
 
-void TSearchReplace::Replace(TObject*) {}
+void TSearchReplace::UpdateTarget(TObject* Target) {
+    // Replacing changes the text: not offered on a field the user may not change.
+    SetEnabled(Native(Target)->HasText() && !Native(Target)->ReadOnly());
+}
+
+void TSearchReplace::Replace(TObject*) {
+    TNativeEdit* E = Native(fControl);
+    if (!E) return;
+    const TReplaceDialog* D = ReplaceDialog();
+    if (E->Replace(D->FindText(), D->ReplaceText(), D->Options(), fFindFirst).NotFound()) TextNotFound();
+}
 
 void TSearchFindNext::SetSearchFind(TSearchFind* Value) {
     if (fSearchFind) fSearchFind->RemoveFreeNotification(this);
@@ -55,6 +76,8 @@ void TSearchFindNext::ExecuteTarget(TObject* Target) {
         fSearchFind->ExecuteTarget(Target);
         return;
     }
+    // Repeated on the focused target, which may not be the one the text was found in.
+    fSearchFind->SetControl(Target);
     fSearchFind->Search(fSearchFind->Dialog());
 }
 

@@ -12,8 +12,10 @@ class TSearchAction : public TEditAction {
 public:
     explicit TSearchAction(TComponent* AOwner, bool Replace = false);
     TFindDialog* Dialog() const { return fDialog; }
-    // The target the dialog was shown for.
+    // The target the dialog searches: the one it was shown for, or the one find next went to
+    // last. Forgotten when it goes.
     TObject* Control() const { return fControl; }
+    void SetControl(TObject* Target);
     // The first search runs over the whole text.
     bool FindFirst() const { return fFindFirst; }
 
@@ -23,6 +25,7 @@ public:
     virtual void Search(TObject* Sender);
 
 protected:
+    void Notification(TComponent* AComponent, TOperation Operation) override;
     void TextNotFound();
     TFindDialog* fDialog;
     TObject* fControl = nullptr;
@@ -43,8 +46,9 @@ class TSearchReplace : public TSearchAction {
 public:
     explicit TSearchReplace(TComponent* AOwner) : TSearchAction(AOwner, true) {}
     TReplaceDialog* ReplaceDialog() const { return static_cast<TReplaceDialog*>(fDialog); }
+    void UpdateTarget(TObject* Target) override;
     void ExecuteTarget(TObject* Target) override;
-    // The dialog's replace event; native fields are not replaced in.
+    // The dialog's replace event; on native fields as they replace.
     virtual void Replace(TObject* Sender);
 };
 

@@ -128,7 +128,11 @@ public:
     // A pen whose owner gives it another colour: that colour is also its published default,
     // so that streaming stores black when black is set.
     explicit TPen(TColor DefaultColor) : fColor(DefaultColor), fDefaultColor(DefaultColor) {}
+    // The same for an owner that gives it another width too.
+    TPen(TColor DefaultColor, int32_t DefaultWidth)
+        : fColor(DefaultColor), fDefaultColor(DefaultColor), fWidth(DefaultWidth), fDefaultWidth(DefaultWidth) {}
     TColor DefaultColor() const { return fDefaultColor; }
+    int32_t DefaultWidth() const { return fDefaultWidth; }
     TColor Color() const { return fColor; }
     void SetColor(TColor Value);
     // Width 0 and 1 draw one pixel wide; broken styles draw only at that width (wider
@@ -147,6 +151,7 @@ private:
     TColor fColor = clBlack;
     TColor fDefaultColor = clBlack;
     int32_t fWidth = 1;
+    int32_t fDefaultWidth = 1;
     TPenStyle fStyle = psSolid;
     TPenMode fMode = pmCopy;
 };

@@ -58,7 +58,9 @@ void TPen::GetPublishedProperties(TPropList& List) {
                  {u"psSolid", u"psDash", u"psDot", u"psDashDot", u"psDashDotDot", u"psClear", u"psInsideFrame",
                   u"psUserStyle", u"psAlternate"},
                  psSolid);
-    List.AddInteger(u"Width", &TPen::Width, &TPen::SetWidth, 1);
+    List.AddInteger(u"Width", &TPen::Width, &TPen::SetWidth, 1).DefaultOf = [](TPersistent* P) {
+        return int64_t(static_cast<TPen*>(P)->DefaultWidth());
+    };
 }
 
 void TBrush::GetPublishedProperties(TPropList& List) {

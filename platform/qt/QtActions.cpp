@@ -1,16 +1,20 @@
 // The focused target of the actions on Qt: one of our controls, or Qt's own text fields
 // (QLineEdit, QPlainTextEdit, QTextEdit) through a TNativeEdit wrapper kept while the widget
-// lives; and the focus-change hooks that keep action lists up to date.
+// lives, with one search and replace for all three; and the focus-change hooks that keep
+// action lists up to date.
 
 #include <QApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QTimer>
+#include <algorithm>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "platform/controls/Actions.h"
 #include "platform/controls/WindowServices.h"
@@ -21,7 +25,150 @@ namespace kesto {
 
 namespace {
 
-class TLineEdit final : public TNativeEdit {
+QString ToQ(const String& S) { return QString::fromUtf16(S.data(), qsizetype(S.size())); }
+
+// The code point that ends just before i, or starts at i.
+char32_t PointBefore(const QString& T, qsizetype i) {
+    if (i >= 2 && T[i - 1].isLowSurrogate() && T[i - 2].isHighSurrogate())
+        return QChar::surrogateToUcs4(T[i - 2], T[i - 1]);
+    return T[i - 1].unicode();
+}
+char32_t PointAt(const QString& T, qsizetype i) {
+    if (i + 1 < T.size() && T[i].isHighSurrogate() && T[i + 1].isLowSurrogate())
+        return QChar::surrogateToUcs4(T[i], T[i + 1]);
+    return T[i].unicode();
+}
+
+// A field's text while it is searched and replaced in: the text as the field shows it (a
+// text document's paragraphs end in one character, which no match crosses), the selection,
+// and the replacements made, each in the text as it was when it was made.
+struct TFieldText {
+    struct TEdit {
+        qsizetype Start, Length;
+        QString Text;
+    };
+    QString Text;
+    qsizetype SelA = 0, SelB = 0;  // SelA <= SelB
+    std::vector<TEdit> Edits;
+
+    QString What;
+    Qt::CaseSensitivity Case = Qt::CaseInsensitive;
+    bool Down = true, Whole = false;
+
+    void Prepare(const String& FindText, TFindOptions O) {
+        What = ToQ(FindText);
+        Case = O.Contains(frMatchCase) ? Qt::CaseSensitive : Qt::CaseInsensitive;
+        Down = O.Contains(frDown);
+        Whole = O.Contains(frWholeWord);
+    }
+    bool Searchable() const {
+        if (What.isEmpty()) return false;
+        for (QChar c : What)
+            if (c == u'\n' || c == u'\r' || c == QChar::ParagraphSeparator || c == QChar::LineSeparator) return false;
+        return true;
+    }
+    bool WholeAt(qsizetype i) const {
+        const qsizetype e = i + What.size();
+        return (i == 0 || !QChar::isLetterOrNumber(PointBefore(Text, i))) &&
+               (e == Text.size() || !QChar::isLetterOrNumber(PointAt(Text, e)));
+    }
+    // The first match at or after From going down; the last one starting at or before From
+    // going up.
+    qsizetype Search(qsizetype From) const {
+        if (!Searchable()) return -1;
+        if (Down) {
+            for (qsizetype i = Text.indexOf(What, From, Case); i >= 0; i = Text.indexOf(What, i + 1, Case))
+                if (!Whole || WholeAt(i)) return i;
+            return -1;
+        }
+        for (qsizetype i = From < 0 ? -1 : Text.lastIndexOf(What, From, Case); i >= 0;
+             i = i == 0 ? -1 : Text.lastIndexOf(What, i - 1, Case))
+            if (!Whole || WholeAt(i)) return i;
+        return -1;
+    }
+    bool Select(qsizetype i) {
+        if (i < 0) return false;
+        SelA = i;
+        SelB = i + What.size();
+        return true;
+    }
+    // From the selection, or over the whole text.
+    bool Find(bool Global) {
+        if (Down) return Select(Search(Global ? 0 : SelB));
+        return Select(Search(Global ? Text.size() - What.size() : SelA - 1));
+    }
+    // Wholly beyond Bound, the side of the last replacement the search goes on from.
+    bool FindBeyond(qsizetype Bound) { return Select(Search(Down ? Bound : Bound - What.size())); }
+    bool SelectionMatches() const {
+        return SelB - SelA == What.size() && Searchable() &&
+               QStringView(Text).mid(SelA, SelB - SelA).compare(What, Case) == 0 && (!Whole || WholeAt(SelA));
+    }
+    // Replaces the selection; the caret goes beside it on the side the search goes on from.
+    qsizetype ReplaceSelection(const QString& With) {
+        Edits.push_back(TEdit{SelA, SelB - SelA, With});
+        Text.replace(SelA, SelB - SelA, With);
+        SelA = SelB = Down ? SelA + With.size() : SelA;
+        return SelA;
+    }
+};
+
+// The replace step, on the field's text: as the control's own replace, every search after a
+// replacement starts beside it, so that a replacement holding the find text is never found
+// anew and Replace All always ends.
+TReplaceOutcome ReplaceIn(TFieldText& F, const QString& With, bool All, bool Global) {
+    TReplaceOutcome R;
+    if (!F.Searchable()) return R;
+    qsizetype Bound = -1;
+    if (F.SelectionMatches()) {
+        Bound = F.ReplaceSelection(With);
+        ++R.Replaced;
+        if (!All) {
+            R.Found = F.Find(false);
+            return R;
+        }
+    }
+    R.Found = Bound < 0 ? F.Find(Global) : F.FindBeyond(Bound);
+    while (R.Found) {
+        Bound = F.ReplaceSelection(With);
+        ++R.Replaced;
+        if (!All) break;
+        R.Found = F.FindBeyond(Bound);
+    }
+    return R;
+}
+
+// The search and replace of Qt's text fields, on their text; a field reads and writes it.
+class TQtTextField : public TNativeEdit {
+public:
+    bool Find(const String& Text, TFindOptions O, bool Global) override {
+        TFieldText F = Read();
+        F.Prepare(Text, O);
+        if (!F.Find(Global)) return false;
+        ShowSelection(F.SelA, F.SelB);
+        return true;
+    }
+    TReplaceOutcome Replace(const String& FindText, const String& ReplaceText, TFindOptions O, bool Global) override {
+        TReplaceOutcome R;
+        if (ReadOnly()) {
+            R.Refused = true;
+            return R;
+        }
+        TFieldText F = Read();
+        F.Prepare(FindText, O);
+        R = ReplaceIn(F, ToQ(ReplaceText), O.Contains(frReplaceAll), Global);
+        if (!F.Edits.empty()) Write(F);
+        ShowSelection(F.SelA, F.SelB);
+        return R;
+    }
+
+protected:
+    virtual TFieldText Read() = 0;
+    // Makes the field's text F's, as one step of its undo history.
+    virtual void Write(const TFieldText& F) = 0;
+    virtual void ShowSelection(qsizetype a, qsizetype b) = 0;
+};
+
+class TLineEdit final : public TQtTextField {
 public:
     explicit TLineEdit(QLineEdit* E) : fE(E) {}
     bool Focused() override { return fE && fE->hasFocus(); }
@@ -37,32 +184,43 @@ public:
     void Delete() override { fE->del(); }
     void Undo() override { fE->undo(); }
     void Redo() override { fE->redo(); }
-    bool Find(const String& Text, TFindOptions O) override {
-        if (Text.empty()) return false;
-        const QString T = fE->text(), W = ToQ(Text);
-        const Qt::CaseSensitivity CS = O.Contains(frMatchCase) ? Qt::CaseSensitive : Qt::CaseInsensitive;
-        const bool Down = O.Contains(frDown);
-        qsizetype From = Down ? fE->cursorPosition() : fE->cursorPosition() - 1;
-        if (!Down && fE->hasSelectedText()) From = fE->selectionStart() - 1;
-        for (qsizetype i = Down ? T.indexOf(W, From, CS) : (From < 0 ? -1 : T.lastIndexOf(W, From, CS)); i >= 0;
-             i = Down ? T.indexOf(W, i + 1, CS) : (i == 0 ? -1 : T.lastIndexOf(W, i - 1, CS))) {
-            const qsizetype e = i + W.size();
-            const bool Whole = (i == 0 || !T[i - 1].isLetterOrNumber()) && (e == T.size() || !T[e].isLetterOrNumber());
-            if (O.Contains(frWholeWord) && !Whole) continue;
-            fE->setSelection(int(i), int(W.size()));
-            return true;
+
+protected:
+    TFieldText Read() override {
+        TFieldText F;
+        F.Text = fE->text();
+        F.SelA = F.SelB = fE->cursorPosition();
+        if (fE->hasSelectedText()) {
+            F.SelA = fE->selectionStart();
+            F.SelB = F.SelA + fE->selectedText().size();
         }
-        return false;
+        return F;
+    }
+    void Write(const TFieldText& F) override {
+        // The field undoes one insertion over a selection in one step: replace the one
+        // stretch in which the old and the new text differ.
+        const QString Old = fE->text();
+        const qsizetype Most = std::min(Old.size(), F.Text.size());
+        qsizetype p = 0, q = 0;
+        while (p < Most && Old[p] == F.Text[p]) ++p;
+        while (q < Most - p && Old[Old.size() - 1 - q] == F.Text[F.Text.size() - 1 - q]) ++q;
+        fE->setSelection(int(p), int(Old.size() - p - q));
+        fE->insert(F.Text.mid(p, F.Text.size() - p - q));
+    }
+    void ShowSelection(qsizetype a, qsizetype b) override {
+        if (b > a)
+            fE->setSelection(int(a), int(b - a));
+        else
+            fE->setCursorPosition(int(a));
     }
 
 private:
-    static QString ToQ(const String& S) { return QString::fromUtf16(S.data(), qsizetype(S.size())); }
     QPointer<QLineEdit> fE;
 };
 
 // QPlainTextEdit and QTextEdit share these operations.
 template <class W>
-class TTextEdit final : public TNativeEdit {
+class TTextEdit final : public TQtTextField {
 public:
     explicit TTextEdit(W* E) : fE(E) {}
     bool Focused() override { return fE && fE->hasFocus(); }
@@ -80,17 +238,34 @@ public:
     }
     void Undo() override { fE->undo(); }
     void Redo() override { fE->redo(); }
-    bool Find(const String& Text, TFindOptions O) override {
-        if (Text.empty()) return false;
-        QTextDocument::FindFlags F;
-        if (O.Contains(frMatchCase)) F |= QTextDocument::FindCaseSensitively;
-        if (O.Contains(frWholeWord)) F |= QTextDocument::FindWholeWords;
-        if (!O.Contains(frDown)) F |= QTextDocument::FindBackward;
-        const QTextCursor C =
-            fE->document()->find(QString::fromUtf16(Text.data(), qsizetype(Text.size())), fE->textCursor(), F);
-        if (C.isNull()) return false;
+
+protected:
+    TFieldText Read() override {
+        // The plain text has one character for every position of the document.
+        TFieldText F;
+        F.Text = fE->document()->toPlainText();
+        const QTextCursor C = fE->textCursor();
+        F.SelA = C.selectionStart();
+        F.SelB = C.selectionEnd();
+        return F;
+    }
+    void Write(const TFieldText& F) override {
+        // One edit block: one step of the document's undo history. Each replacement keeps
+        // the format of the text it replaces.
+        QTextCursor C(fE->document());
+        C.beginEditBlock();
+        for (const TFieldText::TEdit& E : F.Edits) {
+            C.setPosition(int(E.Start));
+            C.setPosition(int(E.Start + E.Length), QTextCursor::KeepAnchor);
+            C.insertText(E.Text);
+        }
+        C.endEditBlock();
+    }
+    void ShowSelection(qsizetype a, qsizetype b) override {
+        QTextCursor C(fE->document());
+        C.setPosition(int(a));
+        C.setPosition(int(b), QTextCursor::KeepAnchor);
         fE->setTextCursor(C);
-        return true;
     }
 
 private:

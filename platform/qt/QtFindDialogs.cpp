@@ -40,6 +40,9 @@ struct TFindDialog::TWindow {
     QRadioButton* Up = nullptr;
     bool Placed = false;
 
+    // The two buttons exclude each other: unchecking one alone leaves it checked.
+    void SetDown(bool Value) { (Value ? Down : Up)->setChecked(true); }
+
     explicit TWindow(TFindDialog* Owner) {
         auto* G = new QGridLayout(&Dialog);
         Dialog.setObjectName(Owner->HasReplace() ? QStringLiteral("ReplaceDialog") : QStringLiteral("FindDialog"));
@@ -90,8 +93,7 @@ struct TFindDialog::TWindow {
         if (Replace) Replace->setText(ToQ(static_cast<TReplaceDialog*>(Owner)->fReplaceText));
         MatchCase->setChecked(Owner->fOptions.Contains(frMatchCase));
         WholeWord->setChecked(Owner->fOptions.Contains(frWholeWord));
-        Down->setChecked(Owner->fOptions.Contains(frDown));
-        if (!Down->isChecked()) Up->setChecked(true);
+        SetDown(Owner->fOptions.Contains(frDown));
         const TFindOptions O = Owner->fOptions;
         MatchCase->setVisible(!O.Contains(frHideMatchCase));
         WholeWord->setVisible(!O.Contains(frHideWholeWord));
@@ -138,7 +140,7 @@ void TFindDialog::SetOptions(TFindOptions Value) {
     if (!fWindow) return;
     fWindow->MatchCase->setChecked(Value.Contains(frMatchCase));
     fWindow->WholeWord->setChecked(Value.Contains(frWholeWord));
-    fWindow->Down->setChecked(Value.Contains(frDown));
+    fWindow->SetDown(Value.Contains(frDown));
 }
 
 bool TFindDialog::Execute() {

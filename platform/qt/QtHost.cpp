@@ -750,6 +750,11 @@ void QtHostClient::focusOutEvent(QFocusEvent*) {
 void QtHostClient::inputMethodEvent(QInputMethodEvent* E) {
     const bool HasPreedit = !E->preeditString().isEmpty();
     const bool HasCommit = !E->commitString().isEmpty();
+    // Text around the caret to go first (the input method deletes or re-converts it).
+    if ((E->replacementLength() > 0 || E->replacementStart() != 0) && Host->Control) {
+        Host->Control->InputMethodReplace(E->replacementStart(), E->replacementLength(), HasCommit);
+        if (!Host->Alive()) return;
+    }
     if ((HasPreedit || HasCommit) && !Host->Composing) {
         Host->Composing = true;
         Host->Send(WM_IME_STARTCOMPOSITION, 0, 0);
@@ -789,6 +794,8 @@ QVariant QtHostClient::inputMethodQuery(Qt::InputMethodQuery Query) const {
             case Qt::ImSurroundingText: return ToQString(S.Surrounding);
             case Qt::ImCursorPosition: return S.Cursor;
             case Qt::ImAnchorPosition: return S.Anchor;
+            case Qt::ImTextBeforeCursor: return ToQString(S.Surrounding.substr(0, size_t(S.Cursor)));
+            case Qt::ImTextAfterCursor: return ToQString(S.Surrounding.substr(size_t(S.Cursor)));
             case Qt::ImCurrentSelection: {
                 const int32_t a = std::min(S.Cursor, S.Anchor), b = std::max(S.Cursor, S.Anchor);
                 return ToQString(S.Surrounding.substr(size_t(a), size_t(b - a)));

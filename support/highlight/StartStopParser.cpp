@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <memory>
+#include <optional>
 #include <vector>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -906,6 +907,43 @@ bool PassDirect(TParseRun& Run, int32_t ParNb, pParInfo p, pParInfo& Next, DynIn
     return true;
 }
 
+// With no start-stop keys and no highlighter, a paragraph without codes that begins outside
+// any attribute holds nothing the general pass could open, close or clear: it is only marked
+// parsed, and its state carried on when the next paragraph does not begin in it. Sweeps such
+// paragraphs from i up to ParNb; returns the first one it leaves to the other paths.
+int32_t SweepEmpty(TParagraphsList* L, int32_t i, int32_t ParNb, DynInfoRec& FinalDyn) {
+    const int32_t parCount = L->Count();
+    const DynInfoRec* final = nullptr;
+    pParInfo p = L->ParAt(i);
+    for (; i <= ParNb; ++i) {
+        pParInfo next = i + 1 < parCount ? L->ParAt(i + 1) : nullptr;
+        if (!p->ParState.Contains(kspSSDone)) {
+            pDynInfoRec start = GetStartDynAttrib(*p);
+            if (GetDynCount(*p) > 0 || start->IsActive()) break;
+            p->ParState.Include(kspSSDone);
+            if (next) {
+                const DynInfoRec* nextStart = GetStartDynAttrib(*next);
+                final = nextStart;
+                if (start != nextStart && !SameParseState(*start, *nextStart)) {
+                    // What the next paragraph began with, as the other paths report it.
+                    FinalDyn = *nextStart;
+                    final = nullptr;
+                    next->ParState.Exclude(kspFormatted);
+                    next->ParState.Exclude(kspSSDone);
+                    next->ParState.Exclude(kspKeywDone);
+                    SetStartDynAttrib(*next, start, false);
+                    L->fUpdateStopPar = std::max(L->fUpdateStopPar, i + 1);
+                    if (L->fModStopPar >= 0) L->fModStopPar = std::max(L->fModStopPar, i + 1);
+                }
+            }
+            L->fLastStartStopParsed = i;
+        }
+        p = next;
+    }
+    if (final) FinalDyn = *final;
+    return i;
+}
+
 }  // namespace
 
 void ApplyStartStopKeyListP(TKestoNavigator* Start, TKestoNavigator* Stop, DynInfoRec& FinalDyn) {
@@ -919,30 +957,43 @@ void kssParseStartStopNow(TKestoMemoBase* Memo, int32_t ParNb, DynInfoRec& Final
     TParagraphsList* L = Memo->IParList();
     ParNb = std::min(ParNb, L->Count() - 1);
     if (ParNb <= L->fLastStartStopParsed) return;
-    TLocalNav s(Memo), e(Memo);
-    TParseRun run(s.get());
+    const bool nothingToFind = !ksEngineTestSwitches.StartStopGeneralOnly && !host->Highlighter() &&
+                               (!host->StartStopKeys() || host->StartStopKeys()->Count() == 0);
+    // The navigators and the rules are made only for a paragraph that needs them.
+    std::optional<TLocalNav> s, e;
+    std::optional<TParseRun> run;
     // The direct parse hands on the next paragraph's record, so that walking the store
     // costs one look-up per paragraph.
     pParInfo p = nullptr;
     for (int32_t i = std::max(0, L->fLastStartStopParsed + 1); i <= ParNb; ++i) {
+        if (nothingToFind) {
+            i = SweepEmpty(L, i, ParNb, FinalDyn);
+            p = nullptr;
+            if (i > ParNb) break;
+        }
         if (!p) p = L->ParAt(i);
         if (p->ParState.Contains(kspSSDone)) {
             p = nullptr;
             continue;
         }
+        if (!run) {
+            s.emplace(Memo);
+            e.emplace(Memo);
+            run.emplace(s->get());
+        }
         pParInfo next = nullptr;
-        if (!ksEngineTestSwitches.StartStopGeneralOnly && ParseDirect(run, i, p, next, FinalDyn)) {
+        if (!ksEngineTestSwitches.StartStopGeneralOnly && ParseDirect(*run, i, p, next, FinalDyn)) {
             p = next;
             continue;
         }
-        if (!ksEngineTestSwitches.HighlighterGeneralOnly && PassDirect(run, i, p, next, FinalDyn)) {
+        if (!ksEngineTestSwitches.HighlighterGeneralOnly && PassDirect(*run, i, p, next, FinalDyn)) {
             p = next;
             continue;
         }
         const int32_t len = GetParLength(*p);
-        ksPlaceNav(s.get(), L, i, 0, 0);
-        ksPlaceNav(e.get(), L, i, len, ksFirstCodeAfter(*p, len));
-        ApplyIn(run, s.get(), e.get(), FinalDyn);
+        ksPlaceNav(s->get(), L, i, 0, 0);
+        ksPlaceNav(e->get(), L, i, len, ksFirstCodeAfter(*p, len));
+        ApplyIn(*run, s->get(), e->get(), FinalDyn);
         p = nullptr;
     }
     L->fLastStartStopParsed = std::max(L->fLastStartStopParsed, ParNb);

@@ -6,6 +6,7 @@
 #include "support/store/Collapse.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "platform/rtl/UpdateGuard.h"
 #include "support/store/MemoBase.h"
@@ -58,6 +59,30 @@ int32_t TParagraphsList::TrueStartLine(int32_t ParNb) const {
         if (IsHidden(Q)) hidden += GetLineCount(Q);
     }
     return P->StartLine + hidden;
+}
+
+int32_t TParagraphsList::ShowRangeHiddenPars() {
+    int32_t First = -1, Last = -1;
+    for (int32_t i = 0; i < fCount; ++i) {
+        ParInfo& P = *ParAt(i);
+        if (!IsHidden(P) || StaticallyHidden(P)) continue;
+        if (First < 0) First = i;
+        Last = i;
+    }
+    if (First < 0) return 0;
+    // Shown from the first one on, with every later paragraph's visible start line anew.
+    int32_t v = ParAt(First)->StartLine;
+    for (int32_t i = First; i < fCount; ++i) {
+        ParInfo& P = *ParAt(i);
+        if (i <= Last && IsHidden(P) && !StaticallyHidden(P)) SetHidden(P, false);
+        P.StartLine = v;
+        v += VisibleLines(P);
+    }
+    const int32_t Shown = v - fVisibleLineCount;
+    ExtendMods(First, 0, Last);
+    fVisibleLineCount = v;
+    fModLinesOffset += Shown;
+    return Shown;
 }
 
 int32_t TParagraphsList::ParOfTrueLine(int32_t Line, int32_t& ParTrueStart) const {
@@ -474,12 +499,96 @@ void ExpandRange(TParagraphsList* L, TCodeAt Open, int32_t a) {
     ShiftAfter(L, q, V);
 }
 
+// A range open during FoldAllRanges: where it opened, its level, whether it is folded now,
+// whether this pass folds or unfolds it (its later codes of its level and the start
+// attributes inside it follow), and whether it is to be folded once it reaches past its
+// first paragraph.
+struct TOpenRange {
+    TCodeAt Open;
+    int32_t Level = 0;
+    bool Collapsed = false;
+    bool Changed = false;
+    bool Candidate = false;
+};
+
+void SetCollapsedMark(DynInfoRec& R, bool Collapsed) {
+    if (Collapsed)
+        R.CollpsState.Include(ksdCollapsed);
+    else
+        R.CollpsState.Exclude(ksdCollapsed);
+}
+
 // Folding by dynamic ranges works on one line per paragraph.
 bool LinesAreParagraphs(const TKestoMemoBase* M) {
     return !M->WordWrap() && M->Alignment() == taLeftJustify;
 }
 
 }  // namespace
+
+int32_t TParagraphsList::FoldAllRanges(bool Collapse, bool Inners, int32_t c) {
+    std::vector<TOpenRange> Stack;
+    int32_t Folded = 0;  // ranges on the stack that are folded
+    int32_t v = 0, First = -1, Last = -1;
+    const auto Touch = [&](int32_t p) {
+        if (First < 0) First = p;
+        Last = p;
+    };
+    for (int32_t p = 0; p < fCount; ++p) {
+        ParInfo& P = *ParAt(p);
+        // The ranges opened in the paragraph before that are still open fold now, with the
+        // codes of their level after the opening one there.
+        for (auto It = Stack.rbegin(); It != Stack.rend() && It->Open.Par == p - 1; ++It) {
+            if (!It->Candidate) continue;
+            It->Candidate = false;
+            It->Collapsed = It->Changed = true;
+            ++Folded;
+            CodeRec(this, It->Open).CollpsState.Include(ksdCollapsed);
+            MarkCodes(this, p - 1, It->Open.Code + 1, It->Level, true);
+            Touch(p - 1);
+        }
+        if (p > 0 && !Stack.empty() && Stack.back().Level == c && Stack.back().Changed)
+            MarkStartAttrib(P, c, Stack.back().Collapsed);
+        const bool Hidden = (p > 0 && Folded > 0) || StaticallyHidden(P);
+        if (Hidden != IsHidden(P)) {
+            SetHidden(P, Hidden);
+            Touch(p);
+        }
+        P.StartLine = v;
+        v += VisibleLines(P);
+        auto Codes = GetDynArray(P);
+        for (size_t k = 0; k < Codes.size(); ++k) {
+            DynInfoRec& R = Codes[k];
+            const int32_t l = DynToCollapseLevel(R);
+            while (!Stack.empty() && Stack.back().Level > l) {
+                if (Stack.back().Collapsed) --Folded;
+                Stack.pop_back();
+            }
+            if (l > c) {
+                TOpenRange r{{p, int32_t(k)}, l, R.CollpsState.Contains(ksdCollapsed), false, false};
+                if (Inners || l == 1) {
+                    if (Collapse) {
+                        r.Candidate = R.CollpsState == dInfoCollpsStates{ksdCollapsible};
+                    } else if (r.Collapsed) {
+                        R.CollpsState.Exclude(ksdCollapsed);
+                        r.Collapsed = false;
+                        r.Changed = true;
+                        Touch(p);
+                    }
+                }
+                if (r.Collapsed) ++Folded;
+                Stack.push_back(r);
+            } else if (l > 0 && !Stack.empty() && Stack.back().Level == l && Stack.back().Changed) {
+                SetCollapsedMark(R, Stack.back().Collapsed);
+            }
+            c = l;
+        }
+    }
+    const int32_t Shown = v - fVisibleLineCount;
+    if (First >= 0) ExtendMods(First, 0, Last);
+    fModLinesOffset += Shown;
+    fVisibleLineCount = v;
+    return Shown;
+}
 
 bool ksExpandDynRange(TKestoMemoBase* Memo, int32_t ParNb, int32_t Code) {
     TParagraphsList* L = Memo->IParList();
@@ -554,6 +663,9 @@ bool TKestoNavigator::Collapse(bool DoOuterSection) {
         if (Again == Last) break;
         Last = Again;
     }
+    // A range that ends in the paragraph it opens in hides nothing: marked collapsed, its
+    // line would show the sign of a folded block with nothing behind it.
+    if (Last == Open.Par) return false;
     TUpdateGuard<TKestoMemoBase> Lock(M);
     CollapseRange(L, Open, Last, LevelOf(L, Open));
     return true;

@@ -100,6 +100,7 @@ void TParagraphsList::MarkUnformatted() {
 }
 
 void TParagraphsList::ClearHighlighting() {
+    ShowRangeHiddenPars();
     WalkFrom(*this, 0, [](ParInfo& p) {
         p.ParState -= TParStates{kspFormatted, kspSSDone, kspKeywDone};
         if (p.HasExtra()) {

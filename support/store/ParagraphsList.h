@@ -74,6 +74,13 @@ public:
     // CollapseExpandBlock on each block start. Returns the block end level of the last
     // paragraph.
     int32_t CollapseExpandAll(bool Collapse, bool Inners);
+    // The same for the dynamic ranges, in one pass over the codes: a range opens where the
+    // collapse level rises above the one before (Level before the first code); with
+    // Collapse, every such range not folded yet that reaches past its first paragraph is
+    // folded, else every folded one is unfolded; all levels with Inners, else level 1 only.
+    // The same result as the navigator's Collapse(false) or Expand(false) at each opening
+    // code in text order. Returns the change of visible lines.
+    int32_t FoldAllRanges(bool Collapse, bool Inners, int32_t Level);
     // Visible lines of a paragraph: none when hidden, all its display lines otherwise (the
     // first paragraph of a collapsed block shows all of its lines).
     int32_t VisibleLinesOf(int32_t ParNb) const;
@@ -82,11 +89,16 @@ public:
     // The paragraph holding true line Line (clamped to the text) and the first true line of
     // that paragraph.
     int32_t ParOfTrueLine(int32_t Line, int32_t& ParTrueStart) const;
+    // Shows every paragraph that only dynamic ranges hide (their codes are about to go, and
+    // nothing could unfold them after); static blocks keep their folds. Returns the number
+    // of lines made visible.
+    int32_t ShowRangeHiddenPars();
 
     // Every paragraph waits for formatting.
     void MarkUnformatted();
-    // Forgets all highlighting: every dynamic code and start attribute goes, and every
-    // paragraph waits for start-stop parsing, keywords and formatting again.
+    // Forgets all highlighting: every dynamic code and start attribute goes (the folds of
+    // dynamic ranges open first), and every paragraph waits for start-stop parsing,
+    // keywords and formatting again.
     void ClearHighlighting();
     // Empties the store: no paragraph is left (the caller adds one or loads a text).
     void CleanUp();

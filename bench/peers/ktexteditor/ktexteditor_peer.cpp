@@ -5,6 +5,8 @@
 #include <KTextEditor/Document>
 #include <KTextEditor/Editor>
 #include <KTextEditor/View>
+#include <KActionCollection>
+#include <QAction>
 
 #include "bench/peers/PeerDriver.h"
 
@@ -49,6 +51,16 @@ public:
     }
     void Type(const QString& Character) override { fView->insertText(Character); }
     int64_t LineCount() override { return fDoc->lines(); }
+    // The part has no folding interface: its view's actions "Fold Toplevel Nodes" and
+    // "Unfold Toplevel Nodes" fold the highlighting's regions of the C++ mode.
+    bool PrepareFolding() override {
+        fFold = fView->actionCollection()->action(QStringLiteral("folding_toplevel"));
+        fUnfold = fView->actionCollection()->action(QStringLiteral("folding_expandtoplevel"));
+        return fFold && fUnfold;
+    }
+    void FoldsReady() override { HighlightToEnd(); }
+    void FoldAll() override { fFold->trigger(); }
+    void UnfoldAll() override { fUnfold->trigger(); }
 
 private:
     void Config(const char* Key, const QVariant& Value) {
@@ -56,6 +68,8 @@ private:
     }
     KTextEditor::Document* fDoc;
     KTextEditor::View* fView;
+    QAction* fFold = nullptr;
+    QAction* fUnfold = nullptr;
 };
 
 }  // namespace

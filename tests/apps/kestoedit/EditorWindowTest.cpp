@@ -8,10 +8,12 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QMouseEvent>
 #include <QThread>
 #include <QTimer>
@@ -237,7 +239,12 @@ TEST_F(Window, TheEditMenuActsAndIsEnabledOnlyWhenItCan) {
     TKestoMemo* M = W->Memo();
     Clipboard()->Clear();
     Application->ProcessMessages();
-    for (const char* Off : {"Undo", "Redo", "Cut", "Copy", "Paste", "Select all"}) EXPECT_FALSE(A[Off]->isEnabled()) << Off;
+    for (const char* Off : {"Undo", "Redo", "Cut", "Copy", "Select all"}) EXPECT_FALSE(A[Off]->isEnabled()) << Off;
+    // Paste asks the control, which takes it whatever the clipboard holds; nothing comes.
+    EXPECT_TRUE(A["Paste"]->isEnabled());
+    A["Paste"]->trigger();
+    EXPECT_EQ(M->Text(), u"");
+    EXPECT_FALSE(A["Undo"]->isEnabled());
 
     M->SetSelText(u"hello world");
     EXPECT_TRUE(A["Undo"]->isEnabled());
@@ -266,6 +273,56 @@ TEST_F(Window, TheEditMenuActsAndIsEnabledOnlyWhenItCan) {
     M->SelectAll();
     for (const char* Off : {"Undo", "Cut", "Paste"}) EXPECT_FALSE(A[Off]->isEnabled()) << Off;
     EXPECT_TRUE(A["Copy"]->isEnabled());
+}
+
+// The Edit menu acts on whichever target has the focus: a Qt text field in the window too,
+// its items enabled by that field's state, and the editor again once it has the focus back.
+TEST_F(Window, TheEditMenuFollowsTheFocusToAQtTextField) {
+    std::map<std::string, QAction*> A;
+    for (const char* Item : {"Undo", "Cut", "Copy", "Paste", "Select all"}) {
+        A[Item] = MenuAction(W.get(), QStringLiteral("Edit"), QString::fromLatin1(Item));
+        ASSERT_NE(A[Item], nullptr) << Item;
+    }
+    TKestoMemo* M = W->Memo();
+    M->SetText(u"memo text");
+    M->SetFocus();
+    Application->ProcessMessages();
+    auto* Field = new QLineEdit(W.get());
+    W->statusBar()->addWidget(Field);
+    Field->show();
+    Field->setText(QStringLiteral("field"));
+    Field->setFocus();
+    Application->ProcessMessages();
+    ASSERT_TRUE(Field->hasFocus());
+    // The field has no selection and no history: the editor's state does not count.
+    EXPECT_FALSE(A["Cut"]->isEnabled());
+    EXPECT_FALSE(A["Undo"]->isEnabled());
+    EXPECT_TRUE(A["Select all"]->isEnabled());
+    A["Select all"]->trigger();
+    EXPECT_EQ(Field->selectedText(), QStringLiteral("field"));
+    EXPECT_TRUE(A["Cut"]->isEnabled());
+    A["Cut"]->trigger();
+    EXPECT_EQ(Field->text(), QString());
+    EXPECT_EQ(Clipboard()->AsText(), u"field");
+    EXPECT_TRUE(A["Undo"]->isEnabled());
+    A["Undo"]->trigger();
+    EXPECT_EQ(Field->text(), QStringLiteral("field"));
+    EXPECT_EQ(M->Text(), u"memo text");
+    Field->setReadOnly(true);
+    Field->selectAll();
+    // The menu is brought up to date as it opens.
+    for (QAction* Menu : W->menuBar()->actions())
+        if (Menu->text() == QStringLiteral("&Edit")) emit Menu->menu()->aboutToShow();
+    EXPECT_FALSE(A["Cut"]->isEnabled());
+    EXPECT_FALSE(A["Paste"]->isEnabled());
+    EXPECT_TRUE(A["Copy"]->isEnabled());
+
+    M->SetFocus();
+    Application->ProcessMessages();
+    EXPECT_FALSE(A["Cut"]->isEnabled());  // nothing selected in the editor
+    EXPECT_TRUE(A["Paste"]->isEnabled());
+    A["Paste"]->trigger();
+    EXPECT_EQ(M->Text(), u"fieldmemo text");
 }
 
 TEST_F(Window, TheViewMenuTogglesWrapAndAlignmentBothWays) {

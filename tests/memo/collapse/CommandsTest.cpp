@@ -107,6 +107,54 @@ TEST(FoldCommands, DynamicCollapseAllAndExpandAll) {
     CheckLines(*m, Hid({0, 0, 0, 0, 0, 0, 0, 0, 0}), "all unfolded");
 }
 
+// A range that opens and ends in one paragraph hides nothing: folding it changes nothing,
+// so its line never shows the sign of a folded block.
+TEST(FoldCommands, ARangeWithinOneParagraphDoesNotFold) {
+    auto m = WindowedMemo(false);
+    auto h = BraceHighlighter(*m);
+    m->SetText(u"a { b } c\r\nd {\r\n e\r\n}\r\nz");
+    m->CollapseAll(true, false, true);
+    EXPECT_EQ(HiddenMarks(*m), Hid({0, 0, 1, 1, 0}));
+    TKestoNavigator n(m.get());
+    n.SetPos(3);  // right after the "{" of the first paragraph
+    n.RightOfDyn();
+    int32_t S = -1, E = -1, B = -1;
+    EXPECT_FALSE(n.GetCollapseLevels(S, E, B)) << "no folded block starts on the first line";
+    EXPECT_EQ(S, E);
+    EXPECT_FALSE(n.Collapse(true));
+    EXPECT_FALSE(n.Collapse(false));
+    EXPECT_EQ(HiddenMarks(*m), Hid({0, 0, 1, 1, 0}));
+    m->ExpandAll(true, false, true);
+    EXPECT_EQ(HiddenMarks(*m), Hid({0, 0, 0, 0, 0}));
+    m->SetHighlighter(nullptr);
+}
+
+// The codes of a highlighter go when it is detached or its highlighting is laid anew: the
+// paragraphs its folded ranges hid come back (nothing could unfold them after), while a
+// folded static block keeps its fold.
+TEST(FoldCommands, FoldsOfRangesOpenWhenTheirCodesGo) {
+    for (const bool Detach : {true, false}) {
+        SCOPED_TRACE(Detach ? "highlighter detached" : "highlighting laid anew");
+        auto m = WindowedMemo(false);
+        auto h = BraceHighlighter(*m);
+        m->SetText(u"a {\r\n b\r\n}\r\nc\r\nd\r\ne\r\nf {\r\n g\r\n}\r\nz");
+        m->MakeCollapsibleBlock(3, 5);
+        m->CollapseBlock(3, 1);
+        m->CollapseAll(true, false, true);
+        ASSERT_EQ(HiddenMarks(*m), Hid({0, 1, 1, 0, 1, 1, 0, 1, 1, 0}));
+        if (Detach)
+            m->SetHighlighter(nullptr);
+        else
+            m->ReApplyKeywords();
+        EXPECT_EQ(HiddenMarks(*m), Hid({0, 0, 0, 0, 1, 1, 0, 0, 0, 0}));
+        CheckLines(*m, Hid({0, 0, 0, 0, 1, 1, 0, 0, 0, 0}), "after the codes went");
+        m->CheckIntegrity();
+        m->ExpandAll(true, true, true);
+        CheckLines(*m, Hid({0, 0, 0, 0, 0, 0, 0, 0, 0, 0}), "all unfolded");
+        m->SetHighlighter(nullptr);
+    }
+}
+
 // Records what the control asks of its handler.
 class TRecordingHandler : public TkssCollapseHandler, public IksCollapseHandler {
   public:

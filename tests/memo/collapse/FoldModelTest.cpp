@@ -286,5 +286,86 @@ TEST(DynamicFoldModel, RandomFoldsAndEditsAgreeWithTheCodes) {
     CheckLines(*m, std::vector<bool>(size_t(L->Count()), false), "all unfolded");
 }
 
+// The control's fold-all and unfold-all walk the codes once; the result must be what the
+// navigator gives when it folds or unfolds at every opening code in text order, from any
+// mix of folded and unfolded ranges: hidden marks, StartLine, line counts and the collapsed
+// mark of every code and start attribute.
+void NavigatorPass(TKestoMemo& m, bool Collapse, bool Inners) {
+    TParagraphsList* L = m.IParList();
+    TKestoNavigator Nav(&m);
+    int32_t c = 0;
+    for (int32_t p = 0; p < L->Count(); ++p)
+        for (int32_t k = 0; k < GetDynCount(*L->ParAt(p)); ++k) {
+            const int32_t l = DynToCollapseLevel(GetDynArray(*L->ParAt(p))[size_t(k)]);
+            if (l > c && (Inners || l == 1)) {
+                Nav.setParNb(p);
+                Nav.setDynNb(k + 1);
+                if (Collapse)
+                    Nav.Collapse(false);
+                else
+                    Nav.Expand(false);
+            }
+            c = l;
+        }
+}
+
+std::string FoldState(TKestoMemo& m) {
+    TParagraphsList* L = m.IParList();
+    std::string r;
+    for (int32_t p = 0; p < L->Count(); ++p) {
+        const ParInfo& P = *L->ParAt(p);
+        r += std::to_string(p) + (P.ParState.Contains(kspHidden) ? "h" : "v") + std::to_string(P.StartLine) + ":";
+        r += GetStartDynAttrib(P)->CollpsState.Contains(ksdCollapsed) ? "S" : "s";
+        for (const DynInfoRec& c : GetDynArray(P)) r += c.CollpsState.Contains(ksdCollapsed) ? 'C' : '.';
+        r += '\n';
+    }
+    return r + "visible " + std::to_string(L->fVisibleLineCount);
+}
+
+TEST(DynamicFoldModel, FoldAllInOnePassEqualsTheNavigatorAtEveryOpening) {
+    int Changed = 0;
+    for (unsigned Seed = 1; Seed <= 12; ++Seed)
+        for (const bool Collapse : {true, false})
+            for (const bool Inners : {true, false}) {
+                SCOPED_TRACE("seed " + std::to_string(Seed) + (Collapse ? " fold" : " unfold") +
+                             (Inners ? " every level" : " level 1"));
+                std::mt19937 rng(Seed);
+                const String Text = BraceText(rng, 50);
+                auto a = WindowedMemo(false), b = WindowedMemo(false);
+                auto ha = BraceHighlighter(*a), hb = BraceHighlighter(*b);
+                a->SetText(Text);
+                b->SetText(Text);
+                FullParse(*a);
+                FullParse(*b);
+                // Some ranges folded beforehand, the same in both.
+                const auto O = OpeningPositions(*a);
+                for (size_t i = 0; i < O.size(); ++i) {
+                    if (rng() % 3) continue;
+                    for (TKestoMemo* m : {a.get(), b.get()}) {
+                        TKestoNavigator Nav(m);
+                        Nav.SetPos(O[i]);
+                        Nav.RightOfDyn();
+                        Nav.Collapse(false);
+                    }
+                }
+                ASSERT_EQ(FoldState(*a), FoldState(*b));
+                const std::string Before = FoldState(*a);
+                if (Collapse)
+                    a->CollapseAll(Inners, false, true);
+                else
+                    a->ExpandAll(Inners, false, true);
+                b->BeginUpdate();
+                NavigatorPass(*b, Collapse, Inners);
+                b->EndUpdate();
+                EXPECT_EQ(FoldState(*a), FoldState(*b));
+                Changed += FoldState(*a) != Before;
+                CheckLines(*a, DynamicHidden(a->IParList()), "after the pass");
+                a->CheckIntegrity();
+                a->SetHighlighter(nullptr);
+                b->SetHighlighter(nullptr);
+            }
+    EXPECT_GT(Changed, 30);
+}
+
 }  // namespace
 }  // namespace kesto::collapsetest

@@ -200,6 +200,72 @@ std::vector<int32_t> DirectSteps(const std::vector<String>& Pars, const TDirectS
     return R;
 }
 
+// What a find leaves in the selection's navigators (paragraph, offset, code number, line)
+// equals a navigator set to the same position afresh, and the caret's style, the style and
+// selection reports equal those of a control given the documented steps directly, on text
+// with sections, keywords and style codes.
+struct TSelectionEvents {
+    int SelMoves = 0, StyleChanges = 0;
+    void Attach(TKestoMemo& m) {
+        m.OnSelMove = [this](TObject*) { ++SelMoves; };
+        m.OnStyleChange = [this](TObject*) { ++StyleChanges; };
+    }
+};
+
+void ExpectNavAsFresh(TKestoMemo& m, TKestoNavigator* Nav, const char* Name) {
+    TKestoNavigator fresh(&m);
+    fresh.SetPos(Nav->Pos());
+    EXPECT_EQ(Nav->GetParNb(), fresh.GetParNb()) << Name;
+    EXPECT_EQ(Nav->ParOffset(), fresh.ParOffset()) << Name;
+    EXPECT_EQ(Nav->GetDynNb(), fresh.GetDynNb()) << Name;
+    EXPECT_EQ(Nav->GetParLine(), fresh.GetParLine()) << Name;
+    EXPECT_EQ(Nav->GetLineNb(), fresh.GetLineNb()) << Name;
+    EXPECT_EQ(Nav->GetColNb(), fresh.GetColNb()) << Name;
+}
+
+std::unique_ptr<TKestoMemo> StyledMemo(const String& Text) {
+    auto m = std::make_unique<TKestoMemo>(nullptr);
+    m->SetStaticFormat(true);
+    m->StartStopKeys()->AddStartStopKey(u"/*", u"*/", {woMatchCase}, {kfsItalic}, 2, 0, clNone, 0x008000, false);
+    m->Keywords()->AddKeyWord(u"int", {woMatchCase, woWholeWordsOnly}, {kfsBold}, 100, 0, clNone, 0x800000);
+    m->SetText(Text);
+    m->SetSelStart(0);
+    return m;
+}
+
+TEST(FindSelection, LeavesWhatTheDocumentedStepsLeave) {
+    String text;
+    for (int i = 0; i < 40; ++i) text += u"int x; /* int\r\n x */ \002int\002 y int\r\n\r\nfoo int(x) bar int\r\n";
+    auto m = StyledMemo(text);
+    auto ref = StyledMemo(text);
+    TSelectionEvents got, want;
+    got.Attach(*m);
+    want.Attach(*ref);
+    for (const bool fwd : {true, false}) {
+        m->SetSelStart(fwd ? 0 : m->CharCount());
+        ref->SetSelStart(m->SelStart());
+        for (int step = 0; m->FindTxt(u"int", fwd, true, false, false); ++step) {
+            SCOPED_TRACE(testing::Message() << (fwd ? "forward" : "backward") << " step " << step);
+            const TSel s = Selection(*m);
+            ref->SetSelLength(0);
+            ref->SetSelStart(fwd ? s.Stop : s.Start);
+            ref->SetSelLength(fwd ? s.Start - s.Stop : s.Stop - s.Start);
+            EXPECT_EQ(m->SelStart(), ref->SelStart());
+            EXPECT_EQ(m->SelLength(), ref->SelLength());
+            EXPECT_EQ(m->SelStyle().Bits(), ref->SelStyle().Bits());
+            EXPECT_EQ(m->SelPar(), ref->SelPar());
+            EXPECT_EQ(m->SelCol(), ref->SelCol());
+            EXPECT_EQ(m->CurrentWord(), ref->CurrentWord());
+            EXPECT_EQ(got.SelMoves, want.SelMoves);
+            EXPECT_EQ(got.StyleChanges, want.StyleChanges);
+            ExpectNavAsFresh(*m, m->SelStartNav(), "selection start");
+            ExpectNavAsFresh(*m, m->SelStopNav(), "selection stop");
+            if (HasFailure()) return;
+        }
+    }
+    EXPECT_GT(got.StyleChanges, 10);
+}
+
 class FindRealText : public ::testing::TestWithParam<TRealCase> {};
 
 TEST_P(FindRealText, EveryCombinationAgreesWithADirectSearch) {

@@ -52,6 +52,12 @@ protected:
         QInputMethodEvent E(Text, {});
         QApplication::sendEvent(Client, &E);
     }
+    void Replace(const QString& Text, int From, int Length) {
+        QInputMethodEvent E;
+        E.setCommitString(Text, From, Length);
+        QApplication::sendEvent(Client, &E);
+    }
+    QString Query(Qt::InputMethodQuery Q) { return Client->inputMethodQuery(Q).toString(); }
     QRect CaretQuery() { return Client->inputMethodQuery(Qt::ImCursorRectangle).toRect(); }
     std::unique_ptr<QWidget> Top;
     std::unique_ptr<TKestoMemo> Memo;
@@ -168,6 +174,76 @@ TEST_F(InputMethod, SurroundingTextAndFont) {
     EXPECT_EQ(Client->inputMethodQuery(Qt::ImCurrentSelection).toString(), QStringLiteral("nd "));
     const QFont F = Client->inputMethodQuery(Qt::ImFont).value<QFont>();
     EXPECT_EQ(F.family(), QStringLiteral("DejaVu Sans Mono"));
+}
+
+// The text around the caret that an input method replaces: offsets relative to the caret in
+// UTF-16 units, clamped to the caret's paragraph, never half a surrogate pair; what the
+// queries answer afterwards is the text as it now is.
+TEST_F(InputMethod, ReplacingTheTextAroundTheCaret) {
+    const struct {
+        const char16_t* Par;  // the second paragraph
+        int32_t Caret;        // in it
+        int From, Length;
+        const char* Commit;
+        const char16_t* Expected;
+        int32_t ExpectedCaret;
+    } Cases[] = {
+        {u"hello world", 5, -5, 5, "HI", u"HI world", 2},     // re-converted word
+        {u"hello world", 5, -2, 2, "", u"hel world", 3},      // deleted before the caret
+        {u"hello world", 5, 0, 3, "", u"hellorld", 5},        // deleted after it
+        {u"hello world", 5, 2, 0, "Z", u"hello wZorld", 8},   // inserted beside it
+        {u"hello world", 5, -100, 200, "X", u"X", 1},         // clamped to the paragraph
+        {u"hello world", 5, 100, 4, "", u"hello world", 11},  // nothing there to delete
+        {u"hello world", 5, -1, -3, "", u"hello world", 4},   // a negative length deletes nothing
+        {u"a\U0001F600b", 3, -1, 1, "", u"ab", 1},            // the whole pair goes
+        {u"a\U0001F600b", 1, 0, 1, "y", u"ayb", 2},           // ... also from its start
+        {u"\u4F60\u597D", 2, -2, 2, "\xE4\xBD\xA0\xE4\xBB\xAC", u"\u4F60\u4EEC", 2},
+    };
+    for (const auto& c : Cases) {
+        const String Par(c.Par);
+        Memo->SetText(u"first\r\n" + Par + u"\r\nlast");
+        Memo->SetSelStart(7 + c.Caret);
+        Replace(QString::fromUtf8(c.Commit), c.From, c.Length);
+        const String Expected(c.Expected);
+        EXPECT_EQ(Memo->Text(), u"first\r\n" + Expected + u"\r\nlast") << c.From << " " << c.Length;
+        EXPECT_EQ(Memo->SelStart(), 7 + c.ExpectedCaret) << c.From << " " << c.Length;
+        EXPECT_EQ(Memo->SelLength(), 0);
+        const QString Q = QString::fromStdU16String(Expected);
+        EXPECT_EQ(Query(Qt::ImSurroundingText), Q);
+        EXPECT_EQ(Client->inputMethodQuery(Qt::ImCursorPosition).toInt(), c.ExpectedCaret);
+        EXPECT_EQ(Query(Qt::ImTextBeforeCursor), Q.left(c.ExpectedCaret));
+        EXPECT_EQ(Query(Qt::ImTextAfterCursor), Q.mid(c.ExpectedCaret));
+        // What changed undoes in one step.
+        Memo->Undo();
+        EXPECT_EQ(Memo->Text(), u"first\r\n" + Par + u"\r\nlast") << c.From << " " << c.Length;
+    }
+}
+
+TEST_F(InputMethod, APreeditThatReplacesTheTextBeforeTheCaretDeletesItFirst) {
+    Memo->SetText(u"abc");
+    Memo->SetSelStart(3);
+    QInputMethodEvent E(QStringLiteral("ni"), {});
+    E.setCommitString(QString(), -1, 1);
+    QApplication::sendEvent(Client, &E);
+    EXPECT_EQ(Memo->Text(), u"ab");
+    EXPECT_EQ(Query(Qt::ImSurroundingText), QStringLiteral("ab"));
+    Commit(QString::fromUtf8("\xE4\xBD\xA0"));
+    EXPECT_EQ(Memo->Text(), u"ab\u4F60");
+}
+
+TEST_F(InputMethod, ReplacingKeepsAReadOnlyTextAndWorksWhenTypingKeepsBlocks) {
+    Memo->SetText(u"hello world");
+    Memo->SetSelStart(5);
+    Memo->SetReadOnly(true);
+    Replace(QString(), -5, 5);
+    Replace(QStringLiteral("HI"), -5, 5);
+    EXPECT_EQ(Memo->Text(), u"hello world");
+    Memo->SetReadOnly(false);
+    Memo->SetOptions(Memo->Options() + TKestoMemoOptions{ksoNoOverwriteBlocks});
+    Memo->SetSelStart(5);
+    Replace(QStringLiteral("HI"), -5, 5);
+    EXPECT_EQ(Memo->Text(), u"HI world");
+    EXPECT_EQ(Memo->SelStart(), 2);
 }
 
 }  // namespace

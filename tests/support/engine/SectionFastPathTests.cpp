@@ -115,6 +115,15 @@ const std::vector<RuleCase>& RuleCases() {
              AddCSections(*M.fSS);
              M.SetApplyStartStopKeys(false);
          }},
+        // No sections at all: paragraphs without codes are passed without a look; keyword
+        // occurrences give others codes and levels.
+        {"keywords_only",
+         [](TTestMemo& M) {
+             M.fKeys->AddKeyWord(u"int", {woMatchCase, woWholeWordsOnly}, {}, 50, 0, -1, -1);
+             M.fKeys->AddKeyWord(u"ab", {woMatchCase}, {}, 51, 0, -1, -1);
+             M.fKeys->AddKeyWord(u"rem", {woMatchCase}, {}, 0, 0, -1, -1);
+         }},
+        {"no_keys", [](TTestMemo&) {}},
     };
     return cases;
 }
@@ -268,6 +277,29 @@ TEST(SectionShortWays, RealHeadersGiveTheGeneralResult) {
         p.SetText(text);
         std::mt19937 rng(seed);
         RunScenario(p, rng, 1500, 30, std::string(r.Name) + " seed " + std::to_string(seed));
+        if (HasFatalFailure()) return;
+    }
+}
+
+TEST(SectionShortWays, SectionsLeftByARemovedListGiveTheGeneralResult) {
+    // Sections parsed, then the list emptied and the text parsed again: paragraphs still hold
+    // the old codes and start attributes, and those without codes stand beside ones that do.
+    const uint32_t base = BaseSeed();
+    std::printf("SectionShortWays.RemovedList seed %u (set KESTO_SEED to repeat)\n", base);
+    for (uint32_t round = 0; round < 8; ++round) {
+        const uint32_t seed = base + round;
+        std::mt19937 rng(seed);
+        TPair p(RuleCases()[0]);
+        p.SetText(RandomText(rng, 400));
+        p.Both([](TTestMemo& M, DynInfoRec& F) { LazyParse(M, F, M.ParagraphCount() - 1); });
+        ASSERT_EQ(p.Diff(), "");
+        p.Both([](TTestMemo& M, DynInfoRec&) {
+            M.fSS->Clear();
+            TParagraphsList* L = M.IParList();
+            for (int32_t i = 0; i < M.ParagraphCount(); ++i) L->getParPointers(i)->ParState.Exclude(kspSSDone);
+            L->fLastStartStopParsed = -1;
+        });
+        RunScenario(p, rng, 40, 40, "removed list seed " + std::to_string(seed));
         if (HasFatalFailure()) return;
     }
 }
