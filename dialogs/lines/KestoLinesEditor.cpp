@@ -1,5 +1,6 @@
 #include "dialogs/lines/KestoLinesEditor.h"
 
+#include "platform/controls/Application.h"
 #include "platform/graphics/GraphicsObjects.h"
 #include "platform/rtl/SafeFile.h"
 #include "platform/rtl/Streams.h"
@@ -11,6 +12,12 @@ TFrmKestoLines::TFrmKestoLines() : fMemo(std::make_unique<TKestoMemo>(nullptr)) 
     fMemo->OnStyleChange = [this](TObject*) { KestoMemo1StyleChange(); };
     fMemo->OnSelMove = [this](TObject*) { RefreshWindow(); };
     fMemo->SetScrollBars(ssVertical);
+    fFindDialog = std::make_unique<TFindDialog>(nullptr);
+    fFindDialog->SetOptions({frDown, frHideWholeWord});
+    fFindDialog->OnFind = [this](TObject*) {
+        FindDialog1Find();
+        RefreshWindow();
+    };
 }
 
 TFrmKestoLines::~TFrmKestoLines() { UnhookFonts(); }
@@ -32,6 +39,8 @@ void TFrmKestoLines::FormShow() {
     fMemo->SetStaticFormat(MyMemo->StaticFormat());
     fStyleButtons = MyMemo->StaticFormat();
     fMemo->SetText(fOrgTxt);
+    // The copy is where editing starts: Undo never takes the window back to empty text.
+    fMemo->ClearUndo();
     fMemo->SetScrollTime(0);
     HookFonts();
     fFontChanged = fAltFontChanged = fTextChanged = fApplied = false;
@@ -42,7 +51,11 @@ void TFrmKestoLines::FormShow() {
     RefreshWindow();
 }
 
-void TFrmKestoLines::FormClose() { UnhookFonts(); }
+// The find dialog belongs to the showing: it goes when the window closes.
+void TFrmKestoLines::FormClose() {
+    UnhookFonts();
+    fFindDialog->CloseDialog();
+}
 
 TLinesEditorWindow& TFrmKestoLines::Window() {
     if (!fWin) {
@@ -67,6 +80,7 @@ void TFrmKestoLines::RefreshWindow() {
     fWin->SetEnabled(lcApply, fApplyEnabled);
     fWin->SetEnabled(lcBtnUndo, fUndoEnabled);
     fWin->SetEnabled(lcBtnRedo, fRedoEnabled);
+    fWin->SetEnabled(lcFindNext, fFindNextEnabled);
     static constexpr std::pair<TLinesCommand, TKestoFontStyle> Buttons[] = {{lcBtnBold, kfsBold},
                                                                             {lcBtnItalic, kfsItalic},
                                                                             {lcBtnUnderline, kfsUnderline},
@@ -133,6 +147,8 @@ void TFrmKestoLines::Command(TLinesCommand C) {
                 BtnCancelClick();
                 Window().Close(false);
                 break;
+            case lcFind: Find1Click(); break;
+            case lcFindNext: FindNext1Click(); break;
             case lcEditMenu:
                 Window().SetEnabled(lcUndo, fMemo->CanUndo());
                 Window().SetEnabled(lcRedo, fMemo->CanRedo());
@@ -140,9 +156,16 @@ void TFrmKestoLines::Command(TLinesCommand C) {
             default: break;
         }
     } catch (const Exception& e) {
-        Window().ShowMessage(e.Message());
+        ShowMessage(e.Message());
     }
     RefreshWindow();
+}
+
+void TFrmKestoLines::ShowMessage(const String& Text) {
+    if (fWin)
+        fWin->ShowMessage(Text);
+    else
+        kesto::ShowMessage(Text);
 }
 
 // The hooks go in once per showing and are taken out on closing, so a second showing
@@ -264,6 +287,41 @@ void TFrmKestoLines::SaveAs1Click() {
     if (!Name) return;
     fEditFile = WithDefaultSuffix(*Name);
     Save1Click();
+}
+
+// --- search ---
+
+void TFrmKestoLines::Find1Click() { fFindDialog->Execute(); }
+
+void TFrmKestoLines::FindNext1Click() {
+    if (fFindDialog->FindText().empty())
+        Find1Click();
+    else
+        FindDialog1Find();
+}
+
+namespace {
+
+// The hourglass over the application while a search runs, also when it raises.
+struct TBusyCursor {
+    TBusyCursor() { Screen->SetCursor(crHourGlass); }
+    ~TBusyCursor() { Screen->SetCursor(crDefault); }
+};
+
+}  // namespace
+
+void TFrmKestoLines::FindDialog1Find() {
+    const TFindOptions O = fFindDialog->Options();
+    bool Found;
+    {
+        TBusyCursor Busy;
+        Found = fMemo->FindTxt(fFindDialog->FindText(), O.Contains(frDown), O.Contains(frMatchCase),
+                               O.Contains(frWholeWord), false);
+        if (Found) fMemo->ScrollInView();
+    }
+    if (!Found) ShowMessage(u"Search string not found");
+    if (fWin) fWin->Activate();
+    fFindNextEnabled = true;
 }
 
 // --- editing ---

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "memo/KestoMemo.h"
+#include "platform/controls/FindDialogs.h"
 #include "platform/controls/LinesEditorWindow.h"
 
 namespace kesto {
@@ -53,6 +54,17 @@ public:
     // final name); nullopt when cancelled.
     std::function<std::optional<String>()> SaveAsHook;
 
+    // --- search ---
+    // The find dialog (searching down, no whole-word box); it stays open beside the window.
+    TFindDialog* FindDialog1() const { return fFindDialog.get(); }
+    void Find1Click();
+    // Repeats the last search; with nothing searched for yet it opens the dialog instead.
+    void FindNext1Click();
+    // One search in the editing control with the dialog's text and settings: the match is
+    // selected and scrolled into view, or "Search string not found" is shown.
+    void FindDialog1Find();
+    bool FindNextEnabled() const { return fFindNextEnabled; }
+
     // --- editing ---
     void StyleClick(TKestoFontStyle Style);
     void BtnEndClick();
@@ -76,6 +88,7 @@ private:
     void HookFonts();
     void UnhookFonts();
     void WriteBack(const String& Text);
+    void ShowMessage(const String& Text);
 
     std::unique_ptr<TKestoMemo> fMemo;
     String fOrgTxt;
@@ -89,10 +102,12 @@ private:
     bool fUndoEnabled = false;
     bool fRedoEnabled = false;
     bool fStyleButtons = true;
+    bool fFindNextEnabled = false;
     TKestoFontStyles fStyleDown;
     TNotifyEvent fOldFontChanged;
     TNotifyEvent fOldAltFontChanged;
     std::unique_ptr<TLinesEditorWindow> fWin;  // after fMemo: goes first, handing the control back
+    std::unique_ptr<TFindDialog> fFindDialog;
 };
 
 }  // namespace kesto

@@ -47,6 +47,8 @@ enum TLinesCommand : uint8_t {
     lcOK,
     lcCancel,
     lcEditMenu,  // the Edit menu is about to open
+    lcFind,      // Search menu and toolbar: opens the find dialog
+    lcFindNext,  // repeats the last search
     lcCommandCount
 };
 
@@ -72,7 +74,10 @@ public:
     // name that will be written.
     virtual std::optional<String> SaveFile(const String& DefaultSuffix) = 0;
     virtual bool ChooseFont(TFont* Font) = 0;
+    // An information box (the text shown as it is); MessageHook answers instead when set.
     virtual void ShowMessage(const String& Message) = 0;
+    // Gives the window the keyboard, in its client control.
+    virtual void Activate() = 0;
 
     // Runs modally; true when closed with OK. Close ends the modal run.
     virtual bool ShowModal() = 0;
@@ -81,6 +86,7 @@ public:
 
     std::function<void(TLinesCommand)> OnCommand;
     std::function<void()> OnShow;
+    std::function<void(const String& Message)> MessageHook;
 };
 
 }  // namespace kesto

@@ -9,6 +9,9 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QWindow>
+
+#include <algorithm>
 
 #include "platform/controls/FindDialogs.h"
 #include "platform/qt/QtApp.h"
@@ -35,13 +38,16 @@ struct TFindDialog::TWindow {
     QCheckBox* WholeWord = nullptr;
     QRadioButton* Down = nullptr;
     QRadioButton* Up = nullptr;
+    bool Placed = false;
 
     // The two buttons exclude each other: unchecking one alone leaves it checked.
     void SetDown(bool Value) { (Value ? Down : Up)->setChecked(true); }
 
     explicit TWindow(TFindDialog* Owner) {
         auto* G = new QGridLayout(&Dialog);
+        Dialog.setObjectName(Owner->HasReplace() ? QStringLiteral("ReplaceDialog") : QStringLiteral("FindDialog"));
         Find = new QLineEdit(&Dialog);
+        Find->setObjectName(QStringLiteral("FindText"));
         G->addWidget(new QLabel(QStringLiteral("Find what:"), &Dialog), 0, 0);
         G->addWidget(Find, 0, 1);
         int Row = 1;
@@ -54,12 +60,17 @@ struct TFindDialog::TWindow {
         WholeWord = new QCheckBox(QStringLiteral("Match &whole word only"), &Dialog);
         Down = new QRadioButton(QStringLiteral("&Down"), &Dialog);
         Up = new QRadioButton(QStringLiteral("&Up"), &Dialog);
+        MatchCase->setObjectName(QStringLiteral("MatchCase"));
+        WholeWord->setObjectName(QStringLiteral("WholeWord"));
+        Down->setObjectName(QStringLiteral("Down"));
+        Up->setObjectName(QStringLiteral("Up"));
         G->addWidget(MatchCase, Row, 0);
         G->addWidget(Up, Row++, 1);
         G->addWidget(WholeWord, Row, 0);
         G->addWidget(Down, Row++, 1);
         auto* Next = new QPushButton(QStringLiteral("&Find Next"), &Dialog);
         Next->setDefault(true);
+        Next->setObjectName(QStringLiteral("FindNext"));
         G->addWidget(Next, 0, 2);
         QObject::connect(Next, &QPushButton::clicked, [Owner] { Owner->ClickFindNext(); });
         if (auto* R = dynamic_cast<TReplaceDialog*>(Owner)) {
@@ -71,6 +82,7 @@ struct TFindDialog::TWindow {
             QObject::connect(All, &QPushButton::clicked, [R] { R->ClickReplace(true); });
         }
         auto* Cancel = new QPushButton(QStringLiteral("Cancel"), &Dialog);
+        Cancel->setObjectName(QStringLiteral("Cancel"));
         G->addWidget(Cancel, Row, 2);
         QObject::connect(Cancel, &QPushButton::clicked, [this] { Dialog.hide(); });
         Dialog.setWindowTitle(Owner->HasReplace() ? QStringLiteral("Replace") : QStringLiteral("Find"));
@@ -82,8 +94,36 @@ struct TFindDialog::TWindow {
         MatchCase->setChecked(Owner->fOptions.Contains(frMatchCase));
         WholeWord->setChecked(Owner->fOptions.Contains(frWholeWord));
         SetDown(Owner->fOptions.Contains(frDown));
+        const TFindOptions O = Owner->fOptions;
+        MatchCase->setVisible(!O.Contains(frHideMatchCase));
+        WholeWord->setVisible(!O.Contains(frHideWholeWord));
+        Up->setVisible(!O.Contains(frHideUpDown));
+        Down->setVisible(!O.Contains(frHideUpDown));
+        MatchCase->setEnabled(!O.Contains(frDisableMatchCase));
+        WholeWord->setEnabled(!O.Contains(frDisableWholeWord));
+        Up->setEnabled(!O.Contains(frDisableUpDown));
+        Down->setEnabled(!O.Contains(frDisableUpDown));
+        BesideModalWindow();
         Dialog.show();
         Dialog.raise();
+    }
+
+    // A modal window blocks every window that is not its own: opened from inside one (an
+    // editor window shown modally), the dialog becomes its transient child and stays usable
+    // beside it. Not owned by it, so either may go first.
+    void BesideModalWindow() {
+        QWidget* Modal = QApplication::activeModalWidget();
+        QWindow* Parent = Modal && Modal != &Dialog ? Modal->windowHandle() : nullptr;
+        Dialog.winId();
+        if (QWindow* W = Dialog.windowHandle()) W->setTransientParent(Parent);
+        if (!Modal || Placed) return;
+        // First shown: in the window's lower right corner, leaving its menu, its tools and the
+        // text's start in view.
+        Placed = true;
+        Dialog.adjustSize();
+        const QRect R = Modal->frameGeometry();
+        Dialog.move(std::max(R.left(), R.right() - Dialog.width() - 8),
+                    std::max(R.top(), R.bottom() - Dialog.height() - 48));
     }
 };
 

@@ -101,6 +101,52 @@ protected:
     }
 };
 
+// Object names of the controls, for scripts and tests that find them in the widget tree.
+constexpr const char* ControlNames[] = {"ChkBMatchCase",
+                                        "ChkBWholeWords",
+                                        "ChkBBold",
+                                        "ChkBItalic",
+                                        "ChkBUnderline",
+                                        "ChkBStrikeOut",
+                                        "ChkBHighlight",
+                                        "ChkBAltFont",
+                                        "ChkBCrossPar",
+                                        "cbCollapsible",
+                                        "cbEndAtDel",
+                                        "gbTitle",
+                                        "lblSelCount",
+                                        "lvKeys",
+                                        "LblHint",
+                                        "OKBtn",
+                                        "CancelBtn",
+                                        "btnInsert",
+                                        "btnAdd",
+                                        "BtnDelete",
+                                        "btnMoveUp",
+                                        "btnMoveDown",
+                                        "btnHelp",
+                                        "gbOptions",
+                                        "BtnForegnd",
+                                        "BtnBackgnd",
+                                        "ShpForegnd",
+                                        "ShpBackgnd",
+                                        "btnClearForeground",
+                                        "btnClearBackground",
+                                        "EdContext",
+                                        "EdScope",
+                                        "EdPriority",
+                                        "cbCursors",
+                                        "LblMouse",
+                                        "panExtended",
+                                        "rgPosInfo",
+                                        "mnuLoadList",
+                                        "mnuLoadListIni",
+                                        "mnuLoadListKbn",
+                                        "mnuSaveList",
+                                        "mnuSaveListIni",
+                                        "mnuSaveListKbn"};
+static_assert(std::size(ControlNames) == kwControlCount);
+
 class QtKeysEditorWindow final : public TKeysEditorWindow {
 public:
     QtKeysEditorWindow() {
@@ -371,6 +417,11 @@ void QtKeysEditorWindow::Build() {
     // 464 x 522 unless the fonts at hand need more height for every control to show.
     fList->setMinimumHeight(120);
     fDlg->setFixedSize(464, std::max(522, outer->sizeHint().height()));
+    fDlg->setObjectName(u"DlgExtKeysEditor"_qs);
+    for (int c = 0; c < kwControlCount; ++c) {
+        if (fWidgets[c]) fWidgets[c]->setObjectName(QLatin1String(ControlNames[c]));
+        if (fMenu[c]) fMenu[c]->setObjectName(QLatin1String(ControlNames[c]));
+    }
 }
 
 void QtKeysEditorWindow::BuildMenu() {

@@ -29,6 +29,17 @@ namespace {
 QString Q(const String& S) { return QString(reinterpret_cast<const QChar*>(S.data()), qsizetype(S.size())); }
 String K(const QString& S) { return String(reinterpret_cast<const char16_t*>(S.utf16()), size_t(S.size())); }
 
+// The close box, and Escape on a button, cancel like the Cancel button, so what was applied is
+// taken back the same way.
+class LinesDialog final : public QDialog {
+public:
+    using QDialog::QDialog;
+    std::function<bool()> OnReject;  // true when handled
+    void reject() override {
+        if (!OnReject || !OnReject()) QDialog::reject();
+    }
+};
+
 class QtLinesEditorWindow final : public TLinesEditorWindow {
 public:
     QtLinesEditorWindow() {
@@ -97,10 +108,22 @@ public:
         Font->SetStyle(s);
         return true;
     }
-    void ShowMessage(const String& M) override { QMessageBox::information(fDlg, fDlg->windowTitle(), Q(M)); }
+    void ShowMessage(const String& M) override {
+        if (MessageHook) return MessageHook(M);
+        QMessageBox Box(QMessageBox::Information, fDlg->windowTitle(), Q(M), QMessageBox::Ok, fDlg);
+        Box.setTextFormat(Qt::PlainText);
+        Box.exec();
+    }
+    void Activate() override {
+        // No raise: dialogs beside the window stay in view above it.
+        fDlg->activateWindow();
+        if (fClient) qt::ClientWidget(fClient)->setFocus(Qt::OtherFocusReason);
+    }
 
     bool ShowModal() override {
         if (OnShow) OnShow();
+        // The editing control is the window's active control.
+        if (fClient) qt::ClientWidget(fClient)->setFocus(Qt::OtherFocusReason);
         return fDlg->exec() == QDialog::Accepted;
     }
     void Close(bool OK) override { fDlg->done(OK ? QDialog::Accepted : QDialog::Rejected); }
@@ -116,19 +139,24 @@ private:
     void Run(TLinesCommand C) {
         if (OnCommand) OnCommand(C);
     }
-    QToolButton* Tool(TLinesCommand C, const QString& Text, const QString& Hint, bool Toggle = false) {
+    QToolButton* Tool(TLinesCommand C, const char* Name, const QString& Text, const QString& Hint,
+                      bool Toggle = false) {
         auto* b = new QToolButton;
+        b->setObjectName(QLatin1String(Name));
         b->setText(Text);
         b->setToolTip(Hint);
         b->setAutoRaise(true);
         b->setCheckable(Toggle);
+        // Speed buttons never take the keyboard: it stays in the text.
+        b->setFocusPolicy(Qt::NoFocus);
         fButtons[C] = b;
         QObject::connect(b, &QToolButton::clicked, [this, C] { Run(C); });
         fToolbarLayout->addWidget(b);
         return b;
     }
-    QAction* Act(QMenu* M, TLinesCommand C, const QString& Text, const QKeySequence& Key = {}) {
+    QAction* Act(QMenu* M, TLinesCommand C, const char* Name, const QString& Text, const QKeySequence& Key = {}) {
         QAction* a = M->addAction(Text);
+        a->setObjectName(QLatin1String(Name));
         if (!Key.isEmpty()) a->setShortcut(Key);
         fActions[C] = a;
         QObject::connect(a, &QAction::triggered, [this, C] { Run(C); });
@@ -139,7 +167,7 @@ private:
     void BuildToolbar();
     void BuildStatus(QVBoxLayout* Outer);
 
-    QDialog* fDlg = nullptr;
+    LinesDialog* fDlg = nullptr;
     QWidget* fToolbar = nullptr;
     QHBoxLayout* fToolbarLayout = nullptr;
     QWidget* fClientArea = nullptr;
@@ -152,7 +180,13 @@ private:
 };
 
 void QtLinesEditorWindow::Build() {
-    fDlg = new QDialog(nullptr, Qt::Window | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint);
+    fDlg = new LinesDialog(nullptr, Qt::Window | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint);
+    fDlg->setObjectName(u"FrmKestoLines"_qs);
+    fDlg->OnReject = [this] {
+        if (!OnCommand) return false;
+        Run(lcCancel);
+        return true;
+    };
     fDlg->setWindowTitle(u"Kesto Lines Editor"_qs);
     QFont f(u"Arial"_qs);
     f.setPixelSize(14);
@@ -162,6 +196,7 @@ void QtLinesEditorWindow::Build() {
     outer->setSpacing(0);
     BuildMenu(outer);
     fToolbar = new QFrame;
+    fToolbar->setObjectName(u"PanToolbar"_qs);
     fToolbar->setFixedHeight(33);
     fToolbarLayout = new QHBoxLayout(fToolbar);
     fToolbarLayout->setContentsMargins(4, 2, 4, 2);
@@ -177,61 +212,71 @@ void QtLinesEditorWindow::Build() {
 
 void QtLinesEditorWindow::BuildMenu(QVBoxLayout* Outer) {
     auto* bar = new QMenuBar(fDlg);
+    bar->setObjectName(u"MainMenu1"_qs);
     QMenu* file = bar->addMenu(u"&File"_qs);
-    Act(file, lcNew, u"&New"_qs);
-    Act(file, lcOpen, u"&Open..."_qs);
-    Act(file, lcSave, u"&Save"_qs);
-    Act(file, lcSaveAs, u"Save &As..."_qs);
+    file->setObjectName(u"File1"_qs);
+    Act(file, lcNew, "New1", u"&New"_qs);
+    Act(file, lcOpen, "Open1", u"&Open..."_qs);
+    Act(file, lcSave, "Save1", u"&Save"_qs);
+    Act(file, lcSaveAs, "SaveAs1", u"Save &As..."_qs);
     QMenu* edit = bar->addMenu(u"&Edit"_qs);
+    edit->setObjectName(u"Edit1"_qs);
     QObject::connect(edit, &QMenu::aboutToShow, [this] { Run(lcEditMenu); });
-    Act(edit, lcUndo, u"&Undo (Ctrl-Z)"_qs);
-    Act(edit, lcRedo, u"&Redo (Ctrl-Shift-Z)"_qs);
+    Act(edit, lcUndo, "Undo1", u"&Undo (Ctrl-Z)"_qs);
+    Act(edit, lcRedo, "Redo1", u"&Redo (Ctrl-Shift-Z)"_qs);
     edit->addSeparator();
-    Act(edit, lcCut, u"Cu&t"_qs, QKeySequence(Qt::CTRL | Qt::Key_X));
-    Act(edit, lcCopy, u"&Copy"_qs, QKeySequence(Qt::CTRL | Qt::Key_C));
-    Act(edit, lcPaste, u"&Paste"_qs, QKeySequence(Qt::CTRL | Qt::Key_V));
+    Act(edit, lcCut, "Cut1", u"Cu&t"_qs, QKeySequence(Qt::CTRL | Qt::Key_X));
+    Act(edit, lcCopy, "Copy1", u"&Copy"_qs, QKeySequence(Qt::CTRL | Qt::Key_C));
+    Act(edit, lcPaste, "Paste1", u"&Paste"_qs, QKeySequence(Qt::CTRL | Qt::Key_V));
     edit->addSeparator();
-    Act(edit, lcSelectAll, u"Select &All"_qs, QKeySequence(Qt::CTRL | Qt::Key_A));
+    Act(edit, lcSelectAll, "SelectAll1", u"Select &All"_qs, QKeySequence(Qt::CTRL | Qt::Key_A));
     edit->addSeparator();
     // Menu shortcuts are taken before the control sees the key, so a style toggles once.
-    Act(edit, lcBold, u"Bold"_qs, QKeySequence(Qt::CTRL | Qt::Key_B));
-    Act(edit, lcItalic, u"Italic"_qs, QKeySequence(Qt::CTRL | Qt::Key_I));
-    Act(edit, lcUnderline, u"Underline"_qs, QKeySequence(Qt::CTRL | Qt::Key_U));
-    Act(edit, lcHighlight, u"Highlight"_qs, QKeySequence(Qt::CTRL | Qt::Key_H));
-    Act(edit, lcAltFont, u"Alternate font"_qs, QKeySequence(Qt::CTRL | Qt::Key_F));
+    Act(edit, lcBold, "Bold1", u"Bold"_qs, QKeySequence(Qt::CTRL | Qt::Key_B));
+    Act(edit, lcItalic, "Italic1", u"Italic"_qs, QKeySequence(Qt::CTRL | Qt::Key_I));
+    Act(edit, lcUnderline, "Underline1", u"Underline"_qs, QKeySequence(Qt::CTRL | Qt::Key_U));
+    Act(edit, lcHighlight, "Highlight1", u"Highlight"_qs, QKeySequence(Qt::CTRL | Qt::Key_H));
+    Act(edit, lcAltFont, "Alternatefont1", u"Alternate font"_qs, QKeySequence(Qt::CTRL | Qt::Key_F));
+    QMenu* search = bar->addMenu(u"&Search"_qs);
+    search->setObjectName(u"Search1"_qs);
+    Act(search, lcFind, "Find1", u"&Find..."_qs);
+    Act(search, lcFindNext, "FindNext1", u"Find &Next"_qs, QKeySequence(Qt::Key_F3))->setEnabled(false);
     QMenu* setup = bar->addMenu(u"Se&tup"_qs);
-    Act(setup, lcFont, u"Font..."_qs);
-    Act(setup, lcAltFontSetup, u"Alternate font..."_qs);
+    setup->setObjectName(u"Setup1"_qs);
+    Act(setup, lcFont, "MnuFont", u"Font..."_qs);
+    Act(setup, lcAltFontSetup, "MnuAltFont", u"Alternate font..."_qs);
     setup->addSeparator();
-    QAction* tb = Act(setup, lcToolbar, u"&Toolbar"_qs);
+    QAction* tb = Act(setup, lcToolbar, "Toolbar1", u"&Toolbar"_qs);
     tb->setCheckable(true);
     tb->setChecked(true);
     Outer->setMenuBar(bar);
 }
 
 void QtLinesEditorWindow::BuildToolbar() {
-    Tool(lcOpen, u"Open"_qs, u"Open File"_qs);
-    Tool(lcSave, u"Save"_qs, u"Save File"_qs);
-    Tool(lcCut, u"Cut"_qs, u"Cut"_qs);
-    Tool(lcCopy, u"Copy"_qs, u"Copy"_qs);
-    Tool(lcPaste, u"Paste"_qs, u"Paste"_qs);
-    Tool(lcBtnUndo, u"Undo"_qs, u"Undo (Ctrl+Z)"_qs)->setEnabled(false);
-    Tool(lcBtnRedo, u"Redo"_qs, u"Redo (Ctrl+Shift+Z)"_qs)->setEnabled(false);
+    Tool(lcOpen, "SpeedBtnOpen", u"Open"_qs, u"Open File"_qs);
+    Tool(lcSave, "SpeedBtnSave", u"Save"_qs, u"Save File"_qs);
+    Tool(lcFind, "SpeedBtnSearch", u"Find"_qs, u"Search"_qs);
+    Tool(lcCut, "SpeedBtnCut", u"Cut"_qs, u"Cut"_qs);
+    Tool(lcCopy, "SpeedBtnCopy", u"Copy"_qs, u"Copy"_qs);
+    Tool(lcPaste, "SpeedBtnPaste", u"Paste"_qs, u"Paste"_qs);
+    Tool(lcBtnUndo, "BtnUndo", u"Undo"_qs, u"Undo (Ctrl+Z)"_qs)->setEnabled(false);
+    Tool(lcBtnRedo, "BtnRedo", u"Redo"_qs, u"Redo (Ctrl+Shift+Z)"_qs)->setEnabled(false);
     struct Style {
         TLinesCommand C;
+        const char* Name;
         const char16_t* Text;
         const char16_t* Hint;
         const char16_t* Family;
         bool Bold, Italic, Underline, Red;
     } styles[] = {
-        {lcBtnBold, u"B", u"Bold (Ctrl+B)", u"Times New Roman", true, false, false, false},
-        {lcBtnItalic, u"I", u"Italic (Ctrl+I)", u"Arial", true, true, false, false},
-        {lcBtnUnderline, u"U", u"Underline (Ctrl+U)", u"Arial", false, false, true, false},
-        {lcBtnHighlight, u"H", u"Color Highlight (Ctrl+H)", u"Arial", true, false, false, true},
-        {lcBtnAltFont, u"F", u"Alternate Font (Ctrl+F)", u"Courier New", true, false, false, false},
+        {lcBtnBold, "SpeedBtnBold", u"B", u"Bold (Ctrl+B)", u"Times New Roman", true, false, false, false},
+        {lcBtnItalic, "SpeedBtnItalic", u"I", u"Italic (Ctrl+I)", u"Arial", true, true, false, false},
+        {lcBtnUnderline, "SpeedBtnUnderline", u"U", u"Underline (Ctrl+U)", u"Arial", false, false, true, false},
+        {lcBtnHighlight, "SpeedBtnHighlight", u"H", u"Color Highlight (Ctrl+H)", u"Arial", true, false, false, true},
+        {lcBtnAltFont, "SpeedBtnAltFont", u"F", u"Alternate Font (Ctrl+F)", u"Courier New", true, false, false, false},
     };
     for (const Style& s : styles) {
-        QToolButton* b = Tool(s.C, Q(s.Text), Q(s.Hint), true);
+        QToolButton* b = Tool(s.C, s.Name, Q(s.Text), Q(s.Hint), true);
         QFont f(Q(s.Family));
         f.setPixelSize(14);
         f.setBold(s.Bold);
@@ -241,16 +286,17 @@ void QtLinesEditorWindow::BuildToolbar() {
         if (s.Red) b->setStyleSheet(u"color: red"_qs);
     }
     fToolbarLayout->addStretch();
-    Tool(lcStart, u"|<"_qs, u"Goto start of text"_qs);
-    Tool(lcEnd, u">|"_qs, u"Goto end of text"_qs);
+    Tool(lcStart, "BtnStart", u"|<"_qs, u"Goto start of text"_qs);
+    Tool(lcEnd, "BtnEnd", u">|"_qs, u"Goto end of text"_qs);
 }
 
 void QtLinesEditorWindow::BuildStatus(QVBoxLayout* Outer) {
     auto* pan = new QFrame;
+    pan->setObjectName(u"PanStatus"_qs);
     pan->setFixedHeight(33);
     auto* l = new QHBoxLayout(pan);
     l->setContentsMargins(4, 2, 4, 2);
-    const auto Pair = [&](const char16_t* Caption, QLabel*& Value) {
+    const auto Pair = [&](const char16_t* Caption, const char* Name, QLabel*& Value) {
         auto* bevel = new QFrame;
         bevel->setFrameShape(QFrame::Panel);
         bevel->setFrameShadow(QFrame::Sunken);
@@ -258,23 +304,25 @@ void QtLinesEditorWindow::BuildStatus(QVBoxLayout* Outer) {
         bl->setContentsMargins(4, 0, 4, 0);
         bl->addWidget(new QLabel(Q(Caption)));
         Value = new QLabel;
+        Value->setObjectName(QLatin1String(Name));
         Value->setMinimumWidth(50);
         bl->addWidget(Value);
         l->addWidget(bevel);
     };
-    Pair(u"offset:", fOffset);
-    Pair(u"parag:", fPar);
+    Pair(u"offset:", "LblOffset", fOffset);
+    Pair(u"parag:", "LblPar", fPar);
     l->addStretch();
-    const auto Bottom = [&](TLinesCommand C, const char16_t* Caption) {
+    const auto Bottom = [&](TLinesCommand C, const char* Name, const char16_t* Caption) {
         auto* b = new QPushButton(Q(Caption));
+        b->setObjectName(QLatin1String(Name));
         QObject::connect(b, &QPushButton::clicked, [this, C] { Run(C); });
         l->addWidget(b);
         fButtons[C] = b;
         return b;
     };
-    Bottom(lcOK, u"&OK")->setDefault(true);
-    Bottom(lcCancel, u"Cancel");
-    Bottom(lcApply, u"&Apply")->setEnabled(false);
+    Bottom(lcOK, "BtnOk", u"&OK")->setDefault(true);
+    Bottom(lcCancel, "BtnCancel", u"Cancel");
+    Bottom(lcApply, "BtnApply", u"&Apply")->setEnabled(false);
     Outer->addWidget(pan);
 }
 

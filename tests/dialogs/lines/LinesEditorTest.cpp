@@ -132,6 +132,40 @@ TEST_F(LinesEditor, AFailedLoadKeepsTheNameAndSaveGoesToIt) {
     fs::remove_all(dir);
 }
 
+// Searches with the dialog's settings; a miss is reported and leaves the selection.
+TEST_F(LinesEditor, FindNextRepeatsTheSearchAndReportsAMiss) {
+    std::vector<String> messages;
+    SetShowMessageHook([&](const String& m) { messages.push_back(m); });
+    fForm.FormShow();
+    EXPECT_FALSE(fForm.FindNextEnabled());
+    // Nothing searched for yet: Find Next asks for the text.
+    fForm.FindNext1Click();
+    EXPECT_TRUE(fForm.FindDialog1()->Showing());
+    EXPECT_TRUE(messages.empty());
+    fForm.FindDialog1()->CloseDialog();
+
+    fForm.FindDialog1()->SetFindText(u"LINE");
+    const struct {
+        bool Found;
+        int32_t Caret;
+    } steps[] = {{true, 10}, {true, 23}, {false, 23}};
+    for (const auto& step : steps) {
+        fForm.FindNext1Click();
+        EXPECT_EQ(fForm.KestoMemo1()->SelStart(), step.Caret);
+        EXPECT_EQ(messages.size(), step.Found ? 0u : 1u);
+    }
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], u"Search string not found");
+    EXPECT_EQ(fForm.KestoMemo1()->SelText(), u"line");
+    EXPECT_TRUE(fForm.FindNextEnabled());
+    // Match case finds nothing in lower-case text; the window's text is not touched.
+    fForm.FindDialog1()->SetOptions({frMatchCase, frHideWholeWord});
+    fForm.FindNext1Click();
+    EXPECT_EQ(messages.size(), 2u);
+    EXPECT_FALSE(fForm.ApplyEnabled());
+    SetShowMessageHook(nullptr);
+}
+
 TEST(LinesEditorNames, ShowingWithoutAControlIsRefused) {
     TFrmKestoLines form;
     EXPECT_THROW(form.FormShow(), EInvalidOperation);
