@@ -238,6 +238,11 @@ struct TCustomExtHighlighter::TMatchTables {
     // Whole-word keywords made of word characters match whole words only: looked up by word.
     TksWordTable CaseWords, NoCaseWords;
     std::vector<int32_t> Others;  // searched one by one
+    // Keywords of one character below 256 that are not looked up by word: found in one pass,
+    // by the character (as it stands, or upper-cased for those that ignore case).
+    std::array<std::vector<int32_t>, 256> SingleCase, SingleNoCase;
+    std::array<uint8_t, 256> Single{};  // 1: some case-keeping one, 2: some case-ignoring one
+    bool AnySingle = false;
     // Per first character (8-bit class): bit n set when a keyword of length n (n < 32, or
     // bit 31 for longer ones) begins with it.
     std::array<uint32_t, 256> FirstCase{}, FirstNoCase{};
@@ -405,6 +410,12 @@ void TCustomExtHighlighter::PrepareMatchTables() {
         const StringView key(t->Keys[size_t(i)]);
         bool word = e->BasicPart.Options.Contains(woWholeWordsOnly);
         for (Char c : key) word = word && !fDelimiters[ksChar(c)];
+        if (!word && key.size() == 1 && key[0] < 256) {
+            (mc ? t->SingleCase : t->SingleNoCase)[size_t(key[0])].push_back(i);
+            t->Single[size_t(key[0])] |= mc ? 1 : 2;
+            t->AnySingle = true;
+            continue;
+        }
         if (!word) {
             t->Others.push_back(i);
             continue;
@@ -469,6 +480,8 @@ void TCustomExtHighlighter::SearchParagraph(ParInfo& Par, int32_t W0, int32_t F,
         }
     }
 
+    if (T.AnySingle) SearchSingleChars(Par, W0, lowFor(1), W1, StopOff, Up, Out);
+
     // The rest, one plain search per keyword.
     for (int32_t k : T.Others) {
         const TKeyInfoLen* e = fKeywords->KeyInfoLen(k);
@@ -494,6 +507,34 @@ void TCustomExtHighlighter::SearchParagraph(ParInfo& Par, int32_t W0, int32_t F,
     if (Out.size() > 1)
         std::stable_sort(Out.begin(), Out.end(),
                          [](const TOccurrence& a, const TOccurrence& b) { return a.Key < b.Key; });
+}
+
+// The one-character keywords at W0 .. W1 - 1 from Low on, up to StopOff: the occurrences the
+// plain search finds for each of them.
+void TCustomExtHighlighter::SearchSingleChars(ParInfo& Par, int32_t W0, int32_t Low, int32_t W1,
+                                              int32_t StopOff, PCChar Up,
+                                              std::vector<TOccurrence>& Out) {
+    const TMatchTables& T = *fTables;
+    PCChar text = Par.ParText;
+    const int32_t len = GetParLength(Par);
+    const int32_t last = std::min(W1 - 1, StopOff);
+    auto add = [&](const std::vector<int32_t>& Keys, int32_t S) {
+        for (int32_t k : Keys) {
+            const bool whole = fKeywords->KeyInfoLen(k)->BasicPart.Options.Contains(woWholeWordsOnly);
+            if (whole && !((S == 0 || fDelimiters[ksChar(text[S - 1])]) &&
+                           (S + 1 >= len || fDelimiters[ksChar(text[S + 1])])))
+                continue;
+            Out.push_back({k, S});
+        }
+    };
+    for (int32_t s = Low; s <= last; ++s) {
+        const Char c = text[s];
+        if (c < 256 && (T.Single[c] & 1)) add(T.SingleCase[c], s);
+        if (Up) {
+            const Char u = Up[s - W0];
+            if (u < 256 && (T.Single[u] & 2)) add(T.SingleNoCase[u], s);
+        }
+    }
 }
 
 // Codes strictly inside From .. To may only be whole keyword occurrences of plain text,
@@ -1017,6 +1058,17 @@ class TksCharHits {
 
 }  // namespace
 
+// A key that reads the same in any case: ASCII without letters, while no upper-casing routine
+// of the application's own may map other characters onto its characters.
+static bool CaseFreeKey(PCChar Key, int32_t Len) {
+    if (UserUpperCaseProc) return false;
+    for (int32_t i = 0; i < Len; ++i) {
+        const Char c = Key[i];
+        if (c >= 128 || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z')) return false;
+    }
+    return true;
+}
+
 // Follows FindStop and then FindStart as the section parse calls them from the
 // paragraph's start with Stop at its end, answering false at every turn where they could
 // lay a code or ask an event, and resetting what they reset on the way. Refuse, when not
@@ -1045,7 +1097,7 @@ bool TCustomExtHighlighter::ListsPassParagraph(const DynInfoRec& Rec, PCChar Tex
             if (e->ssOptions.Contains(ssoDelStop) || e->ssOptions.Contains(ssoParStop)) return false;
             const int32_t sl = std::max<int32_t>(0, e->StopLen);
             if (sl > 0 && sl <= Len) {
-                if (!e->Attributes.Options.Contains(woMatchCase)) return false;
+                if (!e->Attributes.Options.Contains(woMatchCase) && !CaseFreeKey(e->StopKey.get(), sl)) return false;
                 stopKey = e->StopKey.get();
                 stopLen = sl;
             }
@@ -1063,7 +1115,8 @@ bool TCustomExtHighlighter::ListsPassParagraph(const DynInfoRec& Rec, PCChar Tex
                 pStartStopInfo e = list.Items(i);
                 if (e->StartLen <= 0 || e->StartLen > Len) continue;
                 if (!EntryApplies(e->Scope, e->Priority, ctx, pr, true, Rec.IsActive())) continue;
-                if (!e->Attributes.Options.Contains(woMatchCase)) return false;
+                if (!e->Attributes.Options.Contains(woMatchCase) && !CaseFreeKey(e->StartKey.get(), e->StartLen))
+                    return false;
                 if (!starts.Add(e->StartKey[0]) || !all.Add(e->StartKey[0])) return false;
             }
             resetClosed = true;

@@ -171,6 +171,8 @@ class TCustomExtHighlighter : public TKestoHighlighter {
     };
     void SearchParagraph(ParInfo& Par, int32_t W0, int32_t F, int32_t W1, int32_t StopOff,
                          PCChar Up, std::vector<TOccurrence>& Out);
+    void SearchSingleChars(ParInfo& Par, int32_t W0, int32_t Low, int32_t W1, int32_t StopOff,
+                           PCChar Up, std::vector<TOccurrence>& Out);
     bool LayOccurrence(TKestoMemoBase* Memo, int32_t ParNb, const TOccurrence& Occ,
                        int32_t KeywordBase);
     bool InnerCodesAllowed(const ParInfo& Par, int32_t From, int32_t To, int32_t Level) const;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <unordered_map>
 
 #include "platform/rtl/TypInfo.h"
 #include "support/highlight/DynStyles.h"
@@ -248,16 +249,27 @@ bool THtmlHighlighter::StartInPlain(TStep& S) {
     return S.Done(stop);
 }
 
+// The element named Name (upper case, "/" removed), -1 for none.
+static int32_t ElementIndex(StringView Name) {
+    static const auto* const kIndex = [] {
+        auto* m = new std::unordered_map<StringView, int32_t>();
+        for (int32_t i = THtmlHighlighter::ElementCount - 1; i >= 0; --i) (*m)[StringView(kElements[i].Element)] = i;
+        return m;
+    }();
+    const auto it = kIndex->find(Name);
+    return it == kIndex->end() ? -1 : it->second;
+}
+
 int32_t THtmlHighlighter::LookUpName(TStep& S, int32_t From, int32_t Len, bool& Closing, int& Keyword) {
     IksHighlightHost* host = kssHighlightHost(S.Start->KMemo());
-    const String up(host->GetUpText(S.Par, S.ParNb, From, Len), size_t(Len));
-    const String org(S.Text + From, size_t(Len));
+    const StringView up(host->GetUpText(S.Par, S.ParNb, From, Len), size_t(Len));
+    const StringView org(S.Text + From, size_t(Len));
     Keyword = -1;
     TExtKeywordList* k = Keywords();
     for (int i = 0; i < k->GetCount() && Keyword < 0; ++i) {
         const TKeyInfoLen* e = k->KeyInfoLen(i);
-        const String& name = e->BasicPart.Options.Contains(woMatchCase) ? org : up;
-        if (e->KeyLen > 0 && e->KeywordTrans == name) Keyword = i;
+        const StringView name = e->BasicPart.Options.Contains(woMatchCase) ? org : up;
+        if (e->KeyLen > 0 && StringView(e->KeywordTrans) == name) Keyword = i;
     }
     Closing = false;
     if (fXMLSyntax) return 1;
@@ -266,8 +278,8 @@ int32_t THtmlHighlighter::LookUpName(TStep& S, int32_t From, int32_t Len, bool& 
         Closing = true;
         name.remove_prefix(1);
     }
-    for (int32_t i = 0; i < ElementCount; ++i)
-        if (name == kElements[i].Element && (!Closing || kElements[i].Complement)) return i;
+    const int32_t i = ElementIndex(name);
+    if (i >= 0 && (!Closing || kElements[i].Complement)) return i;
     return Keyword >= 0 ? 1 : -1;
 }
 
