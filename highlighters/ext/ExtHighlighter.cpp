@@ -684,6 +684,10 @@ bool TCustomExtHighlighter::FindStart(TKestoNavigator* Start, TKestoNavigator* S
 struct TCustomExtHighlighter::TStartTables {
     std::vector<uint32_t> For;  // per pair: first character << 1 | match case, or 0 for none
     std::array<uint8_t, 256> First{};
+    // Per first character (8-bit class): bit i for pair i whose start key begins with it;
+    // Masked false when there are more pairs than bits.
+    std::array<uint64_t, 256> PairsByFirst{};
+    bool Masked = false;
     TksFirstChars Exact;
     bool AnyUp = false;
 };
@@ -704,11 +708,13 @@ const TCustomExtHighlighter::TStartTables& TCustomExtHighlighter::StartTables() 
         if (same) return *fStartTables;
     }
     auto t = std::make_unique<TStartTables>();
+    t->Masked = n <= 64;
     for (int32_t i = 0; i < n; ++i) {
         t->For.push_back(keyOf(i));
         pStartStopInfo e = list.Items(i);
         if (e->StartLen <= 0) continue;
         t->First[ksChar(e->StartKey[0])] = 1;
+        if (t->Masked) t->PairsByFirst[ksChar(e->StartKey[0])] |= uint64_t(1) << i;
         t->AnyUp = t->AnyUp || !e->Attributes.Options.Contains(woMatchCase);
         t->Exact.Add(e->StartKey[0]);
     }
@@ -785,7 +791,16 @@ bool TCustomExtHighlighter::OwnFindStart(TKestoNavigator* Start, TKestoNavigator
         const int32_t ctx = DynToContext(rec);
         const int32_t pr = GetPriority(rec, SSBase);
         bool dropped = false;
+        // Only pairs whose start key begins with the character (or its upper case) can match.
+        uint64_t pending = ~uint64_t(0);
+        if (st.Masked)
+            pending = st.PairsByFirst[ksChar(text[o])] | (up ? st.PairsByFirst[ksChar(up[o - w])] : 0);
         for (int32_t i = 0; i < entries && !dropped; ++i) {
+            if (st.Masked) {
+                if (pending == 0) break;
+                i = __builtin_ctzll(pending);
+                pending &= pending - 1;
+            }
             pStartStopInfo e = list.Items(i);
             const int32_t sl = e->StartLen;
             if (sl <= 0) continue;
