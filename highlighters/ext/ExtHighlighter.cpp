@@ -618,8 +618,8 @@ void TCustomExtHighlighter::ApplyKeywordsList(TKestoNavigator* Start, TKestoNavi
         const int32_t startOff = OffsetIn(Start, *Start->Par());
         const int32_t stopOff = OffsetIn(Stop, *Stop->Par());
         const int32_t lk = fKeywords->LongestKeyword();
-        std::vector<TOccurrence> occ;
-        String up;
+        // The list of the last call is reused (a nested call finds it taken and makes its own).
+        std::vector<TOccurrence> occ = std::move(fOccurrences);
         int32_t farthest = -1;
         for (int32_t pn = p0; pn <= p1; ++pn) {
             pParInfo par = L->getParPointers(pn);
@@ -633,11 +633,9 @@ void TCustomExtHighlighter::ApplyKeywordsList(TKestoNavigator* Start, TKestoNavi
             if (GetDynCount(*par) == 0 &&
                 !SomeKeywordApplies(*GetStartDynAttrib(*par), KeywordBase))
                 continue;
-            PCChar upp = nullptr;
-            if (fTables->AnyNoCase) {
-                up.assign(kssHighlightHost(memo)->GetUpText(par, pn, W0, W1 - W0), size_t(W1 - W0));
-                upp = up.c_str();
-            }
+            // The control's upper-case text serves the search only, which asks nothing else of it.
+            const PCChar upp =
+                fTables->AnyNoCase ? kssHighlightHost(memo)->GetUpText(par, pn, W0, W1 - W0) : nullptr;
             occ.clear();
             SearchParagraph(*par, W0, F, W1, SO, upp, occ);
             int32_t first = INT32_MAX;
@@ -660,6 +658,7 @@ void TCustomExtHighlighter::ApplyKeywordsList(TKestoNavigator* Start, TKestoNavi
                 ksPlaceNav(n, L, pn, o, ksFirstCodeAfter(*par, o));
             }
         }
+        fOccurrences = std::move(occ);
     }
     if (fSubHighlighter)
         fSubHighlighter->ApplyKeywordsList(Start, Stop, KeywordBase + fKeywords->GetCount());
@@ -746,9 +745,12 @@ bool TCustomExtHighlighter::OwnFindStart(TKestoNavigator* Start, TKestoNavigator
     PCChar up = nullptr;
     String upBuf;
     if (anyUp) {
-        upBuf.assign(kssHighlightHost(memo)->GetUpText(par, parNb, w, winEnd - w),
-                     size_t(winEnd - w));
-        up = upBuf.c_str();
+        up = kssHighlightHost(memo)->GetUpText(par, parNb, w, winEnd - w);
+        // A start event may use the control's upper-case text itself: keep a copy then.
+        if (OnStart) {
+            upBuf.assign(up, size_t(winEnd - w));
+            up = upBuf.c_str();
+        }
     }
     // The last code at or before Start, for the rule that keeps a section from opening
     // before a level that was opened after it.

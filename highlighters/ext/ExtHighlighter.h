@@ -200,6 +200,8 @@ class TCustomExtHighlighter : public TKestoHighlighter {
     int32_t fClosedOffset = -1;
     struct TStartTables;
     std::unique_ptr<TStartTables> fStartTables;
+    // The occurrence list of keyword laying, kept between calls.
+    std::vector<TOccurrence> fOccurrences;
     const TStartTables& StartTables();
 };
 
