@@ -564,6 +564,8 @@ bool TCustomExtHighlighter::LayOccurrence(TKestoMemoBase* Memo, int32_t ParNb,
                       KeywordBase);
 }
 
+bool TCustomExtHighlighter::AsksKeywordEvent(int32_t) const { return true; }
+
 bool TCustomExtHighlighter::LayKeyword(TKestoMemoBase* Memo, int32_t ParNb, int32_t Key,
                                        int32_t Offset, int32_t Len, int32_t KeywordBase) {
     TParagraphsList* L = Memo->IParList();
@@ -584,7 +586,7 @@ bool TCustomExtHighlighter::LayKeyword(TKestoMemoBase* Memo, int32_t ParNb, int3
     if (e1 - e0 > 1)
         for (int32_t k = e0; k < e1; ++k)
             if (ksIsProtectedCode(*par, k)) return false;
-    if (OnKeyword) {
+    if (OnKeyword && AsksKeywordEvent(Key)) {
         ksPlaceNav(fNav1, L, ParNb, s, a);
         ksPlaceNav(fNav2, L, ParNb, e, ksFirstCodeAfter(*par, e));
         if (!AskKeyword(OnKeyword, fNav1, fNav2, Key)) return false;
@@ -787,16 +789,24 @@ bool TCustomExtHighlighter::OwnFindStart(TKestoNavigator* Start, TKestoNavigator
             o = runEnd - 1;  // the loop's step lands on the next code or ends
             continue;
         }
+        // Only pairs whose start key begins with the character (or its upper case) can match.
+        uint64_t pending = ~uint64_t(0);
+        if (st.Masked) {
+            pending = st.PairsByFirst[ksChar(text[o])] | (up ? st.PairsByFirst[ksChar(up[o - w])] : 0);
+            // Inside a word, pairs that must start one cannot.
+            if (o > 0 && !fDelimiters[ksChar(text[o - 1])]) {
+                bool open = false;
+                for (uint64_t m = pending; m != 0 && !open; m &= m - 1)
+                    open = !list.Items(__builtin_ctzll(m))->StartLeftCheck;
+                if (!open) continue;
+            }
+        }
         const DynInfoRec rec = ksRecordBefore(*par, j);
         const int32_t c = DynToLevel(rec);
         if (c >= ksMaxDynLevel) continue;
         const int32_t ctx = DynToContext(rec);
         const int32_t pr = GetPriority(rec, SSBase);
         bool dropped = false;
-        // Only pairs whose start key begins with the character (or its upper case) can match.
-        uint64_t pending = ~uint64_t(0);
-        if (st.Masked)
-            pending = st.PairsByFirst[ksChar(text[o])] | (up ? st.PairsByFirst[ksChar(up[o - w])] : 0);
         for (int32_t i = 0; i < entries && !dropped; ++i) {
             if (st.Masked) {
                 if (pending == 0) break;

@@ -138,6 +138,10 @@ class TCustomExtHighlighter : public TKestoHighlighter {
         bool fOuter;
     };
 
+    // Whether laying keyword Key of the own list asks OnKeyword; a class whose own handler
+    // accepts a keyword without looking may say no for it.
+    virtual bool AsksKeywordEvent(int32_t Key) const;
+
     // Lays keyword Key of the own list over Offset .. Offset + Len of paragraph ParNb when
     // the scope, inner-code and positional rules and OnKeyword accept it.
     bool LayKeyword(TKestoMemoBase* Memo, int32_t ParNb, int32_t Key, int32_t Offset, int32_t Len,
