@@ -239,7 +239,8 @@ struct TCustomExtHighlighter::TMatchTables {
     TksWordTable CaseWords, NoCaseWords;
     std::vector<int32_t> Others;  // searched one by one
     // Keywords of one character below 256 that are not looked up by word: found in one pass,
-    // by the character (as it stands, or upper-cased for those that ignore case).
+    // by the character (as it stands, or upper-cased for those that ignore case). Each entry
+    // is the keyword's index times two, plus one when it must stand as a whole word.
     std::array<std::vector<int32_t>, 256> SingleCase, SingleNoCase;
     std::array<uint8_t, 256> Single{};  // 1: some case-keeping one, 2: some case-ignoring one
     bool AnySingle = false;
@@ -411,7 +412,8 @@ void TCustomExtHighlighter::PrepareMatchTables() {
         bool word = e->BasicPart.Options.Contains(woWholeWordsOnly);
         for (Char c : key) word = word && !fDelimiters[ksChar(c)];
         if (!word && key.size() == 1 && key[0] < 256) {
-            (mc ? t->SingleCase : t->SingleNoCase)[size_t(key[0])].push_back(i);
+            (mc ? t->SingleCase : t->SingleNoCase)[size_t(key[0])].push_back(
+                i * 2 + (e->BasicPart.Options.Contains(woWholeWordsOnly) ? 1 : 0));
             t->Single[size_t(key[0])] |= mc ? 1 : 2;
             t->AnySingle = true;
             continue;
@@ -519,12 +521,11 @@ void TCustomExtHighlighter::SearchSingleChars(ParInfo& Par, int32_t W0, int32_t 
     const int32_t len = GetParLength(Par);
     const int32_t last = std::min(W1 - 1, StopOff);
     auto add = [&](const std::vector<int32_t>& Keys, int32_t S) {
-        for (int32_t k : Keys) {
-            const bool whole = fKeywords->KeyInfoLen(k)->BasicPart.Options.Contains(woWholeWordsOnly);
-            if (whole && !((S == 0 || fDelimiters[ksChar(text[S - 1])]) &&
-                           (S + 1 >= len || fDelimiters[ksChar(text[S + 1])])))
+        for (int32_t v : Keys) {
+            if ((v & 1) && !((S == 0 || fDelimiters[ksChar(text[S - 1])]) &&
+                             (S + 1 >= len || fDelimiters[ksChar(text[S + 1])])))
                 continue;
-            Out.push_back({k, S});
+            Out.push_back({v >> 1, S});
         }
     };
     for (int32_t s = Low; s <= last; ++s) {
