@@ -35,8 +35,8 @@ public:
     ~TGeneralWalk() { ksEngineTestSwitches.HighlighterGeneralOnly = false; }
 };
 
-const char16_t* const kPieces[] = {u"\"", u"'", u"/*", u"*/", u"--", u"#", u"-", u"\r\n", u"\r\n", u"''",
-                                   u"select ", u"12", u"x", u" ", u"*", u"/"};
+const char16_t* const kPieces[] = {u"\"",   u"'",  u"/*",      u"*/", u"--", u"#", u"-", u"\r\n",
+                                   u"\r\n", u"''", u"select ", u"12", u"x",  u" ", u"*", u"/"};
 
 TEST(SQLHighlighterPasses, PassedParagraphsGetTheGeneralWalksCodes) {
     const String t = ReadFile(KESTO_SOURCE_DIR "/tests/highlighters/sql/data/orders.sql");
@@ -88,9 +88,15 @@ TEST(SQLHighlighterPasses, OnlyParagraphsWhereNoSectionCanStartArePassed) {
         const char16_t* Text;
         bool Passes;
     } const cases[] = {
-        {u"select x from t where a = 1", true}, {u"", true},           {u"a 'b'", false},
-        {u"a \"b\"", false},                    {u"a /* b", false},     {u"a -- b", false},
-        {u"a - b", false},                      {u"a / b", false},      {u"a # b", true},
+        {u"select x from t where a = 1", true},
+        {u"", true},
+        {u"a 'b'", false},
+        {u"a \"b\"", false},
+        {u"a /* b", false},
+        {u"a -- b", false},
+        {u"a - b", false},
+        {u"a / b", false},
+        {u"a # b", true},
     };
     TSQLHighlighter h(nullptr);
     const DynInfoRec plain;
