@@ -238,6 +238,12 @@ struct TCustomExtHighlighter::TMatchTables {
     // Whole-word keywords made of word characters match whole words only: looked up by word.
     TksWordTable CaseWords, NoCaseWords;
     std::vector<int32_t> Others;  // searched one by one
+    // Keywords of one character below 256 that are not looked up by word: found in one pass,
+    // by the character (as it stands, or upper-cased for those that ignore case). Each entry
+    // is the keyword's index times two, plus one when it must stand as a whole word.
+    std::array<std::vector<int32_t>, 256> SingleCase, SingleNoCase;
+    std::array<uint8_t, 256> Single{};  // 1: some case-keeping one, 2: some case-ignoring one
+    bool AnySingle = false;
     // Per first character (8-bit class): bit n set when a keyword of length n (n < 32, or
     // bit 31 for longer ones) begins with it.
     std::array<uint32_t, 256> FirstCase{}, FirstNoCase{};
@@ -405,6 +411,13 @@ void TCustomExtHighlighter::PrepareMatchTables() {
         const StringView key(t->Keys[size_t(i)]);
         bool word = e->BasicPart.Options.Contains(woWholeWordsOnly);
         for (Char c : key) word = word && !fDelimiters[ksChar(c)];
+        if (!word && key.size() == 1 && key[0] < 256) {
+            (mc ? t->SingleCase : t->SingleNoCase)[size_t(key[0])].push_back(
+                i * 2 + (e->BasicPart.Options.Contains(woWholeWordsOnly) ? 1 : 0));
+            t->Single[size_t(key[0])] |= mc ? 1 : 2;
+            t->AnySingle = true;
+            continue;
+        }
         if (!word) {
             t->Others.push_back(i);
             continue;
@@ -469,6 +482,8 @@ void TCustomExtHighlighter::SearchParagraph(ParInfo& Par, int32_t W0, int32_t F,
         }
     }
 
+    if (T.AnySingle) SearchSingleChars(Par, W0, lowFor(1), W1, StopOff, Up, Out);
+
     // The rest, one plain search per keyword.
     for (int32_t k : T.Others) {
         const TKeyInfoLen* e = fKeywords->KeyInfoLen(k);
@@ -494,6 +509,33 @@ void TCustomExtHighlighter::SearchParagraph(ParInfo& Par, int32_t W0, int32_t F,
     if (Out.size() > 1)
         std::stable_sort(Out.begin(), Out.end(),
                          [](const TOccurrence& a, const TOccurrence& b) { return a.Key < b.Key; });
+}
+
+// The one-character keywords at W0 .. W1 - 1 from Low on, up to StopOff: the occurrences the
+// plain search finds for each of them.
+void TCustomExtHighlighter::SearchSingleChars(ParInfo& Par, int32_t W0, int32_t Low, int32_t W1,
+                                              int32_t StopOff, PCChar Up,
+                                              std::vector<TOccurrence>& Out) {
+    const TMatchTables& T = *fTables;
+    PCChar text = Par.ParText;
+    const int32_t len = GetParLength(Par);
+    const int32_t last = std::min(W1 - 1, StopOff);
+    auto add = [&](const std::vector<int32_t>& Keys, int32_t S) {
+        for (int32_t v : Keys) {
+            if ((v & 1) && !((S == 0 || fDelimiters[ksChar(text[S - 1])]) &&
+                             (S + 1 >= len || fDelimiters[ksChar(text[S + 1])])))
+                continue;
+            Out.push_back({v >> 1, S});
+        }
+    };
+    for (int32_t s = Low; s <= last; ++s) {
+        const Char c = text[s];
+        if (c < 256 && (T.Single[c] & 1)) add(T.SingleCase[c], s);
+        if (Up) {
+            const Char u = Up[s - W0];
+            if (u < 256 && (T.Single[u] & 2)) add(T.SingleNoCase[u], s);
+        }
+    }
 }
 
 // Codes strictly inside From .. To may only be whole keyword occurrences of plain text,
@@ -523,6 +565,8 @@ bool TCustomExtHighlighter::LayOccurrence(TKestoMemoBase* Memo, int32_t ParNb,
                       KeywordBase);
 }
 
+bool TCustomExtHighlighter::AsksKeywordEvent(int32_t) const { return true; }
+
 bool TCustomExtHighlighter::LayKeyword(TKestoMemoBase* Memo, int32_t ParNb, int32_t Key,
                                        int32_t Offset, int32_t Len, int32_t KeywordBase) {
     TParagraphsList* L = Memo->IParList();
@@ -543,7 +587,7 @@ bool TCustomExtHighlighter::LayKeyword(TKestoMemoBase* Memo, int32_t ParNb, int3
     if (e1 - e0 > 1)
         for (int32_t k = e0; k < e1; ++k)
             if (ksIsProtectedCode(*par, k)) return false;
-    if (OnKeyword) {
+    if (OnKeyword && AsksKeywordEvent(Key)) {
         ksPlaceNav(fNav1, L, ParNb, s, a);
         ksPlaceNav(fNav2, L, ParNb, e, ksFirstCodeAfter(*par, e));
         if (!AskKeyword(OnKeyword, fNav1, fNav2, Key)) return false;
@@ -577,8 +621,8 @@ void TCustomExtHighlighter::ApplyKeywordsList(TKestoNavigator* Start, TKestoNavi
         const int32_t startOff = OffsetIn(Start, *Start->Par());
         const int32_t stopOff = OffsetIn(Stop, *Stop->Par());
         const int32_t lk = fKeywords->LongestKeyword();
-        std::vector<TOccurrence> occ;
-        String up;
+        // The list of the last call is reused (a nested call finds it taken and makes its own).
+        std::vector<TOccurrence> occ = std::move(fOccurrences);
         int32_t farthest = -1;
         for (int32_t pn = p0; pn <= p1; ++pn) {
             pParInfo par = L->getParPointers(pn);
@@ -592,11 +636,9 @@ void TCustomExtHighlighter::ApplyKeywordsList(TKestoNavigator* Start, TKestoNavi
             if (GetDynCount(*par) == 0 &&
                 !SomeKeywordApplies(*GetStartDynAttrib(*par), KeywordBase))
                 continue;
-            PCChar upp = nullptr;
-            if (fTables->AnyNoCase) {
-                up.assign(kssHighlightHost(memo)->GetUpText(par, pn, W0, W1 - W0), size_t(W1 - W0));
-                upp = up.c_str();
-            }
+            // The control's upper-case text serves the search only, which asks nothing else of it.
+            const PCChar upp =
+                fTables->AnyNoCase ? kssHighlightHost(memo)->GetUpText(par, pn, W0, W1 - W0) : nullptr;
             occ.clear();
             SearchParagraph(*par, W0, F, W1, SO, upp, occ);
             int32_t first = INT32_MAX;
@@ -619,6 +661,7 @@ void TCustomExtHighlighter::ApplyKeywordsList(TKestoNavigator* Start, TKestoNavi
                 ksPlaceNav(n, L, pn, o, ksFirstCodeAfter(*par, o));
             }
         }
+        fOccurrences = std::move(occ);
     }
     if (fSubHighlighter)
         fSubHighlighter->ApplyKeywordsList(Start, Stop, KeywordBase + fKeywords->GetCount());
@@ -643,6 +686,10 @@ bool TCustomExtHighlighter::FindStart(TKestoNavigator* Start, TKestoNavigator* S
 struct TCustomExtHighlighter::TStartTables {
     std::vector<uint32_t> For;  // per pair: first character << 1 | match case, or 0 for none
     std::array<uint8_t, 256> First{};
+    // Per first character (8-bit class): bit i for pair i whose start key begins with it;
+    // Masked false when there are more pairs than bits.
+    std::array<uint64_t, 256> PairsByFirst{};
+    bool Masked = false;
     TksFirstChars Exact;
     bool AnyUp = false;
 };
@@ -663,11 +710,13 @@ const TCustomExtHighlighter::TStartTables& TCustomExtHighlighter::StartTables() 
         if (same) return *fStartTables;
     }
     auto t = std::make_unique<TStartTables>();
+    t->Masked = n <= 64;
     for (int32_t i = 0; i < n; ++i) {
         t->For.push_back(keyOf(i));
         pStartStopInfo e = list.Items(i);
         if (e->StartLen <= 0) continue;
         t->First[ksChar(e->StartKey[0])] = 1;
+        if (t->Masked) t->PairsByFirst[ksChar(e->StartKey[0])] |= uint64_t(1) << i;
         t->AnyUp = t->AnyUp || !e->Attributes.Options.Contains(woMatchCase);
         t->Exact.Add(e->StartKey[0]);
     }
@@ -699,9 +748,12 @@ bool TCustomExtHighlighter::OwnFindStart(TKestoNavigator* Start, TKestoNavigator
     PCChar up = nullptr;
     String upBuf;
     if (anyUp) {
-        upBuf.assign(kssHighlightHost(memo)->GetUpText(par, parNb, w, winEnd - w),
-                     size_t(winEnd - w));
-        up = upBuf.c_str();
+        up = kssHighlightHost(memo)->GetUpText(par, parNb, w, winEnd - w);
+        // A start event may use the control's upper-case text itself: keep a copy then.
+        if (OnStart) {
+            upBuf.assign(up, size_t(winEnd - w));
+            up = upBuf.c_str();
+        }
     }
     // The last code at or before Start, for the rule that keeps a section from opening
     // before a level that was opened after it.
@@ -738,6 +790,18 @@ bool TCustomExtHighlighter::OwnFindStart(TKestoNavigator* Start, TKestoNavigator
             o = runEnd - 1;  // the loop's step lands on the next code or ends
             continue;
         }
+        // Only pairs whose start key begins with the character (or its upper case) can match.
+        uint64_t pending = ~uint64_t(0);
+        if (st.Masked) {
+            pending = st.PairsByFirst[ksChar(text[o])] | (up ? st.PairsByFirst[ksChar(up[o - w])] : 0);
+            // Inside a word, pairs that must start one cannot.
+            if (o > 0 && !fDelimiters[ksChar(text[o - 1])]) {
+                bool open = false;
+                for (uint64_t m = pending; m != 0 && !open; m &= m - 1)
+                    open = !list.Items(__builtin_ctzll(m))->StartLeftCheck;
+                if (!open) continue;
+            }
+        }
         const DynInfoRec rec = ksRecordBefore(*par, j);
         const int32_t c = DynToLevel(rec);
         if (c >= ksMaxDynLevel) continue;
@@ -745,6 +809,11 @@ bool TCustomExtHighlighter::OwnFindStart(TKestoNavigator* Start, TKestoNavigator
         const int32_t pr = GetPriority(rec, SSBase);
         bool dropped = false;
         for (int32_t i = 0; i < entries && !dropped; ++i) {
+            if (st.Masked) {
+                if (pending == 0) break;
+                i = __builtin_ctzll(pending);
+                pending &= pending - 1;
+            }
             pStartStopInfo e = list.Items(i);
             const int32_t sl = e->StartLen;
             if (sl <= 0) continue;
@@ -1017,6 +1086,17 @@ class TksCharHits {
 
 }  // namespace
 
+// A key that reads the same in any case: ASCII without letters, while no upper-casing routine
+// of the application's own may map other characters onto its characters.
+static bool CaseFreeKey(PCChar Key, int32_t Len) {
+    if (UserUpperCaseProc) return false;
+    for (int32_t i = 0; i < Len; ++i) {
+        const Char c = Key[i];
+        if (c >= 128 || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z')) return false;
+    }
+    return true;
+}
+
 // Follows FindStop and then FindStart as the section parse calls them from the
 // paragraph's start with Stop at its end, answering false at every turn where they could
 // lay a code or ask an event, and resetting what they reset on the way. Refuse, when not
@@ -1045,7 +1125,7 @@ bool TCustomExtHighlighter::ListsPassParagraph(const DynInfoRec& Rec, PCChar Tex
             if (e->ssOptions.Contains(ssoDelStop) || e->ssOptions.Contains(ssoParStop)) return false;
             const int32_t sl = std::max<int32_t>(0, e->StopLen);
             if (sl > 0 && sl <= Len) {
-                if (!e->Attributes.Options.Contains(woMatchCase)) return false;
+                if (!e->Attributes.Options.Contains(woMatchCase) && !CaseFreeKey(e->StopKey.get(), sl)) return false;
                 stopKey = e->StopKey.get();
                 stopLen = sl;
             }
@@ -1063,7 +1143,8 @@ bool TCustomExtHighlighter::ListsPassParagraph(const DynInfoRec& Rec, PCChar Tex
                 pStartStopInfo e = list.Items(i);
                 if (e->StartLen <= 0 || e->StartLen > Len) continue;
                 if (!EntryApplies(e->Scope, e->Priority, ctx, pr, true, Rec.IsActive())) continue;
-                if (!e->Attributes.Options.Contains(woMatchCase)) return false;
+                if (!e->Attributes.Options.Contains(woMatchCase) && !CaseFreeKey(e->StartKey.get(), e->StartLen))
+                    return false;
                 if (!starts.Add(e->StartKey[0]) || !all.Add(e->StartKey[0])) return false;
             }
             resetClosed = true;

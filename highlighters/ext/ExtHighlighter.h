@@ -138,6 +138,10 @@ class TCustomExtHighlighter : public TKestoHighlighter {
         bool fOuter;
     };
 
+    // Whether laying keyword Key of the own list asks OnKeyword; a class whose own handler
+    // accepts a keyword without looking may say no for it.
+    virtual bool AsksKeywordEvent(int32_t Key) const;
+
     // Lays keyword Key of the own list over Offset .. Offset + Len of paragraph ParNb when
     // the scope, inner-code and positional rules and OnKeyword accept it.
     bool LayKeyword(TKestoMemoBase* Memo, int32_t ParNb, int32_t Key, int32_t Offset, int32_t Len,
@@ -171,6 +175,8 @@ class TCustomExtHighlighter : public TKestoHighlighter {
     };
     void SearchParagraph(ParInfo& Par, int32_t W0, int32_t F, int32_t W1, int32_t StopOff,
                          PCChar Up, std::vector<TOccurrence>& Out);
+    void SearchSingleChars(ParInfo& Par, int32_t W0, int32_t Low, int32_t W1, int32_t StopOff,
+                           PCChar Up, std::vector<TOccurrence>& Out);
     bool LayOccurrence(TKestoMemoBase* Memo, int32_t ParNb, const TOccurrence& Occ,
                        int32_t KeywordBase);
     bool InnerCodesAllowed(const ParInfo& Par, int32_t From, int32_t To, int32_t Level) const;
@@ -198,6 +204,8 @@ class TCustomExtHighlighter : public TKestoHighlighter {
     int32_t fClosedOffset = -1;
     struct TStartTables;
     std::unique_ptr<TStartTables> fStartTables;
+    // The occurrence list of keyword laying, kept between calls.
+    std::vector<TOccurrence> fOccurrences;
     const TStartTables& StartTables();
 };
 

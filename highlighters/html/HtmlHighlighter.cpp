@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <unordered_map>
 
 #include "platform/rtl/TypInfo.h"
 #include "support/highlight/DynStyles.h"
@@ -55,9 +56,6 @@ bool IsEntityChar(Char c) {
 }
 Char Upper(Char c) { return c >= u'a' && c <= u'z' ? Char(c - 32) : c; }
 
-// The record in force at Offset, codes standing there included.
-DynInfoRec InForceAt(const ParInfo& Par, int32_t Offset) { return ksRecordBefore(Par, ksFirstCodeAfter(Par, Offset)); }
-
 // Removes the codes of the last parse standing after From up to and including To (those
 // of application attributes stay).
 void EraseCodes(ParInfo& Par, int32_t From, int32_t To) {
@@ -67,15 +65,25 @@ void EraseCodes(ParInfo& Par, int32_t From, int32_t To) {
         if (!ksIsProtectedCode(Par, k)) codes.erase(codes.begin() + k);
 }
 
-// Puts Rec at its offset: over the code standing there, else inserted.
-void PutCode(ParInfo& Par, const DynInfoRec& Rec) {
-    ksReserveCodes(Par, 1);
+// Puts Rec at its offset: over the code standing there, else inserted. After, when known, is
+// the index of the first code after the offset.
+void PutCode(ParInfo& Par, const DynInfoRec& Rec, int32_t After = -1) {
+    if (!Par.HasExtra()) SetParExtras(Par);
     auto& codes = Par.ParExtra()->DynCodes;
-    const int32_t at = ksFirstCodeAtOrAfter(Par, Rec.DynOffset);
-    if (at < int32_t(codes.size()) && codes[size_t(at)].DynOffset == Rec.DynOffset && !ksIsProtectedCode(Par, at))
-        codes[size_t(at)] = Rec;
+    int32_t at = After;
+    if (at < 0)
+        at = ksFirstCodeAtOrAfter(Par, Rec.DynOffset);
     else
-        codes.insert(codes.begin() + ksFirstCodeAfter(Par, Rec.DynOffset), Rec);
+        while (at > 0 && codes[size_t(at - 1)].DynOffset == Rec.DynOffset) --at;
+    const bool there = at < int32_t(codes.size()) && codes[size_t(at)].DynOffset == Rec.DynOffset;
+    if (there && !ksIsProtectedCode(Par, at)) {
+        codes[size_t(at)] = Rec;
+        return;
+    }
+    // With no code standing there, the first code after the offset is the one at or after it.
+    const int32_t past = there ? ksFirstCodeAfter(Par, Rec.DynOffset) : at;
+    if (codes.size() == codes.capacity()) ksReserveCodes(Par, 1);
+    codes.insert(codes.begin() + past, Rec);
 }
 
 }  // namespace
@@ -107,8 +115,9 @@ struct THtmlHighlighter::TStep {
           Text(Par->ParText),
           SOff(std::min(AStart->ParOffset(), Len)) {
         EOff = Stop->ParNumber() == ParNb ? std::clamp(Stop->ParOffset(), SOff, Len) : Len;
-        ksPlaceNav(Start, L, ParNb, SOff, ksFirstCodeAfter(*Par, SOff));
-        Rec = InForceAt(*Par, SOff);
+        const int32_t after = ksFirstCodeAfter(*Par, SOff);
+        ksPlaceNav(Start, L, ParNb, SOff, after);
+        Rec = ksRecordBefore(*Par, after);
         Ctx = DynToContext(Rec);
         const int32_t lv = DynToLevel(Rec);
         Section = INT32_MAX;
@@ -119,7 +128,8 @@ struct THtmlHighlighter::TStep {
     // Lays a record styled by Info at Pos (see the state table).
     void Lay(const THighlightInfo& Info, int32_t Pos, bool Nested, int32_t Context, int32_t Key, int32_t StartLen,
              int32_t StopLen, int32_t Style = -1) {
-        const DynInfoRec in = InForceAt(*Par, Pos);
+        const int32_t after = ksFirstCodeAfter(*Par, Pos);
+        const DynInfoRec in = ksRecordBefore(*Par, after);
         const int32_t lv = DynToLevel(in);
         if (Nested && lv >= 0)
             if (DynInfoRec* b = ksCodeBefore(L, ParNb, ksFirstCodeAtOrAfter(*Par, Pos))) b->StopKLen = 0;
@@ -145,7 +155,7 @@ struct THtmlHighlighter::TStep {
         r.StartKlen = uint16_t(std::clamp(StartLen, 0, 255));
         r.StopKLen = uint16_t(std::clamp(StopLen, 0, 255));
         r.DynOffset = Pos;
-        PutCode(*Par, r);
+        PutCode(*Par, r, after);
     }
     // Plain text from Pos on.
     void Plain(int32_t Pos) {
@@ -248,16 +258,27 @@ bool THtmlHighlighter::StartInPlain(TStep& S) {
     return S.Done(stop);
 }
 
+// The element named Name (upper case, "/" removed), -1 for none.
+static int32_t ElementIndex(StringView Name) {
+    static const auto* const kIndex = [] {
+        auto* m = new std::unordered_map<StringView, int32_t>();
+        for (int32_t i = THtmlHighlighter::ElementCount - 1; i >= 0; --i) (*m)[StringView(kElements[i].Element)] = i;
+        return m;
+    }();
+    const auto it = kIndex->find(Name);
+    return it == kIndex->end() ? -1 : it->second;
+}
+
 int32_t THtmlHighlighter::LookUpName(TStep& S, int32_t From, int32_t Len, bool& Closing, int& Keyword) {
     IksHighlightHost* host = kssHighlightHost(S.Start->KMemo());
-    const String up(host->GetUpText(S.Par, S.ParNb, From, Len), size_t(Len));
-    const String org(S.Text + From, size_t(Len));
+    const StringView up(host->GetUpText(S.Par, S.ParNb, From, Len), size_t(Len));
+    const StringView org(S.Text + From, size_t(Len));
     Keyword = -1;
     TExtKeywordList* k = Keywords();
     for (int i = 0; i < k->GetCount() && Keyword < 0; ++i) {
         const TKeyInfoLen* e = k->KeyInfoLen(i);
-        const String& name = e->BasicPart.Options.Contains(woMatchCase) ? org : up;
-        if (e->KeyLen > 0 && e->KeywordTrans == name) Keyword = i;
+        const StringView name = e->BasicPart.Options.Contains(woMatchCase) ? org : up;
+        if (e->KeyLen > 0 && StringView(e->KeywordTrans) == name) Keyword = i;
     }
     Closing = false;
     if (fXMLSyntax) return 1;
@@ -266,8 +287,8 @@ int32_t THtmlHighlighter::LookUpName(TStep& S, int32_t From, int32_t Len, bool& 
         Closing = true;
         name.remove_prefix(1);
     }
-    for (int32_t i = 0; i < ElementCount; ++i)
-        if (name == kElements[i].Element && (!Closing || kElements[i].Complement)) return i;
+    const int32_t i = ElementIndex(name);
+    if (i >= 0 && (!Closing || kElements[i].Complement)) return i;
     return Keyword >= 0 ? 1 : -1;
 }
 

@@ -197,9 +197,7 @@ TOOPHighlighter::TOOPHighlighter(TComponent* AOwner) : TCustomExtHighlighter(AOw
         p->AddExStartStopKey(u"(*", u"*)", {}, {kfsItalic}, oopCommentContext, scope, 0, 0, -1, 0x8000, {});
     }
     p->AddExStartStopKey(u"asm", u"end", kWordOptions, {kfsUnderline}, oopAsmContext, 0, 0, 0, -1, 0x800080, {});
-    OnKeyword = [this](TObject* S, TKestoNavigator* A, TKestoNavigator* B, int32_t K, bool& Accept) {
-        GetKeywordConfirmation(S, A, B, K, Accept);
-    };
+    OnKeyword = TOOPKeywordHandler{this};
 
     auto change = [this](TObject* Sender) { HighlightChange(Sender); };
     fOOPKeywords = NewInfo({fsBold}, -1, -1);
@@ -242,6 +240,21 @@ void TOOPHighlighter::ApplyKeywordsList(TKestoNavigator* Start, TKestoNavigator*
     TCustomExtHighlighter::ApplyKeywordsList(Start, Stop, KeywordBase);
     // Numbers take the index after the whole chain: never that of a keyword.
     fNumHilit->ApplyKeywordsList(Start, Stop, KeywordBase + ChainKeywordCount() - 1);
+}
+
+void TOOPKeywordHandler::operator()(TObject* Sender, TKestoNavigator* StartKey, TKestoNavigator* StopKey,
+                                    int32_t KIndex, bool& Accept) const {
+    Highlighter->GetKeywordConfirmation(Sender, StartKey, StopKey, KIndex, Accept);
+}
+
+// The own handler judges the property words and "asm" only.
+static bool JudgedByOwnHandler(int32_t Key) {
+    return (Key >= kPropertyWordsFrom && Key < kReservedCount) || Key == kAsmWord;
+}
+
+bool TOOPHighlighter::AsksKeywordEvent(int32_t Key) const {
+    const TOOPKeywordHandler* own = OnKeyword.target<TOOPKeywordHandler>();
+    return !own || own->Highlighter != this || JudgedByOwnHandler(Key);
 }
 
 void TOOPHighlighter::GetKeywordConfirmation(TObject*, TKestoNavigator* StartKey, TKestoNavigator*, int32_t KIndex,

@@ -63,6 +63,13 @@ inline constexpr int32_t oopAsmWordContext = 7;
 inline constexpr int32_t oopAsmStringContext = 8;
 inline constexpr int32_t oopSymbolContext = 9;
 
+// The component's own OnKeyword handler, known by its type.
+struct TOOPKeywordHandler {
+    TOOPHighlighter* Highlighter;
+    void operator()(TObject* Sender, TKestoNavigator* StartKey, TKestoNavigator* StopKey, int32_t KIndex,
+                    bool& Accept) const;
+};
+
 class TOOPHighlighter : public TCustomExtHighlighter {
 public:
     // The keyword list in table order: reserved words, assembler words, symbols.
@@ -117,6 +124,10 @@ public:
     // The component's own OnKeyword handler.
     void GetKeywordConfirmation(TObject* Sender, TKestoNavigator* StartKey, TKestoNavigator* StopKey, int32_t KIndex,
                                 bool& Accept);
+
+protected:
+    // While OnKeyword is the own handler, only the words it judges ask it.
+    bool AsksKeywordEvent(int32_t Key) const override;
 
 private:
     void RestyleKeywords(int From, int To, THighlightInfo& Previous, const THighlightInfo& Now);

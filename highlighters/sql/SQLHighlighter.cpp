@@ -1,5 +1,7 @@
 #include "highlighters/sql/SQLHighlighter.h"
 
+#include <typeinfo>
+
 #include "platform/rtl/Filer.h"
 #include "platform/rtl/TypInfo.h"
 #include "support/highlight/DynStyles.h"
@@ -300,6 +302,10 @@ TSQLHighlighter::TSQLHighlighter(TComponent* AOwner) : TCustomExtHighlighter(AOw
 TSQLHighlighter::~TSQLHighlighter() = default;
 
 int32_t TSQLHighlighter::ChainKeywordCount() const { return TCustomExtHighlighter::ChainKeywordCount() + 1; }
+
+bool TSQLHighlighter::PassesParagraph(const DynInfoRec& Rec, PCChar Text, int32_t Len, int32_t SSBase) {
+    return typeid(*this) == typeid(TSQLHighlighter) && ListsPassParagraph(Rec, Text, Len, SSBase);
+}
 
 void TSQLHighlighter::ApplyKeywordsList(TKestoNavigator* Start, TKestoNavigator* Stop, int32_t KeywordBase) {
     TCustomExtHighlighter::ApplyKeywordsList(Start, Stop, KeywordBase);

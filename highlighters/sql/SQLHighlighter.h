@@ -49,6 +49,8 @@ public:
     void ApplyKeywordsList(TKestoNavigator* Start, TKestoNavigator* Stop, int32_t KeywordBase) override;
     // Own keywords, the chain after them, and one index for the numbers.
     int32_t ChainKeywordCount() const override;
+    // Sections are found the engine's way: answered only for this very class.
+    bool PassesParagraph(const DynInfoRec& Rec, PCChar Text, int32_t Len, int32_t SSBase) override;
 
     THighlightInfo* SQLKeywords() const { return fSQLKeywords.get(); }
     void SetSQLKeywords(THighlightInfo* Value) { fSQLKeywords->Assign(Value); }

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <memory>
 #include <optional>
+#include <typeinfo>
 #include <vector>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -23,8 +25,16 @@ namespace kesto {
 TksEngineTestSwitches ksEngineTestSwitches;
 
 IksHighlightHost* kssHighlightHost(TKestoMemoBase* Memo) {
+    // The cast moves a control of one class by the same amount: the last class's is kept, as
+    // the parse asks for every paragraph and step.
+    thread_local const std::type_info* lastClass = nullptr;
+    thread_local std::ptrdiff_t lastShift = 0;
+    if (Memo && &typeid(*Memo) == lastClass)
+        return reinterpret_cast<IksHighlightHost*>(reinterpret_cast<char*>(Memo) + lastShift);
     auto* host = dynamic_cast<IksHighlightHost*>(Memo);
     if (!host) throw Exception(String(ksInternalErrorMsg));
+    lastClass = &typeid(*Memo);
+    lastShift = reinterpret_cast<char*>(host) - reinterpret_cast<char*>(Memo);
     return host;
 }
 
