@@ -6,6 +6,10 @@
 #include <string_view>
 #include <vector>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "export/StyledRuns.h"
 #include "platform/graphics/Colors.h"
 #include "platform/rtl/Encoding.h"
@@ -90,6 +94,25 @@ constexpr std::array<TCharKind, 0x80> CharKinds = [] {
     K[u'&'] = K[u'<'] = K[u'>'] = ckEntity;
     return K;
 }();
+
+// The index of the first character from i on (below Stop) that may need an entity: a
+// control character, a blank, "&", "<" or ">". Source text has none for several
+// characters at a time.
+inline int32_t NextCandidate(PCChar T, int32_t i, int32_t Stop) {
+#ifdef __SSE2__
+    const __m128i Blank = _mm_set1_epi16(0x20), Zero = _mm_setzero_si128();
+    const __m128i Amp = _mm_set1_epi16(u'&'), Lt = _mm_set1_epi16(u'<'), Gt = _mm_set1_epi16(u'>');
+    for (; i + 8 <= Stop; i += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(T + i));
+        __m128i m = _mm_cmpeq_epi16(_mm_subs_epu16(v, Blank), Zero);  // v <= 0x20
+        m = _mm_or_si128(m, _mm_or_si128(_mm_cmpeq_epi16(v, Amp), _mm_or_si128(_mm_cmpeq_epi16(v, Lt), _mm_cmpeq_epi16(v, Gt))));
+        if (const int Bits = _mm_movemask_epi8(m)) return i + (__builtin_ctz(unsigned(Bits)) >> 1);
+    }
+#endif
+    for (; i < Stop; ++i)
+        if (T[i] < 0x80 && CharKinds[T[i]] != ckPlain) return i;
+    return i;
+}
 
 // Links are written only to schemes a reader can follow safely.
 bool IsLinkTarget(StringView Target) {
@@ -316,11 +339,9 @@ void THtmlDocument::AppendText(const TExportRun& Run) {
     }
     PCChar T = Run.Text;
     int32_t From = Run.Start;
-    for (int32_t i = Run.Start; i < Run.Stop; ++i) {
+    for (int32_t i = NextCandidate(T, Run.Start, Run.Stop); i < Run.Stop; i = NextCandidate(T, i + 1, Run.Stop)) {
         const Char c = T[i];
-        if (c >= 0x80) continue;
         const TCharKind Kind = CharKinds[c];
-        if (Kind == ckPlain) continue;
         // The last blank of a row of blanks stays a blank, so a line can still break there.
         if (Kind == ckSpace && !(i + 1 < Run.Length && T[i + 1] == u' ')) continue;
         fLines.Text(T + From, size_t(i - From));

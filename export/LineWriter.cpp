@@ -5,6 +5,10 @@
 #include <charconv>
 #include <cstring>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace kesto {
 
 static_assert(std::endian::native == std::endian::little, "UTF-16 LE is copied as it is in memory");
@@ -33,11 +37,32 @@ inline char* PutCodePoint(char* d, uint32_t c) {
     return d;
 }
 
+// Copies eight ASCII code units at T as bytes to d; false (nothing copied) when one of
+// them is not ASCII.
+inline bool PutEightAscii(char* d, PCChar T) {
+#ifdef __SSE2__
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(T));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(v, _mm_set1_epi16(-0x80)), _mm_setzero_si128())) != 0xFFFF)
+        return false;
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(d), _mm_packus_epi16(v, v));
+    return true;
+#else
+    (void)d;
+    (void)T;
+    return false;
+#endif
+}
+
 // The UTF-8 form of T at d (at most three bytes per code unit); a high surrogate at the
 // very end is left to the caller in High. Returns the end.
 char* PutUtf8(char* d, PCChar T, size_t n, Char& High) {
     size_t i = 0;
     while (i < n) {
+        if (i + 8 <= n && PutEightAscii(d, T + i)) {
+            d += 8;
+            i += 8;
+            continue;
+        }
         uint32_t c = T[i];
         if (c < 0x80) {
             *d++ = char(c);
@@ -67,6 +92,11 @@ char* PutUtf8(char* d, PCChar T, size_t n, Char& High) {
 // The RTF form of T at d (at most nine bytes per code unit). Returns the end.
 char* PutRtf(char* d, PCChar T, size_t n) {
     for (size_t i = 0; i < n; ++i) {
+        if (i + 8 <= n && PutEightAscii(d, T + i)) {
+            d += 8;
+            i += 7;
+            continue;
+        }
         Char c = T[i];
         if (c < 0x80) {
             *d++ = char(c);

@@ -7,6 +7,10 @@
 #include <string>
 #include <vector>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "export/StyledRuns.h"
 #include "platform/graphics/Colors.h"
 #include "platform/rtl/Encoding.h"
@@ -52,6 +56,26 @@ constexpr std::array<TCharKind, 0x80> CharKinds = [] {
     K[u'\\'] = K[u'{'] = K[u'}'] = ckEscaped;
     return K;
 }();
+
+// The index of the first character from i on (below Len) that may need an escape or be
+// left out: a control character, "\\", "{" or "}". Source text has none for several
+// characters at a time.
+inline int32_t NextCandidate(PCChar T, int32_t i, int32_t Len) {
+#ifdef __SSE2__
+    const __m128i Limit = _mm_set1_epi16(0x1F), Zero = _mm_setzero_si128();
+    const __m128i Back = _mm_set1_epi16(u'\\'), Open = _mm_set1_epi16(u'{'), Close = _mm_set1_epi16(u'}');
+    for (; i + 8 <= Len; i += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(T + i));
+        __m128i m = _mm_cmpeq_epi16(_mm_subs_epu16(v, Limit), Zero);  // v < 0x20
+        m = _mm_or_si128(m, _mm_or_si128(_mm_cmpeq_epi16(v, Back),
+                                         _mm_or_si128(_mm_cmpeq_epi16(v, Open), _mm_cmpeq_epi16(v, Close))));
+        if (const int Bits = _mm_movemask_epi8(m)) return i + (__builtin_ctz(unsigned(Bits)) >> 1);
+    }
+#endif
+    for (; i < Len; ++i)
+        if (T[i] < 0x80 && CharKinds[T[i]] != ckPlain) return i;
+    return i;
+}
 
 void AppendNum(std::string& S, int64_t N) {
     char Buf[24];
@@ -207,9 +231,9 @@ void TRtfDocument::UpdateRunCodes(const TExportState& State) {
 // stretches.
 void TRtfDocument::AppendText(PCChar Text, int32_t Len) {
     int32_t From = 0;
-    for (int32_t i = 0; i < Len; ++i) {
+    for (int32_t i = NextCandidate(Text, 0, Len); i < Len; i = NextCandidate(Text, i + 1, Len)) {
         const Char c = Text[i];
-        if (c >= 0x80 || CharKinds[c] == ckPlain) continue;
+        if (CharKinds[c] == ckPlain) continue;  // a tab
         fLines.Text(Text + From, size_t(i - From));
         From = i + 1;
         switch (CharKinds[c]) {

@@ -43,17 +43,27 @@ TEST(LineWriter, PiecesEncodeAsTheWholeLineWould) {
     const TLineCase Cases[] = {
         {"ascii and markup", {{false, u"a<"}, {true, u"<B>"}, {false, u"b"}}, "a<<B>b", "a<<B>b"},
         {"pair inside a piece", {{false, String(u"x") + High + Low}}, "x" + Smiley, "x\\u-10179?\\u-8704?"},
-        {"pair across two text pieces", {{false, String(1, High)}, {false, String(1, Low) + u"y"}}, Smiley + "y",
+        {"pair across two text pieces",
+         {{false, String(1, High)}, {false, String(1, Low) + u"y"}},
+         Smiley + "y",
          "\\u-10179?\\u-8704?y"},
-        {"high half before markup", {{false, String(1, High)}, {true, u"<B>"}, {false, String(1, Low)}},
-         Bad + "<B>" + Bad, "\\u-10179?<B>\\u-8704?"},
+        {"high half before markup",
+         {{false, String(1, High)}, {true, u"<B>"}, {false, String(1, Low)}},
+         Bad + "<B>" + Bad,
+         "\\u-10179?<B>\\u-8704?"},
         {"high half at the line's end", {{false, u"z" + String(1, High)}}, "z" + Bad, "z\\u-10179?"},
-        {"two high halves", {{false, String(1, High)}, {false, String(1, High) + Low}}, Bad + Smiley,
+        {"two high halves",
+         {{false, String(1, High)}, {false, String(1, High) + Low}},
+         Bad + Smiley,
          "\\u-10179?\\u-10179?\\u-8704?"},
         {"low half alone", {{false, String(1, Low) + u"q"}}, Bad + "q", "\\u-8704?q"},
-        {"empty pieces keep a pending half", {{false, String(1, High)}, {false, u""}, {false, String(1, Low)}}, Smiley,
+        {"empty pieces keep a pending half",
+         {{false, String(1, High)}, {false, u""}, {false, String(1, Low)}},
+         Smiley,
          "\\u-10179?\\u-8704?"},
-        {"beyond ASCII", {{false, u"\u00e9\u20ac\u7fff\u8000\uffff"}}, "\xC3\xA9\xE2\x82\xAC\xE7\xBF\xBF\xE8\x80\x80\xEF\xBF\xBF",
+        {"beyond ASCII",
+         {{false, u"\u00e9\u20ac\u7fff\u8000\uffff"}},
+         "\xC3\xA9\xE2\x82\xAC\xE7\xBF\xBF\xE8\x80\x80\xEF\xBF\xBF",
          "\\u233?\\u8364?\\u32767?\\u-32768?\\u-1?"},
     };
     for (const TLineCase& c : Cases) {
@@ -109,10 +119,10 @@ TEST(LineWriter, ALongDocumentArrivesWholeAndInOrder) {
 // surrogates, control characters, tabs and form feeds.
 std::unique_ptr<TKestoMemo> MixedMemo() {
     const String B(1, Char(2)), I(1, Char(1)), U(1, Char(21)), H(1, Char(3)), A(1, Char(4));
-    auto m = ExampleMemo(u"Plain " + B + u"bold" + B + I + u" it " + U + u"u" + U + I + H + u"hi" + H + A + u"alt" +
-                         A + u"\r\n\u0142\u03b1\u0436\u4e2d\U0001F600 " + High + B + Low + B + u" " + Low +
-                         u" lone\r\n\t<&>  \"q\"  {x}\\y\x01\x1f\x0c" + u"ff\r\n\x0c" +
-                         u"link www.example.org end\r\nlast");
+    auto m =
+        ExampleMemo(u"Plain " + B + u"bold" + B + I + u" it " + U + u"u" + U + I + H + u"hi" + H + A + u"alt" + A +
+                    u"\r\n\u0142\u03b1\u0436\u4e2d\U0001F600 " + High + B + Low + B + u" " + Low +
+                    u" lone\r\n\t<&>  \"q\"  {x}\\y\x01\x1f\x0c" + u"ff\r\n\x0c" + u"link www.example.org end\r\nlast");
     String T = m->Text();
     int32_t p = int32_t(T.find(u"Plain"));
     m->SetDynStyle(p, p + 5, {kfsBold}, false, 0, 0, clYellow, clBlack, false);
