@@ -168,6 +168,7 @@ private:
     void SetRunStyle(TKestoFontStyles S, const DynInfoRec& D);
     void OpenTag(uint8_t Bit, TColor Fg, TColor Bg);
     void AppendText(const TExportRun& Run);
+    void AppendSpaces(int32_t Count);
     void StateChanged();
     void FlushUrl();
     bool IsUrl(const DynInfoRec& D) const;
@@ -345,17 +346,29 @@ void THtmlDocument::AppendText(const TExportRun& Run) {
         // The last blank of a row of blanks stays a blank, so a line can still break there.
         if (Kind == ckSpace && !(i + 1 < Run.Length && T[i + 1] == u' ')) continue;
         fLines.Text(T + From, size_t(i - From));
-        From = i + 1;
         switch (Kind) {
-            case ckSpace: fLines.Ascii("&nbsp;"); break;
-            case ckEntity: fLines.Ascii(c == u'&' ? "&amp;" : c == u'<' ? "&lt;" : "&gt;"); break;
-            case ckTab:
-                for (int32_t t = 0; t < fTabStops; ++t) fLines.Ascii("&nbsp;");
+            case ckSpace: {
+                // Every blank of the row but its last, within this run, at once.
+                int32_t Last = i + 1;
+                while (Last < Run.Stop && Last + 1 < Run.Length && T[Last + 1] == u' ') ++Last;
+                AppendSpaces(std::min(Last, Run.Stop) - i);
+                i = std::min(Last, Run.Stop) - 1;
                 break;
+            }
+            case ckEntity: fLines.Ascii(c == u'&' ? "&amp;" : c == u'<' ? "&lt;" : "&gt;"); break;
+            case ckTab: AppendSpaces(fTabStops); break;
             default: break;
         }
+        From = i + 1;
     }
     fLines.Text(T + From, size_t(Run.Stop - From));
+}
+
+// Count non-breaking spaces (none for a count of 0 or less).
+void THtmlDocument::AppendSpaces(int32_t Count) {
+    static constexpr std::string_view Eight = "&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;";
+    for (; Count >= 8; Count -= 8) fLines.Ascii(Eight);
+    if (Count > 0) fLines.Ascii(Eight.substr(0, size_t(Count) * 6));
 }
 
 void THtmlDocument::WriteParagraph(int32_t ParNb, int32_t From, int32_t To) {

@@ -16,6 +16,7 @@
 #include "highlighters/OOPHilit.h"
 #include "highlighters/SQLHilit.h"
 #include "memo/KestoMemo.h"
+#include "platform/rtl/Encoding.h"
 #include "platform/rtl/Streams.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -70,12 +71,13 @@ std::string OutputFor(const TOptions& O, const std::string& Input) {
     return Input + Ext;
 }
 
-void LoadInput(TKestoMemo& Memo, const std::string& Input) {
+// The whole input in memory: one read of a file instead of many small ones.
+void ReadInput(const std::string& Input, TMemoryStream& Buffer) {
     if (Input != "-") {
-        Memo.Lines()->LoadFromFile(Utf8ToString(Input));
+        TFileStream File(Utf8ToString(Input), fmOpenRead | fmShareDenyWrite);
+        Buffer.LoadFromStream(&File);
         return;
     }
-    TMemoryStream Buffer;
     char Chunk[65536];
     for (;;) {
         ssize_t n = ::read(STDIN_FILENO, Chunk, sizeof Chunk);
@@ -83,8 +85,46 @@ void LoadInput(TKestoMemo& Memo, const std::string& Input) {
         if (n == 0) break;
         Buffer.WriteBuffer(Chunk, n);
     }
+}
+
+bool IsAscii(const uint8_t* p, size_t n) {
+    uint64_t Seen = 0;
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t Word;
+        std::memcpy(&Word, p + i, 8);
+        Seen |= Word;
+    }
+    for (; i < n; ++i) Seen |= p[i];
+    return (Seen & 0x8080808080808080ull) == 0;
+}
+
+// Whether the default code page, which a file without a byte-order mark is read in, reads
+// every ASCII byte as the character of the same code.
+bool DefaultKeepsAscii() {
+    static const bool Keeps = [] {
+        uint8_t Bytes[128];
+        for (int i = 0; i < 128; ++i) Bytes[i] = uint8_t(i);
+        String Text;
+        TEncoding::Default()->Decode(Bytes, sizeof Bytes, Text);
+        if (Text.size() != sizeof Bytes) return false;
+        for (int i = 0; i < 128; ++i)
+            if (Text[size_t(i)] != Char(i)) return false;
+        return true;
+    }();
+    return Keeps;
+}
+
+void LoadInput(TKestoMemo& Memo, const std::string& Input) {
+    TMemoryStream Buffer;
+    ReadInput(Input, Buffer);
     Buffer.SetPosition(0);
-    Memo.Lines()->LoadFromStream(&Buffer);
+    // Most source files are ASCII, which needs no decoding: the store widens it itself.
+    // Anything else goes through the text view, which detects the encoding.
+    if (DefaultKeepsAscii() && IsAscii(static_cast<const uint8_t*>(Buffer.Memory()), size_t(Buffer.Size())))
+        Memo.LoadFromStream(&Buffer, true);
+    else
+        Memo.Lines()->LoadFromStream(&Buffer);
 }
 
 // The highlighter for a language; null for "none".

@@ -112,6 +112,37 @@ TEST(KestoExportProgram, WritesFilesAndReportsFailuresByExitCode) {
     EXPECT_NE(Usage.Out.find("usage:"), std::string::npos);
 }
 
+struct TEncodingCase {
+    const char* Name;
+    std::string Bytes;     // the file
+    std::string Expected;  // a line of the HTML document (UTF-8)
+};
+
+// ASCII is loaded without decoding; everything else is decoded as before: by its byte-order
+// mark, else in the 8-bit default code page. Both must give the same document text.
+TEST(KestoExportProgram, ReadsAsciiAndEncodedFilesAlike) {
+    std::string Dir = KESTO_TEST_OUTPUT_DIR;
+    std::system(("mkdir -p " + Dir).c_str());
+    const TEncodingCase Cases[] = {
+        {"ascii", "a<b\r\n\tx  y\r\nlast", "a&lt;b<BR>\r\n&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;x&nbsp; y<BR>"},
+        // The control's loading ends the text at a NUL, whichever way it is read.
+        {"ascii with a NUL", std::string("a\0b\r\nc", 6), "a<BR>\r\n\r\n</DIV>"},
+        {"8-bit with a NUL", std::string("\xE9\0b", 3), "\xC3\xA9<BR>\r\n\r\n</DIV>"},
+        {"8-bit", "caf\xE9 \x80\r\n", "caf\xC3\xA9 \xE2\x82\xAC<BR>"},
+        {"UTF-8 with its mark", "\xEF\xBB\xBF" "caf\xC3\xA9\r\n", "caf\xC3\xA9<BR>"},
+        {"UTF-16 with its mark", std::string("\xFF\xFE" "a\0\xE9\0\r\0\n\0", 10), "a\xC3\xA9<BR>"},
+    };
+    for (const TEncodingCase& c : Cases) {
+        std::ofstream(TempPath("enc.txt"), std::ios::binary) << c.Bytes;
+        TRun File = RunTool("--language none " + TempPath("enc.txt"));
+        EXPECT_EQ(File.Code, 0) << c.Name;
+        EXPECT_NE(File.Out.find("\r\n" + c.Expected), std::string::npos) << c.Name << "\n" << File.Out;
+        TRun Piped = RunTool("--language none - < " + TempPath("enc.txt"));
+        EXPECT_EQ(Piped.Code, 0) << c.Name;
+        EXPECT_NE(Piped.Out.find("\r\n" + c.Expected), std::string::npos) << c.Name << "\n" << Piped.Out;
+    }
+}
+
 #else
 TEST(KestoExport, NotPartOfThisBuild) { GTEST_SKIP() << "kestoexport is built only with KESTO_BUILD_APPS"; }
 #endif
