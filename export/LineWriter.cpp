@@ -186,6 +186,7 @@ void TksLineWriter::EncodeRtf(PCChar Text, size_t Length) {
 }
 
 void TksLineWriter::Encode(PCChar Text, size_t Length) {
+    if (Length == 0) return;  // an empty view may have no address
     switch (fEncoding) {
         case TksLineEncoding::Utf8: EncodeUtf8(Text, Length); break;
         case TksLineEncoding::RtfAscii: EncodeRtf(Text, Length); break;

@@ -31,6 +31,7 @@ public:
 
     // ASCII markup.
     void Ascii(std::string_view Markup) {
+        if (Markup.empty()) return;  // nothing comes between a pending surrogate's halves
         if (fDirect) {
             if (fHigh) EndSurrogate();
             if (fEncoding == TksLineEncoding::Utf16LE) {

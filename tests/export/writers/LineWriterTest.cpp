@@ -58,7 +58,7 @@ TEST(LineWriter, PiecesEncodeAsTheWholeLineWould) {
          "\\u-10179?\\u-10179?\\u-8704?"},
         {"low half alone", {{false, String(1, Low) + u"q"}}, Bad + "q", "\\u-8704?q"},
         {"empty pieces keep a pending half",
-         {{false, String(1, High)}, {false, u""}, {false, String(1, Low)}},
+         {{false, String(1, High)}, {false, u""}, {true, u""}, {false, String(1, Low)}},
          Smiley,
          "\\u-10179?\\u-8704?"},
         {"beyond ASCII",
