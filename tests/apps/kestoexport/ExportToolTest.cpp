@@ -69,8 +69,8 @@ struct TRun {
     std::string Out;
 };
 
-TRun RunTool(const std::string& Args) {
-    std::string Command = std::string(KESTOEXPORT_PATH) + " " + Args + " 2>&1";
+// Runs a shell command line; its exit code and its output with the errors.
+TRun RunShell(const std::string& Command) {
     TRun R{-1, ""};
     FILE* P = popen(Command.c_str(), "r");
     if (!P) return R;
@@ -81,6 +81,8 @@ TRun RunTool(const std::string& Args) {
     R.Code = WIFEXITED(Status) ? WEXITSTATUS(Status) : -1;
     return R;
 }
+
+TRun RunTool(const std::string& Args) { return RunShell(std::string(KESTOEXPORT_PATH) + " " + Args + " 2>&1"); }
 
 std::string TempPath(const std::string& Name) { return std::string(KESTO_TEST_OUTPUT_DIR) + "/" + Name; }
 
@@ -141,6 +143,20 @@ TEST(KestoExportProgram, ReadsAsciiAndEncodedFilesAlike) {
         EXPECT_EQ(Piped.Code, 0) << c.Name;
         EXPECT_NE(Piped.Out.find("\r\n" + c.Expected), std::string::npos) << c.Name << "\n" << Piped.Out;
     }
+}
+
+// A named pipe cannot be read twice or rewound: what it delivers is the document's text.
+TEST(KestoExportProgram, ReadsAFileThatCannotSeek) {
+    std::string Dir = KESTO_TEST_OUTPUT_DIR;
+    std::system(("mkdir -p " + Dir).c_str());
+    const std::string Fifo = TempPath("fifo.cpp");
+    std::remove(Fifo.c_str());
+    ASSERT_EQ(std::system(("mkfifo " + Fifo).c_str()), 0);
+    TRun R = RunShell("(printf 'int x; // from a pipe\\n' > " + Fifo + " &); " + KESTOEXPORT_PATH +
+                      " --format rtf " + Fifo + " 2>&1");
+    EXPECT_EQ(R.Code, 0) << R.Out;
+    EXPECT_NE(R.Out.find("// from a pipe\r\n"), std::string::npos) << R.Out;
+    std::remove(Fifo.c_str());
 }
 
 #else
