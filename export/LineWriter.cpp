@@ -17,6 +17,8 @@ namespace {
 
 // What is collected goes to the stream once it reaches this size, at the end of a line.
 constexpr size_t kFlushBytes = size_t(1) << 20;
+// Code units encoded at a time.
+constexpr size_t kSliceUnits = size_t(1) << 16;
 
 constexpr bool IsHigh(uint32_t c) { return c >= 0xD800 && c <= 0xDBFF; }
 constexpr bool IsLow(uint32_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
@@ -185,8 +187,7 @@ void TksLineWriter::EncodeRtf(PCChar Text, size_t Length) {
     Put(Length * 9, [&](char* d) { return PutRtf(d, Text, Length); });
 }
 
-void TksLineWriter::Encode(PCChar Text, size_t Length) {
-    if (Length == 0) return;  // an empty view may have no address
+void TksLineWriter::EncodeSlice(PCChar Text, size_t Length) {
     switch (fEncoding) {
         case TksLineEncoding::Utf8: EncodeUtf8(Text, Length); break;
         case TksLineEncoding::RtfAscii: EncodeRtf(Text, Length); break;
@@ -196,6 +197,18 @@ void TksLineWriter::Encode(PCChar Text, size_t Length) {
                 return d + Length * sizeof(Char);
             });
             break;
+    }
+}
+
+// In slices, so that a very long line (a minified file) neither reserves room for its
+// worst case at once nor waits whole in memory for its end.
+void TksLineWriter::Encode(PCChar Text, size_t Length) {
+    while (Length > 0) {
+        const size_t n = std::min(Length, kSliceUnits);
+        EncodeSlice(Text, n);
+        Text += n;
+        Length -= n;
+        if (fStream && fSize >= kFlushBytes) Flush();
     }
 }
 

@@ -71,6 +71,7 @@ private:
     void Put(size_t Most, F Write);
     void Widen(std::string_view Markup);
     void Encode(PCChar Text, size_t Length);
+    void EncodeSlice(PCChar Text, size_t Length);
     void EncodeUtf8(PCChar Text, size_t Length);
     void EncodeRtf(PCChar Text, size_t Length);
     void EndSurrogate();

@@ -79,6 +79,20 @@ TEST(LineWriter, PiecesEncodeAsTheWholeLineWould) {
     }
 }
 
+TEST(LineWriter, APairStaysWholeWhereALongTextIsCut) {
+    // Long texts are encoded piece by piece; a pair at any place near a piece's end stays one
+    // character.
+    for (size_t At = (size_t(1) << 16) - 2; At <= (size_t(1) << 16) + 1; ++At) {
+        const String Line = String(At, u'a') + High + Low + u"b";
+        const std::vector<TPiece> Pieces = {{false, Line}};
+        EXPECT_EQ(Written(Pieces, TksLineEncoding::Utf8), std::string(At, 'a') +
+                                                              "\xF0\x9F\x98\x80"
+                                                              "b\r\n")
+            << At;
+        EXPECT_EQ(Written(Pieces, TksLineEncoding::RtfAscii), std::string(At, 'a') + "\\u-10179?\\u-8704?b\r\n") << At;
+    }
+}
+
 TEST(LineWriter, ListAndStreamTogetherGetTheSameLines) {
     TMemoryStream S;
     TStringList L;
