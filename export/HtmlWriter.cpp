@@ -348,11 +348,12 @@ void THtmlDocument::AppendText(const TExportRun& Run) {
         fLines.Text(T + From, size_t(i - From));
         switch (Kind) {
             case ckSpace: {
-                // Every blank of the row but its last, within this run, at once.
+                // Every blank of the row but its last, within this run, at once: Last is the
+                // first blank of the row that stays (or the run's end).
                 int32_t Last = i + 1;
                 while (Last < Run.Stop && Last + 1 < Run.Length && T[Last + 1] == u' ') ++Last;
-                AppendSpaces(std::min(Last, Run.Stop) - i);
-                i = std::min(Last, Run.Stop) - 1;
+                AppendSpaces(Last - i);
+                i = Last - 1;
                 break;
             }
             case ckEntity: fLines.Ascii(c == u'&' ? "&amp;" : c == u'<' ? "&lt;" : "&gt;"); break;
