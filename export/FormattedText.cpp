@@ -29,39 +29,6 @@ void TKestoToFormattedText::GetPublishedProperties(TPropList& List) {
     List.AddMethod(u"OnProgress");
 }
 
-void TksStreamBuffer::Flush() {
-    if (!fStream || fBytes.empty()) return;
-    fStream->WriteBuffer(fBytes.data(), int64_t(fBytes.size()));
-    fBytes.clear();
-}
-
-void AppendUtf8(std::string& Out, StringView Text) {
-    Out.reserve(Out.size() + Text.size());
-    for (size_t i = 0; i < Text.size(); ++i) {
-        uint32_t c = Text[i];
-        if (c < 0x80) {
-            Out += char(c);
-            continue;
-        }
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < Text.size() && Text[i + 1] >= 0xDC00 && Text[i + 1] <= 0xDFFF) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (Text[++i] - 0xDC00);
-        } else if (c >= 0xD800 && c <= 0xDFFF) {
-            c = 0xFFFD;
-        }
-        if (c < 0x800) {
-            Out += char(0xC0 | (c >> 6));
-        } else if (c < 0x10000) {
-            Out += char(0xE0 | (c >> 12));
-            Out += char(0x80 | ((c >> 6) & 0x3F));
-        } else {
-            Out += char(0xF0 | (c >> 18));
-            Out += char(0x80 | ((c >> 12) & 0x3F));
-            Out += char(0x80 | ((c >> 6) & 0x3F));
-        }
-        Out += char(0x80 | (c & 0x3F));
-    }
-}
-
 String JoinLines(TStrings* List) {
     String Result;
     for (int i = 0; i < List->Count(); ++i) {

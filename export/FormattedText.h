@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "export/LineWriter.h"
 #include "memo/Memo.h"
 #include "platform/controls/Clipboard.h"
 #include "platform/rtl/Component.h"
@@ -76,30 +77,6 @@ private:
     TKestoMemo* fKestoMemo = nullptr;
     uint32_t fProgressTick = 0;
 };
-
-// Collects a document's bytes and hands them to the stream in large writes, so a document of
-// many short lines costs few system calls. The writer flushes at the end of its document.
-class TksStreamBuffer {
-public:
-    explicit TksStreamBuffer(TStream* Stream) : fStream(Stream) {}
-    TksStreamBuffer(const TksStreamBuffer&) = delete;
-    TksStreamBuffer& operator=(const TksStreamBuffer&) = delete;
-    bool Active() const { return fStream != nullptr; }
-    std::string& Bytes() { return fBytes; }
-    // Writes what is collected once it has grown large.
-    void Collected() {
-        if (fBytes.size() >= kFlushBytes) Flush();
-    }
-    void Flush();
-
-private:
-    static constexpr size_t kFlushBytes = size_t(1) << 20;
-    TStream* fStream;
-    std::string fBytes;
-};
-
-// Appends the UTF-8 form of Text (a lone surrogate becomes U+FFFD).
-void AppendUtf8(std::string& Out, StringView Text);
 
 // Joins lines as a string-list text does: each followed by CR LF.
 String JoinLines(TStrings* List);

@@ -1,7 +1,14 @@
 #include "export/HtmlWriter.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
+#include <string_view>
 #include <vector>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "export/StyledRuns.h"
 #include "platform/graphics/Colors.h"
@@ -21,22 +28,44 @@ constexpr uint8_t ksAltFontBit = 5;
 
 bool IsColour(int32_t C) { return C != -1 && C != clNone; }
 
-String HexColour(TColor C) {
-    if (C == clNone) return String();
+// "#RRGGBB" at d (nothing for clNone); returns the end.
+char* PutHexColour(char* d, TColor C) {
+    if (C == clNone) return d;
+    static const char Digits[] = "0123456789ABCDEF";
     COLORREF Rgb = static_cast<COLORREF>(ColorToRGB(C));
+    const uint8_t Parts[3] = {uint8_t(GetRValue(Rgb)), uint8_t(GetGValue(Rgb)), uint8_t(GetBValue(Rgb))};
+    *d++ = '#';
+    for (uint8_t v : Parts) {
+        *d++ = Digits[v >> 4];
+        *d++ = Digits[v & 15];
+    }
+    return d;
+}
+
+// The colour style of a FONT tag at d (at most 41 characters); returns the end.
+char* PutColourStyle(char* d, TColor Fg, TColor Bg) {
+    char* Begin = d;
+    auto Put = [&d](std::string_view S) { d = std::copy(S.begin(), S.end(), d); };
+    if (Fg != clNone) {
+        Put("color: ");
+        d = PutHexColour(d, Fg);
+    }
+    if (Bg != clNone) {
+        if (d != Begin) Put("; ");
+        Put("background-color: ");
+        d = PutHexColour(d, Bg);
+    }
+    return d;
+}
+
+String HexColour(TColor C) {
     char Buf[8];
-    std::snprintf(Buf, sizeof Buf, "#%02X%02X%02X", GetRValue(Rgb), GetGValue(Rgb), GetBValue(Rgb));
-    return Utf8ToString(Buf);
+    return String(Buf, PutHexColour(Buf, C));
 }
 
 String ColourStyle(TColor Fg, TColor Bg) {
-    String S;
-    if (Fg != clNone) S = u"color: " + HexColour(Fg);
-    if (Bg != clNone) {
-        if (!S.empty()) S += u"; ";
-        S += u"background-color: " + HexColour(Bg);
-    }
-    return S;
+    char Buf[48];
+    return String(Buf, PutColourStyle(Buf, Fg, Bg));
 }
 
 String SizeStyle(int32_t Size) {
@@ -52,6 +81,37 @@ String FontTag(TColor Colour, int32_t Size, const String& Face) {
         T += u"\"";
     }
     return T + u">";
+}
+
+// What the text walk does with a character below 0x80: most are written as they are.
+enum TCharKind : uint8_t { ckPlain, ckSpace, ckEntity, ckTab, ckDropped };
+
+constexpr std::array<TCharKind, 0x80> CharKinds = [] {
+    std::array<TCharKind, 0x80> K{};
+    for (int c = 0; c < 0x20; ++c) K[c] = ckDropped;  // other control characters show nothing
+    K[u'\t'] = ckTab;
+    K[u' '] = ckSpace;
+    K[u'&'] = K[u'<'] = K[u'>'] = ckEntity;
+    return K;
+}();
+
+// The index of the first character from i on (below Stop) that may need an entity: a
+// control character, a blank, "&", "<" or ">". Source text has none for several
+// characters at a time.
+inline int32_t NextCandidate(PCChar T, int32_t i, int32_t Stop) {
+#ifdef __SSE2__
+    const __m128i Blank = _mm_set1_epi16(0x20), Zero = _mm_setzero_si128();
+    const __m128i Amp = _mm_set1_epi16(u'&'), Lt = _mm_set1_epi16(u'<'), Gt = _mm_set1_epi16(u'>');
+    for (; i + 8 <= Stop; i += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(T + i));
+        __m128i m = _mm_cmpeq_epi16(_mm_subs_epu16(v, Blank), Zero);  // v <= 0x20
+        m = _mm_or_si128(m, _mm_or_si128(_mm_cmpeq_epi16(v, Amp), _mm_or_si128(_mm_cmpeq_epi16(v, Lt), _mm_cmpeq_epi16(v, Gt))));
+        if (const int Bits = _mm_movemask_epi8(m)) return i + (__builtin_ctz(unsigned(Bits)) >> 1);
+    }
+#endif
+    for (; i < Stop; ++i)
+        if (T[i] < 0x80 && CharKinds[T[i]] != ckPlain) return i;
+    return i;
 }
 
 // Links are written only to schemes a reader can follow safely.
@@ -96,30 +156,34 @@ String HtmlEscape(StringView Text) {
 class THtmlDocument {
 public:
     THtmlDocument(TKestoToHTML& Writer, TStream* Stream, TStrings* List)
-        : fW(Writer), fMemo(Writer.KestoMemo()), fDynamic(Writer.DynFormat()), fStream(Stream), fOut(Stream),
-          fList(List) {}
+        : fW(Writer), fMemo(Writer.KestoMemo()), fDynamic(Writer.DynFormat()), fStream(Stream),
+          fLines(Stream, List, Writer.fUTF8 ? TksLineEncoding::Utf8 : TksLineEncoding::Utf16LE),
+          fTabStops(fMemo->TabStops()) {}
     void Write(TKestoNavigator* StartNav, TKestoNavigator* StopNav);
 
 private:
-    void Emit(const String& Text);
+    void Emit(StringView Text);
     void WriteFrameStart(bool Whole);
     void WriteFrameEnd(bool Whole);
     void SetRunStyle(TKestoFontStyles S, const DynInfoRec& D);
-    String OpeningTag(uint8_t Bit, TColor Fg, TColor Bg) const;
-    static String ClosingTag(uint8_t Bit);
+    void OpenTag(uint8_t Bit, TColor Fg, TColor Bg);
     void AppendText(const TExportRun& Run);
+    void AppendSpaces(int32_t Count);
     void StateChanged();
     void FlushUrl();
     bool IsUrl(const DynInfoRec& D) const;
-    void WriteParagraph(int32_t ParNb, int32_t From, int32_t To, bool First);
+    void WriteParagraph(int32_t ParNb, int32_t From, int32_t To);
 
     TKestoToHTML& fW;
     TKestoMemo* fMemo;
     bool fDynamic;
     TStream* fStream;
-    TksStreamBuffer fOut;
-    TStrings* fList;
-    String fPending;
+    // The line being assembled is the pending buffer: tags and text go into it until a
+    // line is emitted.
+    TksLineWriter fLines;
+    const int32_t fTabStops;
+    // The alternate font's opening tag, the same for the whole document.
+    String fAltFontTag;
     // Each level of the tag stack adds one style bit to the level below it.
     std::vector<uint8_t> fStack;
     std::vector<uint8_t> fStackBit;
@@ -133,30 +197,9 @@ private:
     String fUrl;
 };
 
-void THtmlDocument::Emit(const String& Text) {
-    String Line = fPending + Text;
-    fPending.clear();
-    if (fOut.Active()) {
-        std::string& Bytes = fOut.Bytes();
-        if (fW.fUTF8) {
-            AppendUtf8(Bytes, Line);
-            Bytes += "\r\n";
-        } else {
-            const size_t At = Bytes.size();
-            Bytes.resize(At + (Line.size() + 2) * 2);
-            char* P = Bytes.data() + At;
-            for (Char c : Line) {
-                *P++ = char(c & 0xFF);
-                *P++ = char(c >> 8);
-            }
-            *P++ = '\r';
-            *P++ = 0;
-            *P++ = '\n';
-            *P++ = 0;
-        }
-        fOut.Collected();
-    }
-    if (fList) fList->Add(Line);
+void THtmlDocument::Emit(StringView Text) {
+    fLines.Text(Text);
+    fLines.EndLine();
 }
 
 void THtmlDocument::WriteFrameStart(bool Whole) {
@@ -192,7 +235,7 @@ void THtmlDocument::WriteFrameStart(bool Whole) {
 void THtmlDocument::WriteFrameEnd(bool Whole) {
     SetRunStyle(TKestoFontStyles{}, DynInfoRec{});
     if (!fW.fBaseFont && fW.fForceFont) Emit(u"</FONT>");
-    Emit(String());
+    Emit(StringView());
     Emit(u"</DIV>");
     if (Whole && !fW.fFragment) {
         if (fW.fBodyTag) Emit(u"</BODY>");
@@ -200,27 +243,28 @@ void THtmlDocument::WriteFrameEnd(bool Whole) {
     }
 }
 
-String THtmlDocument::OpeningTag(uint8_t Bit, TColor Fg, TColor Bg) const {
-    switch (Bit) {
-        case 0: return u"<B>";
-        case 1: return u"<I>";
-        case 2: return u"<U>";
-        case 3: return u"<S>";
-        case ksColourBit: return u"<FONT STYLE=\"" + ColourStyle(Fg, Bg) + u"\">";
-        default:
-            return u"<FONT FACE=\"" + HtmlEscape(fMemo->AltFont()->Name()) + u"\" STYLE=\"" +
-                   SizeStyle(fMemo->AltFont()->Size()) + u"\">";
+void THtmlDocument::OpenTag(uint8_t Bit, TColor Fg, TColor Bg) {
+    static const std::string_view Simple[] = {"<B>", "<I>", "<U>", "<S>"};
+    if (Bit < ksColourBit) {
+        fLines.Ascii(Simple[Bit]);
+    } else if (Bit == ksColourBit) {
+        char Tag[64] = "<FONT STYLE=\"";
+        char* End = PutColourStyle(Tag + 13, Fg, Bg);
+        *End++ = '"';
+        *End++ = '>';
+        fLines.Ascii(std::string_view(Tag, size_t(End - Tag)));
+    } else {
+        if (fAltFontTag.empty())
+            fAltFontTag = u"<FONT FACE=\"" + HtmlEscape(fMemo->AltFont()->Name()) + u"\" STYLE=\"" +
+                          SizeStyle(fMemo->AltFont()->Size()) + u"\">";
+        fLines.Text(fAltFontTag);
     }
-}
-
-String THtmlDocument::ClosingTag(uint8_t Bit) {
-    static const char16_t* const Tags[] = {u"</B>", u"</I>", u"</U>", u"</S>", u"</FONT>", u"</FONT>"};
-    return Tags[Bit];
 }
 
 // Brings the open tags to the effective style of S under D: closes what no longer applies
 // (and whatever was opened after it), then opens what is missing, one stack level per bit.
 void THtmlDocument::SetRunStyle(TKestoFontStyles S, const DynInfoRec& D) {
+    static const std::string_view Closing[] = {"</B>", "</I>", "</U>", "</S>", "</FONT>", "</FONT>"};
     uint8_t E = S.Bits();
     bool FgCounts = false, BgCounts = false;
     if (fDynamic && D.IsActive()) {
@@ -238,7 +282,7 @@ void THtmlDocument::SetRunStyle(TKestoFontStyles S, const DynInfoRec& D) {
     if ((Fg != fFg || Bg != fBg) && (Top >> ksColourBit & 1)) Close |= 1u << ksColourBit;
     // Tags close in the reverse order they opened, so the markup stays well nested.
     while (!fStack.empty() && (fStack.back() & Close)) {
-        fPending += ClosingTag(fStackBit.back());
+        fLines.Ascii(Closing[fStackBit.back()]);
         fStack.pop_back();
         fStackBit.pop_back();
     }
@@ -248,7 +292,7 @@ void THtmlDocument::SetRunStyle(TKestoFontStyles S, const DynInfoRec& D) {
         K |= uint8_t(1u << Bit);
         fStack.push_back(K);
         fStackBit.push_back(Bit);
-        fPending += OpeningTag(Bit, Fg, Bg);
+        OpenTag(Bit, Fg, Bg);
     }
     fFg = Fg;
     fBg = Bg;
@@ -262,10 +306,15 @@ void THtmlDocument::FlushUrl() {
     if (!fInUrl) return;
     fInUrl = false;
     String Target = UrlTarget(fUrlKind, fUrl);
-    if (IsLinkTarget(Target))
-        fPending += u"<A href=\"" + HtmlEscape(Target) + u"\">" + HtmlEscape(fUrl) + u"</A>";
-    else
-        fPending += HtmlEscape(fUrl);
+    if (IsLinkTarget(Target)) {
+        fLines.Ascii("<A href=\"");
+        fLines.Text(HtmlEscape(Target));
+        fLines.Ascii("\">");
+        fLines.Text(HtmlEscape(fUrl));
+        fLines.Ascii("</A>");
+    } else {
+        fLines.Text(HtmlEscape(fUrl));
+    }
     fUrl.clear();
 }
 
@@ -283,46 +332,53 @@ void THtmlDocument::StateChanged() {
     SetRunStyle(fState.Style, fState.Dyn);
 }
 
+// Copies the run in stretches between the characters that need an entity (or vanish).
 void THtmlDocument::AppendText(const TExportRun& Run) {
     if (fInUrl) {
         fUrl.append(Run.Text + Run.Start, Run.Text + Run.Stop);
         return;
     }
-    const int32_t TabStops = fMemo->TabStops();
+    PCChar T = Run.Text;
     int32_t From = Run.Start;
-    auto Flush = [&](int32_t At) { fPending.append(Run.Text + From, Run.Text + At); };
-    for (int32_t i = Run.Start; i < Run.Stop; ++i) {
-        Char c = Run.Text[i];
-        const char16_t* Entity = nullptr;
-        String Tab;
-        if (c == u' ' && i + 1 < Run.Length && Run.Text[i + 1] == u' ')
-            Entity = u"&nbsp;";
-        else if (c == u'&')
-            Entity = u"&amp;";
-        else if (c == u'<')
-            Entity = u"&lt;";
-        else if (c == u'>')
-            Entity = u"&gt;";
-        else if (c == u'\t') {
-            for (int32_t t = 0; t < TabStops; ++t) Tab += u"&nbsp;";
-            Entity = Tab.c_str();
-        } else if (c >= 0x20)
-            continue;
-        else
-            Entity = u"";  // other control characters show nothing
-        Flush(i);
-        fPending += Entity;
+    for (int32_t i = NextCandidate(T, Run.Start, Run.Stop); i < Run.Stop; i = NextCandidate(T, i + 1, Run.Stop)) {
+        const Char c = T[i];
+        const TCharKind Kind = CharKinds[c];
+        // The last blank of a row of blanks stays a blank, so a line can still break there.
+        if (Kind == ckSpace && !(i + 1 < Run.Length && T[i + 1] == u' ')) continue;
+        fLines.Text(T + From, size_t(i - From));
+        switch (Kind) {
+            case ckSpace: {
+                // Every blank of the row but its last, within this run, at once: Last is the
+                // first blank of the row that stays (or the run's end).
+                int32_t Last = i + 1;
+                while (Last < Run.Stop && Last + 1 < Run.Length && T[Last + 1] == u' ') ++Last;
+                AppendSpaces(Last - i);
+                i = Last - 1;
+                break;
+            }
+            case ckEntity: fLines.Ascii(c == u'&' ? "&amp;" : c == u'<' ? "&lt;" : "&gt;"); break;
+            case ckTab: AppendSpaces(fTabStops); break;
+            default: break;
+        }
         From = i + 1;
     }
-    Flush(Run.Stop);
+    fLines.Text(T + From, size_t(Run.Stop - From));
 }
 
-void THtmlDocument::WriteParagraph(int32_t ParNb, int32_t From, int32_t To, bool) {
+// Count non-breaking spaces (none for a count of 0 or less).
+void THtmlDocument::AppendSpaces(int32_t Count) {
+    static constexpr std::string_view Eight = "&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;";
+    for (; Count >= 8; Count -= 8) fLines.Ascii(Eight);
+    if (Count > 0) fLines.Ascii(Eight.substr(0, size_t(Count) * 6));
+}
+
+void THtmlDocument::WriteParagraph(int32_t ParNb, int32_t From, int32_t To) {
     WalkExportParagraph(
         fMemo, ParNb, From, To, fDynamic, fState, [this] { StateChanged(); },
         [this](const TExportRun& Run) { AppendText(Run); });
     FlushUrl();
-    Emit(u"<BR>");
+    fLines.Ascii("<BR>");
+    fLines.EndLine();
 }
 
 void THtmlDocument::Write(TKestoNavigator* StartNav, TKestoNavigator* StopNav) {
@@ -336,11 +392,11 @@ void THtmlDocument::Write(TKestoNavigator* StartNav, TKestoNavigator* StopNav) {
         int32_t From = p == First ? StartNav->ParOffset() : 0;
         int32_t To = p == Last ? StopNav->ParOffset() : GetParLength(*fMemo->IParList()->getParPointers(p));
         if (p != First) fState.DynNb = -1;  // each paragraph starts from its own attribute
-        WriteParagraph(p, From, To, p == First);
+        WriteParagraph(p, From, To);
         fW.Progress(false);
     }
     WriteFrameEnd(Whole);
-    fOut.Flush();
+    fLines.Flush();
 }
 
 TKestoToHTML::TKestoToHTML(TComponent* AOwner) : TKestoToFormattedText(AOwner) {}

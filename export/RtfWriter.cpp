@@ -1,8 +1,15 @@
 #include "export/RtfWriter.h"
 
+#include <array>
 #include <cfenv>
+#include <charconv>
 #include <cmath>
+#include <string>
 #include <vector>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "export/StyledRuns.h"
 #include "platform/graphics/Colors.h"
@@ -38,42 +45,78 @@ int64_t RoundEven(double V) {
     return static_cast<int64_t>(std::nearbyint(V));
 }
 
+// What the text walk does with a character below 0x80: most are written as they are.
+enum TCharKind : uint8_t { ckPlain, ckEscaped, ckPage, ckDropped };
+
+constexpr std::array<TCharKind, 0x80> CharKinds = [] {
+    std::array<TCharKind, 0x80> K{};
+    for (int c = 0; c < 0x20; ++c) K[c] = ckDropped;  // no reader shows them
+    K[u'\t'] = ckPlain;
+    K[ksFormFeed] = ckPage;
+    K[u'\\'] = K[u'{'] = K[u'}'] = ckEscaped;
+    return K;
+}();
+
+// The index of the first character from i on (below Len) that may need an escape or be
+// left out: a control character, "\\", "{" or "}". Source text has none for several
+// characters at a time.
+inline int32_t NextCandidate(PCChar T, int32_t i, int32_t Len) {
+#ifdef __SSE2__
+    const __m128i Limit = _mm_set1_epi16(0x1F), Zero = _mm_setzero_si128();
+    const __m128i Back = _mm_set1_epi16(u'\\'), Open = _mm_set1_epi16(u'{'), Close = _mm_set1_epi16(u'}');
+    for (; i + 8 <= Len; i += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(T + i));
+        __m128i m = _mm_cmpeq_epi16(_mm_subs_epu16(v, Limit), Zero);  // v < 0x20
+        m = _mm_or_si128(m, _mm_or_si128(_mm_cmpeq_epi16(v, Back),
+                                         _mm_or_si128(_mm_cmpeq_epi16(v, Open), _mm_cmpeq_epi16(v, Close))));
+        if (const int Bits = _mm_movemask_epi8(m)) return i + (__builtin_ctz(unsigned(Bits)) >> 1);
+    }
+#endif
+    for (; i < Len; ++i)
+        if (T[i] < 0x80 && CharKinds[T[i]] != ckPlain) return i;
+    return i;
+}
+
+void AppendNum(std::string& S, int64_t N) {
+    char Buf[24];
+    S.append(Buf, std::to_chars(Buf, Buf + sizeof Buf, N).ptr);
+}
+
 class TRtfDocument {
 public:
     TRtfDocument(TKestoMemo* Memo, bool Dynamic, float Leading, TStream* Stream, TStrings* List)
-        : fMemo(Memo), fDynamic(Dynamic), fLeading(Leading), fOut(Stream), fList(List) {}
+        : fMemo(Memo), fDynamic(Dynamic), fLeading(Leading), fLines(Stream, List, TksLineEncoding::RtfAscii) {}
 
     void Write(TKestoNavigator* StartNav, TKestoNavigator* StopNav, const std::function<void(bool)>& Progress);
 
 private:
-    void Emit(const String& Line);
+    void Emit(StringView Line);
     String HeaderLine() const;
     void CollectColours(TKestoNavigator* StartNav, TKestoNavigator* StopNav);
     void AddColour(int32_t C);
     int32_t ColourIndex(int32_t C) const;
     String ColourTableLine() const;
     String ParagraphFormat() const;
-    String RunCodes(const TExportState& State) const;
-    void UpdateRunCodes(String& Line, const TExportState& State);
-    void AppendText(String& Line, PCChar Text, int32_t Len, bool LineStart);
+    void PrepareFontCodes();
+    void RunCodes(const TExportState& State, std::string& Codes) const;
+    void UpdateRunCodes(const TExportState& State);
+    void AppendText(PCChar Text, int32_t Len);
     void WriteParagraph(int32_t ParNb, int32_t From, int32_t To, bool First, bool Last, TExportState& State);
 
     TKestoMemo* fMemo;
     bool fDynamic;
     float fLeading;
-    TksStreamBuffer fOut;
-    TStrings* fList;
+    TksLineWriter fLines;
     std::vector<int32_t> fColours;
-    String fLastCodes;
+    // "\plain" with the font and size codes of the control's font and of its alternate font.
+    std::string fFontCodes[2];
+    std::string fLastCodes;
+    std::string fCodes;  // the codes being built, kept for its capacity
 };
 
-void TRtfDocument::Emit(const String& Line) {
-    if (fOut.Active()) {
-        AppendRtfLineBytes(fOut.Bytes(), Line);
-        fOut.Bytes() += "\r\n";
-        fOut.Collected();
-    }
-    if (fList) fList->Add(Line);
+void TRtfDocument::Emit(StringView Line) {
+    fLines.Text(Line);
+    fLines.EndLine();
 }
 
 String TRtfDocument::HeaderLine() const {
@@ -139,87 +182,100 @@ String TRtfDocument::ParagraphFormat() const {
     return F;
 }
 
-String TRtfDocument::RunCodes(const TExportState& State) const {
+void TRtfDocument::PrepareFontCodes() {
+    fFontCodes[0] = "\\plain\\f0\\fs";
+    AppendNum(fFontCodes[0], 2 * int64_t(std::abs(fMemo->Font()->Size())));
+    fFontCodes[1] = "\\plain\\f1\\fs";
+    AppendNum(fFontCodes[1], 2 * int64_t(std::abs(fMemo->AltFont()->Size())));
+}
+
+void TRtfDocument::RunCodes(const TExportState& State, std::string& Codes) const {
     TKestoFontStyles S = State.Style;
-    String Colour;
     const DynInfoRec& D = State.Dyn;
+    bool Fg = false, Bg = false;
     if (fDynamic && D.IsActive()) {
         S = TKestoFontStyles::FromBits(D.DynStyle & 0x3F);
-        bool Fg = IsColour(D.Foregnd), Bg = IsColour(D.Backgnd);
-        if (Fg || Bg) {
-            Colour = Fg ? u"\\cf" + Num(ColourIndex(D.Foregnd)) : String(u"\\cf0");
-            if (Bg) Colour += u"\\highlight" + Num(ColourIndex(D.Backgnd));
-        }
+        Fg = IsColour(D.Foregnd);
+        Bg = IsColour(D.Backgnd);
     }
-    String Codes = u"\\plain";
-    if (S.Contains(kfsAltFont))
-        Codes += u"\\f1\\fs" + Num(2 * std::abs(fMemo->AltFont()->Size()));
-    else
-        Codes += u"\\f0\\fs" + Num(2 * std::abs(fMemo->Font()->Size()));
-    if (S.Contains(kfsBold)) Codes += u"\\b";
-    if (S.Contains(kfsItalic)) Codes += u"\\i";
-    if (S.Contains(kfsUnderline)) Codes += u"\\ul";
-    if (!Colour.empty())
-        Codes += Colour;
-    else if (S.Contains(kfsHighlight))
-        Codes += u"\\cf1\\highlight3";
-    else
-        Codes += u"\\cf0";
-    return Codes + u" ";
+    Codes = fFontCodes[S.Contains(kfsAltFont) ? 1 : 0];
+    if (S.Contains(kfsBold)) Codes += "\\b";
+    if (S.Contains(kfsItalic)) Codes += "\\i";
+    if (S.Contains(kfsUnderline)) Codes += "\\ul";
+    if (Fg || Bg) {
+        Codes += "\\cf";
+        AppendNum(Codes, Fg ? ColourIndex(D.Foregnd) : 0);
+        if (Bg) {
+            Codes += "\\highlight";
+            AppendNum(Codes, ColourIndex(D.Backgnd));
+        }
+    } else if (S.Contains(kfsHighlight)) {
+        Codes += "\\cf1\\highlight3";
+    } else {
+        Codes += "\\cf0";
+    }
+    Codes += ' ';
 }
 
 // Codes are written only when they differ from the last ones, so a style switched on and
 // off again writes nothing.
-void TRtfDocument::UpdateRunCodes(String& Line, const TExportState& State) {
-    String Codes = RunCodes(State);
-    if (Codes == fLastCodes) return;
-    Line += Codes;
-    fLastCodes = std::move(Codes);
+void TRtfDocument::UpdateRunCodes(const TExportState& State) {
+    RunCodes(State, fCodes);
+    if (fCodes == fLastCodes) return;
+    fLines.Ascii(fCodes);
+    std::swap(fLastCodes, fCodes);
 }
 
 // Group and escape characters are escaped; a form feed breaks the page; the other control
-// characters, which no reader shows, are left out (tabs stay).
-void TRtfDocument::AppendText(String& Line, PCChar Text, int32_t Len, bool) {
-    for (int32_t i = 0; i < Len; ++i) {
-        Char c = Text[i];
-        if (c == u'\\' || c == u'{' || c == u'}') {
-            Line += u'\\';
-            Line += c;
-        } else if (c == ksFormFeed) {
-            Line += u"\\page ";
-        } else if (c < 0x20 && c != u'\t') {
-            continue;
-        } else {
-            Line += c;
+// characters, which no reader shows, are left out (tabs stay). The rest is copied in
+// stretches.
+void TRtfDocument::AppendText(PCChar Text, int32_t Len) {
+    int32_t From = 0;
+    for (int32_t i = NextCandidate(Text, 0, Len); i < Len; i = NextCandidate(Text, i + 1, Len)) {
+        const Char c = Text[i];
+        if (CharKinds[c] == ckPlain) continue;  // a tab
+        fLines.Text(Text + From, size_t(i - From));
+        From = i + 1;
+        switch (CharKinds[c]) {
+            case ckEscaped: {
+                const char Escaped[2] = {'\\', char(c)};
+                fLines.Ascii(std::string_view(Escaped, 2));
+                break;
+            }
+            case ckPage: fLines.Ascii("\\page "); break;
+            default: break;
         }
     }
+    fLines.Text(Text + From, size_t(Len - From));
 }
 
 void TRtfDocument::WriteParagraph(int32_t ParNb, int32_t From, int32_t To, bool First, bool Last,
                                   TExportState& State) {
-    String Line = First ? String() : String(u"\\par ");
     PCChar Text = fMemo->IParList()->getParPointers(ParNb)->ParText;
     // A page break that opens a paragraph takes the place of the paragraph mark.
     if (!Last && From == 0 && To > 0 && Text && Text[0] == ksFormFeed) {
-        Line = u"\\page ";
+        fLines.Ascii("\\page ");
         From = 1;
+    } else if (!First) {
+        fLines.Ascii("\\par ");
     }
     WalkExportParagraph(
-        fMemo, ParNb, From, To, fDynamic, State, [&] { UpdateRunCodes(Line, State); },
-        [&](const TExportRun& Run) { AppendText(Line, Run.Text + Run.Start, Run.Stop - Run.Start, false); });
-    Emit(Line);
+        fMemo, ParNb, From, To, fDynamic, State, [&] { UpdateRunCodes(State); },
+        [&](const TExportRun& Run) { AppendText(Run.Text + Run.Start, Run.Stop - Run.Start); });
+    fLines.EndLine();
 }
 
 void TRtfDocument::Write(TKestoNavigator* StartNav, TKestoNavigator* StopNav,
                          const std::function<void(bool)>& Progress) {
     Emit(HeaderLine());
     CollectColours(StartNav, StopNav);
+    PrepareFontCodes();
     Emit(u"{\\colortbl");
     TExportState State = ExportStateAt(StartNav);
     if (!fDynamic) State.Dyn = DynInfoRec{};
-    String Line3 = ColourTableLine() + ParagraphFormat();
-    UpdateRunCodes(Line3, State);
-    Emit(Line3);
+    fLines.Text(ColourTableLine() + ParagraphFormat());
+    UpdateRunCodes(State);
+    fLines.EndLine();
     int32_t First = StartNav->ParNumber(), Last = StopNav->ParNumber();
     for (int32_t p = First; p <= Last; ++p) {
         int32_t From = p == First ? StartNav->ParOffset() : 0;
@@ -229,7 +285,7 @@ void TRtfDocument::Write(TKestoNavigator* StartNav, TKestoNavigator* StopNav,
         Progress(false);
     }
     Emit(u"\\par }");
-    fOut.Flush();
+    fLines.Flush();
     Progress(true);
 }
 
@@ -239,20 +295,6 @@ std::string RtfLineBytes(StringView Line) {
     std::string Out;
     AppendRtfLineBytes(Out, Line);
     return Out;
-}
-
-void AppendRtfLineBytes(std::string& Out, StringView Line) {
-    Out.reserve(Out.size() + Line.size());
-    for (Char c : Line) {
-        if (c < 0x80) {
-            Out += char(c);
-        } else {
-            int32_t N = c > 32767 ? int32_t(c) - 65536 : int32_t(c);
-            Out += "\\u";
-            Out += std::to_string(N);
-            Out += '?';
-        }
-    }
 }
 
 TKestoToRTF::TKestoToRTF(TComponent* AOwner) : TKestoToFormattedText(AOwner) {}

@@ -32,6 +32,5 @@ private:
 // The 8-bit form of one RTF line: ASCII as it is, every other code unit as \uN? (N signed,
 // as RTF readers expect).
 std::string RtfLineBytes(StringView Line);
-void AppendRtfLineBytes(std::string& Out, StringView Line);
 
 }  // namespace kesto

@@ -4,9 +4,9 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 
 #include "memo/Memo.h"
+#include "support/format/StyleRuns.h"
 
 namespace kesto {
 
@@ -32,10 +32,37 @@ struct TExportRun {
 TExportState ExportStateAt(TKestoNavigator* Nav);
 
 // Walks paragraph ParNb from offset From to To. Each time the state changes, State is
-// updated and OnState is called; each stretch of text in between goes to OnText. Dynamic
-// records are read only when Dynamic is set.
+// updated and OnState() is called; each stretch of text in between goes to
+// OnText(const TExportRun&). Dynamic records are read only when Dynamic is set. The walk
+// runs once per paragraph of a document, so the callbacks are inlined, not called through
+// function objects.
+template <typename FState, typename FText>
 void WalkExportParagraph(TKestoMemo* Memo, int32_t ParNb, int32_t From, int32_t To, bool Dynamic,
-                         TExportState& State, const std::function<void()>& OnState,
-                         const std::function<void(const TExportRun&)>& OnText);
+                         TExportState& State, FState&& OnState, FText&& OnText) {
+    const ParInfo& Par = *Memo->IParList()->getParPointers(ParNb);
+    const int32_t Length = GetParLength(Par);
+    TksStyleRuns Runs(*Memo, Par, From, To, State.Style);
+    TksStyleRun R;
+    // A writer hears of a new state only when the static style or the dynamic record in
+    // force really changed, so codes that cancel each other write nothing.
+    auto Enter = [&](TKestoFontStyles Style) {
+        const bool DynChanged = Dynamic && R.DynNb != State.DynNb;
+        if (Style == State.Style && !DynChanged) return;
+        State.Style = Style;
+        if (Dynamic) {
+            State.Dyn = *R.Dyn;
+            State.DynNb = R.DynNb;
+        }
+        OnState();
+    };
+    while (Runs.Next(R)) {
+        if (R.Codes) {
+            Enter(Runs.Static());
+            continue;
+        }
+        Enter(R.Static);
+        OnText(TExportRun{Par.ParText, R.Start, R.Stop, Length});
+    }
+}
 
 }  // namespace kesto

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <chrono>
 #include <memory>
+#include <vector>
 
 #include "export/KestoToFormat.h"
 #include "highlighters/CPPHilit.h"
@@ -16,6 +17,7 @@
 #include "highlighters/OOPHilit.h"
 #include "highlighters/SQLHilit.h"
 #include "memo/KestoMemo.h"
+#include "platform/rtl/Encoding.h"
 #include "platform/rtl/Streams.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -70,21 +72,86 @@ std::string OutputFor(const TOptions& O, const std::string& Input) {
     return Input + Ext;
 }
 
-void LoadInput(TKestoMemo& Memo, const std::string& Input) {
-    if (Input != "-") {
-        Memo.Lines()->LoadFromFile(Utf8ToString(Input));
-        return;
-    }
-    TMemoryStream Buffer;
+// Everything a pipe or terminal delivers, into Buffer.
+void ReadAll(int Handle, const String& Name, TMemoryStream& Buffer) {
     char Chunk[65536];
     for (;;) {
-        ssize_t n = ::read(STDIN_FILENO, Chunk, sizeof Chunk);
-        if (n < 0) throw EReadError(u"Cannot read standard input: " + Utf8ToString(std::strerror(errno)));
+        ssize_t n = ::read(Handle, Chunk, sizeof Chunk);
+        if (n < 0) throw EReadError(u"Cannot read " + Name + u": " + Utf8ToString(std::strerror(errno)));
         if (n == 0) break;
         Buffer.WriteBuffer(Chunk, n);
     }
-    Buffer.SetPosition(0);
-    Memo.Lines()->LoadFromStream(&Buffer);
+}
+
+bool IsAscii(const uint8_t* p, size_t n) {
+    uint64_t Seen = 0;
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t Word;
+        std::memcpy(&Word, p + i, 8);
+        Seen |= Word;
+    }
+    for (; i < n; ++i) Seen |= p[i];
+    return (Seen & 0x8080808080808080ull) == 0;
+}
+
+// Whether Stream holds ASCII only from its position on; the position is kept. A stream that
+// cannot be read counts as not ASCII, so the general load reports its error.
+bool RestIsAscii(TStream& Stream) {
+    const int64_t Start = Stream.Position();
+    std::vector<uint8_t> Chunk(size_t(1) << 18);
+    bool Ascii = true;
+    for (;;) {
+        const int64_t n = Stream.Read(Chunk.data(), int64_t(Chunk.size()));
+        if (n == 0) break;
+        if (n < 0 || !IsAscii(Chunk.data(), size_t(n))) {
+            Ascii = false;
+            break;
+        }
+    }
+    Stream.SetPosition(Start);
+    return Ascii;
+}
+
+// Whether the default code page, which a file without a byte-order mark is read in, reads
+// every ASCII byte as the character of the same code.
+bool DefaultKeepsAscii() {
+    static const bool Keeps = [] {
+        uint8_t Bytes[128];
+        for (int i = 0; i < 128; ++i) Bytes[i] = uint8_t(i);
+        String Text;
+        TEncoding::Default()->Decode(Bytes, sizeof Bytes, Text);
+        if (Text.size() != sizeof Bytes) return false;
+        for (int i = 0; i < 128; ++i)
+            if (Text[size_t(i)] != Char(i)) return false;
+        return true;
+    }();
+    return Keeps;
+}
+
+void LoadInput(TKestoMemo& Memo, const std::string& Input) {
+    // A regular file is read where it is; standard input and other files that cannot seek
+    // are collected first.
+    TMemoryStream Collected;
+    std::unique_ptr<TFileStream> File;
+    TStream* Source = &Collected;
+    if (Input == "-") {
+        ReadAll(STDIN_FILENO, u"standard input", Collected);
+    } else {
+        File = std::make_unique<TFileStream>(Utf8ToString(Input), fmOpenRead | fmShareDenyWrite);
+        struct stat St {};
+        if (::fstat(File->Handle(), &St) == 0 && S_ISREG(St.st_mode))
+            Source = File.get();
+        else
+            ReadAll(File->Handle(), Utf8ToString(Input), Collected);
+    }
+    Collected.SetPosition(0);
+    // Most source files are ASCII, which needs no decoding: the store widens it itself.
+    // Anything else goes through the text view, which detects the encoding.
+    if (DefaultKeepsAscii() && RestIsAscii(*Source))
+        Memo.LoadFromStream(Source, true);
+    else
+        Memo.Lines()->LoadFromStream(Source);
 }
 
 // The highlighter for a language; null for "none".

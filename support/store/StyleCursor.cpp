@@ -59,10 +59,16 @@ bool TksCodeWalk::Next(TksCodeSegment& Seg) {
     if (Seg.Codes) {
         do fCursor.ApplyCode(fT[j++]);
         while (j < Boundary && IsStyleCode(fT[j]));
+    } else if (!fSF) {
+        // No character is a code: the text reaches the boundary, or the end of a surrogate
+        // pair standing across it (a code inside a pair takes effect after the pair). A high
+        // half just before the boundary always begins a character of the walk.
+        j = Boundary;
+        if (j < fTo && IsHighSurrogate(fT[j - 1]) && IsLowSurrogate(fT[j])) ++j;
     } else {
         // A code standing inside a surrogate pair takes effect after the pair.
         do j += CharUnits(fT, j, fTo);
-        while (j < Boundary && !(fSF && IsStyleCode(fT[j])));
+        while (j < Boundary && !IsStyleCode(fT[j]));
     }
     Seg.Stop = j;
     fPos = j;

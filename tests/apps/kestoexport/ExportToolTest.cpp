@@ -69,8 +69,8 @@ struct TRun {
     std::string Out;
 };
 
-TRun RunTool(const std::string& Args) {
-    std::string Command = std::string(KESTOEXPORT_PATH) + " " + Args + " 2>&1";
+// Runs a shell command line; its exit code and its output with the errors.
+TRun RunShell(const std::string& Command) {
     TRun R{-1, ""};
     FILE* P = popen(Command.c_str(), "r");
     if (!P) return R;
@@ -81,6 +81,8 @@ TRun RunTool(const std::string& Args) {
     R.Code = WIFEXITED(Status) ? WEXITSTATUS(Status) : -1;
     return R;
 }
+
+TRun RunTool(const std::string& Args) { return RunShell(std::string(KESTOEXPORT_PATH) + " " + Args + " 2>&1"); }
 
 std::string TempPath(const std::string& Name) { return std::string(KESTO_TEST_OUTPUT_DIR) + "/" + Name; }
 
@@ -110,6 +112,51 @@ TEST(KestoExportProgram, WritesFilesAndReportsFailuresByExitCode) {
     TRun Usage = RunTool("--bogus");
     EXPECT_EQ(Usage.Code, ExitUsage);
     EXPECT_NE(Usage.Out.find("usage:"), std::string::npos);
+}
+
+struct TEncodingCase {
+    const char* Name;
+    std::string Bytes;     // the file
+    std::string Expected;  // a line of the HTML document (UTF-8)
+};
+
+// ASCII is loaded without decoding; everything else is decoded as before: by its byte-order
+// mark, else in the 8-bit default code page. Both must give the same document text.
+TEST(KestoExportProgram, ReadsAsciiAndEncodedFilesAlike) {
+    std::string Dir = KESTO_TEST_OUTPUT_DIR;
+    std::system(("mkdir -p " + Dir).c_str());
+    const TEncodingCase Cases[] = {
+        {"ascii", "a<b\r\n\tx  y\r\nlast", "a&lt;b<BR>\r\n&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;x&nbsp; y<BR>"},
+        // The control's loading ends the text at a NUL, whichever way it is read.
+        {"ascii with a NUL", std::string("a\0b\r\nc", 6), "a<BR>\r\n\r\n</DIV>"},
+        {"8-bit with a NUL", std::string("\xE9\0b", 3), "\xC3\xA9<BR>\r\n\r\n</DIV>"},
+        {"8-bit", "caf\xE9 \x80\r\n", "caf\xC3\xA9 \xE2\x82\xAC<BR>"},
+        {"UTF-8 with its mark", "\xEF\xBB\xBF" "caf\xC3\xA9\r\n", "caf\xC3\xA9<BR>"},
+        {"UTF-16 with its mark", std::string("\xFF\xFE" "a\0\xE9\0\r\0\n\0", 10), "a\xC3\xA9<BR>"},
+    };
+    for (const TEncodingCase& c : Cases) {
+        std::ofstream(TempPath("enc.txt"), std::ios::binary) << c.Bytes;
+        TRun File = RunTool("--language none " + TempPath("enc.txt"));
+        EXPECT_EQ(File.Code, 0) << c.Name;
+        EXPECT_NE(File.Out.find("\r\n" + c.Expected), std::string::npos) << c.Name << "\n" << File.Out;
+        TRun Piped = RunTool("--language none - < " + TempPath("enc.txt"));
+        EXPECT_EQ(Piped.Code, 0) << c.Name;
+        EXPECT_NE(Piped.Out.find("\r\n" + c.Expected), std::string::npos) << c.Name << "\n" << Piped.Out;
+    }
+}
+
+// A named pipe cannot be read twice or rewound: what it delivers is the document's text.
+TEST(KestoExportProgram, ReadsAFileThatCannotSeek) {
+    std::string Dir = KESTO_TEST_OUTPUT_DIR;
+    std::system(("mkdir -p " + Dir).c_str());
+    const std::string Fifo = TempPath("fifo.cpp");
+    std::remove(Fifo.c_str());
+    ASSERT_EQ(std::system(("mkfifo " + Fifo).c_str()), 0);
+    TRun R = RunShell("(printf 'int x; // from a pipe\\n' > " + Fifo + " &); " + KESTOEXPORT_PATH +
+                      " --format rtf " + Fifo + " 2>&1");
+    EXPECT_EQ(R.Code, 0) << R.Out;
+    EXPECT_NE(R.Out.find("// from a pipe\r\n"), std::string::npos) << R.Out;
+    std::remove(Fifo.c_str());
 }
 
 #else

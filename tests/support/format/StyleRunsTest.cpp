@@ -150,6 +150,42 @@ TEST(StyleRunsTest, CodeInsideASurrogatePairTakesEffectAfterThePair) {
     EXPECT_EQ(V[1].Font(), 0x01);
 }
 
+// Where dynamic codes cut the text around surrogates, with and without static formatting
+// (without it the walk steps from code to code, not character by character).
+struct PairCase {
+    const char* Name;
+    std::u16string Text;
+    std::vector<int32_t> Codes;  // offsets of dynamic codes
+    const char* Runs;
+};
+
+TEST(StyleRunsTest, CodesAroundSurrogatesCutWhereTheCharacterEnds) {
+    const char16_t H = 0xD835, L = 0xDC00;
+    const PairCase Cases[] = {
+        {"code inside a pair", std::u16string(u"a") + H + L + u"b", {2}, "0..3T0 3..4T0 "},
+        {"code after a pair", std::u16string(u"a") + H + L + u"b", {3}, "0..3T0 3..4T0 "},
+        {"code before a pair", std::u16string(u"a") + H + L + u"b", {1}, "0..1T0 1..4T0 "},
+        {"two high halves, code in the pair", std::u16string(u"a") + H + H + L + u"b", {3},
+         "0..4T0 4..5T0 "},
+        {"lone high half before the code", std::u16string(u"a") + H + u"bc", {2}, "0..2T0 2..4T0 "},
+        {"lone low half at the code", std::u16string(u"ab") + L + u"c", {2}, "0..2T0 2..4T0 "},
+        {"pair cut by the paragraph end", std::u16string(u"ab") + H, {2}, "0..2T0 2..3T0 "},
+        {"codes at every unit", std::u16string(u"a") + H + L, {1, 2, 3}, "0..1T0 1..3T0 "},
+    };
+    for (bool StaticFormat : {true, false}) {
+        for (const PairCase& C : Cases) {
+            SCOPED_TRACE(std::string(C.Name) + (StaticFormat ? " (static format)" : ""));
+            TTestMemo M;
+            M.SetStaticFormat(StaticFormat);
+            M.SetText(C.Text);
+            std::vector<DynInfoRec> Codes;
+            for (int32_t Offset : C.Codes) Codes.push_back(Code(Offset, 0x81));
+            SetCodes(M.Par(0), Codes);
+            EXPECT_EQ(Shape(Collect(TksStyleRuns::Paragraph(M, M.Par(0)))), C.Runs);
+        }
+    }
+}
+
 TEST(StyleRunsTest, HighlightIsAColourNotAFont) {
     TTestMemo M;
     M.SetStaticFormat(true);
