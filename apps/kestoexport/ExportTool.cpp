@@ -95,22 +95,74 @@ bool IsAscii(const uint8_t* p, size_t n) {
     return (Seen & 0x8080808080808080ull) == 0;
 }
 
-// Whether Stream holds ASCII only from its position on; the position is kept. A stream that
-// cannot be read counts as not ASCII, so the general load reports its error.
-bool RestIsAscii(TStream& Stream) {
+// What loading needs to know of the input's bytes from the stream's position on.
+struct TInputKind {
+    bool Ascii = true;     // no byte above 127
+    bool Utf8 = false;     // not ASCII, no byte-order mark, and valid UTF-8 throughout
+    int64_t FirstNul = -1;  // offset of the first NUL byte from the start position
+};
+
+bool StartsWithUtf8Mark(const uint8_t* p, size_t n) { return n >= 3 && p[0] == 0xEF && p[1] == 0xBB && p[2] == 0xBF; }
+bool StartsWithUtf16Mark(const uint8_t* p, size_t n) {
+    return n >= 2 && ((p[0] == 0xFF && p[1] == 0xFE) || (p[0] == 0xFE && p[1] == 0xFF));
+}
+
+// The first NUL of p: a zero byte, or in UTF-16 a zero code unit (an even number of bytes in).
+const uint8_t* FindNul(const uint8_t* p, size_t n, bool Utf16) {
+    if (!Utf16) return static_cast<const uint8_t*>(std::memchr(p, 0, n));
+    for (size_t i = 0; i + 1 < n; i += 2)
+        if (p[i] == 0 && p[i + 1] == 0) return p + i;
+    return nullptr;
+}
+
+// Where the last complete UTF-8 sequence of Bytes ends: a sequence cut by the chunk's end is
+// checked with the next chunk.
+size_t CompleteUtf8(const uint8_t* Bytes, size_t n) {
+    for (size_t Back = 1; Back <= 4 && Back <= n; ++Back) {
+        const uint8_t b = Bytes[n - Back];
+        if ((b & 0xC0) == 0x80) continue;
+        const size_t Len = b < 0x80 ? 1 : b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : 2;
+        return Len > Back ? n - Back : n;
+    }
+    return n;
+}
+
+// Reads the rest of Stream once and puts the position back. A stream that cannot be read
+// counts as not ASCII, so the general load reports its error.
+TInputKind InspectRest(TStream& Stream) {
     const int64_t Start = Stream.Position();
     std::vector<uint8_t> Chunk(size_t(1) << 18);
-    bool Ascii = true;
+    TInputKind Kind;
+    bool Utf8 = true, Utf16 = false, First = true;
+    size_t Carry = 0;  // bytes of a cut UTF-8 sequence kept at the chunk's front
+    int64_t Offset = 0;
     for (;;) {
-        const int64_t n = Stream.Read(Chunk.data(), int64_t(Chunk.size()));
-        if (n == 0) break;
-        if (n < 0 || !IsAscii(Chunk.data(), size_t(n))) {
-            Ascii = false;
+        const int64_t n = Stream.Read(Chunk.data() + Carry, int64_t(Chunk.size() - Carry));
+        if (n < 0) {
+            Kind.Ascii = Utf8 = false;
             break;
         }
+        if (n == 0) break;
+        const uint8_t* p = Chunk.data() + Carry;
+        if (First) {
+            Utf16 = StartsWithUtf16Mark(p, size_t(n));
+            if (Utf16 || StartsWithUtf8Mark(p, size_t(n))) Utf8 = false;
+            First = false;
+        }
+        if (Kind.FirstNul < 0)
+            if (const uint8_t* z = FindNul(p, size_t(n), Utf16)) Kind.FirstNul = Offset + (z - p);
+        Offset += n;
+        const bool ChunkAscii = IsAscii(p, size_t(n));
+        Kind.Ascii = Kind.Ascii && ChunkAscii;
+        if (!Utf8 || (ChunkAscii && Carry == 0)) continue;
+        const size_t Have = Carry + size_t(n), Whole = CompleteUtf8(Chunk.data(), Have);
+        Utf8 = IsValidUtf8(Chunk.data(), Whole);
+        Carry = Have - Whole;
+        std::memmove(Chunk.data(), Chunk.data() + Whole, Carry);
     }
+    Kind.Utf8 = Utf8 && Carry == 0 && !Kind.Ascii;
     Stream.SetPosition(Start);
-    return Ascii;
+    return Kind;
 }
 
 // Whether the default code page, which a file without a byte-order mark is read in, reads
@@ -146,10 +198,19 @@ void LoadInput(TKestoMemo& Memo, const std::string& Input) {
             ReadAll(File->Handle(), Utf8ToString(Input), Collected);
     }
     Collected.SetPosition(0);
-    // Most source files are ASCII, which needs no decoding: the store widens it itself.
-    // Anything else goes through the text view, which detects the encoding.
-    if (DefaultKeepsAscii() && RestIsAscii(*Source))
+    const TInputKind Kind = InspectRest(*Source);
+    // The control's text ends at a NUL: exporting the part before it would lose the rest unseen.
+    if (Kind.FirstNul >= 0)
+        throw EReadError(u"it holds a NUL byte at offset " + Utf8ToString(std::to_string(Kind.FirstNul)) +
+                         u", so it is not a text file");
+    // Most source files are ASCII, which needs no decoding: the store widens it itself. A file
+    // without a byte-order mark that is valid UTF-8 is read as UTF-8, as sources on this system
+    // are written; anything else goes through the text view, which detects a mark or falls back
+    // to the 8-bit default code page.
+    if (Kind.Ascii && DefaultKeepsAscii())
         Memo.LoadFromStream(Source, true);
+    else if (Kind.Utf8)
+        Memo.Lines()->LoadFromStream(Source, TEncoding::UTF8());
     else
         Memo.Lines()->LoadFromStream(Source);
 }

@@ -120,17 +120,17 @@ struct TEncodingCase {
     std::string Expected;  // a line of the HTML document (UTF-8)
 };
 
-// ASCII is loaded without decoding; everything else is decoded as before: by its byte-order
-// mark, else in the 8-bit default code page. Both must give the same document text.
+// ASCII is loaded without decoding; a file without a byte-order mark that is valid UTF-8 is
+// read as UTF-8; everything else by its mark, else in the 8-bit default code page.
 TEST(KestoExportProgram, ReadsAsciiAndEncodedFilesAlike) {
     std::string Dir = KESTO_TEST_OUTPUT_DIR;
     std::system(("mkdir -p " + Dir).c_str());
     const TEncodingCase Cases[] = {
         {"ascii", "a<b\r\n\tx  y\r\nlast", "a&lt;b<BR>\r\n&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;x&nbsp; y<BR>"},
-        // The control's loading ends the text at a NUL, whichever way it is read.
-        {"ascii with a NUL", std::string("a\0b\r\nc", 6), "a<BR>\r\n\r\n</DIV>"},
-        {"8-bit with a NUL", std::string("\xE9\0b", 3), "\xC3\xA9<BR>\r\n\r\n</DIV>"},
         {"8-bit", "caf\xE9 \x80\r\n", "caf\xC3\xA9 \xE2\x82\xAC<BR>"},
+        {"UTF-8 without a mark", "caf\xC3\xA9 \xCE\xB1\xF0\x9F\x98\x80\r\n", "caf\xC3\xA9 \xCE\xB1\xF0\x9F\x98\x80<BR>"},
+        // A cut sequence at the very end is not UTF-8: the whole file is 8-bit then.
+        {"UTF-8 cut at its end", "\xC3\xA9\xC3", "\xC3\x83\xC2\xA9\xC3\x83"},
         {"UTF-8 with its mark", "\xEF\xBB\xBF" "caf\xC3\xA9\r\n", "caf\xC3\xA9<BR>"},
         {"UTF-16 with its mark", std::string("\xFF\xFE" "a\0\xE9\0\r\0\n\0", 10), "a\xC3\xA9<BR>"},
     };
@@ -142,6 +142,26 @@ TEST(KestoExportProgram, ReadsAsciiAndEncodedFilesAlike) {
         TRun Piped = RunTool("--language none - < " + TempPath("enc.txt"));
         EXPECT_EQ(Piped.Code, 0) << c.Name;
         EXPECT_NE(Piped.Out.find("\r\n" + c.Expected), std::string::npos) << c.Name << "\n" << Piped.Out;
+    }
+}
+
+// The control's text ends at a NUL; the tool refuses such a file rather than export a part.
+TEST(KestoExportProgram, RefusesAFileWithANulByte) {
+    std::string Dir = KESTO_TEST_OUTPUT_DIR;
+    std::system(("mkdir -p " + Dir).c_str());
+    const std::pair<std::string, const char*> Cases[] = {
+        {std::string("a\0b\r\nc", 6), "NUL byte at offset 1,"},
+        {std::string("\xE9\0b", 3), "NUL byte at offset 1,"},
+        // In UTF-16 a NUL is a zero code unit, not a zero byte.
+        {std::string("\xFF\xFE" "a\0\0\0b\0", 8), "NUL byte at offset 4,"},
+    };
+    for (const auto& [Bytes, Message] : Cases) {
+        std::ofstream(TempPath("nul.txt"), std::ios::binary) << Bytes;
+        for (const std::string& Input : {TempPath("nul.txt"), "- < " + TempPath("nul.txt")}) {
+            TRun R = RunTool("--language none " + Input);
+            EXPECT_EQ(R.Code, ExitFailed) << Input;
+            EXPECT_NE(R.Out.find(Message), std::string::npos) << R.Out;
+        }
     }
 }
 
