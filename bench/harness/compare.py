@@ -13,6 +13,7 @@ import datetime
 import os
 import platform
 import random
+import re
 import signal
 import subprocess
 import sys
@@ -374,11 +375,24 @@ def main():
     return 0
 
 
+def kept_sections(path):
+    """The sections of the README after the last run's that other scripts write (printing,
+    export): every "## " section but the last run's, kept as they are."""
+    try:
+        with open(path) as f:
+            text = f.read()
+    except OSError:
+        return ""
+    parts = re.split(r"(?m)^(?=## )", text)[1:]
+    return "".join("\n" + p.rstrip() + "\n" for p in parts if not p.startswith("## Last run"))
+
+
 def write_readme(path, table, legend, notes, mach):
     stamp = datetime.datetime.now(datetime.timezone.utc).strftime("%Y-%m-%d %H:%M UTC")
     body = README_HEAD + "\n## Last run\n\n%s, on %s.\n\n%s\n\n%s\n" % (stamp, mach, table, legend)
     if notes:
         body += "\n" + "\n".join("- " + n for n in notes) + "\n"
+    body += kept_sections(path)
     with open(path, "w") as f:
         f.write(body)
 
@@ -398,6 +412,14 @@ Two kinds of programs live here:
   generates the inputs, runs `bench_compare_library` (`compare_library.cpp`) and the peer
   programs of `peers/` on the same inputs in the same run, one process per case, and prints
   the table below. The test command never builds or needs the peers.
+
+`bench_collapse_bench` folds the 100 MB C++ text with every brace block that spans paragraphs
+made a static collapsible block: fold all and unfold all, each with a repaint of the window, and
+a keystroke with a repaint in the first paragraph of a folded block at 0 %, 50 % and 100 % of the
+text; B10 below folds the way kestoedit does, side by side with the peers.
+`bench_caret_keys_bench` times the caret movement keys (Down, Page Down, Ctrl+End, End,
+Ctrl+Right) on about 100 MB of generated lines in a shown window, each key with a synchronous
+repaint, at 0 %, 50 % and 100 % of the text.
 
 Inputs, generated at run time: 10 MB and 100 MB of the C++ headers under `/usr/include/c++/12`
 (concatenated in name order, repeated until the size is reached; 100 MB is about 3 million
