@@ -1,7 +1,8 @@
 // The library's side of the side-by-side comparison (bench/harness/compare.py runs it
 // next to the peer programs in bench/peers/ and prints the table). One case per process,
 // so that peak memory belongs to one case:
-//   bench_compare_library B1|B2|B3|B4|B5|B6|B7|B8 INPUT-FILE
+//   bench_compare_library B1|B2|B2C|B2L|B3|B4|B5|B6|B7|B8 INPUT-FILE
+// (B2C: the through-component B2 row alone, for profiling)
 // B1, B3 and B4 go through the control in a shown window with a synchronous repaint, as the
 // peers do; B2 runs the highlighting engine over the store with the control's own lists,
 // then through the C++ highlighter component, and times an edit that opens a comment at
@@ -369,6 +370,8 @@ int main(int argc, char** argv) {
             HighlightThroughComponent(Path);
             CommentAtTheTop(Path);
         }
+        else if (Case == "B2C")  // the through-component row alone, for profiling
+            HighlightThroughComponent(Path);
         else if (Case == "B2L")
             HighlightLanguage(Path);
         else if (Case == "B3")

@@ -168,12 +168,8 @@ TCPPHighlighter::TCPPHighlighter(TComponent* AOwner) : TCustomExtHighlighter(AOw
                          0x8000, {});
     p->AddExStartStopKey(u"'", u"'", {woMatchCase}, {kfsItalic}, cppStringContext, 0, 1, 0,
                          0xC0C0C0, 0, {ssoParStop});
-    OnStart = [this](TObject* S, TKestoNavigator* A, TKestoNavigator* B, int32_t K, bool& Accept) {
-        GetStartConfirmation(S, A, B, K, Accept);
-    };
-    OnStop = [this](TObject* S, TKestoNavigator* A, TKestoNavigator* B, int32_t K, bool& Accept) {
-        GetStopConfirmation(S, A, B, K, Accept);
-    };
+    OnStart = TStartHandler{this};
+    OnStop = TStopHandler{this};
 
     auto change = [this](TObject* Sender) { HighlightChange(Sender); };
     fCPPKeywords = NewInfo({fsBold}, -1, -1);
@@ -256,18 +252,50 @@ bool TCPPHighlighter::PassesParagraph(const DynInfoRec& Rec, PCChar Text, int32_
     return ListsPassParagraph(Rec, Text, Len, SSBase, DynToContext(Rec) == 0 ? u'#' : Char(0));
 }
 
+bool TCPPHighlighter::ParseParagraph(TKestoMemoBase* Memo, int32_t ParNb, int32_t SSBase,
+                                     std::vector<DynInfoRec>& Codes) {
+    // A "#" may start a directive, which FindStart widens and moves: such a paragraph takes
+    // the general walk.
+    if (typeid(*this) != typeid(TCPPHighlighter)) return false;
+    if (!ListsParseParagraph(Memo, ParNb, SSBase, Codes, u'#')) return false;
+    for (const DynInfoRec& c : Codes)
+        if (c.IsActive() && DynToLevel(c) >= 0 && c.KeyIndex[DynToLevel(c)] == ksSSKeyIndex(SSBase + cppDirective)) {
+            Codes.clear();
+            return false;
+        }
+    return true;
+}
+
+bool TCPPHighlighter::SectionEventsReadText() const {
+    return (!OnStart || OnStart.target<TStartHandler>()) && (!OnStop || OnStop.target<TStopHandler>());
+}
+
+bool TCPPHighlighter::StartAcceptedByText(const ParInfo& Par, int32_t Offset, int32_t Pair) const {
+    bool accept = true;
+    StartConfirmation(Par.ParText, GetParLength(Par), Offset, Pair, accept);
+    return accept;
+}
+
+bool TCPPHighlighter::StopAcceptedByText(const ParInfo& Par, int32_t StopEnd, int32_t Pair) const {
+    bool accept = true;
+    StopConfirmation(Par.ParText, GetParLength(Par), StopEnd, Pair, accept);
+    return accept;
+}
+
 void TCPPHighlighter::GetStartConfirmation(TObject*, TKestoNavigator* StartKey, TKestoNavigator*,
                                            int32_t KIndex, bool& Accept) {
     pParInfo par = StartKey->Par();
-    PCChar t = par->ParText;
-    const int32_t o = std::min(StartKey->ParOffset(), GetParLength(*par));
+    const int32_t len = GetParLength(*par);
+    StartConfirmation(par->ParText, len, std::min(StartKey->ParOffset(), len), KIndex, Accept);
+}
+
+void TCPPHighlighter::StartConfirmation(PCChar t, int32_t len, int32_t o, int32_t KIndex, bool& Accept) {
     if (KIndex == cppDirective) {
         Accept = std::all_of(t, t + o, IsBlank);
     } else if (KIndex == cppCharacter) {
         // A quote inside a word is a digit separator (1'000, 0x7fff'ffff), unless what
         // precedes it is a literal's prefix (L'a', u8'a'). Only the two characters before
         // and the one after decide, so an edit elsewhere in the word never changes the answer.
-        const int32_t len = GetParLength(*par);
         const bool inWord = o > 0 && o + 1 < len && IsWordChar(t[o - 1]) && IsWordChar(t[o + 1]);
         const Char b = o > 0 ? t[o - 1] : 0;
         const bool prefix =
@@ -281,9 +309,11 @@ void TCPPHighlighter::GetStopConfirmation(TObject*, TKestoNavigator* StartKey,
                                           TKestoNavigator* StopKey, int32_t KIndex, bool& Accept) {
     (void)StartKey;
     pParInfo par = StopKey->Par();
-    PCChar t = par->ParText;
     const int32_t len = GetParLength(*par);
-    const int32_t o = std::min(StopKey->ParOffset(), len);
+    StopConfirmation(par->ParText, len, std::min(StopKey->ParOffset(), len), KIndex, Accept);
+}
+
+void TCPPHighlighter::StopConfirmation(PCChar t, int32_t len, int32_t o, int32_t KIndex, bool& Accept) {
     const bool literal = KIndex == cppString || KIndex == cppCharacter;
     const bool lineBound = literal || KIndex == cppLineComment || KIndex == cppDirective;
     if (o == len && lineBound) {

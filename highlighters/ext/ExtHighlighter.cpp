@@ -1084,6 +1084,319 @@ bool TExtHighlighter::PassesParagraph(const DynInfoRec& Rec, PCChar Text, int32_
     return typeid(*this) == typeid(TExtHighlighter) && ListsPassParagraph(Rec, Text, Len, SSBase);
 }
 
+bool TExtHighlighter::ParseParagraph(TKestoMemoBase* Memo, int32_t ParNb, int32_t SSBase,
+                                     std::vector<DynInfoRec>& Codes) {
+    return typeid(*this) == typeid(TExtHighlighter) && ListsParseParagraph(Memo, ParNb, SSBase, Codes);
+}
+
+// ---------------------------------------------------------------------------------------
+// Paragraphs parsed in one walk
+
+bool TCustomExtHighlighter::StartAcceptedByText(const ParInfo&, int32_t, int32_t) const { return true; }
+
+bool TCustomExtHighlighter::StopAcceptedByText(const ParInfo&, int32_t, int32_t) const { return true; }
+
+// The section parse's loop over one paragraph without codes, with FindStop and FindStart as
+// this class makes them, replayed on a local list of codes: every position, window and code
+// index is the one the navigators would hold. Each step answers Yes (laid), No (nothing
+// found) or Unsure (a case outside this walk: the general one runs instead).
+class TCustomExtHighlighter::TDirectWalk {
+  public:
+    enum TAnswer { No, Yes, Unsure };
+
+    TDirectWalk(TCustomExtHighlighter& H, TKestoMemoBase* Memo, int32_t ParNb, int32_t SSBase,
+                std::vector<DynInfoRec>& Codes)
+        : H(H),
+          L(Memo->IParList()),
+          ParNb(ParNb),
+          Par(*L->ParAt(ParNb)),
+          Len(GetParLength(Par)),
+          Text(Par.ParText),
+          SSBase(SSBase),
+          StartRec(*GetStartDynAttrib(Par)),
+          Codes(Codes),
+          List(*H.fStartStopKeys),
+          Starts(H.StartTables()) {}
+
+    // The whole loop; on Yes the highlighter is left as the calls would leave it.
+    bool Run() {
+        int32_t pos = 0;
+        int stall = 0;
+        bool found;
+        do {
+            found = false;
+            const int32_t aDyn = FirstAfter(pos);
+            if (IsAppAttribute(Before(aDyn)) || aDyn < Size()) return false;
+            int32_t cOff = Len, cDyn = Size();
+            if (DynToLevel(Before(aDyn)) >= 0) {
+                const TAnswer a = Stop(pos, cOff, cDyn);
+                if (a == Unsure) return false;
+                found = a == Yes;
+            }
+            const TAnswer b = Start(pos, cOff, cDyn);
+            if (b == Unsure) return false;
+            found = found || b == Yes;
+            const int32_t aPos = pos;
+            pos = cOff;
+            // A find that does not move on holds the loop only so long.
+            if (found && pos <= aPos) {
+                if (++stall > 2) break;
+            } else {
+                stall = 0;
+            }
+        } while (pos < Len || found);
+        if (fTouched) {
+            H.fClosedPar = fClosed ? &Par : nullptr;
+            if (fClosed) H.fClosedOffset = fClosedOffset;
+        }
+        return true;
+    }
+
+  private:
+    int32_t Size() const { return int32_t(Codes.size()); }
+    // The codes at or before Off / before Off.
+    int32_t FirstAfter(int32_t Off) const {
+        int32_t j = Size();
+        while (j > 0 && Codes[size_t(j - 1)].DynOffset > Off) --j;
+        return j;
+    }
+    int32_t FirstAtOrAfter(int32_t Off) const {
+        int32_t j = Size();
+        while (j > 0 && Codes[size_t(j - 1)].DynOffset >= Off) --j;
+        return j;
+    }
+    const DynInfoRec& Before(int32_t Index) const {
+        return Index > 0 ? Codes[size_t(Index - 1)] : StartRec;
+    }
+    // The record outside a level-0 section walking back from code Index.
+    DynInfoRec Outside(int32_t Index) const {
+        for (int32_t j = Index;; --j) {
+            const DynInfoRec& rec = Before(j);
+            if (DynToLevel(rec) <= -1 || (j == 0 && ParNb == 0)) return rec;
+            if (j == 0) return ksOutsideRecord(L, ParNb - 1, GetDynCount(*L->ParAt(ParNb - 1)), 0);
+        }
+    }
+
+    // FindStop from offset SOff (right of every code), Stop at the paragraph end.
+    TAnswer Stop(int32_t SOff, int32_t& COff, int32_t& CDyn) {
+        fClosed = false;
+        fTouched = true;
+        const int32_t startDyn = Size();
+        const DynInfoRec r = Before(startDyn);
+        const int16_t v = r.KeyIndex[0];
+        const int32_t k = ksSSEntryOf(v) - SSBase;
+        if (DynToLevel(r) != 0 || v >= 0 || k < 0 || k >= List.Count()) return Unsure;
+        pStartStopInfo e = List.Items(k);
+        if (e->ssOptions.Contains(ssoDelStop)) return Unsure;
+        const int32_t stopLen = std::max<int32_t>(0, e->StopLen);
+        if (stopLen > 0 && !e->Attributes.Options.Contains(woMatchCase)) return Unsure;
+        int32_t qmin = std::max(0, SOff - stopLen);
+        if (startDyn > 0) {
+            const DynInfoRec& before = Before(startDyn - 1);
+            const bool sameSection = DynToLevel(before) > 0 && before.KeyIndex[0] == v;
+            const int32_t last = Codes[size_t(startDyn - 1)].DynOffset;
+            if (!sameSection) qmin = std::max(qmin, last + e->StartLen - (e->StopLeftCheck ? 1 : 0));
+            qmin = std::max(qmin, last);
+        }
+        const int32_t qmax = std::min(Len, Len - stopLen);
+        for (int32_t from = qmin;;) {
+            const int32_t q = stopLen > 0 && from <= qmax ? FindStopKey(*e, from, qmax) : -1;
+            const int32_t stopAt = q >= 0 ? q + stopLen : Len;
+            if (q < 0 && !e->ssOptions.Contains(ssoParStop)) return No;
+            if (H.OnStop && !H.StopAcceptedByText(Par, stopAt, k)) {
+                if (q < 0) return No;
+                from = q + 1;
+                continue;
+            }
+            if (FirstAfter(stopAt) > startDyn) return Unsure;  // codes under the stop key
+            const uint16_t stopKLen = uint16_t(stopLen + (e->StopLeftCheck ? 1 : 0));
+            if (startDyn > 0)
+                Codes[size_t(startDyn - 1)].StopKLen = stopKLen;
+            else if (DynInfoRec* b = ksCodeBefore(L, ParNb, 0))
+                b->StopKLen = stopKLen;
+            const int32_t h = q >= 0 ? ContinuingPair(k, *e) : -1;
+            DynInfoRec close;
+            if (h < 0) {
+                close = Outside(startDyn);
+                if (close.IsActive()) return Unsure;  // an application attribute resumes
+            } else {
+                pStartStopInfo he = List.Items(h);
+                close = r;
+                for (int32_t l = 1; l < 16; ++l) close.KeyIndex[l] = 0;
+                close.KeyIndex[0] = ksSSKeyIndex(SSBase + h);
+                ksSetLevelRecord(close, he->Attributes, close.Level);
+                close.CollpsLevel = r.CollpsLevel;
+                close.CollpsState = r.CollpsState;
+                close.StopKLen = uint16_t(std::max<int32_t>(0, he->StopLen));
+            }
+            close.StartKlen = 0;
+            close.DynOffset = stopAt;
+            const int32_t at = std::max(FirstAtOrAfter(stopAt), startDyn);
+            Codes.insert(Codes.begin() + at, close);
+            COff = stopAt;
+            CDyn = at + 1;
+            fClosed = true;
+            fClosedOffset = stopAt;
+            return Yes;
+        }
+    }
+    int32_t FindStopKey(const StartStopInfo& E, int32_t From, int32_t To) const {
+        const int32_t n = E.StopLen;
+        PCChar key = E.StopKey.get();
+        const TksCharSet& dels = H.fDelimiters;
+        for (int32_t t = From; t <= To; ++t) {
+            if (Text[t] != key[0] || !SameChars(Text + t, key, n)) continue;
+            if (E.StopLeftCheck && t > 0 && !dels[ksChar(Text[t - 1])]) continue;
+            if (E.StopRightCheck && t + n < Len && !dels[ksChar(Text[t + n])]) continue;
+            return t;
+        }
+        return -1;
+    }
+    // The pair that goes on after pair K's stop key: same start key, scope and priority.
+    int32_t ContinuingPair(int32_t K, const StartStopInfo& E) const {
+        for (int32_t t = K + 1; t < List.Count(); ++t) {
+            pStartStopInfo he = List.Items(t);
+            if (he->Previous == K && he->Scope == E.Scope && he->Priority == E.Priority) return t;
+        }
+        return -1;
+    }
+
+    // FindStart from offset SOff with Stop at EOff (CDyn codes left of it).
+    TAnswer Start(int32_t SOff, int32_t& EOff, int32_t& CDyn) {
+        const int32_t ls = List.LongestStartKey();
+        const int32_t w = SOff - std::min(SOff, ls + 1);
+        const int32_t winEnd = EOff + std::min(Len - EOff, ls + 1);
+        if (winEnd <= w) return No;
+        const int32_t lastAtStart = FirstAfter(SOff) - 1;
+        int32_t closedAt = -1;
+        if (fClosed && EOff == fClosedOffset) {
+            const int32_t k = CDyn - 1;
+            if (k >= 0 && k < Size() && Codes[size_t(k)].DynOffset == fClosedOffset) closedAt = k;
+        }
+        fClosed = false;
+        fTouched = true;
+        int32_t j = FirstAfter(w);
+        const int32_t lastCand = std::min(EOff, Len - 1);
+        auto nextCode = [&] { return j < Size() ? Codes[size_t(j)].DynOffset : INT32_MAX; };
+        int32_t nextOff = nextCode();
+        for (int32_t o = w; o <= lastCand; ++o) {
+            if (o >= nextOff) {
+                while (j < Size() && Codes[size_t(j)].DynOffset <= o) ++j;
+                nextOff = nextCode();
+            }
+            const int32_t runEnd = std::min(lastCand + 1, nextOff);
+            if (Starts.Exact.Usable()) {
+                o = Starts.Exact.Next(Text, o, runEnd);
+            } else {
+                while (o < runEnd && !Starts.First[ksChar(Text[o])]) ++o;
+            }
+            if (o >= runEnd) {
+                o = runEnd - 1;
+                continue;
+            }
+            const DynInfoRec rec = Before(j);
+            const TAnswer a = StartAt(o, rec, SOff, winEnd, lastAtStart, closedAt, EOff, CDyn);
+            if (a != No) return a;
+        }
+        return No;
+    }
+    // The pairs tried at candidate O under Rec.
+    TAnswer StartAt(int32_t O, const DynInfoRec& Rec, int32_t SOff, int32_t WinEnd, int32_t LastAtStart,
+                    int32_t ClosedAt, int32_t& EOff, int32_t& CDyn) {
+        const int32_t c = DynToLevel(Rec);
+        if (c >= ksMaxDynLevel) return No;
+        const int32_t ctx = DynToContext(Rec);
+        const int32_t pr = H.GetPriority(Rec, SSBase);
+        const TksCharSet& dels = H.fDelimiters;
+        for (int32_t i = 0; i < List.Count(); ++i) {
+            pStartStopInfo e = List.Items(i);
+            const int32_t sl = e->StartLen;
+            if (sl <= 0) continue;
+            if (!H.EntryApplies(e->Scope, e->Priority, ctx, pr, true, Rec.IsActive())) continue;
+            if (c >= 0) return Unsure;  // a section that may open inside another
+            const int32_t rc = e->StartRightCheck ? 1 : 0;
+            if (O + sl + rc <= SOff || O + sl > WinEnd) continue;
+            if (!e->Attributes.Options.Contains(woMatchCase)) return Unsure;
+            PCChar key = e->StartKey.get();
+            if (Text[O] != key[0] || !SameChars(Text + O, key, sl)) continue;
+            if (e->StartLeftCheck && O > 0 && !dels[ksChar(Text[O - 1])]) continue;
+            if (e->StartRightCheck && O + sl < Len && !dels[ksChar(Text[O + sl])]) continue;
+            if (ctx != 0 && LastAtStart >= 0 && Codes[size_t(LastAtStart)].DynOffset >= O &&
+                DynToLevel(Codes[size_t(LastAtStart)]) >= DynToLevel(Before(LastAtStart)))
+                continue;
+            if (!H.PositionAllowed(Par, O, e->Attributes.Options)) continue;
+            if (H.OnStart && !H.StartAcceptedByText(Par, O, i)) continue;
+            Open(O, Rec, *e, i, ClosedAt);
+            EOff = O + sl;
+            CDyn = FirstAfter(O + sl);
+            return Yes;
+        }
+        return No;
+    }
+    // Opens pair I at O over the record Rec outside any level.
+    void Open(int32_t O, const DynInfoRec& Rec, const StartStopInfo& E, int32_t I, int32_t ClosedAt) {
+        const int32_t sl = E.StartLen;
+        // A section closed just before by a stop key at the range's end now lies inside it.
+        int32_t removeTo = FirstAfter(O + sl);
+        if (ClosedAt >= 0) removeTo = std::max(removeTo, std::min(ClosedAt + 1, Size()));
+        const int32_t removeFrom = FirstAfter(O);
+        if (removeTo > removeFrom) Codes.erase(Codes.begin() + removeFrom, Codes.begin() + removeTo);
+        DynInfoRec open = Rec;
+        ksSetLevelRecord(open, E.Attributes, 0);
+        for (int32_t l = 1; l < 16; ++l) open.KeyIndex[l] = 0;
+        open.KeyIndex[0] = ksSSKeyIndex(SSBase + I);
+        open.CollpsLevel = int8_t(DynToCollapseLevel(Rec));
+        if (E.ssOptions.Contains(ssoCollapsible)) {
+            open.CollpsLevel = int8_t(open.CollpsLevel + 1);
+            open.CollpsState = {ksdCollapsible};
+        }
+        open.StartKlen = uint16_t(E.StartCheckLen + (E.StartRightCheck ? 1 : 0));
+        open.StopKLen = uint16_t(std::max<int32_t>(0, E.StopLen));
+        open.DynOffset = O;
+        const int32_t at0 = FirstAtOrAfter(O), past = FirstAfter(O);
+        if (at0 < past)
+            Codes[size_t(at0)] = open;
+        else
+            Codes.insert(Codes.begin() + past, open);
+    }
+
+    TCustomExtHighlighter& H;
+    TParagraphsList* L;
+    int32_t ParNb;
+    ParInfo& Par;
+    int32_t Len;
+    PCChar Text;
+    int32_t SSBase;
+    const DynInfoRec& StartRec;
+    std::vector<DynInfoRec>& Codes;
+    TExtStartStopList& List;
+    const TStartTables& Starts;
+    // The closing code the last stop laid (FindStop's fClosedPar and fClosedOffset).
+    bool fClosed = false;
+    int32_t fClosedOffset = -1;
+    bool fTouched = false;
+};
+
+bool TCustomExtHighlighter::ListsParseParagraph(TKestoMemoBase* Memo, int32_t ParNb, int32_t SSBase,
+                                                std::vector<DynInfoRec>& Codes, Char Refuse) {
+    TExtStartStopList& list = *fStartStopKeys;
+    if (!fActive || fSubHighlighter || fHandlerFailed || list.Count() == 0 || !SectionEventsReadText())
+        return false;
+    pParInfo par = Memo->IParList()->ParAt(ParNb);
+    if (GetDynCount(*par) > 0) return false;
+    const DynInfoRec& rec = *GetStartDynAttrib(*par);
+    if (IsAppAttribute(rec) || DynToLevel(rec) > 0) return false;
+    const int32_t len = GetParLength(*par);
+    if (Refuse != 0 && std::find(par->ParText, par->ParText + len, Refuse) != par->ParText + len) return false;
+    if (!list.DelChecked()) kssCheckDelimiters(&list, fDelimiters);
+    if (StartTables().AnyUp) return false;
+    Codes.clear();
+    TDirectWalk walk(*this, Memo, ParNb, SSBase, Codes);
+    if (walk.Run()) return true;
+    Codes.clear();
+    return false;
+}
+
 // ---------------------------------------------------------------------------------------
 // Positional entries after an edit
 

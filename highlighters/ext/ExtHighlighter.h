@@ -115,6 +115,21 @@ class TCustomExtHighlighter : public TKestoHighlighter {
     // the sub-highlighter agreeing for its part.
     bool ListsPassParagraph(const DynInfoRec& Rec, PCChar Text, int32_t Len, int32_t SSBase,
                             Char Refuse = 0);
+    // ParseParagraph for such a class: follows FindStop and FindStart step by step over the
+    // paragraph on a copy of its codes, and gives up (false) wherever they could nest a
+    // section in another, meet an application attribute, ask an event that does not answer
+    // from the text alone, or hand over to a sub-highlighter. Refuse, when not 0, is a
+    // character whose presence in the paragraph sends it the general way.
+    bool ListsParseParagraph(TKestoMemoBase* Memo, int32_t ParNb, int32_t SSBase,
+                             std::vector<DynInfoRec>& Codes, Char Refuse = 0);
+    // Whether OnStart and OnStop (each where set) answer from the paragraph's text alone, as
+    // StartAcceptedByText and StopAcceptedByText tell: true when neither is set. A class that
+    // sets handlers of its own that read only the text says so here.
+    virtual bool SectionEventsReadText() const { return !OnStart && !OnStop; }
+    // OnStart's answer for pair Pair's start key at Offset of Par; OnStop's for a stop of
+    // pair Pair that ends at StopEnd. Asked only where the event is set.
+    virtual bool StartAcceptedByText(const ParInfo& Par, int32_t Offset, int32_t Pair) const;
+    virtual bool StopAcceptedByText(const ParInfo& Par, int32_t StopEnd, int32_t Pair) const;
     void Notification(TComponent* AComponent, TOperation Operation) override;
     bool Designing() const;
     // Re-applies while designing and not loading.
@@ -199,6 +214,8 @@ class TCustomExtHighlighter : public TKestoHighlighter {
     struct TStartTables;
     std::unique_ptr<TStartTables> fStartTables;
     const TStartTables& StartTables();
+    // ListsParseParagraph's walk over one paragraph.
+    class TDirectWalk;
 };
 
 // The engine with its lists and events published, for keyword sets of the application's own.
@@ -208,6 +225,8 @@ class TExtHighlighter : public TCustomExtHighlighter {
     void GetPublishedProperties(TPropList& List) override;
     // Answered only for this very class: a derived one may find sections its own way.
     bool PassesParagraph(const DynInfoRec& Rec, PCChar Text, int32_t Len, int32_t SSBase) override;
+    bool ParseParagraph(TKestoMemoBase* Memo, int32_t ParNb, int32_t SSBase,
+                        std::vector<DynInfoRec>& Codes) override;
 };
 
 // Binds a scratch navigator to a control for one call and unbinds it afterwards.

@@ -906,6 +906,18 @@ bool PassDirect(TParseRun& Run, int32_t ParNb, pParInfo p, pParInfo& Next, DynIn
     return true;
 }
 
+// The same for a paragraph without codes in which the attached highlighter's sections do
+// open or close: it tells which codes its FindStop and FindStart would lay there, and they
+// are laid at once instead of one general step per section.
+bool HighlighterDirect(TParseRun& Run, int32_t ParNb, pParInfo p, pParInfo& Next, DynInfoRec& FinalDyn) {
+    const TParseCtx& x = Run.x;
+    if (!x.HL || x.SSBase != 0 || GetDynCount(*p) > 0) return false;
+    Run.Codes.clear();
+    if (!x.HL->ParseParagraph(x.Memo, ParNb, 0, Run.Codes)) return false;
+    LayDirectCodes(Run, ParNb, p, Next, FinalDyn);
+    return true;
+}
+
 }  // namespace
 
 void ApplyStartStopKeyListP(TKestoNavigator* Start, TKestoNavigator* Stop, DynInfoRec& FinalDyn) {
@@ -935,7 +947,8 @@ void kssParseStartStopNow(TKestoMemoBase* Memo, int32_t ParNb, DynInfoRec& Final
             p = next;
             continue;
         }
-        if (!ksEngineTestSwitches.HighlighterGeneralOnly && PassDirect(run, i, p, next, FinalDyn)) {
+        if (!ksEngineTestSwitches.HighlighterGeneralOnly &&
+            (PassDirect(run, i, p, next, FinalDyn) || HighlighterDirect(run, i, p, next, FinalDyn))) {
             p = next;
             continue;
         }
