@@ -648,6 +648,8 @@ struct TCustomExtHighlighter::TStartTables {
 };
 
 const TCustomExtHighlighter::TStartTables& TCustomExtHighlighter::StartTables() {
+    if (fInRun && fStartTablesChecked) return *fStartTables;
+    fStartTablesChecked = fInRun;
     TExtStartStopList& list = *fStartStopKeys;
     const int32_t n = list.Count();
     auto keyOf = [&](int32_t i) -> uint32_t {
@@ -1017,44 +1019,79 @@ class TksCharHits {
 
 }  // namespace
 
-// Follows FindStop and then FindStart as the section parse calls them from the
-// paragraph's start with Stop at its end, answering false at every turn where they could
-// lay a code or ask an event, and resetting what they reset on the way. Refuse, when not
-// 0, is one more character whose presence sends the paragraph the general way.
-bool TCustomExtHighlighter::ListsPassParagraph(const DynInfoRec& Rec, PCChar Text, int32_t Len,
-                                               int32_t SSBase, Char Refuse) {
-    if (IsAppAttribute(Rec)) return false;
+// What ListsPassParagraph reads from the lists for a paragraph that starts under a given
+// record: the first characters of the starts that may open there, those and the first
+// character of the section's stop key, or that the lists alone send the paragraph the
+// general way.
+struct TCustomExtHighlighter::TPassSets {
+    bool Refused = false;
+    bool ResetClosed = false;
+    bool Deepest = false;
+    TksCharHits Starts, All;
+    PCChar StopKey = nullptr;
+    int32_t StopLen = 0;
+};
+
+// Within a paragraph run the sets are kept per kind of start record (the lists cannot
+// change there); each entry is for paragraphs at least as long as every key.
+struct TCustomExtHighlighter::TPassCache {
+    struct Entry {
+        uint8_t Style;
+        int8_t Level;
+        int16_t Key;
+        int32_t Context;
+        int32_t SSBase;
+        Char Refuse;
+        TPassSets Sets;
+    };
+    std::vector<Entry> Entries;
+};
+
+void TCustomExtHighlighter::BeginParagraphRun() {
+    fInRun = true;
+    fStartTablesChecked = false;
+    if (fPassCache) fPassCache->Entries.clear();
+    if (fSubHighlighter) fSubHighlighter->BeginParagraphRun();
+}
+
+void TCustomExtHighlighter::EndParagraphRun() {
+    fInRun = false;
+    fStartTablesChecked = false;
+    if (fPassCache) fPassCache->Entries.clear();
+    if (fSubHighlighter) fSubHighlighter->EndParagraphRun();
+}
+
+// FindStop's and FindStart's part of ListsPassParagraph that depends on the lists and Rec
+// only (and on Len, for keys longer than the paragraph).
+void TCustomExtHighlighter::BuildPassSets(const DynInfoRec& Rec, int32_t Len, int32_t SSBase,
+                                          Char Refuse, TPassSets& S) {
     TExtStartStopList& list = *fStartStopKeys;
     const int32_t c = DynToLevel(Rec);
-    TksCharHits starts, all;  // first characters of the starts that may open; those and the stop's
-    PCChar stopKey = nullptr;
-    int32_t stopLen = 0;
+    S.Refused = true;
     if (Refuse != 0) {
-        starts.Add(Refuse);
-        all.Add(Refuse);
+        S.Starts.Add(Refuse);
+        S.All.Add(Refuse);
     }
     // FindStop: called only inside a section.
     if (c >= 0) {
-        fClosedPar = nullptr;
         const int16_t v = Rec.KeyIndex[std::min(c, 15)];
         const int32_t k = ksSSEntryOf(v) - SSBase;
         if (k >= 0) {
-            if (!fActive || v >= 0 || k >= list.Count()) return false;
+            if (!fActive || v >= 0 || k >= list.Count()) return;
             if (!list.DelChecked()) kssCheckDelimiters(&list, fDelimiters);
             pStartStopInfo e = list.Items(k);
-            if (e->ssOptions.Contains(ssoDelStop) || e->ssOptions.Contains(ssoParStop)) return false;
+            if (e->ssOptions.Contains(ssoDelStop) || e->ssOptions.Contains(ssoParStop)) return;
             const int32_t sl = std::max<int32_t>(0, e->StopLen);
             if (sl > 0 && sl <= Len) {
-                if (!e->Attributes.Options.Contains(woMatchCase)) return false;
-                stopKey = e->StopKey.get();
-                stopLen = sl;
+                if (!e->Attributes.Options.Contains(woMatchCase)) return;
+                S.StopKey = e->StopKey.get();
+                S.StopLen = sl;
             }
         }
     }
     // FindStart, which opens nothing at the deepest level and does not ask further.
-    const bool deepest = c >= ksMaxDynLevel;
-    bool resetClosed = false;
-    if (!deepest && fActive && list.Count() > 0) {
+    S.Deepest = c >= ksMaxDynLevel;
+    if (!S.Deepest && fActive && list.Count() > 0) {
         if (!list.DelChecked()) kssCheckDelimiters(&list, fDelimiters);
         if (Len > 0) {
             const int32_t ctx = DynToContext(Rec);
@@ -1063,20 +1100,59 @@ bool TCustomExtHighlighter::ListsPassParagraph(const DynInfoRec& Rec, PCChar Tex
                 pStartStopInfo e = list.Items(i);
                 if (e->StartLen <= 0 || e->StartLen > Len) continue;
                 if (!EntryApplies(e->Scope, e->Priority, ctx, pr, true, Rec.IsActive())) continue;
-                if (!e->Attributes.Options.Contains(woMatchCase)) return false;
-                if (!starts.Add(e->StartKey[0]) || !all.Add(e->StartKey[0])) return false;
+                if (!e->Attributes.Options.Contains(woMatchCase)) return;
+                if (!S.Starts.Add(e->StartKey[0]) || !S.All.Add(e->StartKey[0])) return;
             }
-            resetClosed = true;
+            S.ResetClosed = true;
         }
     }
-    if (stopKey && !all.Add(stopKey[0])) return false;
-    for (int32_t o = all.Next(Text, 0, Len); o < Len; o = all.Next(Text, o + 1, Len)) {
-        if (starts.Has(Text[o])) return false;
-        if (stopKey && o + stopLen <= Len && SameChars(Text + o, stopKey, stopLen)) return false;
+    if (S.StopKey && !S.All.Add(S.StopKey[0])) return;
+    S.Refused = false;
+}
+
+const TCustomExtHighlighter::TPassSets& TCustomExtHighlighter::PassSetsFor(const DynInfoRec& Rec,
+                                                                           int32_t Len, int32_t SSBase,
+                                                                           Char Refuse, TPassSets& Scratch) {
+    TExtStartStopList& list = *fStartStopKeys;
+    const bool keep = fInRun && Len > 0 && Len >= list.LongestStartKey() && Len >= list.LongestStopKey();
+    if (!keep) {
+        BuildPassSets(Rec, Len, SSBase, Refuse, Scratch);
+        return Scratch;
     }
-    if (resetClosed) fClosedPar = nullptr;
-    return deepest || !fSubHighlighter ||
-           fSubHighlighter->PassesParagraph(Rec, Text, Len, SSBase + list.Count());
+    if (!fPassCache) fPassCache = std::make_unique<TPassCache>();
+    const int32_t c = DynToLevel(Rec);
+    const uint8_t style = uint8_t(Rec.DynStyle & ksDynLevelRecord);
+    const int8_t level = Rec.IsActive() ? Rec.Level : int8_t(-1);
+    const int16_t key = c >= 0 ? Rec.KeyIndex[std::min(c, 15)] : int16_t(0);
+    const int32_t ctx = DynToContext(Rec);
+    for (const TPassCache::Entry& e : fPassCache->Entries)
+        if (e.Style == style && e.Level == level && e.Key == key && e.Context == ctx && e.SSBase == SSBase &&
+            e.Refuse == Refuse)
+            return e.Sets;
+    TPassCache::Entry e{style, level, key, ctx, SSBase, Refuse, {}};
+    BuildPassSets(Rec, Len, SSBase, Refuse, e.Sets);
+    fPassCache->Entries.push_back(e);
+    return fPassCache->Entries.back().Sets;
+}
+
+// Follows FindStop and then FindStart as the section parse calls them from the
+// paragraph's start with Stop at its end, answering false at every turn where they could
+// lay a code or ask an event, and resetting what they reset on the way. Refuse, when not
+// 0, is one more character whose presence sends the paragraph the general way.
+bool TCustomExtHighlighter::ListsPassParagraph(const DynInfoRec& Rec, PCChar Text, int32_t Len,
+                                               int32_t SSBase, Char Refuse) {
+    if (IsAppAttribute(Rec)) return false;
+    if (DynToLevel(Rec) >= 0) fClosedPar = nullptr;  // FindStop's first step
+    TPassSets scratch;
+    const TPassSets& S = PassSetsFor(Rec, Len, SSBase, Refuse, scratch);
+    if (S.Refused) return false;
+    for (int32_t o = S.All.Next(Text, 0, Len); o < Len; o = S.All.Next(Text, o + 1, Len)) {
+        if (S.Starts.Has(Text[o])) return false;
+        if (S.StopKey && o + S.StopLen <= Len && SameChars(Text + o, S.StopKey, S.StopLen)) return false;
+    }
+    if (S.ResetClosed) fClosedPar = nullptr;
+    return S.Deepest || !fSubHighlighter ||
+           fSubHighlighter->PassesParagraph(Rec, Text, Len, SSBase + fStartStopKeys->Count());
 }
 
 bool TExtHighlighter::PassesParagraph(const DynInfoRec& Rec, PCChar Text, int32_t Len,
@@ -1389,7 +1465,7 @@ bool TCustomExtHighlighter::ListsParseParagraph(TKestoMemoBase* Memo, int32_t Pa
     const int32_t len = GetParLength(*par);
     if (Refuse != 0 && std::find(par->ParText, par->ParText + len, Refuse) != par->ParText + len) return false;
     if (!list.DelChecked()) kssCheckDelimiters(&list, fDelimiters);
-    if (StartTables().AnyUp) return false;
+    if (StartTables().AnyUp) return false;  // checked once per run; the walk reads it again
     Codes.clear();
     TDirectWalk walk(*this, Memo, ParNb, SSBase, Codes);
     if (walk.Run()) return true;

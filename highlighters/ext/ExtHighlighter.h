@@ -39,6 +39,8 @@ class TCustomExtHighlighter : public TKestoHighlighter {
     bool FindStop(TKestoNavigator* Start, TKestoNavigator* Stop, int32_t SSBase) override;
     bool FixRange(TKestoNavigator* Start, TKestoNavigator* Stop, int32_t KeywordBase,
                   int32_t SSBase) override;
+    void BeginParagraphRun() override;
+    void EndParagraphRun() override;
     // Has every control that uses this highlighter apply its highlighting again.
     void ReApplyKeys();
 
@@ -216,6 +218,15 @@ class TCustomExtHighlighter : public TKestoHighlighter {
     const TStartTables& StartTables();
     // ListsParseParagraph's walk over one paragraph.
     class TDirectWalk;
+    // ListsPassParagraph's reading of the lists, kept per kind of start record in a run.
+    struct TPassSets;
+    struct TPassCache;
+    void BuildPassSets(const DynInfoRec& Rec, int32_t Len, int32_t SSBase, Char Refuse, TPassSets& S);
+    const TPassSets& PassSetsFor(const DynInfoRec& Rec, int32_t Len, int32_t SSBase, Char Refuse,
+                                 TPassSets& Scratch);
+    std::unique_ptr<TPassCache> fPassCache;
+    bool fInRun = false;
+    bool fStartTablesChecked = false;  // in this run
 };
 
 // The engine with its lists and events published, for keyword sets of the application's own.

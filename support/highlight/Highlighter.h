@@ -135,6 +135,12 @@ public:
     // general walk then runs, and writes again whatever this wrote outside the paragraph.
     virtual bool ParseParagraph(TKestoMemoBase* Memo, int32_t ParNb, int32_t SSBase,
                                 std::vector<DynInfoRec>& Codes);
+    // The section parse brackets each stretch of paragraphs it hands to PassesParagraph and
+    // ParseParagraph one after another: in between it calls nothing else of the highlighter
+    // and no application code runs, so what those two derive from the highlighter's lists
+    // may be kept from one paragraph to the next until EndParagraphRun.
+    virtual void BeginParagraphRun() {}
+    virtual void EndParagraphRun() {}
 
 private:
     TList fMemoList;

@@ -920,6 +920,36 @@ bool HighlighterDirect(TParseRun& Run, int32_t ParNb, pParInfo p, pParInfo& Next
 
 }  // namespace
 
+namespace {
+
+// Brackets the stretches of paragraphs handed to the highlighter's quick answers: a
+// general step, which may run application code, ends a stretch.
+class TParagraphRun {
+public:
+    explicit TParagraphRun(TKestoHighlighter* H) : fH(H) { Begin(); }
+    ~TParagraphRun() { End(); }
+    TParagraphRun(const TParagraphRun&) = delete;
+    TParagraphRun& operator=(const TParagraphRun&) = delete;
+    void Begin() {
+        if (fH && !fOn) {
+            fH->BeginParagraphRun();
+            fOn = true;
+        }
+    }
+    void End() {
+        if (fH && fOn) {
+            fOn = false;
+            fH->EndParagraphRun();
+        }
+    }
+
+private:
+    TKestoHighlighter* fH;
+    bool fOn = false;
+};
+
+}  // namespace
+
 void ApplyStartStopKeyListP(TKestoNavigator* Start, TKestoNavigator* Stop, DynInfoRec& FinalDyn) {
     TParseRun run(Start);
     ApplyIn(run, Start, Stop, FinalDyn);
@@ -933,6 +963,7 @@ void kssParseStartStopNow(TKestoMemoBase* Memo, int32_t ParNb, DynInfoRec& Final
     if (ParNb <= L->fLastStartStopParsed) return;
     TLocalNav s(Memo), e(Memo);
     TParseRun run(s.get());
+    TParagraphRun hlRun(run.x.HL);
     // The direct parse hands on the next paragraph's record, so that walking the store
     // costs one look-up per paragraph.
     pParInfo p = nullptr;
@@ -955,7 +986,9 @@ void kssParseStartStopNow(TKestoMemoBase* Memo, int32_t ParNb, DynInfoRec& Final
         const int32_t len = GetParLength(*p);
         ksPlaceNav(s.get(), L, i, 0, 0);
         ksPlaceNav(e.get(), L, i, len, ksFirstCodeAfter(*p, len));
+        hlRun.End();
         ApplyIn(run, s.get(), e.get(), FinalDyn);
+        hlRun.Begin();
         p = nullptr;
     }
     L->fLastStartStopParsed = std::max(L->fLastStartStopParsed, ParNb);

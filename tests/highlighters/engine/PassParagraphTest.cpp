@@ -465,3 +465,34 @@ TEST(HighlighterParsesParagraphs, TheEngineLaysTheCodesItIsHanded) {
 
 }  // namespace
 }  // namespace kesto::hilittest
+
+namespace kesto::hilittest {
+namespace {
+
+// What the quick answers keep from the lists lasts one parse run: a pair changed in place
+// between two parses is read afresh by the next one.
+TEST(HighlighterParsesParagraphs, APairChangedBetweenParsesIsReadAgain) {
+    auto make = [](int32_t Scope) {
+        auto h = std::make_unique<TExtHighlighter>(nullptr);
+        TExtStartStopList* s = h->StartStopKeys();
+        s->AddExStartStopKey(u"\"", u"\"", {woMatchCase}, {}, 2, 0, 1, 0, -1, 0x80, {ssoParStop});
+        s->AddExStartStopKey(u"<", u">", {woMatchCase}, {}, 5, Scope, 0, 0, -1, -1, {});
+        return h;
+    };
+    const String text = u"a \"s\" <b>\r\n<c> x\r\nplain\r\n\"<e>\"";
+    auto changed = make(2);  // "<" only inside strings
+    auto fresh = make(0);
+    auto mc = NewMemo(changed.get(), text);
+    EXPECT_EQ(ContextString(*mc, 1), ".....");
+    changed->StartStopKeys()->Items(1)->Scope = 0;
+    mc->ReApplyKeywords();
+    ParseAll(*mc);
+    auto mf = NewMemo(fresh.get(), text);
+    EXPECT_EQ(DiffShown(*mc, *mf), "");
+    EXPECT_EQ(ContextString(*mc, 1), "555..");
+    mc->SetHighlighter(nullptr);
+    mf->SetHighlighter(nullptr);
+}
+
+}  // namespace
+}  // namespace kesto::hilittest
