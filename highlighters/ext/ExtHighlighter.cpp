@@ -241,6 +241,9 @@ struct TCustomExtHighlighter::TMatchTables {
     // Per first character (8-bit class): bit n set when a keyword of length n (n < 32, or
     // bit 31 for longer ones) begins with it.
     std::array<uint32_t, 256> FirstCase{}, FirstNoCase{};
+    // The same per last character, for the whole-word keywords that match case: most
+    // words that begin like a keyword of their length end otherwise.
+    std::array<uint32_t, 256> LastCase{};
     std::array<uint8_t, 256> Del{};  // the delimiters as bytes
     int32_t MinWord = INT32_MAX, MaxWord = 0;
     bool AnyNoCase = false;
@@ -411,6 +414,7 @@ void TCustomExtHighlighter::PrepareMatchTables() {
         }
         (mc ? t->CaseWords : t->NoCaseWords).Add(key, i);
         (mc ? t->FirstCase : t->FirstNoCase)[ksChar(key[0])] |= LengthBit(int32_t(key.size()));
+        if (mc) t->LastCase[ksChar(key.back())] |= LengthBit(int32_t(key.size()));
         t->MinWord = std::min<int32_t>(t->MinWord, int32_t(key.size()));
         t->MaxWord = std::max<int32_t>(t->MaxWord, int32_t(key.size()));
     }
@@ -426,6 +430,37 @@ bool TCustomExtHighlighter::SomeKeywordApplies(const DynInfoRec& Rec, int32_t Ke
         return true;
     return ctx != 0 && std::binary_search(T.Scopes.begin(), T.Scopes.end(), ctx);
 }
+
+namespace {
+
+// The first index at or after From where Key (not empty) stands in Hay, or npos; its first
+// character is looked for eight at a time where the machine has SSE2.
+size_t FindKey(StringView Hay, StringView Key, size_t From) {
+    const size_t n = Key.size();
+    if (n == 0 || Hay.size() < n) return StringView::npos;
+    const size_t last = Hay.size() - n;
+    const Char c0 = Key[0];
+    PCChar h = Hay.data();
+    size_t i = From;
+#if defined(__SSE2__)
+    const __m128i v = _mm_set1_epi16(short(c0));
+    for (; i + 8 <= last + 1; i += 8) {
+        unsigned bits = unsigned(_mm_movemask_epi8(
+            _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(h + i)), v)));
+        while (bits != 0) {
+            const unsigned b = unsigned(__builtin_ctz(bits));
+            const size_t at = i + (b >> 1);
+            if (SameChars(h + at + 1, Key.data() + 1, int32_t(n - 1))) return at;
+            bits &= ~(3u << b);
+        }
+    }
+#endif
+    for (; i <= last; ++i)
+        if (h[i] == c0 && SameChars(h + i + 1, Key.data() + 1, int32_t(n - 1))) return i;
+    return StringView::npos;
+}
+
+}  // namespace
 
 // Occurrences of the keywords in the window W0 .. W1 of Par that end at or after F (less
 // the key's length, see the window rule) and start at or before StopOff; Up is the
@@ -461,7 +496,8 @@ void TCustomExtHighlighter::SearchParagraph(ParInfo& Par, int32_t W0, int32_t F,
                     if (!keys || o < lowFor(n)) return;
                     for (int32_t k : *keys) Out.push_back({k, o});
                 };
-                if (T.FirstCase[ksChar(text[o])] & lb) look(T.CaseWords, text + o);
+                if ((T.FirstCase[ksChar(text[o])] & lb) && (T.LastCase[ksChar(text[e - 1])] & lb))
+                    look(T.CaseWords, text + o);
                 if (Up && (T.FirstNoCase[ksChar(Up[o - W0])] & lb))
                     look(T.NoCaseWords, Up + (o - W0));
             }
@@ -480,7 +516,7 @@ void TCustomExtHighlighter::SearchParagraph(ParInfo& Par, int32_t W0, int32_t F,
         const StringView key(T.Keys[size_t(k)]);
         size_t from = size_t(lowFor(n) - W0);
         while (from + size_t(n) <= hay.size()) {
-            const size_t at = hay.find(key, from);
+            const size_t at = FindKey(hay, key, from);
             if (at == StringView::npos) break;
             const int32_t s = W0 + int32_t(at);
             if (s > StopOff) break;
@@ -600,13 +636,16 @@ void TCustomExtHighlighter::ApplyKeywordsList(TKestoNavigator* Start, TKestoNavi
             occ.clear();
             SearchParagraph(*par, W0, F, W1, SO, upp, occ);
             int32_t first = INT32_MAX;
-            for (const TOccurrence& o : occ)
-                if (LayOccurrence(memo, pn, o, KeywordBase)) {
-                    first = std::min(first, o.Offset);
-                    if (pn == p1)
-                        farthest =
-                            std::max(farthest, o.Offset + fKeywords->KeyInfoLen(o.Key)->KeyLen);
-                }
+            for (size_t i = 0; i < occ.size(); ++i) {
+                const TOccurrence& o = occ[i];
+                if (!LayOccurrence(memo, pn, o, KeywordBase)) continue;
+                // Room for the codes of the rest at once, rather than growing per keyword.
+                if (first == INT32_MAX && i + 1 < occ.size())
+                    ksReserveCodes(*L->getParPointers(pn), 2 * (occ.size() - i - 1));
+                first = std::min(first, o.Offset);
+                if (pn == p1)
+                    farthest = std::max(farthest, o.Offset + fKeywords->KeyInfoLen(o.Key)->KeyLen);
+            }
             if (first == INT32_MAX) continue;
             par = L->getParPointers(pn);
             InvalidateNavs(memo->INavigators(), par->StartOffset + first, pn);
