@@ -227,11 +227,7 @@ bool TCPPHighlighter::FindStart(TKestoNavigator* Start, TKestoNavigator* Stop, i
     pParInfo par = Start->Par();
     if (GetDynCount(*par) > 0) {
         DynInfoRec& first = par->ParExtra()->DynCodes[0];
-        if (first.IsActive() && first.Context == cppDirectiveContext && DynToLevel(first) >= 0 &&
-            first.KeyIndex[DynToLevel(first)] == ksSSKeyIndex(SSBase + cppDirective) &&
-            first.DynOffset > 0) {
-            first.StartKlen = uint16_t(first.DynOffset + 1);
-            first.DynOffset = 0;
+        if (MoveDirectiveCode(first, SSBase)) {
             TParagraphsList* L = Start->KMemo()->IParList();
             const int32_t pn = Start->ParNumber();
             InvalidateNavs(Start->KMemo()->INavigators(), par->StartOffset, pn);
@@ -244,6 +240,19 @@ bool TCPPHighlighter::FindStart(TKestoNavigator* Start, TKestoNavigator* Stop, i
     return true;
 }
 
+bool TCPPHighlighter::MoveDirectiveCode(DynInfoRec& First, int32_t SSBase) {
+    if (!(First.IsActive() && First.Context == cppDirectiveContext && DynToLevel(First) >= 0 &&
+          First.KeyIndex[DynToLevel(First)] == ksSSKeyIndex(SSBase + cppDirective) && First.DynOffset > 0))
+        return false;
+    First.StartKlen = uint16_t(First.DynOffset + 1);
+    First.DynOffset = 0;
+    return true;
+}
+
+void TCPPHighlighter::AfterDirectStart(std::vector<DynInfoRec>& Codes, int32_t SSBase) const {
+    if (!Codes.empty()) MoveDirectiveCode(Codes[0], SSBase);
+}
+
 // FindStart's own first step moves Stop to a "#" outside any context: such a paragraph
 // takes the general walk.
 bool TCPPHighlighter::PassesParagraph(const DynInfoRec& Rec, PCChar Text, int32_t Len,
@@ -254,16 +263,15 @@ bool TCPPHighlighter::PassesParagraph(const DynInfoRec& Rec, PCChar Text, int32_
 
 bool TCPPHighlighter::ParseParagraph(TKestoMemoBase* Memo, int32_t ParNb, int32_t SSBase,
                                      std::vector<DynInfoRec>& Codes) {
-    // A "#" may start a directive, which FindStart widens and moves: such a paragraph takes
-    // the general walk.
     if (typeid(*this) != typeid(TCPPHighlighter)) return false;
-    if (!ListsParseParagraph(Memo, ParNb, SSBase, Codes, u'#')) return false;
-    for (const DynInfoRec& c : Codes)
-        if (c.IsActive() && DynToLevel(c) >= 0 && c.KeyIndex[DynToLevel(c)] == ksSSKeyIndex(SSBase + cppDirective)) {
-            Codes.clear();
-            return false;
-        }
-    return true;
+    // FindStart's first step moves Stop to a "#" preceded by blanks only, where the context
+    // at Start is 0: over a whole paragraph that happens only when a pair of context 0 was
+    // set up, and then a paragraph with a "#" takes the general walk.
+    const TExtStartStopList& pairs = *StartStopKeys();
+    Char refuse = 0;
+    for (int32_t i = 0; i < pairs.Count() && refuse == 0; ++i)
+        if (pairs.Items(i)->Attributes.ContextNumber == 0) refuse = u'#';
+    return ListsParseParagraph(Memo, ParNb, SSBase, Codes, refuse);
 }
 
 bool TCPPHighlighter::SectionEventsReadText() const {

@@ -88,6 +88,8 @@ class TCPPHighlighter : public TCustomExtHighlighter {
     bool SectionEventsReadText() const override;
     bool StartAcceptedByText(const ParInfo& Par, int32_t Offset, int32_t Pair) const override;
     bool StopAcceptedByText(const ParInfo& Par, int32_t StopEnd, int32_t Pair) const override;
+    // FindStart's move of a directive's opening code to the paragraph start.
+    void AfterDirectStart(std::vector<DynInfoRec>& Codes, int32_t SSBase) const override;
 
   private:
     // The handlers the constructor sets, as types of their own so that they are recognised.
@@ -108,6 +110,8 @@ class TCPPHighlighter : public TCustomExtHighlighter {
     // not decide.
     static void StartConfirmation(PCChar T, int32_t Len, int32_t O, int32_t KIndex, bool& Accept);
     static void StopConfirmation(PCChar T, int32_t Len, int32_t O, int32_t KIndex, bool& Accept);
+    // Moves First, when it opens a directive after the paragraph start, to offset 0.
+    static bool MoveDirectiveCode(DynInfoRec& First, int32_t SSBase);
     void RestyleKeywords();
     void StylePair(int32_t Pair, const THighlightInfo& Info);
     bool KeywordDiffers(int Index) const;

@@ -1250,6 +1250,7 @@ class TCustomExtHighlighter::TDirectWalk {
             }
             const TAnswer b = Start(pos, cOff, cDyn);
             if (b == Unsure) return false;
+            if (b == Yes) H.AfterDirectStart(Codes, SSBase);
             found = found || b == Yes;
             const int32_t aPos = pos;
             pos = cOff;
@@ -1428,7 +1429,6 @@ class TCustomExtHighlighter::TDirectWalk {
             const int32_t sl = e->StartLen;
             if (sl <= 0) continue;
             if (!H.EntryApplies(e->Scope, e->Priority, ctx, pr, true, Rec.IsActive())) continue;
-            if (c >= 0) return Unsure;  // a section that may open inside another
             const int32_t rc = e->StartRightCheck ? 1 : 0;
             if (O + sl + rc <= SOff || O + sl > WinEnd) continue;
             if (!e->Attributes.Options.Contains(woMatchCase)) return Unsure;
@@ -1436,6 +1436,7 @@ class TCustomExtHighlighter::TDirectWalk {
             if (Text[O] != key[0] || !SameChars(Text + O, key, sl)) continue;
             if (e->StartLeftCheck && O > 0 && !dels[ksChar(Text[O - 1])]) continue;
             if (e->StartRightCheck && O + sl < Len && !dels[ksChar(Text[O + sl])]) continue;
+            if (c >= 0) return Unsure;  // a section that may open inside another
             if (ctx != 0 && LastAtStart >= 0 && Codes[size_t(LastAtStart)].DynOffset >= O &&
                 DynToLevel(Codes[size_t(LastAtStart)]) >= DynToLevel(Before(LastAtStart)))
                 continue;

@@ -132,6 +132,12 @@ class TCustomExtHighlighter : public TKestoHighlighter {
     // pair Pair that ends at StopEnd. Asked only where the event is set.
     virtual bool StartAcceptedByText(const ParInfo& Par, int32_t Offset, int32_t Pair) const;
     virtual bool StopAcceptedByText(const ParInfo& Par, int32_t StopEnd, int32_t Pair) const;
+    // What a class's own FindStart changes after the base one opened a section, done to the
+    // walk's copy of the paragraph's codes (SSBase numbers the pairs).
+    virtual void AfterDirectStart(std::vector<DynInfoRec>& Codes, int32_t SSBase) const {
+        (void)Codes;
+        (void)SSBase;
+    }
     void Notification(TComponent* AComponent, TOperation Operation) override;
     bool Designing() const;
     // Re-applies while designing and not loading.

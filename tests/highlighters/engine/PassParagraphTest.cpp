@@ -383,20 +383,23 @@ namespace kesto::hilittest {
 namespace {
 
 // Which paragraphs the C++ highlighter parses in one walk, and what it hands back there.
-TEST(HighlighterParsesParagraphs, TheCppHighlighterWalksLinesWithoutDirectivesOrForeignHandlers) {
+TEST(HighlighterParsesParagraphs, TheCppHighlighterWalksLinesWhereNoSectionNests) {
     struct TRow {
         const char16_t* Line;
         bool Walked;
         size_t Codes;
+        int32_t FirstOffset = 0;  // of the first code, where there is one
     };
     const TRow rows[] = {
-        {u"int a = \"x\"; // c", true, 4},  // a string, and a comment that ends with the line
-        {u"char c = 'a'; /* b */ int d;", true, 4},
+        {u"int a = \"x\"; // c", true, 4, 8},  // a string, and a comment that ends with the line
+        {u"char c = 'a'; /* b */ int d;", true, 4, 9},
         {u"int plain = 1;", true, 0},
-        {u"  #include \"a.h\"", false, 0},       // a directive: the general walk
-        {u"/* # in a comment */", false, 0},    // any "#" sends the line the general way
+        {u"  #include <bits/a.h>", true, 2},     // a directive, its code moved to the line start
+        {u"#define S \"x\"", false, 0},         // a string inside a directive: the general walk
+        {u"/* # in a comment */", true, 2},
     };
     for (const TRow& r : rows) {
+        SCOPED_TRACE(StringToUtf8(r.Line));
         TCPPHighlighter c(nullptr);
         TKestoMemo m(nullptr);
         m.SetText(String(u"x\r\n") + r.Line);
@@ -405,6 +408,7 @@ TEST(HighlighterParsesParagraphs, TheCppHighlighterWalksLinesWithoutDirectivesOr
         std::vector<DynInfoRec> codes;
         EXPECT_EQ(c.ParseParagraph(&m, 1, 0, codes), r.Walked) << StringToUtf8(r.Line);
         EXPECT_EQ(codes.size(), r.Codes) << StringToUtf8(r.Line);
+        if (!codes.empty()) EXPECT_EQ(codes[0].DynOffset, r.FirstOffset);
         // An application's handler is asked through the general walk only.
         c.OnStart = [](TObject*, TKestoNavigator*, TKestoNavigator*, int32_t, bool&) {};
         codes.clear();
