@@ -209,6 +209,12 @@ void TCPPHighlighter::ApplyKeywordsList(TKestoNavigator* Start, TKestoNavigator*
     fNumHilit->ApplyKeywordsList(Start, Stop, KeywordBase + ChainKeywordCount() - 1);
 }
 
+bool TCPPHighlighter::ApplyKeywordsToParagraph(TKestoMemoBase* Memo, int32_t ParNb, int32_t KeywordBase) {
+    if (typeid(*this) != typeid(TCPPHighlighter) || typeid(*fNumHilit) != typeid(TNumberHighlighter)) return false;
+    if (!ListsApplyToParagraph(Memo, ParNb, KeywordBase)) return false;
+    return fNumHilit->ApplyKeywordsToParagraph(Memo, ParNb, KeywordBase + ChainKeywordCount() - 1);
+}
+
 bool TCPPHighlighter::FindStart(TKestoNavigator* Start, TKestoNavigator* Stop, int32_t SSBase) {
     // A directive preceded by blanks only is found even when the edit ended before it.
     if (Start->Context() == 0 && Start->ParNumber() == Stop->ParNumber()) {

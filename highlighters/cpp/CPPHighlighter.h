@@ -49,6 +49,7 @@ class TCPPHighlighter : public TCustomExtHighlighter {
     bool PassesParagraph(const DynInfoRec& Rec, PCChar Text, int32_t Len, int32_t SSBase) override;
     bool ParseParagraph(TKestoMemoBase* Memo, int32_t ParNb, int32_t SSBase,
                         std::vector<DynInfoRec>& Codes) override;
+    bool ApplyKeywordsToParagraph(TKestoMemoBase* Memo, int32_t ParNb, int32_t KeywordBase) override;
     // Own keywords, the chain after them, and one index for the numbers.
     int32_t ChainKeywordCount() const override;
 

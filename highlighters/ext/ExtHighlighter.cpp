@@ -599,6 +599,41 @@ bool TCustomExtHighlighter::LayKeyword(TKestoMemoBase* Memo, int32_t ParNb, int3
     return true;
 }
 
+// Searches and lays the keywords of the window W0 .. W1 of paragraph Pn (F and SO as in
+// SearchParagraph). Returns the offset of the first occurrence laid (INT32_MAX for none) and
+// widens Farthest to the end of the last one.
+int32_t TCustomExtHighlighter::LayInWindow(TKestoMemoBase* Memo, int32_t Pn, int32_t W0, int32_t F,
+                                           int32_t W1, int32_t SO, int32_t KeywordBase,
+                                           std::vector<TOccurrence>& Occ, String& Up, int32_t& Farthest) {
+    TParagraphsList* L = Memo->IParList();
+    pParInfo par = L->getParPointers(Pn);
+    // A paragraph without codes inside a zone no keyword may enter has nothing to lay.
+    if (GetDynCount(*par) == 0 && !SomeKeywordApplies(*GetStartDynAttrib(*par), KeywordBase))
+        return INT32_MAX;
+    PCChar upp = nullptr;
+    if (fTables->AnyNoCase) {
+        Up.assign(kssHighlightHost(Memo)->GetUpText(par, Pn, W0, W1 - W0), size_t(W1 - W0));
+        upp = Up.c_str();
+    }
+    Occ.clear();
+    SearchParagraph(*par, W0, F, W1, SO, upp, Occ);
+    int32_t first = INT32_MAX;
+    for (size_t i = 0; i < Occ.size(); ++i) {
+        const TOccurrence& o = Occ[i];
+        if (!LayOccurrence(Memo, Pn, o, KeywordBase)) continue;
+        // Room for the codes of the rest at once, rather than growing per keyword.
+        if (first == INT32_MAX && i + 1 < Occ.size())
+            ksReserveCodes(*L->getParPointers(Pn), 2 * (Occ.size() - i - 1));
+        first = std::min(first, o.Offset);
+        Farthest = std::max(Farthest, o.Offset + fKeywords->KeyInfoLen(o.Key)->KeyLen);
+    }
+    if (first != INT32_MAX) {
+        par = L->getParPointers(Pn);
+        InvalidateNavs(Memo->INavigators(), par->StartOffset + first, Pn);
+    }
+    return first;
+}
+
 void TCustomExtHighlighter::ApplyKeywordsList(TKestoNavigator* Start, TKestoNavigator* Stop,
                                               int32_t KeywordBase) {
     TksHandlerGuard guard(this);
@@ -615,40 +650,16 @@ void TCustomExtHighlighter::ApplyKeywordsList(TKestoNavigator* Start, TKestoNavi
         const int32_t lk = fKeywords->LongestKeyword();
         std::vector<TOccurrence> occ;
         String up;
-        int32_t farthest = -1;
         for (int32_t pn = p0; pn <= p1; ++pn) {
-            pParInfo par = L->getParPointers(pn);
-            const int32_t len = GetParLength(*par);
+            const int32_t len = GetParLength(*L->getParPointers(pn));
             const int32_t W0 = pn == p0 ? std::max(0, startOff - lk - 1) : 0;
             const int32_t F = pn == p0 ? startOff : 0;
             const int32_t W1 = pn == p1 ? std::min(len, stopOff + lk) : len;
             const int32_t SO = pn == p1 ? stopOff : len;
             if (W1 <= W0) continue;
-            // A paragraph without codes inside a zone no keyword may enter has nothing to lay.
-            if (GetDynCount(*par) == 0 &&
-                !SomeKeywordApplies(*GetStartDynAttrib(*par), KeywordBase))
-                continue;
-            PCChar upp = nullptr;
-            if (fTables->AnyNoCase) {
-                up.assign(kssHighlightHost(memo)->GetUpText(par, pn, W0, W1 - W0), size_t(W1 - W0));
-                upp = up.c_str();
-            }
-            occ.clear();
-            SearchParagraph(*par, W0, F, W1, SO, upp, occ);
-            int32_t first = INT32_MAX;
-            for (size_t i = 0; i < occ.size(); ++i) {
-                const TOccurrence& o = occ[i];
-                if (!LayOccurrence(memo, pn, o, KeywordBase)) continue;
-                // Room for the codes of the rest at once, rather than growing per keyword.
-                if (first == INT32_MAX && i + 1 < occ.size())
-                    ksReserveCodes(*L->getParPointers(pn), 2 * (occ.size() - i - 1));
-                first = std::min(first, o.Offset);
-                if (pn == p1)
-                    farthest = std::max(farthest, o.Offset + fKeywords->KeyInfoLen(o.Key)->KeyLen);
-            }
-            if (first == INT32_MAX) continue;
-            par = L->getParPointers(pn);
-            InvalidateNavs(memo->INavigators(), par->StartOffset + first, pn);
+            int32_t farthest = -1;
+            if (LayInWindow(memo, pn, W0, F, W1, SO, KeywordBase, occ, up, farthest) == INT32_MAX) continue;
+            pParInfo par = L->getParPointers(pn);
             // The caller's navigators index codes of this paragraph: place them again.
             if (pn == p1 && OffsetIn(Stop, *par) < farthest)
                 Stop->SetPos(par->StartOffset + farthest);
@@ -661,6 +672,31 @@ void TCustomExtHighlighter::ApplyKeywordsList(TKestoNavigator* Start, TKestoNavi
     }
     if (fSubHighlighter)
         fSubHighlighter->ApplyKeywordsList(Start, Stop, KeywordBase + fKeywords->GetCount());
+}
+
+bool TCustomExtHighlighter::ListsApplyToParagraph(TKestoMemoBase* Memo, int32_t ParNb,
+                                                  int32_t KeywordBase) {
+    if (fSubHighlighter) return false;
+    // The scratch lists are the highlighter's own unless an event handler reached here again.
+    std::vector<TOccurrence> localOcc;
+    String localUp;
+    const bool outer = fGuardDepth == 0;
+    std::vector<TOccurrence>& occ = outer ? fOccScratch : localOcc;
+    String& up = outer ? fUpScratch : localUp;
+    TksHandlerGuard guard(this);
+    if (!fActive || fKeywords->GetCount() == 0) return true;
+    const int32_t len = GetParLength(*Memo->IParList()->getParPointers(ParNb));
+    if (len <= 0) return true;
+    std::optional<TksNavBinding> bind;
+    if (OnKeyword) bind.emplace(std::initializer_list<TKestoNavigator*>{fNav1, fNav2}, Memo);
+    PrepareMatchTables();
+    int32_t farthest = -1;
+    LayInWindow(Memo, ParNb, 0, 0, len, len, KeywordBase, occ, up, farthest);
+    return true;
+}
+
+bool TExtHighlighter::ApplyKeywordsToParagraph(TKestoMemoBase* Memo, int32_t ParNb, int32_t KeywordBase) {
+    return typeid(*this) == typeid(TExtHighlighter) && ListsApplyToParagraph(Memo, ParNb, KeywordBase);
 }
 
 // ---------------------------------------------------------------------------------------

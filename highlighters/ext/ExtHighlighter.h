@@ -124,6 +124,9 @@ class TCustomExtHighlighter : public TKestoHighlighter {
     // character whose presence in the paragraph sends it the general way.
     bool ListsParseParagraph(TKestoMemoBase* Memo, int32_t ParNb, int32_t SSBase,
                              std::vector<DynInfoRec>& Codes, Char Refuse = 0);
+    // ApplyKeywordsToParagraph for a class whose keyword laying is the one of this class
+    // (false with a sub-highlighter, which takes navigators).
+    bool ListsApplyToParagraph(TKestoMemoBase* Memo, int32_t ParNb, int32_t KeywordBase);
     // Whether OnStart and OnStop (each where set) answer from the paragraph's text alone, as
     // StartAcceptedByText and StopAcceptedByText tell: true when neither is set. A class that
     // sets handlers of its own that read only the text says so here.
@@ -194,6 +197,10 @@ class TCustomExtHighlighter : public TKestoHighlighter {
     };
     void SearchParagraph(ParInfo& Par, int32_t W0, int32_t F, int32_t W1, int32_t StopOff,
                          PCChar Up, std::vector<TOccurrence>& Out);
+    int32_t LayInWindow(TKestoMemoBase* Memo, int32_t Pn, int32_t W0, int32_t F, int32_t W1, int32_t SO,
+                        int32_t KeywordBase, std::vector<TOccurrence>& Occ, String& Up, int32_t& Farthest);
+    std::vector<TOccurrence> fOccScratch;
+    String fUpScratch;
     bool LayOccurrence(TKestoMemoBase* Memo, int32_t ParNb, const TOccurrence& Occ,
                        int32_t KeywordBase);
     bool InnerCodesAllowed(const ParInfo& Par, int32_t From, int32_t To, int32_t Level) const;
@@ -244,6 +251,7 @@ class TExtHighlighter : public TCustomExtHighlighter {
     bool PassesParagraph(const DynInfoRec& Rec, PCChar Text, int32_t Len, int32_t SSBase) override;
     bool ParseParagraph(TKestoMemoBase* Memo, int32_t ParNb, int32_t SSBase,
                         std::vector<DynInfoRec>& Codes) override;
+    bool ApplyKeywordsToParagraph(TKestoMemoBase* Memo, int32_t ParNb, int32_t KeywordBase) override;
 };
 
 // Binds a scratch navigator to a control for one call and unbinds it afterwards.

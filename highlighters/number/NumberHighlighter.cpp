@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <typeinfo>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -121,6 +122,14 @@ void TNumberHighlighter::ApplyKeywordsList(TKestoNavigator* Start, TKestoNavigat
         const int32_t o = std::min(n->ParOffset(), GetParLength(*par));
         ksPlaceNav(n, L, pn, o, ksFirstCodeAfter(*par, o));
     }
+}
+
+bool TNumberHighlighter::ApplyKeywordsToParagraph(TKestoMemoBase* Memo, int32_t ParNb,
+                                                  int32_t KeywordBase) {
+    if (typeid(*this) != typeid(TNumberHighlighter)) return false;
+    TksHandlerGuard guard(this);
+    ApplyInParagraph(Memo, ParNb, 0, GetParLength(*Memo->IParList()->getParPointers(ParNb)), KeywordBase);
+    return true;
 }
 
 bool TNumberHighlighter::ApplyInParagraph(TKestoMemoBase* memo, int32_t parNb, int32_t StartOff,

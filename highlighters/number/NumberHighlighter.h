@@ -15,6 +15,8 @@ class TNumberHighlighter : public TCustomExtHighlighter {
     // its numbers whether or not Active, and calls no sub-highlighter.
     void ApplyKeywordsList(TKestoNavigator* Start, TKestoNavigator* Stop,
                            int32_t KeywordBase) override;
+    // ApplyKeywordsList over the whole paragraph ParNb, without navigators (this very class).
+    bool ApplyKeywordsToParagraph(TKestoMemoBase* Memo, int32_t ParNb, int32_t KeywordBase) override;
     // Whether numbers may be marked under Rec (OnQueryHilit may change the answer).
     bool OkContext(const DynInfoRec& Rec);
     // A word of Len characters at Text is a number.

@@ -139,6 +139,10 @@ public:
     // ParseParagraph one after another: in between it calls nothing else of the highlighter
     // and no application code runs, so what those two derive from the highlighter's lists
     // may be kept from one paragraph to the next until EndParagraphRun.
+    // Lays the highlighter's own keyword occurrences of the whole paragraph ParNb as
+    // ApplyKeywordsList from its start to its end would, without navigators; false when it
+    // does not (the caller then calls ApplyKeywordsList).
+    virtual bool ApplyKeywordsToParagraph(TKestoMemoBase* Memo, int32_t ParNb, int32_t KeywordBase);
     virtual void BeginParagraphRun() {}
     virtual void EndParagraphRun() {}
 

@@ -145,6 +145,14 @@ const std::vector<TCase>& Cases() {
              s->AddExStartStopKey(u"{", u"}", {woMatchCase}, {}, 7, 0, 0, 0, -1, -1, {});
              s->AddExStartStopKey(u"$", u"", {woMatchCase, woFirstNonBlank}, {}, 8, 0, 1, 0, -1, -1, {ssoParStop});
              s->AddExStartStopKey(u"'", u"'", {woMatchCase}, {}, 0, 0, 1, 0, -1, -1, {ssoParStop});  // context 0
+             TExtKeywordList* k = a->Keywords();
+             k->AddExtKeyWord(u"int", {woMatchCase, woWholeWordsOnly}, {kfsBold}, 1, 0, 0, 0, -1, -1);
+             k->AddExtKeyWord(u"end", {woMatchCase}, {kfsBold}, 4, 0, 5, 0, -1, -1);  // inside sections too
+             k->AddExtKeyWord(u"x 7", {woMatchCase}, {kfsBold}, 6, 0, 0, 0, -1, -1);  // not a word
+             // Keywords at a paragraph's start are refused.
+             a->OnKeyword = [](TObject*, TKestoNavigator* At, TKestoNavigator*, int32_t, bool& Accept) {
+                 Accept = At->ParOffset() > 0;
+             };
              H.Main = a;
          }},
         {"cpp_with_an_application_handler",
