@@ -534,11 +534,11 @@ void TCustomExtHighlighter::SearchParagraph(ParInfo& Par, int32_t W0, int32_t F,
 
 // Codes strictly inside From .. To may only be whole keyword occurrences of plain text,
 // which the new occurrence swallows.
-bool TCustomExtHighlighter::InnerCodesAllowed(const ParInfo& Par, int32_t From, int32_t To,
+bool TCustomExtHighlighter::InnerCodesAllowed(const ParInfo& Par, int32_t FromIndex, int32_t To,
                                               int32_t Level) const {
     const int32_t cnt = GetDynCount(Par);
     bool open = false;
-    for (int32_t j = ksFirstCodeAfter(Par, From); j < cnt && CodeAt(Par, j).DynOffset < To; ++j) {
+    for (int32_t j = FromIndex; j < cnt && CodeAt(Par, j).DynOffset < To; ++j) {
         const DynInfoRec& r = CodeAt(Par, j);
         if (ksIsProtectedCode(Par, j)) return false;
         const int32_t lv = DynToLevel(r);
@@ -572,10 +572,15 @@ bool TCustomExtHighlighter::LayKeyword(TKestoMemoBase* Memo, int32_t ParNb, int3
     if (!EntryApplies(info->Scope, info->Priority, DynToContext(in), GetPriority(in, KeywordBase),
                       false, in.IsActive()))
         return false;
-    if (!InnerCodesAllowed(*par, s, e, lvl)) return false;
+    if (!InnerCodesAllowed(*par, a, e, lvl)) return false;
     if (!PositionAllowed(*par, s, info->BasicPart.Options)) return false;
     // Laying keeps only the last of several codes at the end: never drop an application's.
-    const int32_t e0 = ksFirstCodeAtOrAfter(*par, e), e1 = ksFirstCodeAfter(*par, e);
+    // (The codes at the end lie at or after a, codes being in offset order.)
+    const int32_t cnt = GetDynCount(*par);
+    int32_t e0 = a;
+    while (e0 < cnt && CodeAt(*par, e0).DynOffset < e) ++e0;
+    int32_t e1 = e0;
+    while (e1 < cnt && CodeAt(*par, e1).DynOffset <= e) ++e1;
     if (e1 - e0 > 1)
         for (int32_t k = e0; k < e1; ++k)
             if (ksIsProtectedCode(*par, k)) return false;
@@ -600,8 +605,8 @@ bool TCustomExtHighlighter::LayKeyword(TKestoMemoBase* Memo, int32_t ParNb, int3
 }
 
 // Searches and lays the keywords of the window W0 .. W1 of paragraph Pn (F and SO as in
-// SearchParagraph). Returns the offset of the first occurrence laid (INT32_MAX for none) and
-// widens Farthest to the end of the last one.
+// SearchParagraph). Returns the offset of the first occurrence laid (INT32_MAX for none) and,
+// unless Farthest is negative (not wanted), widens it to the end of the last one.
 int32_t TCustomExtHighlighter::LayInWindow(TKestoMemoBase* Memo, int32_t Pn, int32_t W0, int32_t F,
                                            int32_t W1, int32_t SO, int32_t KeywordBase,
                                            std::vector<TOccurrence>& Occ, String& Up, int32_t& Farthest) {
@@ -625,7 +630,7 @@ int32_t TCustomExtHighlighter::LayInWindow(TKestoMemoBase* Memo, int32_t Pn, int
         if (first == INT32_MAX && i + 1 < Occ.size())
             ksReserveCodes(*L->getParPointers(Pn), 2 * (Occ.size() - i - 1));
         first = std::min(first, o.Offset);
-        Farthest = std::max(Farthest, o.Offset + fKeywords->KeyInfoLen(o.Key)->KeyLen);
+        if (Farthest >= 0) Farthest = std::max(Farthest, o.Offset + fKeywords->KeyInfoLen(o.Key)->KeyLen);
     }
     if (first != INT32_MAX) {
         par = L->getParPointers(Pn);
@@ -657,7 +662,7 @@ void TCustomExtHighlighter::ApplyKeywordsList(TKestoNavigator* Start, TKestoNavi
             const int32_t W1 = pn == p1 ? std::min(len, stopOff + lk) : len;
             const int32_t SO = pn == p1 ? stopOff : len;
             if (W1 <= W0) continue;
-            int32_t farthest = -1;
+            int32_t farthest = pn == p1 ? 0 : -1;
             if (LayInWindow(memo, pn, W0, F, W1, SO, KeywordBase, occ, up, farthest) == INT32_MAX) continue;
             pParInfo par = L->getParPointers(pn);
             // The caller's navigators index codes of this paragraph: place them again.
@@ -1120,20 +1125,40 @@ struct TCustomExtHighlighter::TPassCache {
         TPassSets Sets;
     };
     std::vector<Entry> Entries;
+    std::vector<pStartStopInfo> Pairs;  // the pair list's entries, gathered once per run
 };
 
 void TCustomExtHighlighter::BeginParagraphRun() {
     fInRun = true;
     fStartTablesChecked = false;
-    if (fPassCache) fPassCache->Entries.clear();
+    if (fPassCache) {
+        fPassCache->Entries.clear();
+        fPassCache->Pairs.clear();
+    }
     if (fSubHighlighter) fSubHighlighter->BeginParagraphRun();
 }
 
 void TCustomExtHighlighter::EndParagraphRun() {
     fInRun = false;
     fStartTablesChecked = false;
-    if (fPassCache) fPassCache->Entries.clear();
+    if (fPassCache) {
+        fPassCache->Entries.clear();
+        fPassCache->Pairs.clear();
+    }
     if (fSubHighlighter) fSubHighlighter->EndParagraphRun();
+}
+
+const std::vector<pStartStopInfo>& TCustomExtHighlighter::PairsOf(std::vector<pStartStopInfo>& Scratch) {
+    TExtStartStopList& list = *fStartStopKeys;
+    std::vector<pStartStopInfo>* out = &Scratch;
+    if (fInRun) {
+        if (!fPassCache) fPassCache = std::make_unique<TPassCache>();
+        out = &fPassCache->Pairs;
+        if (int32_t(out->size()) == list.Count()) return *out;
+    }
+    out->clear();
+    for (int32_t i = 0; i < list.Count(); ++i) out->push_back(list.Items(i));
+    return *out;
 }
 
 // FindStop's and FindStart's part of ListsPassParagraph that depends on the lists and Rec
@@ -1267,6 +1292,7 @@ class TCustomExtHighlighter::TDirectWalk {
           StartRec(*GetStartDynAttrib(Par)),
           Codes(Codes),
           List(*H.fStartStopKeys),
+          Pairs(H.PairsOf(fPairsScratch)),
           Starts(H.StartTables()) {}
 
     // The whole loop; on Yes the highlighter is left as the calls would leave it.
@@ -1337,8 +1363,8 @@ class TCustomExtHighlighter::TDirectWalk {
         const DynInfoRec r = Before(startDyn);
         const int16_t v = r.KeyIndex[0];
         const int32_t k = ksSSEntryOf(v) - SSBase;
-        if (DynToLevel(r) != 0 || v >= 0 || k < 0 || k >= List.Count()) return Unsure;
-        pStartStopInfo e = List.Items(k);
+        if (DynToLevel(r) != 0 || v >= 0 || k < 0 || k >= int32_t(Pairs.size())) return Unsure;
+        pStartStopInfo e = Pairs[size_t(k)];
         if (e->ssOptions.Contains(ssoDelStop)) return Unsure;
         const int32_t stopLen = std::max<int32_t>(0, e->StopLen);
         if (stopLen > 0 && !e->Attributes.Options.Contains(woMatchCase)) return Unsure;
@@ -1372,7 +1398,7 @@ class TCustomExtHighlighter::TDirectWalk {
                 close = Outside(startDyn);
                 if (close.IsActive()) return Unsure;  // an application attribute resumes
             } else {
-                pStartStopInfo he = List.Items(h);
+                pStartStopInfo he = Pairs[size_t(h)];
                 close = r;
                 for (int32_t l = 1; l < 16; ++l) close.KeyIndex[l] = 0;
                 close.KeyIndex[0] = ksSSKeyIndex(SSBase + h);
@@ -1406,8 +1432,8 @@ class TCustomExtHighlighter::TDirectWalk {
     }
     // The pair that goes on after pair K's stop key: same start key, scope and priority.
     int32_t ContinuingPair(int32_t K, const StartStopInfo& E) const {
-        for (int32_t t = K + 1; t < List.Count(); ++t) {
-            pStartStopInfo he = List.Items(t);
+        for (int32_t t = K + 1; t < int32_t(Pairs.size()); ++t) {
+            pStartStopInfo he = Pairs[size_t(t)];
             if (he->Previous == K && he->Scope == E.Scope && he->Priority == E.Priority) return t;
         }
         return -1;
@@ -1460,8 +1486,8 @@ class TCustomExtHighlighter::TDirectWalk {
         const int32_t ctx = DynToContext(Rec);
         const int32_t pr = H.GetPriority(Rec, SSBase);
         const TksCharSet& dels = H.fDelimiters;
-        for (int32_t i = 0; i < List.Count(); ++i) {
-            pStartStopInfo e = List.Items(i);
+        for (int32_t i = 0; i < int32_t(Pairs.size()); ++i) {
+            pStartStopInfo e = Pairs[size_t(i)];
             const int32_t sl = e->StartLen;
             if (sl <= 0) continue;
             if (!H.EntryApplies(e->Scope, e->Priority, ctx, pr, true, Rec.IsActive())) continue;
@@ -1522,6 +1548,8 @@ class TCustomExtHighlighter::TDirectWalk {
     const DynInfoRec& StartRec;
     std::vector<DynInfoRec>& Codes;
     TExtStartStopList& List;
+    std::vector<pStartStopInfo> fPairsScratch;
+    const std::vector<pStartStopInfo>& Pairs;
     const TStartTables& Starts;
     // The closing code the last stop laid (FindStop's fClosedPar and fClosedOffset).
     bool fClosed = false;

@@ -203,7 +203,8 @@ class TCustomExtHighlighter : public TKestoHighlighter {
     String fUpScratch;
     bool LayOccurrence(TKestoMemoBase* Memo, int32_t ParNb, const TOccurrence& Occ,
                        int32_t KeywordBase);
-    bool InnerCodesAllowed(const ParInfo& Par, int32_t From, int32_t To, int32_t Level) const;
+    // From the code index FromIndex (the first after the occurrence's start).
+    bool InnerCodesAllowed(const ParInfo& Par, int32_t FromIndex, int32_t To, int32_t Level) const;
     bool OwnFindStart(TKestoNavigator* Start, TKestoNavigator* Stop, int32_t SSBase);
     bool OwnFindStop(TKestoNavigator* Start, TKestoNavigator* Stop, int32_t SSBase, int32_t Pair);
     void PrepareMatchTables();
@@ -237,6 +238,8 @@ class TCustomExtHighlighter : public TKestoHighlighter {
     void BuildPassSets(const DynInfoRec& Rec, int32_t Len, int32_t SSBase, Char Refuse, TPassSets& S);
     const TPassSets& PassSetsFor(const DynInfoRec& Rec, int32_t Len, int32_t SSBase, Char Refuse,
                                  TPassSets& Scratch);
+    // The pair list's entries (kept through a run, else gathered into Scratch).
+    const std::vector<pStartStopInfo>& PairsOf(std::vector<pStartStopInfo>& Scratch);
     std::unique_ptr<TPassCache> fPassCache;
     bool fInRun = false;
     bool fStartTablesChecked = false;  // in this run
