@@ -527,9 +527,13 @@ void TCustomExtHighlighter::SearchParagraph(ParInfo& Par, int32_t W0, int32_t F,
         }
     }
     // Laid in list order, each keyword's occurrences left to right.
-    if (Out.size() > 1)
-        std::stable_sort(Out.begin(), Out.end(),
-                         [](const TOccurrence& a, const TOccurrence& b) { return a.Key < b.Key; });
+    // A paragraph holds few: an insertion sort keeps them stable without a buffer.
+    for (size_t i = 1; i < Out.size(); ++i) {
+        const TOccurrence x = Out[i];
+        size_t j = i;
+        for (; j > 0 && Out[j - 1].Key > x.Key; --j) Out[j] = Out[j - 1];
+        Out[j] = x;
+    }
 }
 
 // Codes strictly inside From .. To may only be whole keyword occurrences of plain text,
@@ -622,11 +626,13 @@ int32_t TCustomExtHighlighter::LayInWindow(TKestoMemoBase* Memo, int32_t Pn, int
     }
     Occ.clear();
     SearchParagraph(*par, W0, F, W1, SO, upp, Occ);
+    // Room for the occurrences' codes at once, rather than growing per keyword (a paragraph
+    // without an extended record gets one when the first is laid).
+    if (Occ.size() > 1 && par->HasExtra()) ksReserveCodes(*par, 2 * Occ.size());
     int32_t first = INT32_MAX;
     for (size_t i = 0; i < Occ.size(); ++i) {
         const TOccurrence& o = Occ[i];
         if (!LayOccurrence(Memo, Pn, o, KeywordBase)) continue;
-        // Room for the codes of the rest at once, rather than growing per keyword.
         if (first == INT32_MAX && i + 1 < Occ.size())
             ksReserveCodes(*L->getParPointers(Pn), 2 * (Occ.size() - i - 1));
         first = std::min(first, o.Offset);
