@@ -238,6 +238,11 @@ struct TCustomExtHighlighter::TMatchTables {
     // Whole-word keywords made of word characters match whole words only: looked up by word.
     TksWordTable CaseWords, NoCaseWords;
     std::vector<int32_t> Others;  // searched one by one
+    struct TOther {
+        int32_t Len;
+        bool MatchCase, Whole;
+    };
+    std::vector<TOther> OtherInfo;  // per entry of Others
     // Per first character (8-bit class): bit n set when a keyword of length n (n < 32, or
     // bit 31 for longer ones) begins with it.
     std::array<uint32_t, 256> FirstCase{}, FirstNoCase{};
@@ -410,6 +415,7 @@ void TCustomExtHighlighter::PrepareMatchTables() {
         for (Char c : key) word = word && !fDelimiters[ksChar(c)];
         if (!word) {
             t->Others.push_back(i);
+            t->OtherInfo.push_back({e->KeyLen, mc, e->BasicPart.Options.Contains(woWholeWordsOnly)});
             continue;
         }
         (mc ? t->CaseWords : t->NoCaseWords).Add(key, i);
@@ -506,12 +512,12 @@ void TCustomExtHighlighter::SearchParagraph(ParInfo& Par, int32_t W0, int32_t F,
     }
 
     // The rest, one plain search per keyword.
-    for (int32_t k : T.Others) {
-        const TKeyInfoLen* e = fKeywords->KeyInfoLen(k);
-        const int32_t n = e->KeyLen;
-        const bool mc = e->BasicPart.Options.Contains(woMatchCase);
+    for (size_t x = 0; x < T.Others.size(); ++x) {
+        const int32_t k = T.Others[x];
+        const int32_t n = T.OtherInfo[x].Len;
+        const bool mc = T.OtherInfo[x].MatchCase;
         if (!mc && !Up) continue;
-        const bool whole = e->BasicPart.Options.Contains(woWholeWordsOnly);
+        const bool whole = T.OtherInfo[x].Whole;
         const StringView hay(mc ? text + W0 : Up, size_t(W1 - W0));
         const StringView key(T.Keys[size_t(k)]);
         size_t from = size_t(lowFor(n) - W0);

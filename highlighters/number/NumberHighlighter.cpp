@@ -30,12 +30,16 @@ bool HasDigitOrDollar(PCChar T, int32_t N) {
     int32_t o = 0;
 #if defined(__SSE2__)
     const __m128i zero = _mm_set1_epi16(u'0'), nine = _mm_set1_epi16(9), dollar = _mm_set1_epi16(u'$');
-    for (; o + 8 <= N; o += 8) {
-        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(T + o));
+    auto hits = [&](int32_t at) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(T + at));
         // x - '0' <= 9 unsigned: the saturating difference with 9 is 0.
         const __m128i digit = _mm_cmpeq_epi16(_mm_subs_epu16(_mm_sub_epi16(x, zero), nine), _mm_setzero_si128());
-        if (_mm_movemask_epi8(_mm_or_si128(digit, _mm_cmpeq_epi16(x, dollar)))) return true;
-    }
+        return _mm_movemask_epi8(_mm_or_si128(digit, _mm_cmpeq_epi16(x, dollar))) != 0;
+    };
+    for (; o + 8 <= N; o += 8)
+        if (hits(o)) return true;
+    // The rest read as the last eight characters (those before it were looked at already).
+    if (N >= 8) return o < N && hits(N - 8);
 #endif
     for (; o < N; ++o)
         if (IsDigit(T[o]) || T[o] == u'$') return true;
