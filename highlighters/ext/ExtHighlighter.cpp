@@ -250,6 +250,9 @@ struct TCustomExtHighlighter::TMatchTables {
     // words that begin like a keyword of their length end otherwise.
     std::array<uint32_t, 256> LastCase{};
     std::array<uint8_t, 256> Del{};  // the delimiters as bytes
+    // The same for every UTF-16 code unit (those from 255 on as 255), so that the word
+    // walk reads one byte per character without folding it first.
+    std::vector<uint8_t> Del16;
     int32_t MinWord = INT32_MAX, MaxWord = 0;
     bool AnyNoCase = false;
     // Where the keywords that lay something may apply (the scope rule, summarised).
@@ -394,6 +397,8 @@ void TCustomExtHighlighter::PrepareMatchTables() {
     t->Generation = L.Generation();
     t->Dels = fDelimiters;
     for (int c = 0; c < 256; ++c) t->Del[size_t(c)] = fDelimiters[size_t(c)] ? 1 : 0;
+    t->Del16.assign(65536, t->Del[255]);
+    std::copy(t->Del.begin(), t->Del.end(), t->Del16.begin());
     t->Keys.reserve(size_t(n));
     for (int i = 0; i < n; ++i) t->Keys.push_back(L.KeyInfoLen(i)->KeywordTrans);
     for (int i = 0; i < n; ++i) {
@@ -481,17 +486,17 @@ void TCustomExtHighlighter::SearchParagraph(ParInfo& Par, int32_t W0, int32_t F,
 
     // Words.
     if (!T.CaseWords.empty() || !T.NoCaseWords.empty()) {
-        const uint8_t* del = T.Del.data();
+        const uint8_t* del = T.Del16.data();
         int32_t o = W0;
-        if (o > 0 && !del[ksChar(text[o - 1])])
-            while (o < W1 && !del[ksChar(text[o])]) ++o;  // a word begun before the window
+        if (o > 0 && !del[text[o - 1]])
+            while (o < W1 && !del[text[o]]) ++o;  // a word begun before the window
         while (o < W1 && o <= StopOff) {
-            if (del[ksChar(text[o])]) {
+            if (del[text[o]]) {
                 ++o;
                 continue;
             }
             int32_t e = o + 1;
-            while (e < len && !del[ksChar(text[e])]) ++e;
+            while (e < len && !del[text[e]]) ++e;
             const int32_t n = e - o;
             const uint32_t lb = LengthBit(n);
             if (e <= W1 && n >= T.MinWord && n <= T.MaxWord &&
