@@ -10,6 +10,8 @@
 // 'const' by 'constexpr' as one step, then undoes and redoes it; B6 finds every 'const'
 // and B7 replaces them all; B8 runs the regular-expression highlighter with ten patterns
 // over the whole text.
+#include <sys/resource.h>
+
 #include <cstring>
 #include <memory>
 #include <string>
@@ -126,11 +128,16 @@ void HighlightThroughComponent(const std::string& Path) {
     M.SetHighlighter(&H);
     LoadFile(M, Path);
     const int32_t Last = M.ParagraphCount() - 1;
+    rusage before{}, after{};
+    getrusage(RUSAGE_SELF, &before);
     Stopwatch T;
     M.DoDynParse(0, Last, false);
     const double Ms = T.Ms();
+    getrusage(RUSAGE_SELF, &after);
     Figure("cpp_time_ms", Ms, "ms");
     Figure("cpp_mb_per_s", double(FileBytes(Path)) / 1e6 / (Ms / 1000), "MB/s");
+    // Pages first touched while parsing: the records the parse lays.
+    Figure("cpp_minor_faults", double(after.ru_minflt - before.ru_minflt), "faults");
     const TParStates Done = M.IParList()->getParPointers(Last)->ParState;
     if (!Done.Contains(kspSSDone) || !Done.Contains(kspKeywDone))
         Note("library: the last paragraph was not parsed through the C++ highlighter");
