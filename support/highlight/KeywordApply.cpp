@@ -259,7 +259,8 @@ void TksKeywordPass::ApplyToParagraph(int32_t ParNb) {
     // A highlighter that lays a whole paragraph's keywords without navigators does so, when
     // the control's own list lays nothing after it.
     if (TKestoHighlighter* hl = fHost->Highlighter())
-        if (!ksEngineTestSwitches.HighlighterGeneralOnly && (!fMemo->ApplyKeyWords() || !fList || fList->GetCount() == 0) &&
+        if (!ksEngineTestSwitches.HighlighterGeneralOnly &&
+            (!fMemo->ApplyKeyWords() || !fList || fList->GetCount() == 0) &&
             hl->ApplyKeywordsToParagraph(fMemo, ParNb, fList ? fList->GetCount() : 0))
             return;
     if (!fParStart) {
