@@ -143,12 +143,13 @@ bool TNumberHighlighter::ApplyInParagraph(TKestoMemoBase* memo, int32_t parNb, i
     const int32_t len = GetParLength(*par);
     PCChar t = par->ParText;
     if (!fDelByteValid || fDelByteFor != fDelimiters) {
-        for (int c = 0; c < 256; ++c) fDelByte[size_t(c)] = fDelimiters[size_t(c)] ? 1 : 0;
+        fDelByte.assign(65536, fDelimiters[255] ? 1 : 0);
+        for (int c = 0; c < 255; ++c) fDelByte[size_t(c)] = fDelimiters[size_t(c)] ? 1 : 0;
         fDelByteFor = fDelimiters;
         fDelByteValid = true;
     }
     const uint8_t* del = fDelByte.data();
-    auto isDel = [&](int32_t o) { return del[ksChar(t[o])] != 0; };
+    auto isDel = [&](int32_t o) { return del[t[o]] != 0; };
 
     // From the start of the word that touches Start.
     int32_t p = std::max(0, std::min(StartOff, len) - 1);

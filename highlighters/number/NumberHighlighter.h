@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <vector>
 
 #include "highlighters/ext/ExtHighlighter.h"
 
@@ -35,7 +36,8 @@ class TNumberHighlighter : public TCustomExtHighlighter {
 
     bool fCTypeHex = false;
     // The delimiters as bytes, for the word walk; rebuilt when the set changes.
-    std::array<uint8_t, 256> fDelByte{};
+    // Per UTF-16 code unit (those from 255 on as 255), so that the walk need not fold.
+    std::vector<uint8_t> fDelByte;
     TksCharSet fDelByteFor;
     bool fDelByteValid = false;
 };
