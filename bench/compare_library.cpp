@@ -1,7 +1,8 @@
 // The library's side of the side-by-side comparison (bench/harness/compare.py runs it
 // next to the peer programs in bench/peers/ and prints the table). One case per process,
 // so that peak memory belongs to one case:
-//   bench_compare_library B1|B2|B3|B4|B5|B6|B7|B8|B10 INPUT-FILE
+//   bench_compare_library B1|B2|B2C|B2L|B3|B4|B5|B6|B7|B8|B10 INPUT-FILE
+// (B2C: the through-component B2 row alone, for profiling)
 // B1, B3 and B4 go through the control in a shown window with a synchronous repaint, as the
 // peers do; B2 runs the highlighting engine over the store with the control's own lists,
 // then through the C++ highlighter component, and times an edit that opens a comment at
@@ -9,6 +10,8 @@
 // 'const' by 'constexpr' as one step, then undoes and redoes it; B6 finds every 'const'
 // and B7 replaces them all; B8 runs the regular-expression highlighter with ten patterns
 // over the whole text.
+#include <sys/resource.h>
+
 #include <cstring>
 #include <memory>
 #include <string>
@@ -126,11 +129,16 @@ void HighlightThroughComponent(const std::string& Path) {
     M.SetHighlighter(&H);
     LoadFile(M, Path);
     const int32_t Last = M.ParagraphCount() - 1;
+    rusage before{}, after{};
+    getrusage(RUSAGE_SELF, &before);
     Stopwatch T;
     M.DoDynParse(0, Last, false);
     const double Ms = T.Ms();
+    getrusage(RUSAGE_SELF, &after);
     Figure("cpp_time_ms", Ms, "ms");
     Figure("cpp_mb_per_s", double(FileBytes(Path)) / 1e6 / (Ms / 1000), "MB/s");
+    // Pages first touched while parsing: the records the parse lays.
+    Figure("cpp_minor_faults", double(after.ru_minflt - before.ru_minflt), "faults");
     const TParStates Done = M.IParList()->getParPointers(Last)->ParState;
     if (!Done.Contains(kspSSDone) || !Done.Contains(kspKeywDone))
         Note("library: the last paragraph was not parsed through the C++ highlighter");
@@ -462,6 +470,8 @@ int main(int argc, char** argv) {
             HighlightThroughComponent(Path);
             CommentAtTheTop(Path);
         }
+        else if (Case == "B2C")  // the through-component row alone, for profiling
+            HighlightThroughComponent(Path);
         else if (Case == "B2L")
             HighlightLanguage(Path);
         else if (Case == "B3")

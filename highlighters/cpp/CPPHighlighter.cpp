@@ -168,12 +168,8 @@ TCPPHighlighter::TCPPHighlighter(TComponent* AOwner) : TCustomExtHighlighter(AOw
                          0x8000, {});
     p->AddExStartStopKey(u"'", u"'", {woMatchCase}, {kfsItalic}, cppStringContext, 0, 1, 0,
                          0xC0C0C0, 0, {ssoParStop});
-    OnStart = [this](TObject* S, TKestoNavigator* A, TKestoNavigator* B, int32_t K, bool& Accept) {
-        GetStartConfirmation(S, A, B, K, Accept);
-    };
-    OnStop = [this](TObject* S, TKestoNavigator* A, TKestoNavigator* B, int32_t K, bool& Accept) {
-        GetStopConfirmation(S, A, B, K, Accept);
-    };
+    OnStart = TStartHandler{this};
+    OnStop = TStopHandler{this};
 
     auto change = [this](TObject* Sender) { HighlightChange(Sender); };
     fCPPKeywords = NewInfo({fsBold}, -1, -1);
@@ -213,6 +209,12 @@ void TCPPHighlighter::ApplyKeywordsList(TKestoNavigator* Start, TKestoNavigator*
     fNumHilit->ApplyKeywordsList(Start, Stop, KeywordBase + ChainKeywordCount() - 1);
 }
 
+bool TCPPHighlighter::ApplyKeywordsToParagraph(TKestoMemoBase* Memo, int32_t ParNb, int32_t KeywordBase) {
+    if (typeid(*this) != typeid(TCPPHighlighter) || typeid(*fNumHilit) != typeid(TNumberHighlighter)) return false;
+    if (!ListsApplyToParagraph(Memo, ParNb, KeywordBase)) return false;
+    return fNumHilit->ApplyKeywordsToParagraph(Memo, ParNb, KeywordBase + ChainKeywordCount() - 1);
+}
+
 bool TCPPHighlighter::FindStart(TKestoNavigator* Start, TKestoNavigator* Stop, int32_t SSBase) {
     // A directive preceded by blanks only is found even when the edit ended before it.
     if (Start->Context() == 0 && Start->ParNumber() == Stop->ParNumber()) {
@@ -231,11 +233,7 @@ bool TCPPHighlighter::FindStart(TKestoNavigator* Start, TKestoNavigator* Stop, i
     pParInfo par = Start->Par();
     if (GetDynCount(*par) > 0) {
         DynInfoRec& first = par->ParExtra()->DynCodes[0];
-        if (first.IsActive() && first.Context == cppDirectiveContext && DynToLevel(first) >= 0 &&
-            first.KeyIndex[DynToLevel(first)] == ksSSKeyIndex(SSBase + cppDirective) &&
-            first.DynOffset > 0) {
-            first.StartKlen = uint16_t(first.DynOffset + 1);
-            first.DynOffset = 0;
+        if (MoveDirectiveCode(first, SSBase)) {
             TParagraphsList* L = Start->KMemo()->IParList();
             const int32_t pn = Start->ParNumber();
             InvalidateNavs(Start->KMemo()->INavigators(), par->StartOffset, pn);
@@ -248,6 +246,19 @@ bool TCPPHighlighter::FindStart(TKestoNavigator* Start, TKestoNavigator* Stop, i
     return true;
 }
 
+bool TCPPHighlighter::MoveDirectiveCode(DynInfoRec& First, int32_t SSBase) {
+    if (!(First.IsActive() && First.Context == cppDirectiveContext && DynToLevel(First) >= 0 &&
+          First.KeyIndex[DynToLevel(First)] == ksSSKeyIndex(SSBase + cppDirective) && First.DynOffset > 0))
+        return false;
+    First.StartKlen = uint16_t(First.DynOffset + 1);
+    First.DynOffset = 0;
+    return true;
+}
+
+void TCPPHighlighter::AfterDirectStart(std::vector<DynInfoRec>& Codes, int32_t SSBase) const {
+    if (!Codes.empty()) MoveDirectiveCode(Codes[0], SSBase);
+}
+
 // FindStart's own first step moves Stop to a "#" outside any context: such a paragraph
 // takes the general walk.
 bool TCPPHighlighter::PassesParagraph(const DynInfoRec& Rec, PCChar Text, int32_t Len,
@@ -256,18 +267,49 @@ bool TCPPHighlighter::PassesParagraph(const DynInfoRec& Rec, PCChar Text, int32_
     return ListsPassParagraph(Rec, Text, Len, SSBase, DynToContext(Rec) == 0 ? u'#' : Char(0));
 }
 
+bool TCPPHighlighter::ParseParagraph(TKestoMemoBase* Memo, int32_t ParNb, int32_t SSBase,
+                                     std::vector<DynInfoRec>& Codes) {
+    if (typeid(*this) != typeid(TCPPHighlighter)) return false;
+    // FindStart's first step moves Stop to a "#" preceded by blanks only, where the context
+    // at Start is 0: over a whole paragraph that happens only when a pair of context 0 was
+    // set up, and then a paragraph with a "#" takes the general walk.
+    const TExtStartStopList& pairs = *StartStopKeys();
+    Char refuse = 0;
+    for (int32_t i = 0; i < pairs.Count() && refuse == 0; ++i)
+        if (pairs.Items(i)->Attributes.ContextNumber == 0) refuse = u'#';
+    return ListsParseParagraph(Memo, ParNb, SSBase, Codes, refuse);
+}
+
+bool TCPPHighlighter::SectionEventsReadText() const {
+    return (!OnStart || OnStart.target<TStartHandler>()) && (!OnStop || OnStop.target<TStopHandler>());
+}
+
+bool TCPPHighlighter::StartAcceptedByText(const ParInfo& Par, int32_t Offset, int32_t Pair) const {
+    bool accept = true;
+    StartConfirmation(Par.ParText, GetParLength(Par), Offset, Pair, accept);
+    return accept;
+}
+
+bool TCPPHighlighter::StopAcceptedByText(const ParInfo& Par, int32_t StopEnd, int32_t Pair) const {
+    bool accept = true;
+    StopConfirmation(Par.ParText, GetParLength(Par), StopEnd, Pair, accept);
+    return accept;
+}
+
 void TCPPHighlighter::GetStartConfirmation(TObject*, TKestoNavigator* StartKey, TKestoNavigator*,
                                            int32_t KIndex, bool& Accept) {
     pParInfo par = StartKey->Par();
-    PCChar t = par->ParText;
-    const int32_t o = std::min(StartKey->ParOffset(), GetParLength(*par));
+    const int32_t len = GetParLength(*par);
+    StartConfirmation(par->ParText, len, std::min(StartKey->ParOffset(), len), KIndex, Accept);
+}
+
+void TCPPHighlighter::StartConfirmation(PCChar t, int32_t len, int32_t o, int32_t KIndex, bool& Accept) {
     if (KIndex == cppDirective) {
         Accept = std::all_of(t, t + o, IsBlank);
     } else if (KIndex == cppCharacter) {
         // A quote inside a word is a digit separator (1'000, 0x7fff'ffff), unless what
         // precedes it is a literal's prefix (L'a', u8'a'). Only the two characters before
         // and the one after decide, so an edit elsewhere in the word never changes the answer.
-        const int32_t len = GetParLength(*par);
         const bool inWord = o > 0 && o + 1 < len && IsWordChar(t[o - 1]) && IsWordChar(t[o + 1]);
         const Char b = o > 0 ? t[o - 1] : 0;
         const bool prefix =
@@ -281,9 +323,11 @@ void TCPPHighlighter::GetStopConfirmation(TObject*, TKestoNavigator* StartKey,
                                           TKestoNavigator* StopKey, int32_t KIndex, bool& Accept) {
     (void)StartKey;
     pParInfo par = StopKey->Par();
-    PCChar t = par->ParText;
     const int32_t len = GetParLength(*par);
-    const int32_t o = std::min(StopKey->ParOffset(), len);
+    StopConfirmation(par->ParText, len, std::min(StopKey->ParOffset(), len), KIndex, Accept);
+}
+
+void TCPPHighlighter::StopConfirmation(PCChar t, int32_t len, int32_t o, int32_t KIndex, bool& Accept) {
     const bool literal = KIndex == cppString || KIndex == cppCharacter;
     const bool lineBound = literal || KIndex == cppLineComment || KIndex == cppDirective;
     if (o == len && lineBound) {

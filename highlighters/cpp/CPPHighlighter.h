@@ -47,6 +47,9 @@ class TCPPHighlighter : public TCustomExtHighlighter {
     bool FindStart(TKestoNavigator* Start, TKestoNavigator* Stop, int32_t SSBase) override;
     // Answered only for this very class (see TExtHighlighter::PassesParagraph).
     bool PassesParagraph(const DynInfoRec& Rec, PCChar Text, int32_t Len, int32_t SSBase) override;
+    bool ParseParagraph(TKestoMemoBase* Memo, int32_t ParNb, int32_t SSBase,
+                        std::vector<DynInfoRec>& Codes) override;
+    bool ApplyKeywordsToParagraph(TKestoMemoBase* Memo, int32_t ParNb, int32_t KeywordBase) override;
     // Own keywords, the chain after them, and one index for the numbers.
     int32_t ChainKeywordCount() const override;
 
@@ -80,7 +83,36 @@ class TCPPHighlighter : public TCustomExtHighlighter {
     void GetStopConfirmation(TObject* Sender, TKestoNavigator* StartKey, TKestoNavigator* StopKey,
                              int32_t KIndex, bool& Accept);
 
+  protected:
+    // The component's own handlers read only the text: while OnStart and OnStop are those
+    // (or empty), a paragraph may be parsed in one walk.
+    bool SectionEventsReadText() const override;
+    bool StartAcceptedByText(const ParInfo& Par, int32_t Offset, int32_t Pair) const override;
+    bool StopAcceptedByText(const ParInfo& Par, int32_t StopEnd, int32_t Pair) const override;
+    // FindStart's move of a directive's opening code to the paragraph start.
+    void AfterDirectStart(std::vector<DynInfoRec>& Codes, int32_t SSBase) const override;
+
   private:
+    // The handlers the constructor sets, as types of their own so that they are recognised.
+    struct TStartHandler {
+        TCPPHighlighter* H;
+        void operator()(TObject* S, TKestoNavigator* A, TKestoNavigator* B, int32_t K, bool& Accept) const {
+            H->GetStartConfirmation(S, A, B, K, Accept);
+        }
+    };
+    struct TStopHandler {
+        TCPPHighlighter* H;
+        void operator()(TObject* S, TKestoNavigator* A, TKestoNavigator* B, int32_t K, bool& Accept) const {
+            H->GetStopConfirmation(S, A, B, K, Accept);
+        }
+    };
+    // The two answers from the text of a paragraph (T, Len characters): a start key of pair
+    // KIndex at O; a stop of pair KIndex ending at O. Accept keeps its value where they do
+    // not decide.
+    static void StartConfirmation(PCChar T, int32_t Len, int32_t O, int32_t KIndex, bool& Accept);
+    static void StopConfirmation(PCChar T, int32_t Len, int32_t O, int32_t KIndex, bool& Accept);
+    // Moves First, when it opens a directive after the paragraph start, to offset 0.
+    static bool MoveDirectiveCode(DynInfoRec& First, int32_t SSBase);
     void RestyleKeywords();
     void StylePair(int32_t Pair, const THighlightInfo& Info);
     bool KeywordDiffers(int Index) const;

@@ -244,10 +244,21 @@ struct TCustomExtHighlighter::TMatchTables {
     std::array<std::vector<int32_t>, 256> SingleCase, SingleNoCase;
     std::array<uint8_t, 256> Single{};  // 1: some case-keeping one, 2: some case-ignoring one
     bool AnySingle = false;
+    struct TOther {
+        int32_t Len;
+        bool MatchCase, Whole;
+    };
+    std::vector<TOther> OtherInfo;  // per entry of Others
     // Per first character (8-bit class): bit n set when a keyword of length n (n < 32, or
     // bit 31 for longer ones) begins with it.
     std::array<uint32_t, 256> FirstCase{}, FirstNoCase{};
+    // The same per last character, for the whole-word keywords that match case: most
+    // words that begin like a keyword of their length end otherwise.
+    std::array<uint32_t, 256> LastCase{};
     std::array<uint8_t, 256> Del{};  // the delimiters as bytes
+    // The same for every UTF-16 code unit (those from 255 on as 255), so that the word
+    // walk reads one byte per character without folding it first.
+    std::vector<uint8_t> Del16;
     int32_t MinWord = INT32_MAX, MaxWord = 0;
     bool AnyNoCase = false;
     // Where the keywords that lay something may apply (the scope rule, summarised).
@@ -392,6 +403,8 @@ void TCustomExtHighlighter::PrepareMatchTables() {
     t->Generation = L.Generation();
     t->Dels = fDelimiters;
     for (int c = 0; c < 256; ++c) t->Del[size_t(c)] = fDelimiters[size_t(c)] ? 1 : 0;
+    t->Del16.assign(65536, t->Del[255]);
+    std::copy(t->Del.begin(), t->Del.end(), t->Del16.begin());
     t->Keys.reserve(size_t(n));
     for (int i = 0; i < n; ++i) t->Keys.push_back(L.KeyInfoLen(i)->KeywordTrans);
     for (int i = 0; i < n; ++i) {
@@ -420,10 +433,12 @@ void TCustomExtHighlighter::PrepareMatchTables() {
         }
         if (!word) {
             t->Others.push_back(i);
+            t->OtherInfo.push_back({e->KeyLen, mc, e->BasicPart.Options.Contains(woWholeWordsOnly)});
             continue;
         }
         (mc ? t->CaseWords : t->NoCaseWords).Add(key, i);
         (mc ? t->FirstCase : t->FirstNoCase)[ksChar(key[0])] |= LengthBit(int32_t(key.size()));
+        if (mc) t->LastCase[ksChar(key.back())] |= LengthBit(int32_t(key.size()));
         t->MinWord = std::min<int32_t>(t->MinWord, int32_t(key.size()));
         t->MaxWord = std::max<int32_t>(t->MaxWord, int32_t(key.size()));
     }
@@ -440,6 +455,37 @@ bool TCustomExtHighlighter::SomeKeywordApplies(const DynInfoRec& Rec, int32_t Ke
     return ctx != 0 && std::binary_search(T.Scopes.begin(), T.Scopes.end(), ctx);
 }
 
+namespace {
+
+// The first index at or after From where Key (not empty) stands in Hay, or npos; its first
+// character is looked for eight at a time where the machine has SSE2.
+size_t FindKey(StringView Hay, StringView Key, size_t From) {
+    const size_t n = Key.size();
+    if (n == 0 || Hay.size() < n) return StringView::npos;
+    const size_t last = Hay.size() - n;
+    const Char c0 = Key[0];
+    PCChar h = Hay.data();
+    size_t i = From;
+#if defined(__SSE2__)
+    const __m128i v = _mm_set1_epi16(short(c0));
+    for (; i + 8 <= last + 1; i += 8) {
+        unsigned bits = unsigned(_mm_movemask_epi8(
+            _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(h + i)), v)));
+        while (bits != 0) {
+            const unsigned b = unsigned(__builtin_ctz(bits));
+            const size_t at = i + (b >> 1);
+            if (SameChars(h + at + 1, Key.data() + 1, int32_t(n - 1))) return at;
+            bits &= ~(3u << b);
+        }
+    }
+#endif
+    for (; i <= last; ++i)
+        if (h[i] == c0 && SameChars(h + i + 1, Key.data() + 1, int32_t(n - 1))) return i;
+    return StringView::npos;
+}
+
+}  // namespace
+
 // Occurrences of the keywords in the window W0 .. W1 of Par that end at or after F (less
 // the key's length, see the window rule) and start at or before StopOff; Up is the
 // upper-cased window or null.
@@ -453,17 +499,17 @@ void TCustomExtHighlighter::SearchParagraph(ParInfo& Par, int32_t W0, int32_t F,
 
     // Words.
     if (!T.CaseWords.empty() || !T.NoCaseWords.empty()) {
-        const uint8_t* del = T.Del.data();
+        const uint8_t* del = T.Del16.data();
         int32_t o = W0;
-        if (o > 0 && !del[ksChar(text[o - 1])])
-            while (o < W1 && !del[ksChar(text[o])]) ++o;  // a word begun before the window
+        if (o > 0 && !del[text[o - 1]])
+            while (o < W1 && !del[text[o]]) ++o;  // a word begun before the window
         while (o < W1 && o <= StopOff) {
-            if (del[ksChar(text[o])]) {
+            if (del[text[o]]) {
                 ++o;
                 continue;
             }
             int32_t e = o + 1;
-            while (e < len && !del[ksChar(text[e])]) ++e;
+            while (e < len && !del[text[e]]) ++e;
             const int32_t n = e - o;
             const uint32_t lb = LengthBit(n);
             if (e <= W1 && n >= T.MinWord && n <= T.MaxWord &&
@@ -474,7 +520,8 @@ void TCustomExtHighlighter::SearchParagraph(ParInfo& Par, int32_t W0, int32_t F,
                     if (!keys || o < lowFor(n)) return;
                     for (int32_t k : *keys) Out.push_back({k, o});
                 };
-                if (T.FirstCase[ksChar(text[o])] & lb) look(T.CaseWords, text + o);
+                if ((T.FirstCase[ksChar(text[o])] & lb) && (T.LastCase[ksChar(text[e - 1])] & lb))
+                    look(T.CaseWords, text + o);
                 if (Up && (T.FirstNoCase[ksChar(Up[o - W0])] & lb))
                     look(T.NoCaseWords, Up + (o - W0));
             }
@@ -485,17 +532,17 @@ void TCustomExtHighlighter::SearchParagraph(ParInfo& Par, int32_t W0, int32_t F,
     if (T.AnySingle) SearchSingleChars(Par, W0, lowFor(1), W1, StopOff, Up, Out);
 
     // The rest, one plain search per keyword.
-    for (int32_t k : T.Others) {
-        const TKeyInfoLen* e = fKeywords->KeyInfoLen(k);
-        const int32_t n = e->KeyLen;
-        const bool mc = e->BasicPart.Options.Contains(woMatchCase);
+    for (size_t x = 0; x < T.Others.size(); ++x) {
+        const int32_t k = T.Others[x];
+        const int32_t n = T.OtherInfo[x].Len;
+        const bool mc = T.OtherInfo[x].MatchCase;
         if (!mc && !Up) continue;
-        const bool whole = e->BasicPart.Options.Contains(woWholeWordsOnly);
+        const bool whole = T.OtherInfo[x].Whole;
         const StringView hay(mc ? text + W0 : Up, size_t(W1 - W0));
         const StringView key(T.Keys[size_t(k)]);
         size_t from = size_t(lowFor(n) - W0);
         while (from + size_t(n) <= hay.size()) {
-            const size_t at = hay.find(key, from);
+            const size_t at = FindKey(hay, key, from);
             if (at == StringView::npos) break;
             const int32_t s = W0 + int32_t(at);
             if (s > StopOff) break;
@@ -506,9 +553,13 @@ void TCustomExtHighlighter::SearchParagraph(ParInfo& Par, int32_t W0, int32_t F,
         }
     }
     // Laid in list order, each keyword's occurrences left to right.
-    if (Out.size() > 1)
-        std::stable_sort(Out.begin(), Out.end(),
-                         [](const TOccurrence& a, const TOccurrence& b) { return a.Key < b.Key; });
+    // A paragraph holds few: an insertion sort keeps them stable without a buffer.
+    for (size_t i = 1; i < Out.size(); ++i) {
+        const TOccurrence x = Out[i];
+        size_t j = i;
+        for (; j > 0 && Out[j - 1].Key > x.Key; --j) Out[j] = Out[j - 1];
+        Out[j] = x;
+    }
 }
 
 // The one-character keywords at W0 .. W1 - 1 from Low on, up to StopOff: the occurrences the
@@ -540,11 +591,11 @@ void TCustomExtHighlighter::SearchSingleChars(ParInfo& Par, int32_t W0, int32_t 
 
 // Codes strictly inside From .. To may only be whole keyword occurrences of plain text,
 // which the new occurrence swallows.
-bool TCustomExtHighlighter::InnerCodesAllowed(const ParInfo& Par, int32_t From, int32_t To,
+bool TCustomExtHighlighter::InnerCodesAllowed(const ParInfo& Par, int32_t FromIndex, int32_t To,
                                               int32_t Level) const {
     const int32_t cnt = GetDynCount(Par);
     bool open = false;
-    for (int32_t j = ksFirstCodeAfter(Par, From); j < cnt && CodeAt(Par, j).DynOffset < To; ++j) {
+    for (int32_t j = FromIndex; j < cnt && CodeAt(Par, j).DynOffset < To; ++j) {
         const DynInfoRec& r = CodeAt(Par, j);
         if (ksIsProtectedCode(Par, j)) return false;
         const int32_t lv = DynToLevel(r);
@@ -580,10 +631,15 @@ bool TCustomExtHighlighter::LayKeyword(TKestoMemoBase* Memo, int32_t ParNb, int3
     if (!EntryApplies(info->Scope, info->Priority, DynToContext(in), GetPriority(in, KeywordBase),
                       false, in.IsActive()))
         return false;
-    if (!InnerCodesAllowed(*par, s, e, lvl)) return false;
+    if (!InnerCodesAllowed(*par, a, e, lvl)) return false;
     if (!PositionAllowed(*par, s, info->BasicPart.Options)) return false;
     // Laying keeps only the last of several codes at the end: never drop an application's.
-    const int32_t e0 = ksFirstCodeAtOrAfter(*par, e), e1 = ksFirstCodeAfter(*par, e);
+    // (The codes at the end lie at or after a, codes being in offset order.)
+    const int32_t cnt = GetDynCount(*par);
+    int32_t e0 = a;
+    while (e0 < cnt && CodeAt(*par, e0).DynOffset < e) ++e0;
+    int32_t e1 = e0;
+    while (e1 < cnt && CodeAt(*par, e1).DynOffset <= e) ++e1;
     if (e1 - e0 > 1)
         for (int32_t k = e0; k < e1; ++k)
             if (ksIsProtectedCode(*par, k)) return false;
@@ -607,6 +663,40 @@ bool TCustomExtHighlighter::LayKeyword(TKestoMemoBase* Memo, int32_t ParNb, int3
     return true;
 }
 
+// Searches and lays the keywords of the window W0 .. W1 of paragraph Pn (F and SO as in
+// SearchParagraph). Returns the offset of the first occurrence laid (INT32_MAX for none) and,
+// unless Farthest is negative (not wanted), widens it to the end of the last one.
+int32_t TCustomExtHighlighter::LayInWindow(TKestoMemoBase* Memo, int32_t Pn, int32_t W0, int32_t F,
+                                           int32_t W1, int32_t SO, int32_t KeywordBase,
+                                           std::vector<TOccurrence>& Occ, int32_t& Farthest) {
+    TParagraphsList* L = Memo->IParList();
+    pParInfo par = L->getParPointers(Pn);
+    // A paragraph without codes inside a zone no keyword may enter has nothing to lay.
+    if (GetDynCount(*par) == 0 && !SomeKeywordApplies(*GetStartDynAttrib(*par), KeywordBase))
+        return INT32_MAX;
+    // The control's upper-case text serves the search only, which asks nothing else of it.
+    const PCChar upp = fTables->AnyNoCase ? kssHighlightHost(Memo)->GetUpText(par, Pn, W0, W1 - W0) : nullptr;
+    Occ.clear();
+    SearchParagraph(*par, W0, F, W1, SO, upp, Occ);
+    // Room for the occurrences' codes at once, rather than growing per keyword (a paragraph
+    // without an extended record gets one when the first is laid).
+    if (Occ.size() > 1 && par->HasExtra()) ksReserveCodes(*par, 2 * Occ.size());
+    int32_t first = INT32_MAX;
+    for (size_t i = 0; i < Occ.size(); ++i) {
+        const TOccurrence& o = Occ[i];
+        if (!LayOccurrence(Memo, Pn, o, KeywordBase)) continue;
+        if (first == INT32_MAX && i + 1 < Occ.size())
+            ksReserveCodes(*L->getParPointers(Pn), 2 * (Occ.size() - i - 1));
+        first = std::min(first, o.Offset);
+        if (Farthest >= 0) Farthest = std::max(Farthest, o.Offset + fKeywords->KeyInfoLen(o.Key)->KeyLen);
+    }
+    if (first != INT32_MAX) {
+        par = L->getParPointers(Pn);
+        InvalidateNavs(Memo->INavigators(), par->StartOffset + first, Pn);
+    }
+    return first;
+}
+
 void TCustomExtHighlighter::ApplyKeywordsList(TKestoNavigator* Start, TKestoNavigator* Stop,
                                               int32_t KeywordBase) {
     TksHandlerGuard guard(this);
@@ -623,35 +713,16 @@ void TCustomExtHighlighter::ApplyKeywordsList(TKestoNavigator* Start, TKestoNavi
         const int32_t lk = fKeywords->LongestKeyword();
         // The list of the last call is reused (a nested call finds it taken and makes its own).
         std::vector<TOccurrence> occ = std::move(fOccurrences);
-        int32_t farthest = -1;
         for (int32_t pn = p0; pn <= p1; ++pn) {
-            pParInfo par = L->getParPointers(pn);
-            const int32_t len = GetParLength(*par);
+            const int32_t len = GetParLength(*L->getParPointers(pn));
             const int32_t W0 = pn == p0 ? std::max(0, startOff - lk - 1) : 0;
             const int32_t F = pn == p0 ? startOff : 0;
             const int32_t W1 = pn == p1 ? std::min(len, stopOff + lk) : len;
             const int32_t SO = pn == p1 ? stopOff : len;
             if (W1 <= W0) continue;
-            // A paragraph without codes inside a zone no keyword may enter has nothing to lay.
-            if (GetDynCount(*par) == 0 &&
-                !SomeKeywordApplies(*GetStartDynAttrib(*par), KeywordBase))
-                continue;
-            // The control's upper-case text serves the search only, which asks nothing else of it.
-            const PCChar upp =
-                fTables->AnyNoCase ? kssHighlightHost(memo)->GetUpText(par, pn, W0, W1 - W0) : nullptr;
-            occ.clear();
-            SearchParagraph(*par, W0, F, W1, SO, upp, occ);
-            int32_t first = INT32_MAX;
-            for (const TOccurrence& o : occ)
-                if (LayOccurrence(memo, pn, o, KeywordBase)) {
-                    first = std::min(first, o.Offset);
-                    if (pn == p1)
-                        farthest =
-                            std::max(farthest, o.Offset + fKeywords->KeyInfoLen(o.Key)->KeyLen);
-                }
-            if (first == INT32_MAX) continue;
-            par = L->getParPointers(pn);
-            InvalidateNavs(memo->INavigators(), par->StartOffset + first, pn);
+            int32_t farthest = pn == p1 ? 0 : -1;
+            if (LayInWindow(memo, pn, W0, F, W1, SO, KeywordBase, occ, farthest) == INT32_MAX) continue;
+            pParInfo par = L->getParPointers(pn);
             // The caller's navigators index codes of this paragraph: place them again.
             if (pn == p1 && OffsetIn(Stop, *par) < farthest)
                 Stop->SetPos(par->StartOffset + farthest);
@@ -665,6 +736,28 @@ void TCustomExtHighlighter::ApplyKeywordsList(TKestoNavigator* Start, TKestoNavi
     }
     if (fSubHighlighter)
         fSubHighlighter->ApplyKeywordsList(Start, Stop, KeywordBase + fKeywords->GetCount());
+}
+
+bool TCustomExtHighlighter::ListsApplyToParagraph(TKestoMemoBase* Memo, int32_t ParNb,
+                                                  int32_t KeywordBase) {
+    if (fSubHighlighter) return false;
+    TksHandlerGuard guard(this);
+    if (!fActive || fKeywords->GetCount() == 0) return true;
+    const int32_t len = GetParLength(*Memo->IParList()->getParPointers(ParNb));
+    if (len <= 0) return true;
+    std::optional<TksNavBinding> bind;
+    if (OnKeyword) bind.emplace(std::initializer_list<TKestoNavigator*>{fNav1, fNav2}, Memo);
+    PrepareMatchTables();
+    int32_t farthest = -1;
+    // The list of the last call is reused (a nested call finds it taken and makes its own).
+    std::vector<TOccurrence> occ = std::move(fOccurrences);
+    LayInWindow(Memo, ParNb, 0, 0, len, len, KeywordBase, occ, farthest);
+    fOccurrences = std::move(occ);
+    return true;
+}
+
+bool TExtHighlighter::ApplyKeywordsToParagraph(TKestoMemoBase* Memo, int32_t ParNb, int32_t KeywordBase) {
+    return typeid(*this) == typeid(TExtHighlighter) && ListsApplyToParagraph(Memo, ParNb, KeywordBase);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -695,6 +788,8 @@ struct TCustomExtHighlighter::TStartTables {
 };
 
 const TCustomExtHighlighter::TStartTables& TCustomExtHighlighter::StartTables() {
+    if (fInRun && fStartTablesChecked) return *fStartTables;
+    fStartTablesChecked = fInRun;
     TExtStartStopList& list = *fStartStopKeys;
     const int32_t n = list.Count();
     auto keyOf = [&](int32_t i) -> uint32_t {
@@ -1097,44 +1192,99 @@ static bool CaseFreeKey(PCChar Key, int32_t Len) {
     return true;
 }
 
-// Follows FindStop and then FindStart as the section parse calls them from the
-// paragraph's start with Stop at its end, answering false at every turn where they could
-// lay a code or ask an event, and resetting what they reset on the way. Refuse, when not
-// 0, is one more character whose presence sends the paragraph the general way.
-bool TCustomExtHighlighter::ListsPassParagraph(const DynInfoRec& Rec, PCChar Text, int32_t Len,
-                                               int32_t SSBase, Char Refuse) {
-    if (IsAppAttribute(Rec)) return false;
+// What ListsPassParagraph reads from the lists for a paragraph that starts under a given
+// record: the first characters of the starts that may open there, those and the first
+// character of the section's stop key, or that the lists alone send the paragraph the
+// general way.
+struct TCustomExtHighlighter::TPassSets {
+    bool Refused = false;
+    bool ResetClosed = false;
+    bool Deepest = false;
+    TksCharHits Starts, All;
+    PCChar StopKey = nullptr;
+    int32_t StopLen = 0;
+};
+
+// Within a paragraph run the sets are kept per kind of start record (the lists cannot
+// change there); each entry is for paragraphs at least as long as every key.
+struct TCustomExtHighlighter::TPassCache {
+    struct Entry {
+        uint8_t Style;
+        int8_t Level;
+        int16_t Key;
+        int32_t Context;
+        int32_t SSBase;
+        Char Refuse;
+        TPassSets Sets;
+    };
+    std::vector<Entry> Entries;
+    std::vector<pStartStopInfo> Pairs;  // the pair list's entries, gathered once per run
+};
+
+void TCustomExtHighlighter::BeginParagraphRun() {
+    fInRun = true;
+    fStartTablesChecked = false;
+    if (fPassCache) {
+        fPassCache->Entries.clear();
+        fPassCache->Pairs.clear();
+    }
+    if (fSubHighlighter) fSubHighlighter->BeginParagraphRun();
+}
+
+void TCustomExtHighlighter::EndParagraphRun() {
+    fInRun = false;
+    fStartTablesChecked = false;
+    if (fPassCache) {
+        fPassCache->Entries.clear();
+        fPassCache->Pairs.clear();
+    }
+    if (fSubHighlighter) fSubHighlighter->EndParagraphRun();
+}
+
+const std::vector<pStartStopInfo>& TCustomExtHighlighter::PairsOf(std::vector<pStartStopInfo>& Scratch) {
+    TExtStartStopList& list = *fStartStopKeys;
+    std::vector<pStartStopInfo>* out = &Scratch;
+    if (fInRun) {
+        if (!fPassCache) fPassCache = std::make_unique<TPassCache>();
+        out = &fPassCache->Pairs;
+        if (int32_t(out->size()) == list.Count()) return *out;
+    }
+    out->clear();
+    for (int32_t i = 0; i < list.Count(); ++i) out->push_back(list.Items(i));
+    return *out;
+}
+
+// FindStop's and FindStart's part of ListsPassParagraph that depends on the lists and Rec
+// only (and on Len, for keys longer than the paragraph).
+void TCustomExtHighlighter::BuildPassSets(const DynInfoRec& Rec, int32_t Len, int32_t SSBase,
+                                          Char Refuse, TPassSets& S) {
     TExtStartStopList& list = *fStartStopKeys;
     const int32_t c = DynToLevel(Rec);
-    TksCharHits starts, all;  // first characters of the starts that may open; those and the stop's
-    PCChar stopKey = nullptr;
-    int32_t stopLen = 0;
+    S.Refused = true;
     if (Refuse != 0) {
-        starts.Add(Refuse);
-        all.Add(Refuse);
+        S.Starts.Add(Refuse);
+        S.All.Add(Refuse);
     }
     // FindStop: called only inside a section.
     if (c >= 0) {
-        fClosedPar = nullptr;
         const int16_t v = Rec.KeyIndex[std::min(c, 15)];
         const int32_t k = ksSSEntryOf(v) - SSBase;
         if (k >= 0) {
-            if (!fActive || v >= 0 || k >= list.Count()) return false;
+            if (!fActive || v >= 0 || k >= list.Count()) return;
             if (!list.DelChecked()) kssCheckDelimiters(&list, fDelimiters);
             pStartStopInfo e = list.Items(k);
-            if (e->ssOptions.Contains(ssoDelStop) || e->ssOptions.Contains(ssoParStop)) return false;
+            if (e->ssOptions.Contains(ssoDelStop) || e->ssOptions.Contains(ssoParStop)) return;
             const int32_t sl = std::max<int32_t>(0, e->StopLen);
             if (sl > 0 && sl <= Len) {
-                if (!e->Attributes.Options.Contains(woMatchCase) && !CaseFreeKey(e->StopKey.get(), sl)) return false;
-                stopKey = e->StopKey.get();
-                stopLen = sl;
+                if (!e->Attributes.Options.Contains(woMatchCase) && !CaseFreeKey(e->StopKey.get(), sl)) return;
+                S.StopKey = e->StopKey.get();
+                S.StopLen = sl;
             }
         }
     }
     // FindStart, which opens nothing at the deepest level and does not ask further.
-    const bool deepest = c >= ksMaxDynLevel;
-    bool resetClosed = false;
-    if (!deepest && fActive && list.Count() > 0) {
+    S.Deepest = c >= ksMaxDynLevel;
+    if (!S.Deepest && fActive && list.Count() > 0) {
         if (!list.DelChecked()) kssCheckDelimiters(&list, fDelimiters);
         if (Len > 0) {
             const int32_t ctx = DynToContext(Rec);
@@ -1144,25 +1294,381 @@ bool TCustomExtHighlighter::ListsPassParagraph(const DynInfoRec& Rec, PCChar Tex
                 if (e->StartLen <= 0 || e->StartLen > Len) continue;
                 if (!EntryApplies(e->Scope, e->Priority, ctx, pr, true, Rec.IsActive())) continue;
                 if (!e->Attributes.Options.Contains(woMatchCase) && !CaseFreeKey(e->StartKey.get(), e->StartLen))
-                    return false;
-                if (!starts.Add(e->StartKey[0]) || !all.Add(e->StartKey[0])) return false;
+                    return;
+                if (!S.Starts.Add(e->StartKey[0]) || !S.All.Add(e->StartKey[0])) return;
             }
-            resetClosed = true;
+            S.ResetClosed = true;
         }
     }
-    if (stopKey && !all.Add(stopKey[0])) return false;
-    for (int32_t o = all.Next(Text, 0, Len); o < Len; o = all.Next(Text, o + 1, Len)) {
-        if (starts.Has(Text[o])) return false;
-        if (stopKey && o + stopLen <= Len && SameChars(Text + o, stopKey, stopLen)) return false;
+    if (S.StopKey && !S.All.Add(S.StopKey[0])) return;
+    S.Refused = false;
+}
+
+const TCustomExtHighlighter::TPassSets& TCustomExtHighlighter::PassSetsFor(const DynInfoRec& Rec,
+                                                                           int32_t Len, int32_t SSBase,
+                                                                           Char Refuse, TPassSets& Scratch) {
+    TExtStartStopList& list = *fStartStopKeys;
+    const bool keep = fInRun && Len > 0 && Len >= list.LongestStartKey() && Len >= list.LongestStopKey();
+    if (!keep) {
+        BuildPassSets(Rec, Len, SSBase, Refuse, Scratch);
+        return Scratch;
     }
-    if (resetClosed) fClosedPar = nullptr;
-    return deepest || !fSubHighlighter ||
-           fSubHighlighter->PassesParagraph(Rec, Text, Len, SSBase + list.Count());
+    if (!fPassCache) fPassCache = std::make_unique<TPassCache>();
+    const int32_t c = DynToLevel(Rec);
+    const uint8_t style = uint8_t(Rec.DynStyle & ksDynLevelRecord);
+    const int8_t level = Rec.IsActive() ? Rec.Level : int8_t(-1);
+    const int16_t key = c >= 0 ? Rec.KeyIndex[std::min(c, 15)] : int16_t(0);
+    const int32_t ctx = DynToContext(Rec);
+    for (const TPassCache::Entry& e : fPassCache->Entries)
+        if (e.Style == style && e.Level == level && e.Key == key && e.Context == ctx && e.SSBase == SSBase &&
+            e.Refuse == Refuse)
+            return e.Sets;
+    TPassCache::Entry e{style, level, key, ctx, SSBase, Refuse, {}};
+    BuildPassSets(Rec, Len, SSBase, Refuse, e.Sets);
+    fPassCache->Entries.push_back(e);
+    return fPassCache->Entries.back().Sets;
+}
+
+// Follows FindStop and then FindStart as the section parse calls them from the
+// paragraph's start with Stop at its end, answering false at every turn where they could
+// lay a code or ask an event, and resetting what they reset on the way. Refuse, when not
+// 0, is one more character whose presence sends the paragraph the general way.
+bool TCustomExtHighlighter::ListsPassParagraph(const DynInfoRec& Rec, PCChar Text, int32_t Len,
+                                               int32_t SSBase, Char Refuse) {
+    if (IsAppAttribute(Rec)) return false;
+    if (DynToLevel(Rec) >= 0) fClosedPar = nullptr;  // FindStop's first step
+    TPassSets scratch;
+    const TPassSets& S = PassSetsFor(Rec, Len, SSBase, Refuse, scratch);
+    if (S.Refused) return false;
+    for (int32_t o = S.All.Next(Text, 0, Len); o < Len; o = S.All.Next(Text, o + 1, Len)) {
+        if (S.Starts.Has(Text[o])) return false;
+        if (S.StopKey && o + S.StopLen <= Len && SameChars(Text + o, S.StopKey, S.StopLen)) return false;
+    }
+    if (S.ResetClosed) fClosedPar = nullptr;
+    return S.Deepest || !fSubHighlighter ||
+           fSubHighlighter->PassesParagraph(Rec, Text, Len, SSBase + fStartStopKeys->Count());
 }
 
 bool TExtHighlighter::PassesParagraph(const DynInfoRec& Rec, PCChar Text, int32_t Len,
                                       int32_t SSBase) {
     return typeid(*this) == typeid(TExtHighlighter) && ListsPassParagraph(Rec, Text, Len, SSBase);
+}
+
+bool TExtHighlighter::ParseParagraph(TKestoMemoBase* Memo, int32_t ParNb, int32_t SSBase,
+                                     std::vector<DynInfoRec>& Codes) {
+    return typeid(*this) == typeid(TExtHighlighter) && ListsParseParagraph(Memo, ParNb, SSBase, Codes);
+}
+
+// ---------------------------------------------------------------------------------------
+// Paragraphs parsed in one walk
+
+bool TCustomExtHighlighter::StartAcceptedByText(const ParInfo&, int32_t, int32_t) const { return true; }
+
+bool TCustomExtHighlighter::StopAcceptedByText(const ParInfo&, int32_t, int32_t) const { return true; }
+
+// The section parse's loop over one paragraph without codes, with FindStop and FindStart as
+// this class makes them, replayed on a local list of codes: every position, window and code
+// index is the one the navigators would hold. Each step answers Yes (laid), No (nothing
+// found) or Unsure (a case outside this walk: the general one runs instead).
+class TCustomExtHighlighter::TDirectWalk {
+  public:
+    enum TAnswer { No, Yes, Unsure };
+
+    TDirectWalk(TCustomExtHighlighter& H, TKestoMemoBase* Memo, int32_t ParNb, int32_t SSBase,
+                std::vector<DynInfoRec>& Codes)
+        : H(H),
+          L(Memo->IParList()),
+          ParNb(ParNb),
+          Par(*L->ParAt(ParNb)),
+          Len(GetParLength(Par)),
+          Text(Par.ParText),
+          SSBase(SSBase),
+          StartRec(*GetStartDynAttrib(Par)),
+          Codes(Codes),
+          List(*H.fStartStopKeys),
+          Pairs(H.PairsOf(fPairsScratch)),
+          Starts(H.StartTables()) {}
+
+    // The whole loop; on Yes the highlighter is left as the calls would leave it.
+    bool Run() {
+        int32_t pos = 0;
+        int stall = 0;
+        bool found;
+        do {
+            found = false;
+            const int32_t aDyn = FirstAfter(pos);
+            if (IsAppAttribute(Before(aDyn)) || aDyn < Size()) return false;
+            int32_t cOff = Len, cDyn = Size();
+            if (DynToLevel(Before(aDyn)) >= 0) {
+                const TAnswer a = Stop(pos, cOff, cDyn);
+                if (a == Unsure) return false;
+                found = a == Yes;
+            }
+            const TAnswer b = Start(pos, cOff, cDyn);
+            if (b == Unsure) return false;
+            if (b == Yes) H.AfterDirectStart(Codes, SSBase);
+            found = found || b == Yes;
+            const int32_t aPos = pos;
+            pos = cOff;
+            // A find that does not move on holds the loop only so long.
+            if (found && pos <= aPos) {
+                if (++stall > 2) break;
+            } else {
+                stall = 0;
+            }
+        } while (pos < Len || found);
+        if (fTouched) {
+            H.fClosedPar = fClosed ? &Par : nullptr;
+            if (fClosed) H.fClosedOffset = fClosedOffset;
+        }
+        return true;
+    }
+
+  private:
+    int32_t Size() const { return int32_t(Codes.size()); }
+    // The codes at or before Off / before Off.
+    int32_t FirstAfter(int32_t Off) const {
+        int32_t j = Size();
+        while (j > 0 && Codes[size_t(j - 1)].DynOffset > Off) --j;
+        return j;
+    }
+    int32_t FirstAtOrAfter(int32_t Off) const {
+        int32_t j = Size();
+        while (j > 0 && Codes[size_t(j - 1)].DynOffset >= Off) --j;
+        return j;
+    }
+    const DynInfoRec& Before(int32_t Index) const {
+        return Index > 0 ? Codes[size_t(Index - 1)] : StartRec;
+    }
+    // The record outside a level-0 section walking back from code Index.
+    DynInfoRec Outside(int32_t Index) const {
+        for (int32_t j = Index;; --j) {
+            const DynInfoRec& rec = Before(j);
+            if (DynToLevel(rec) <= -1 || (j == 0 && ParNb == 0)) return rec;
+            if (j == 0) return ksOutsideRecord(L, ParNb - 1, GetDynCount(*L->ParAt(ParNb - 1)), 0);
+        }
+    }
+
+    // FindStop from offset SOff (right of every code), Stop at the paragraph end.
+    TAnswer Stop(int32_t SOff, int32_t& COff, int32_t& CDyn) {
+        fClosed = false;
+        fTouched = true;
+        const int32_t startDyn = Size();
+        const DynInfoRec r = Before(startDyn);
+        const int16_t v = r.KeyIndex[0];
+        const int32_t k = ksSSEntryOf(v) - SSBase;
+        if (DynToLevel(r) != 0 || v >= 0 || k < 0 || k >= int32_t(Pairs.size())) return Unsure;
+        pStartStopInfo e = Pairs[size_t(k)];
+        if (e->ssOptions.Contains(ssoDelStop)) return Unsure;
+        const int32_t stopLen = std::max<int32_t>(0, e->StopLen);
+        if (stopLen > 0 && !e->Attributes.Options.Contains(woMatchCase)) return Unsure;
+        int32_t qmin = std::max(0, SOff - stopLen);
+        if (startDyn > 0) {
+            const DynInfoRec& before = Before(startDyn - 1);
+            const bool sameSection = DynToLevel(before) > 0 && before.KeyIndex[0] == v;
+            const int32_t last = Codes[size_t(startDyn - 1)].DynOffset;
+            if (!sameSection) qmin = std::max(qmin, last + e->StartLen - (e->StopLeftCheck ? 1 : 0));
+            qmin = std::max(qmin, last);
+        }
+        const int32_t qmax = std::min(Len, Len - stopLen);
+        for (int32_t from = qmin;;) {
+            const int32_t q = stopLen > 0 && from <= qmax ? FindStopKey(*e, from, qmax) : -1;
+            const int32_t stopAt = q >= 0 ? q + stopLen : Len;
+            if (q < 0 && !e->ssOptions.Contains(ssoParStop)) return No;
+            if (H.OnStop && !H.StopAcceptedByText(Par, stopAt, k)) {
+                if (q < 0) return No;
+                from = q + 1;
+                continue;
+            }
+            if (FirstAfter(stopAt) > startDyn) return Unsure;  // codes under the stop key
+            const uint16_t stopKLen = uint16_t(stopLen + (e->StopLeftCheck ? 1 : 0));
+            if (startDyn > 0)
+                Codes[size_t(startDyn - 1)].StopKLen = stopKLen;
+            else if (DynInfoRec* b = ksCodeBefore(L, ParNb, 0))
+                b->StopKLen = stopKLen;
+            const int32_t h = q >= 0 ? ContinuingPair(k, *e) : -1;
+            DynInfoRec close;
+            if (h < 0) {
+                close = Outside(startDyn);
+                if (close.IsActive()) return Unsure;  // an application attribute resumes
+            } else {
+                pStartStopInfo he = Pairs[size_t(h)];
+                close = r;
+                for (int32_t l = 1; l < 16; ++l) close.KeyIndex[l] = 0;
+                close.KeyIndex[0] = ksSSKeyIndex(SSBase + h);
+                ksSetLevelRecord(close, he->Attributes, close.Level);
+                close.CollpsLevel = r.CollpsLevel;
+                close.CollpsState = r.CollpsState;
+                close.StopKLen = uint16_t(std::max<int32_t>(0, he->StopLen));
+            }
+            close.StartKlen = 0;
+            close.DynOffset = stopAt;
+            const int32_t at = std::max(FirstAtOrAfter(stopAt), startDyn);
+            Codes.insert(Codes.begin() + at, close);
+            COff = stopAt;
+            CDyn = at + 1;
+            fClosed = true;
+            fClosedOffset = stopAt;
+            return Yes;
+        }
+    }
+    int32_t FindStopKey(const StartStopInfo& E, int32_t From, int32_t To) const {
+        const int32_t n = E.StopLen;
+        PCChar key = E.StopKey.get();
+        const TksCharSet& dels = H.fDelimiters;
+        for (int32_t t = From; t <= To; ++t) {
+            if (Text[t] != key[0] || !SameChars(Text + t, key, n)) continue;
+            if (E.StopLeftCheck && t > 0 && !dels[ksChar(Text[t - 1])]) continue;
+            if (E.StopRightCheck && t + n < Len && !dels[ksChar(Text[t + n])]) continue;
+            return t;
+        }
+        return -1;
+    }
+    // The pair that goes on after pair K's stop key: same start key, scope and priority.
+    int32_t ContinuingPair(int32_t K, const StartStopInfo& E) const {
+        for (int32_t t = K + 1; t < int32_t(Pairs.size()); ++t) {
+            pStartStopInfo he = Pairs[size_t(t)];
+            if (he->Previous == K && he->Scope == E.Scope && he->Priority == E.Priority) return t;
+        }
+        return -1;
+    }
+
+    // FindStart from offset SOff with Stop at EOff (CDyn codes left of it).
+    TAnswer Start(int32_t SOff, int32_t& EOff, int32_t& CDyn) {
+        const int32_t ls = List.LongestStartKey();
+        const int32_t w = SOff - std::min(SOff, ls + 1);
+        const int32_t winEnd = EOff + std::min(Len - EOff, ls + 1);
+        if (winEnd <= w) return No;
+        const int32_t lastAtStart = FirstAfter(SOff) - 1;
+        int32_t closedAt = -1;
+        if (fClosed && EOff == fClosedOffset) {
+            const int32_t k = CDyn - 1;
+            if (k >= 0 && k < Size() && Codes[size_t(k)].DynOffset == fClosedOffset) closedAt = k;
+        }
+        fClosed = false;
+        fTouched = true;
+        int32_t j = FirstAfter(w);
+        const int32_t lastCand = std::min(EOff, Len - 1);
+        auto nextCode = [&] { return j < Size() ? Codes[size_t(j)].DynOffset : INT32_MAX; };
+        int32_t nextOff = nextCode();
+        for (int32_t o = w; o <= lastCand; ++o) {
+            if (o >= nextOff) {
+                while (j < Size() && Codes[size_t(j)].DynOffset <= o) ++j;
+                nextOff = nextCode();
+            }
+            const int32_t runEnd = std::min(lastCand + 1, nextOff);
+            if (Starts.Exact.Usable()) {
+                o = Starts.Exact.Next(Text, o, runEnd);
+            } else {
+                while (o < runEnd && !Starts.First[ksChar(Text[o])]) ++o;
+            }
+            if (o >= runEnd) {
+                o = runEnd - 1;
+                continue;
+            }
+            const DynInfoRec rec = Before(j);
+            const TAnswer a = StartAt(o, rec, SOff, winEnd, lastAtStart, closedAt, EOff, CDyn);
+            if (a != No) return a;
+        }
+        return No;
+    }
+    // The pairs tried at candidate O under Rec.
+    TAnswer StartAt(int32_t O, const DynInfoRec& Rec, int32_t SOff, int32_t WinEnd, int32_t LastAtStart,
+                    int32_t ClosedAt, int32_t& EOff, int32_t& CDyn) {
+        const int32_t c = DynToLevel(Rec);
+        if (c >= ksMaxDynLevel) return No;
+        const int32_t ctx = DynToContext(Rec);
+        const int32_t pr = H.GetPriority(Rec, SSBase);
+        const TksCharSet& dels = H.fDelimiters;
+        for (int32_t i = 0; i < int32_t(Pairs.size()); ++i) {
+            pStartStopInfo e = Pairs[size_t(i)];
+            const int32_t sl = e->StartLen;
+            if (sl <= 0) continue;
+            if (!H.EntryApplies(e->Scope, e->Priority, ctx, pr, true, Rec.IsActive())) continue;
+            const int32_t rc = e->StartRightCheck ? 1 : 0;
+            if (O + sl + rc <= SOff || O + sl > WinEnd) continue;
+            if (!e->Attributes.Options.Contains(woMatchCase)) return Unsure;
+            PCChar key = e->StartKey.get();
+            if (Text[O] != key[0] || !SameChars(Text + O, key, sl)) continue;
+            if (e->StartLeftCheck && O > 0 && !dels[ksChar(Text[O - 1])]) continue;
+            if (e->StartRightCheck && O + sl < Len && !dels[ksChar(Text[O + sl])]) continue;
+            if (c >= 0) return Unsure;  // a section that may open inside another
+            if (ctx != 0 && LastAtStart >= 0 && Codes[size_t(LastAtStart)].DynOffset >= O &&
+                DynToLevel(Codes[size_t(LastAtStart)]) >= DynToLevel(Before(LastAtStart)))
+                continue;
+            if (!H.PositionAllowed(Par, O, e->Attributes.Options)) continue;
+            if (H.OnStart && !H.StartAcceptedByText(Par, O, i)) continue;
+            Open(O, Rec, *e, i, ClosedAt);
+            EOff = O + sl;
+            CDyn = FirstAfter(O + sl);
+            return Yes;
+        }
+        return No;
+    }
+    // Opens pair I at O over the record Rec outside any level.
+    void Open(int32_t O, const DynInfoRec& Rec, const StartStopInfo& E, int32_t I, int32_t ClosedAt) {
+        const int32_t sl = E.StartLen;
+        // A section closed just before by a stop key at the range's end now lies inside it.
+        int32_t removeTo = FirstAfter(O + sl);
+        if (ClosedAt >= 0) removeTo = std::max(removeTo, std::min(ClosedAt + 1, Size()));
+        const int32_t removeFrom = FirstAfter(O);
+        if (removeTo > removeFrom) Codes.erase(Codes.begin() + removeFrom, Codes.begin() + removeTo);
+        DynInfoRec open = Rec;
+        ksSetLevelRecord(open, E.Attributes, 0);
+        for (int32_t l = 1; l < 16; ++l) open.KeyIndex[l] = 0;
+        open.KeyIndex[0] = ksSSKeyIndex(SSBase + I);
+        open.CollpsLevel = int8_t(DynToCollapseLevel(Rec));
+        if (E.ssOptions.Contains(ssoCollapsible)) {
+            open.CollpsLevel = int8_t(open.CollpsLevel + 1);
+            open.CollpsState = {ksdCollapsible};
+        }
+        open.StartKlen = uint16_t(E.StartCheckLen + (E.StartRightCheck ? 1 : 0));
+        open.StopKLen = uint16_t(std::max<int32_t>(0, E.StopLen));
+        open.DynOffset = O;
+        const int32_t at0 = FirstAtOrAfter(O), past = FirstAfter(O);
+        if (at0 < past)
+            Codes[size_t(at0)] = open;
+        else
+            Codes.insert(Codes.begin() + past, open);
+    }
+
+    TCustomExtHighlighter& H;
+    TParagraphsList* L;
+    int32_t ParNb;
+    ParInfo& Par;
+    int32_t Len;
+    PCChar Text;
+    int32_t SSBase;
+    const DynInfoRec& StartRec;
+    std::vector<DynInfoRec>& Codes;
+    TExtStartStopList& List;
+    std::vector<pStartStopInfo> fPairsScratch;
+    const std::vector<pStartStopInfo>& Pairs;
+    const TStartTables& Starts;
+    // The closing code the last stop laid (FindStop's fClosedPar and fClosedOffset).
+    bool fClosed = false;
+    int32_t fClosedOffset = -1;
+    bool fTouched = false;
+};
+
+bool TCustomExtHighlighter::ListsParseParagraph(TKestoMemoBase* Memo, int32_t ParNb, int32_t SSBase,
+                                                std::vector<DynInfoRec>& Codes, Char Refuse) {
+    TExtStartStopList& list = *fStartStopKeys;
+    if (!fActive || fSubHighlighter || fHandlerFailed || list.Count() == 0 || !SectionEventsReadText())
+        return false;
+    pParInfo par = Memo->IParList()->ParAt(ParNb);
+    if (GetDynCount(*par) > 0) return false;
+    const DynInfoRec& rec = *GetStartDynAttrib(*par);
+    if (IsAppAttribute(rec) || DynToLevel(rec) > 0) return false;
+    const int32_t len = GetParLength(*par);
+    if (Refuse != 0 && std::find(par->ParText, par->ParText + len, Refuse) != par->ParText + len) return false;
+    if (!list.DelChecked()) kssCheckDelimiters(&list, fDelimiters);
+    if (StartTables().AnyUp) return false;  // checked once per run; the walk reads it again
+    Codes.clear();
+    TDirectWalk walk(*this, Memo, ParNb, SSBase, Codes);
+    if (walk.Run()) return true;
+    Codes.clear();
+    return false;
 }
 
 // ---------------------------------------------------------------------------------------

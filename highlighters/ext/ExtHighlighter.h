@@ -39,6 +39,8 @@ class TCustomExtHighlighter : public TKestoHighlighter {
     bool FindStop(TKestoNavigator* Start, TKestoNavigator* Stop, int32_t SSBase) override;
     bool FixRange(TKestoNavigator* Start, TKestoNavigator* Stop, int32_t KeywordBase,
                   int32_t SSBase) override;
+    void BeginParagraphRun() override;
+    void EndParagraphRun() override;
     // Has every control that uses this highlighter apply its highlighting again.
     void ReApplyKeys();
 
@@ -115,6 +117,30 @@ class TCustomExtHighlighter : public TKestoHighlighter {
     // the sub-highlighter agreeing for its part.
     bool ListsPassParagraph(const DynInfoRec& Rec, PCChar Text, int32_t Len, int32_t SSBase,
                             Char Refuse = 0);
+    // ParseParagraph for such a class: follows FindStop and FindStart step by step over the
+    // paragraph on a copy of its codes, and gives up (false) wherever they could nest a
+    // section in another, meet an application attribute, ask an event that does not answer
+    // from the text alone, or hand over to a sub-highlighter. Refuse, when not 0, is a
+    // character whose presence in the paragraph sends it the general way.
+    bool ListsParseParagraph(TKestoMemoBase* Memo, int32_t ParNb, int32_t SSBase,
+                             std::vector<DynInfoRec>& Codes, Char Refuse = 0);
+    // ApplyKeywordsToParagraph for a class whose keyword laying is the one of this class
+    // (false with a sub-highlighter, which takes navigators).
+    bool ListsApplyToParagraph(TKestoMemoBase* Memo, int32_t ParNb, int32_t KeywordBase);
+    // Whether OnStart and OnStop (each where set) answer from the paragraph's text alone, as
+    // StartAcceptedByText and StopAcceptedByText tell: true when neither is set. A class that
+    // sets handlers of its own that read only the text says so here.
+    virtual bool SectionEventsReadText() const { return !OnStart && !OnStop; }
+    // OnStart's answer for pair Pair's start key at Offset of Par; OnStop's for a stop of
+    // pair Pair that ends at StopEnd. Asked only where the event is set.
+    virtual bool StartAcceptedByText(const ParInfo& Par, int32_t Offset, int32_t Pair) const;
+    virtual bool StopAcceptedByText(const ParInfo& Par, int32_t StopEnd, int32_t Pair) const;
+    // What a class's own FindStart changes after the base one opened a section, done to the
+    // walk's copy of the paragraph's codes (SSBase numbers the pairs).
+    virtual void AfterDirectStart(std::vector<DynInfoRec>& Codes, int32_t SSBase) const {
+        (void)Codes;
+        (void)SSBase;
+    }
     void Notification(TComponent* AComponent, TOperation Operation) override;
     bool Designing() const;
     // Re-applies while designing and not loading.
@@ -177,9 +203,12 @@ class TCustomExtHighlighter : public TKestoHighlighter {
                          PCChar Up, std::vector<TOccurrence>& Out);
     void SearchSingleChars(ParInfo& Par, int32_t W0, int32_t Low, int32_t W1, int32_t StopOff,
                            PCChar Up, std::vector<TOccurrence>& Out);
+    int32_t LayInWindow(TKestoMemoBase* Memo, int32_t Pn, int32_t W0, int32_t F, int32_t W1, int32_t SO,
+                        int32_t KeywordBase, std::vector<TOccurrence>& Occ, int32_t& Farthest);
     bool LayOccurrence(TKestoMemoBase* Memo, int32_t ParNb, const TOccurrence& Occ,
                        int32_t KeywordBase);
-    bool InnerCodesAllowed(const ParInfo& Par, int32_t From, int32_t To, int32_t Level) const;
+    // From the code index FromIndex (the first after the occurrence's start).
+    bool InnerCodesAllowed(const ParInfo& Par, int32_t FromIndex, int32_t To, int32_t Level) const;
     bool OwnFindStart(TKestoNavigator* Start, TKestoNavigator* Stop, int32_t SSBase);
     bool OwnFindStop(TKestoNavigator* Start, TKestoNavigator* Stop, int32_t SSBase, int32_t Pair);
     void PrepareMatchTables();
@@ -207,6 +236,19 @@ class TCustomExtHighlighter : public TKestoHighlighter {
     // The occurrence list of keyword laying, kept between calls.
     std::vector<TOccurrence> fOccurrences;
     const TStartTables& StartTables();
+    // ListsParseParagraph's walk over one paragraph.
+    class TDirectWalk;
+    // ListsPassParagraph's reading of the lists, kept per kind of start record in a run.
+    struct TPassSets;
+    struct TPassCache;
+    void BuildPassSets(const DynInfoRec& Rec, int32_t Len, int32_t SSBase, Char Refuse, TPassSets& S);
+    const TPassSets& PassSetsFor(const DynInfoRec& Rec, int32_t Len, int32_t SSBase, Char Refuse,
+                                 TPassSets& Scratch);
+    // The pair list's entries (kept through a run, else gathered into Scratch).
+    const std::vector<pStartStopInfo>& PairsOf(std::vector<pStartStopInfo>& Scratch);
+    std::unique_ptr<TPassCache> fPassCache;
+    bool fInRun = false;
+    bool fStartTablesChecked = false;  // in this run
 };
 
 // The engine with its lists and events published, for keyword sets of the application's own.
@@ -216,6 +258,9 @@ class TExtHighlighter : public TCustomExtHighlighter {
     void GetPublishedProperties(TPropList& List) override;
     // Answered only for this very class: a derived one may find sections its own way.
     bool PassesParagraph(const DynInfoRec& Rec, PCChar Text, int32_t Len, int32_t SSBase) override;
+    bool ParseParagraph(TKestoMemoBase* Memo, int32_t ParNb, int32_t SSBase,
+                        std::vector<DynInfoRec>& Codes) override;
+    bool ApplyKeywordsToParagraph(TKestoMemoBase* Memo, int32_t ParNb, int32_t KeywordBase) override;
 };
 
 // Binds a scratch navigator to a control for one call and unbinds it afterwards.

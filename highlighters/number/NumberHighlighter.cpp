@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <typeinfo>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -29,12 +30,16 @@ bool HasDigitOrDollar(PCChar T, int32_t N) {
     int32_t o = 0;
 #if defined(__SSE2__)
     const __m128i zero = _mm_set1_epi16(u'0'), nine = _mm_set1_epi16(9), dollar = _mm_set1_epi16(u'$');
-    for (; o + 8 <= N; o += 8) {
-        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(T + o));
+    auto hits = [&](int32_t at) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(T + at));
         // x - '0' <= 9 unsigned: the saturating difference with 9 is 0.
         const __m128i digit = _mm_cmpeq_epi16(_mm_subs_epu16(_mm_sub_epi16(x, zero), nine), _mm_setzero_si128());
-        if (_mm_movemask_epi8(_mm_or_si128(digit, _mm_cmpeq_epi16(x, dollar)))) return true;
-    }
+        return _mm_movemask_epi8(_mm_or_si128(digit, _mm_cmpeq_epi16(x, dollar))) != 0;
+    };
+    for (; o + 8 <= N; o += 8)
+        if (hits(o)) return true;
+    // The rest read as the last eight characters (those before it were looked at already).
+    if (N >= 8) return o < N && hits(N - 8);
 #endif
     for (; o < N; ++o)
         if (IsDigit(T[o]) || T[o] == u'$') return true;
@@ -123,6 +128,14 @@ void TNumberHighlighter::ApplyKeywordsList(TKestoNavigator* Start, TKestoNavigat
     }
 }
 
+bool TNumberHighlighter::ApplyKeywordsToParagraph(TKestoMemoBase* Memo, int32_t ParNb,
+                                                  int32_t KeywordBase) {
+    if (typeid(*this) != typeid(TNumberHighlighter)) return false;
+    TksHandlerGuard guard(this);
+    ApplyInParagraph(Memo, ParNb, 0, GetParLength(*Memo->IParList()->getParPointers(ParNb)), KeywordBase);
+    return true;
+}
+
 bool TNumberHighlighter::ApplyInParagraph(TKestoMemoBase* memo, int32_t parNb, int32_t StartOff,
                                           int32_t StopOff, int32_t KeywordBase) {
     TParagraphsList* L = memo->IParList();
@@ -130,12 +143,13 @@ bool TNumberHighlighter::ApplyInParagraph(TKestoMemoBase* memo, int32_t parNb, i
     const int32_t len = GetParLength(*par);
     PCChar t = par->ParText;
     if (!fDelByteValid || fDelByteFor != fDelimiters) {
-        for (int c = 0; c < 256; ++c) fDelByte[size_t(c)] = fDelimiters[size_t(c)] ? 1 : 0;
+        fDelByte.assign(65536, fDelimiters[255] ? 1 : 0);
+        for (int c = 0; c < 255; ++c) fDelByte[size_t(c)] = fDelimiters[size_t(c)] ? 1 : 0;
         fDelByteFor = fDelimiters;
         fDelByteValid = true;
     }
     const uint8_t* del = fDelByte.data();
-    auto isDel = [&](int32_t o) { return del[ksChar(t[o])] != 0; };
+    auto isDel = [&](int32_t o) { return del[t[o]] != 0; };
 
     // From the start of the word that touches Start.
     int32_t p = std::max(0, std::min(StartOff, len) - 1);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <vector>
 
 #include "highlighters/ext/ExtHighlighter.h"
 
@@ -15,6 +16,8 @@ class TNumberHighlighter : public TCustomExtHighlighter {
     // its numbers whether or not Active, and calls no sub-highlighter.
     void ApplyKeywordsList(TKestoNavigator* Start, TKestoNavigator* Stop,
                            int32_t KeywordBase) override;
+    // ApplyKeywordsList over the whole paragraph ParNb, without navigators (this very class).
+    bool ApplyKeywordsToParagraph(TKestoMemoBase* Memo, int32_t ParNb, int32_t KeywordBase) override;
     // Whether numbers may be marked under Rec (OnQueryHilit may change the answer).
     bool OkContext(const DynInfoRec& Rec);
     // A word of Len characters at Text is a number.
@@ -33,7 +36,8 @@ class TNumberHighlighter : public TCustomExtHighlighter {
 
     bool fCTypeHex = false;
     // The delimiters as bytes, for the word walk; rebuilt when the set changes.
-    std::array<uint8_t, 256> fDelByte{};
+    // Per UTF-16 code unit (those from 255 on as 255), so that the walk need not fold.
+    std::vector<uint8_t> fDelByte;
     TksCharSet fDelByteFor;
     bool fDelByteValid = false;
 };

@@ -78,4 +78,10 @@ bool TKestoHighlighter::FixRange(TKestoNavigator*, TKestoNavigator*, int32_t, in
 // A class that finds sections of its own answers for itself.
 bool TKestoHighlighter::PassesParagraph(const DynInfoRec&, PCChar, int32_t, int32_t) { return false; }
 
+bool TKestoHighlighter::ApplyKeywordsToParagraph(TKestoMemoBase*, int32_t, int32_t) { return false; }
+
+bool TKestoHighlighter::ParseParagraph(TKestoMemoBase*, int32_t, int32_t, std::vector<DynInfoRec>&) {
+    return false;
+}
+
 }  // namespace kesto

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "platform/rtl/Component.h"
 #include "platform/rtl/Set.h"
@@ -12,6 +13,7 @@
 namespace kesto {
 
 class TKestoNavigator;
+class TKestoMemoBase;
 class TKeywordList;
 class TStartStopKeyList;
 class TKestoHighlighter;
@@ -125,6 +127,24 @@ public:
     // the highlighter as those two calls would; false whenever it cannot tell. The
     // section parse then passes such a paragraph without setting up the general walk.
     virtual bool PassesParagraph(const DynInfoRec& Rec, PCChar Text, int32_t Len, int32_t SSBase);
+    // For paragraph ParNb of Memo, which has no codes: fills Codes (empty on entry) with the
+    // codes that FindStop and FindStart, called as the section parse calls them over the
+    // whole paragraph, would lay there, and leaves the highlighter and what lies outside the
+    // paragraph (the stop-key length of the code before it) as those calls would; the
+    // section parse then lays them at once. False whenever it cannot tell for certain: the
+    // general walk then runs, and writes again whatever this wrote outside the paragraph.
+    virtual bool ParseParagraph(TKestoMemoBase* Memo, int32_t ParNb, int32_t SSBase,
+                                std::vector<DynInfoRec>& Codes);
+    // The section parse brackets each stretch of paragraphs it hands to PassesParagraph and
+    // ParseParagraph one after another: in between it calls nothing else of the highlighter
+    // and no application code runs, so what those two derive from the highlighter's lists
+    // may be kept from one paragraph to the next until EndParagraphRun.
+    // Lays the highlighter's own keyword occurrences of the whole paragraph ParNb as
+    // ApplyKeywordsList from its start to its end would, without navigators; false when it
+    // does not (the caller then calls ApplyKeywordsList).
+    virtual bool ApplyKeywordsToParagraph(TKestoMemoBase* Memo, int32_t ParNb, int32_t KeywordBase);
+    virtual void BeginParagraphRun() {}
+    virtual void EndParagraphRun() {}
 
 private:
     TList fMemoList;

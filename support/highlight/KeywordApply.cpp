@@ -256,6 +256,13 @@ void TksKeywordPass::ApplyToParagraph(int32_t ParNb) {
         int32_t firstLaid = INT32_MAX;
         if (LayDirect(ParNb, nullptr, nullptr, firstLaid)) return;
     }
+    // A highlighter that lays a whole paragraph's keywords without navigators does so, when
+    // the control's own list lays nothing after it.
+    if (TKestoHighlighter* hl = fHost->Highlighter())
+        if (!ksEngineTestSwitches.HighlighterGeneralOnly &&
+            (!fMemo->ApplyKeyWords() || !fList || fList->GetCount() == 0) &&
+            hl->ApplyKeywordsToParagraph(fMemo, ParNb, fList ? fList->GetCount() : 0))
+            return;
     if (!fParStart) {
         fParStart = std::make_unique<TKestoNavigator>(nullptr);
         fParStop = std::make_unique<TKestoNavigator>(nullptr);

@@ -954,6 +954,48 @@ int32_t SweepEmpty(TParagraphsList* L, int32_t i, int32_t ParNb, DynInfoRec& Fin
     return i;
 }
 
+// The same for a paragraph without codes in which the attached highlighter's sections do
+// open or close: it tells which codes its FindStop and FindStart would lay there, and they
+// are laid at once instead of one general step per section.
+bool HighlighterDirect(TParseRun& Run, int32_t ParNb, pParInfo p, pParInfo& Next, DynInfoRec& FinalDyn) {
+    const TParseCtx& x = Run.x;
+    if (!x.HL || x.SSBase != 0 || GetDynCount(*p) > 0) return false;
+    Run.Codes.clear();
+    if (!x.HL->ParseParagraph(x.Memo, ParNb, 0, Run.Codes)) return false;
+    LayDirectCodes(Run, ParNb, p, Next, FinalDyn);
+    return true;
+}
+
+}  // namespace
+
+namespace {
+
+// Brackets the stretches of paragraphs handed to the highlighter's quick answers: a
+// general step, which may run application code, ends a stretch.
+class TParagraphRun {
+public:
+    explicit TParagraphRun(TKestoHighlighter* H) : fH(H) { Begin(); }
+    ~TParagraphRun() { End(); }
+    TParagraphRun(const TParagraphRun&) = delete;
+    TParagraphRun& operator=(const TParagraphRun&) = delete;
+    void Begin() {
+        if (fH && !fOn) {
+            fH->BeginParagraphRun();
+            fOn = true;
+        }
+    }
+    void End() {
+        if (fH && fOn) {
+            fOn = false;
+            fH->EndParagraphRun();
+        }
+    }
+
+private:
+    TKestoHighlighter* fH;
+    bool fOn = false;
+};
+
 }  // namespace
 
 void ApplyStartStopKeyListP(TKestoNavigator* Start, TKestoNavigator* Stop, DynInfoRec& FinalDyn) {
@@ -972,6 +1014,7 @@ void kssParseStartStopNow(TKestoMemoBase* Memo, int32_t ParNb, DynInfoRec& Final
     // The navigators and the rules are made only for a paragraph that needs them.
     std::optional<TLocalNav> s, e;
     std::optional<TParseRun> run;
+    std::optional<TParagraphRun> hlRun;
     // The direct parse hands on the next paragraph's record, so that walking the store
     // costs one look-up per paragraph.
     pParInfo p = nullptr;
@@ -990,20 +1033,24 @@ void kssParseStartStopNow(TKestoMemoBase* Memo, int32_t ParNb, DynInfoRec& Final
             s.emplace(Memo);
             e.emplace(Memo);
             run.emplace(s->get());
+            hlRun.emplace(run->x.HL);
         }
         pParInfo next = nullptr;
         if (!ksEngineTestSwitches.StartStopGeneralOnly && ParseDirect(*run, i, p, next, FinalDyn)) {
             p = next;
             continue;
         }
-        if (!ksEngineTestSwitches.HighlighterGeneralOnly && PassDirect(*run, i, p, next, FinalDyn)) {
+        if (!ksEngineTestSwitches.HighlighterGeneralOnly &&
+            (PassDirect(*run, i, p, next, FinalDyn) || HighlighterDirect(*run, i, p, next, FinalDyn))) {
             p = next;
             continue;
         }
         const int32_t len = GetParLength(*p);
         ksPlaceNav(s->get(), L, i, 0, 0);
         ksPlaceNav(e->get(), L, i, len, ksFirstCodeAfter(*p, len));
+        hlRun->End();
         ApplyIn(*run, s->get(), e->get(), FinalDyn);
+        hlRun->Begin();
         p = nullptr;
     }
     L->fLastStartStopParsed = std::max(L->fLastStartStopParsed, ParNb);

@@ -40,7 +40,7 @@ String Headers(size_t MaxChars) {
 const char16_t* const kPieces[] = {u"/*", u"*/", u"//",  u"\"",   u"'",  u"\\",  u"\\\r\n", u"\r\n", u"\r\n",
                                    u"#",  u"  #", u"int ", u"12", u"x",  u" ",   u"<",      u">",    u"[",
                                    u"]",  u"@",  u"END", u"end",  u"\t", u"{",  u"}",      u"*",    u"é",
-                                   u"$1F", u"0x2a", u"7", u"$"};
+                                   u"$1F", u"0x2a", u"7", u"$",  u"begin", u"<<", u">>",  u"]]",   u"\"\""};
 
 String RandomText(std::mt19937& Rng, int Pieces) {
     std::uniform_int_distribution<size_t> pick(0, std::size(kPieces) - 1);
@@ -129,6 +129,43 @@ const std::vector<TCase>& Cases() {
                  Accept = o < 2 || p->ParText[o - 2] != u'\\';
              };
              H.Main = a;
+         }},
+        {"lists_walked_in_one_pass",
+         [](THilit& H, TCounts*) {
+             // No events and no sub-highlighter: paragraphs are parsed in one walk where no
+             // section may open inside another, "{" ... "}" being the one that lets others in.
+             TExtHighlighter* a = NewExt(H);
+             TExtStartStopList* s = a->StartStopKeys();
+             s->AddExStartStopKey(u"\"", u"\"", {woMatchCase}, {}, 2, 0, 1, 0, -1, 0x80, {ssoParStop});
+             s->AddExStartStopKey(u"/*", u"*/", {woMatchCase}, {}, 3, 0, 1, 0, -1, 0x8000, {ssoCollapsible});
+             s->AddExStartStopKey(u"//", u"", {woMatchCase}, {}, 3, 0, 1, 0, -1, 0x8000, {ssoParStop});
+             s->AddExStartStopKey(u"begin", u"end", {woMatchCase, woWholeWordsOnly}, {}, 9, 0, 1, 0, -1, -1, {});
+             s->AddExStartStopKey(u"<<", u">>", {woMatchCase}, {}, 5, 0, 1, 0, -1, -1, {});
+             s->AddExStartStopKey(u"<<", u"]]", {woMatchCase}, {}, 6, 0, 1, 0, -1, -1, {});  // goes on after ">>"
+             s->AddExStartStopKey(u"{", u"}", {woMatchCase}, {}, 7, 0, 0, 0, -1, -1, {});
+             s->AddExStartStopKey(u"$", u"", {woMatchCase, woFirstNonBlank}, {}, 8, 0, 1, 0, -1, -1, {ssoParStop});
+             s->AddExStartStopKey(u"'", u"'", {woMatchCase}, {}, 0, 0, 1, 0, -1, -1, {ssoParStop});  // context 0
+             TExtKeywordList* k = a->Keywords();
+             k->AddExtKeyWord(u"int", {woMatchCase, woWholeWordsOnly}, {kfsBold}, 1, 0, 0, 0, -1, -1);
+             k->AddExtKeyWord(u"end", {woMatchCase}, {kfsBold}, 4, 0, 5, 0, -1, -1);  // inside sections too
+             k->AddExtKeyWord(u"x 7", {woMatchCase}, {kfsBold}, 6, 0, 0, 0, -1, -1);  // not a word
+             // Keywords at a paragraph's start are refused.
+             a->OnKeyword = [](TObject*, TKestoNavigator* At, TKestoNavigator*, int32_t, bool& Accept) {
+                 Accept = At->ParOffset() > 0;
+             };
+             H.Main = a;
+         }},
+        {"cpp_with_an_application_handler",
+         [](THilit& H, TCounts*) {
+             // The application's own OnStop: its answers cannot be read from the text.
+             auto* c = new TCPPHighlighter(nullptr);
+             H.Owned.emplace_back(c);
+             c->OnStop = [](TObject*, TKestoNavigator*, TKestoNavigator* Stop, int32_t, bool& Accept) {
+                 pParInfo p = Stop->Par();
+                 const int32_t o = std::min(Stop->ParOffset(), GetParLength(*p));
+                 Accept = o < 2 || p->ParText[o - 2] != u'x';
+             };
+             H.Main = c;
          }},
         {"numbers",
          [](THilit& H, TCounts*) {
@@ -325,7 +362,7 @@ TEST(HighlighterPassesParagraphs, TheEngineTakesTheAnswer) {
 TEST(HighlighterPassesParagraphs, OnlyClassesThatFindSectionsTheEnginesWayAreAsked) {
     // A sub-highlighter of a class of its own answers no: every line takes the general walk,
     // which asks it once per line either way.
-    TPair p(Cases()[4]);
+    TPair p(Cases()[6]);
     const String text = u"int a;\r\nint b;\r\n/* c */\r\nint d;\r\n";
     p.A.SetText(text);
     p.B.SetText(text);
@@ -345,6 +382,128 @@ TEST(HighlighterPassesParagraphs, PassedLinesInsideAndOutsideSectionsKeepTheirCl
     EXPECT_EQ(ContextString(q.B, 0), "111.....5.");
     EXPECT_EQ(ContextString(q.B, 3), "333333");
     EXPECT_EQ(ContextString(q.B, 4).substr(0, 3), "33.");
+}
+
+}  // namespace
+}  // namespace kesto::hilittest
+
+namespace kesto::hilittest {
+namespace {
+
+// Which paragraphs the C++ highlighter parses in one walk, and what it hands back there.
+TEST(HighlighterParsesParagraphs, TheCppHighlighterWalksLinesWhereNoSectionNests) {
+    struct TRow {
+        const char16_t* Line;
+        bool Walked;
+        size_t Codes;
+        int32_t FirstOffset = 0;  // of the first code, where there is one
+    };
+    const TRow rows[] = {
+        {u"int a = \"x\"; // c", true, 4, 8},  // a string, and a comment that ends with the line
+        {u"char c = 'a'; /* b */ int d;", true, 4, 9},
+        {u"int plain = 1;", true, 0},
+        {u"  #include <bits/a.h>", true, 2},     // a directive, its code moved to the line start
+        {u"#define S \"x\"", false, 0},         // a string inside a directive: the general walk
+        {u"/* # in a comment */", true, 2},
+    };
+    for (const TRow& r : rows) {
+        SCOPED_TRACE(StringToUtf8(r.Line));
+        TCPPHighlighter c(nullptr);
+        TKestoMemo m(nullptr);
+        m.SetText(String(u"x\r\n") + r.Line);
+        m.SetHighlighter(&c);
+        ASSERT_EQ(GetDynCount(*m.IParList()->getParPointers(1)), 0);
+        std::vector<DynInfoRec> codes;
+        EXPECT_EQ(c.ParseParagraph(&m, 1, 0, codes), r.Walked) << StringToUtf8(r.Line);
+        EXPECT_EQ(codes.size(), r.Codes) << StringToUtf8(r.Line);
+        if (!codes.empty()) EXPECT_EQ(codes[0].DynOffset, r.FirstOffset);
+        // An application's handler is asked through the general walk only.
+        c.OnStart = [](TObject*, TKestoNavigator*, TKestoNavigator*, int32_t, bool&) {};
+        codes.clear();
+        EXPECT_FALSE(c.ParseParagraph(&m, 1, 0, codes)) << StringToUtf8(r.Line);
+        EXPECT_TRUE(codes.empty());
+        m.SetHighlighter(nullptr);
+    }
+}
+
+// A highlighter that parses every paragraph itself: the engine lays what it hands back.
+class TOneCodePerLine : public TKestoHighlighter {
+  public:
+    using TKestoHighlighter::TKestoHighlighter;
+    bool FindStart(TKestoNavigator*, TKestoNavigator*, int32_t) override {
+        ++Starts;
+        return false;
+    }
+    bool ParseParagraph(TKestoMemoBase* Memo, int32_t ParNb, int32_t, std::vector<DynInfoRec>& Codes) override {
+        ++Walked;
+        if (GetParLength(*Memo->IParList()->getParPointers(ParNb)) < 3) return true;
+        DynInfoRec r;
+        r.DynStyle = ksDynActive | ksDynLevelRecord;
+        r.Level = 0;
+        r.Context = 9;
+        r.KeyIndex[0] = ksSSKeyIndex(0);
+        r.DynOffset = 1;
+        Codes.push_back(r);
+        r.DynStyle = 0;
+        r.Level = -1;
+        r.Context = 0;
+        r.KeyIndex[0] = 0;
+        r.DynOffset = 2;
+        Codes.push_back(r);
+        return true;
+    }
+    int Starts = 0, Walked = 0;
+};
+
+TEST(HighlighterParsesParagraphs, TheEngineLaysTheCodesItIsHanded) {
+    TOneCodePerLine h(nullptr);
+    TKestoMemo m(nullptr);
+    m.SetHighlighter(&h);
+    m.SetText(u"abc\r\ndef\r\nghi");
+    DynInfoRec f;
+    kssParseStartStopNow(&m, 2, f);
+    // The edit's own re-parse took the first line; the others are handed over.
+    EXPECT_GE(h.Walked, 2);
+    for (int32_t i = 1; i < 3; ++i) {
+        pParInfo p = m.IParList()->getParPointers(i);
+        ASSERT_EQ(GetDynCount(*p), 2) << i;
+        EXPECT_EQ(p->ParExtra()->DynCodes[0].DynOffset, 1);
+        EXPECT_EQ(p->ParExtra()->DynCodes[0].Context, 9);
+        EXPECT_TRUE(p->ParState.Contains(kspSSDone));
+    }
+    EXPECT_EQ(ContextString(m, 1), ".9.");
+    m.SetHighlighter(nullptr);
+}
+
+}  // namespace
+}  // namespace kesto::hilittest
+
+namespace kesto::hilittest {
+namespace {
+
+// What the quick answers keep from the lists lasts one parse run: a pair changed in place
+// between two parses is read afresh by the next one.
+TEST(HighlighterParsesParagraphs, APairChangedBetweenParsesIsReadAgain) {
+    auto make = [](int32_t Scope) {
+        auto h = std::make_unique<TExtHighlighter>(nullptr);
+        TExtStartStopList* s = h->StartStopKeys();
+        s->AddExStartStopKey(u"\"", u"\"", {woMatchCase}, {}, 2, 0, 1, 0, -1, 0x80, {ssoParStop});
+        s->AddExStartStopKey(u"<", u">", {woMatchCase}, {}, 5, Scope, 0, 0, -1, -1, {});
+        return h;
+    };
+    const String text = u"a \"s\" <b>\r\n<c> x\r\nplain\r\n\"<e>\"";
+    auto changed = make(2);  // "<" only inside strings
+    auto fresh = make(0);
+    auto mc = NewMemo(changed.get(), text);
+    EXPECT_EQ(ContextString(*mc, 1), ".....");
+    changed->StartStopKeys()->Items(1)->Scope = 0;
+    mc->ReApplyKeywords();
+    ParseAll(*mc);
+    auto mf = NewMemo(fresh.get(), text);
+    EXPECT_EQ(DiffShown(*mc, *mf), "");
+    EXPECT_EQ(ContextString(*mc, 1), "555..");
+    mc->SetHighlighter(nullptr);
+    mf->SetHighlighter(nullptr);
 }
 
 }  // namespace
