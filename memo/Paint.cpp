@@ -74,7 +74,19 @@ public:
     }
 
     // Draws line Index of paragraph ParNb (record P) with its top at Top on the canvas.
-    void PaintLine(int32_t ParNb, const ParInfo& P, int32_t Index, int32_t Top);
+    void PaintLine(int32_t ParNb, const ParInfo& P, int32_t Index, int32_t Top) {
+        Prepare(ParNb, P, Index, Top);
+        Compose();
+    }
+    // The same in two steps: what the line is drawn from, then the drawing, on the canvas
+    // in force (SetCanvas may choose another one in between).
+    void Prepare(int32_t ParNb, const ParInfo& P, int32_t Index, int32_t Top);
+    void Compose();
+    void SetCanvas(TCanvas* C) { fC = C; }
+    // Everything the prepared line's pixels depend on beyond the control-wide state.
+    void LineKey(TksPaintKey& K);
+    // The control-wide state every line is drawn with (fonts, colours, options, geometry).
+    void LookKey(TksPaintKey& K) const;
 
     // The line's y in the window (for the background picture), the x of the text area on
     // the canvas and the horizontal scroll offset in force.
@@ -130,6 +142,8 @@ private:
 
     // Per line.
     const ParInfo* fP = nullptr;
+    int32_t fIndex = 0;
+    TLineSelection fSel;
     PCChar fT = nullptr;
     LineInfo fLine;
     bool fLastLine = false;
@@ -325,15 +339,71 @@ void TksLinePainter::PutRun(int32_t From, int32_t To) {
     fC->MoveTo(Pt.X, Pt.Y);
 }
 
-void TksLinePainter::PaintLine(int32_t ParNb, const ParInfo& P, int32_t Index, int32_t Top) {
+void TksLinePainter::Prepare(int32_t ParNb, const ParInfo& P, int32_t Index, int32_t Top) {
     BeginLine(P, Index, Top);
+    fIndex = Index;
+    fSel = LineSelection(ParNb);
+}
+
+void TksLinePainter::Compose() {
     if (fWindow) PaintBackground();
     PlaceText();
-    TLineSelection S = LineSelection(ParNb);
+    TLineSelection S = fSel;
     PrefillSelection(S);
-    PaintRuns(Index);
+    PaintRuns(fIndex);
     PaintParagraphMark(S);
     FinishSelection(S);
+}
+
+namespace {
+
+void PushFont(TksPaintKey& K, const TFont* F) {
+    const auto& N = F->Name();
+    K.push_back(uint32_t(N.size()));
+    for (auto c : N) K.push_back(uint32_t(c));
+    K.insert(K.end(), {uint32_t(F->Height()), uint32_t(F->Style().Bits()), uint32_t(F->Color()),
+                       uint32_t(F->Charset()), uint32_t(F->Pitch()), uint32_t(F->Quality()),
+                       uint32_t(F->PixelsPerInch())});
+}
+
+void PushRun(TksPaintKey& K, const TksStyleRun& R) {
+    const DynInfoRec& D = *R.Dyn;
+    K.insert(K.end(), {uint32_t(R.Start), uint32_t(R.Stop), uint32_t(R.Codes), uint32_t(R.Static.Bits()),
+                       uint32_t(R.Style.Bits()), uint32_t(D.IsActive()), uint32_t(D.Foregnd), uint32_t(D.Backgnd),
+                       uint32_t(R.Keyword())});
+}
+
+}  // namespace
+
+void TksLinePainter::LineKey(TksPaintKey& K) {
+    const LineInfo& L = fLine;
+    K.clear();
+    K.insert(K.end(), {uint32_t(L.Start), uint32_t(L.Stop), uint32_t(L.LineWidth), uint32_t(L.TotalWidth),
+                       uint32_t(L.Spaces), uint32_t(L.JustifyStart), uint32_t(fLastLine), uint32_t(fParFore),
+                       uint32_t(kssGetParBackgnd(*fP))});
+    K.insert(K.end(), {uint32_t(fSel.L), uint32_t(fSel.R), uint32_t(fSel.ParEnd), uint32_t(fSelS), uint32_t(fSelE)});
+    for (int32_t i = L.Start; i < L.Stop; ++i) K.push_back(uint32_t(fT[i]));
+    TksStyleRuns Runs = TksStyleRuns::Line(*fM, *fP, fIndex);
+    for (TksStyleRun R; Runs.Next(R);) PushRun(K, R);
+    PushRun(K, Runs.Here());
+}
+
+void TksLinePainter::LookKey(TksPaintKey& K) const {
+    const TKestoMemo* M = fM;
+    const TPen* U = M->fSpecUnderlinePen.get();
+    K.clear();
+    K.insert(K.end(), {uint32_t(fTW), uint32_t(fLH), uint32_t(M->fLineBase), uint32_t(fLeftOrigin), uint32_t(fBoxX),
+                       uint32_t(fSF), uint32_t(fShow.Bits()), uint32_t(fColorMode), uint32_t(fFullLine),
+                       uint32_t(fKeepParBack), uint32_t(fFocusSel), uint32_t(fBlock), uint32_t(M->Color()),
+                       uint32_t(M->fSelBackColor), uint32_t(M->fSelTextColor), uint32_t(M->fHTColor),
+                       uint32_t(M->fHBColor), uint32_t(M->fLeftMargin), uint32_t(M->fRightMargin),
+                       uint32_t(M->Alignment()), uint32_t(M->Justified()), uint32_t(M->TabStops()),
+                       uint32_t(M->fSpaceWidth), uint32_t(M->KeywordsUpperCase()), uint32_t(M->WordWrap()),
+                       uint32_t(M->fMaxOneShotChars), uint32_t(M->fShowEndParSelected), uint32_t(U->Color()),
+                       uint32_t(U->Style()), uint32_t(U->Width()), uint32_t(U->Mode()), uint32_t(M->fWavyLinePos),
+                       uint32_t(M->fWavyLineAmplitude)});
+    PushFont(K, const_cast<TKestoMemo*>(M)->Font());
+    PushFont(K, M->fAltFont.get());
 }
 
 void TksLinePainter::BeginLine(const ParInfo& P, int32_t Index, int32_t Top) {
@@ -609,6 +679,17 @@ void TKestoMemo::WMPaint(TMessage& Message) {
                        Pic, fFixedBMPBackground, Upd.Top, PicH, PicW, Color());
     if (First < v) {
         TksLinePainter Painter(this, B, TW, true);
+        // Kept line pictures stand for lines drawn from the same keys; a background picture
+        // (which moves with the window's rows) and collapse marks are always drawn anew.
+        const bool Keep = !Pic && !fCollpsHandler;
+        TksPaintKey Key;
+        if (Keep) {
+            Painter.LookKey(Key);
+            fLineImages.BeginPaint(Key);
+        }
+        // Rows in a ring of slightly more than a window, so that lines keep their slots
+        // while the text scrolls.
+        const int64_t Ring = ClientHeight() / LH + 3;
         if (!fPaintNav) fPaintNav = new TKestoNavigator(this);
         fPaintNav->setVisibleLineNumber(int32_t(First));
         int32_t ParNb = fPaintNav->GetParNb();
@@ -616,10 +697,28 @@ void TKestoMemo::WMPaint(TMessage& Message) {
         for (int64_t Line = First; Line <= Last && Line < v && ParNb < L->Count(); ++Line) {
             pParInfo P = L->ParAt(ParNb);
             Painter.fWinY = int32_t(y);
-            Painter.PaintLine(ParNb, *P, Index, 0);
-            if (fCollpsHandler) fCollpsHandler->PaintLine(this, B, fDisplayLeft, int32_t(LH), *P, ksParLine(*P, Index));
+            Painter.Prepare(ParNb, *P, Index, 0);
+            TCanvas* Src = B;
+            if (Keep) {
+                Painter.LineKey(Key);
+                const int64_t Row = Line % Ring;
+                if (TBitmap* Kept = fLineImages.Find(Row, Key)) {
+                    Src = Kept->Canvas();
+                } else if (TBitmap* Fresh = fLineImages.Open(Row, Key, TW, int32_t(LH))) {
+                    Src = Fresh->Canvas();
+                    Painter.SetCanvas(Src);
+                    Painter.Compose();
+                    fLineImages.Done(Row);
+                } else {
+                    Painter.SetCanvas(B);
+                    Painter.Compose();
+                }
+            } else {
+                Painter.Compose();
+                if (fCollpsHandler) fCollpsHandler->PaintLine(this, B, fDisplayLeft, int32_t(LH), *P, ksParLine(*P, Index));
+            }
             // A failed copy leaves that line as it was; the lines below keep their places.
-            DC->BitBlt(0, int32_t(y), TW, int32_t(LH), B, 0, 0, SRCCOPY);
+            DC->BitBlt(0, int32_t(y), TW, int32_t(LH), Src, 0, 0, SRCCOPY);
             ++fPaintedLines;
             y += LH;
             if (++Index >= GetLineCount(*P)) {
