@@ -16,21 +16,33 @@ namespace kesto {
 // share a picture.
 using TksPaintKey = std::vector<uint32_t>;
 
+// A kept line: its picture, and from which column on it is one colour (a fill is cheaper
+// than a copy there).
+struct TksKeptLine {
+    bool Valid = false;
+    TksPaintKey Key;
+    std::unique_ptr<TBitmap> Image;
+    int32_t Tail = 0;
+    TColor TailColor = 0;
+};
+
 class TksLineImages {
 public:
     // Forgets every picture unless Look, the key of the control-wide drawing state, is the
     // one the pictures were made with.
-    void BeginPaint(const TksPaintKey& Look) {
+    // Rows above Rows are not used any more (the window shrank).
+    void BeginPaint(const TksPaintKey& Look, int64_t Rows) {
+        if (Rows >= 0 && Rows < int64_t(fSlots.size())) fSlots.resize(size_t(Rows));
         if (Look == fLook) return;
         fLook = Look;
         Clear();
     }
 
-    // The picture kept for window row Row when it was drawn from Key, else null.
-    TBitmap* Find(int64_t Row, const TksPaintKey& Key) {
+    // The line kept for window row Row when it was drawn from Key, else null.
+    const TksKeptLine* Find(int64_t Row, const TksPaintKey& Key) const {
         if (Row < 0 || Row >= int64_t(fSlots.size())) return nullptr;
-        TSlot& S = fSlots[size_t(Row)];
-        return S.Valid && S.Key == Key ? S.Image.get() : nullptr;
+        const TksKeptLine& S = fSlots[size_t(Row)];
+        return S.Valid && S.Key == Key ? &S : nullptr;
     }
 
     // The picture of row Row, W x H, to be drawn from Key; it holds no valid picture until
@@ -38,19 +50,24 @@ public:
     TBitmap* Open(int64_t Row, const TksPaintKey& Key, int32_t W, int32_t H) {
         if (Row < 0 || Row >= kMaxRows) return nullptr;
         if (Row >= int64_t(fSlots.size())) fSlots.resize(size_t(Row) + 1);
-        TSlot& S = fSlots[size_t(Row)];
+        TksKeptLine& S = fSlots[size_t(Row)];
         S.Valid = false;
         if (!S.Image) S.Image = std::make_unique<TBitmap>();
         if (S.Image->Width() != W || S.Image->Height() != H) S.Image->SetSize(W, H);
         S.Key = Key;
         return S.Image.get();
     }
-    void Done(int64_t Row) {
-        if (Row >= 0 && Row < int64_t(fSlots.size())) fSlots[size_t(Row)].Valid = true;
+    // The picture of Row is drawn.
+    const TksKeptLine* Done(int64_t Row) {
+        if (Row < 0 || Row >= int64_t(fSlots.size())) return nullptr;
+        TksKeptLine& S = fSlots[size_t(Row)];
+        S.Tail = S.Image->UniformTail(S.TailColor);
+        S.Valid = true;
+        return &S;
     }
 
     void Clear() {
-        for (TSlot& S : fSlots) S.Valid = false;
+        for (TksKeptLine& S : fSlots) S.Valid = false;
     }
     // Frees the pictures (the window went).
     void Release() {
@@ -61,12 +78,7 @@ public:
 private:
     // Rows beyond this are painted without keeping a picture (an absurdly tall window).
     static constexpr int64_t kMaxRows = 4096;
-    struct TSlot {
-        bool Valid = false;
-        TksPaintKey Key;
-        std::unique_ptr<TBitmap> Image;
-    };
-    std::vector<TSlot> fSlots;
+    std::vector<TksKeptLine> fSlots;
     TksPaintKey fLook;
 };
 

@@ -579,6 +579,34 @@ void TksLinePainter::FinishSelection(const TLineSelection& S) {
 
 void TKestoMemo::WMEraseBkgnd(TMessage& Message) { Message.Result = 1; }
 
+namespace {
+
+// The kept picture of the prepared line in Row, composed now when its key changed; null
+// when no picture can be kept (the line is then composed in the line bitmap).
+const TksKeptLine* KeptLine(TksLineImages& Images, TksLinePainter& Painter, TCanvas* LineCanvas, int64_t Row,
+                            const TksPaintKey& Key, int32_t W, int32_t H) {
+    if (const TksKeptLine* K = Images.Find(Row, Key)) return K;
+    TBitmap* Fresh = Images.Open(Row, Key, W, H);
+    Painter.SetCanvas(Fresh ? Fresh->Canvas() : LineCanvas);
+    Painter.Compose();
+    if (!Fresh) return nullptr;
+    // The painter of a kept picture is closed until it is drawn again.
+    Fresh->Canvas()->Flush();
+    return Images.Done(Row);
+}
+
+// Copies a kept line to the window, its one-coloured end as a fill.
+void CopyKeptLine(TCanvas* DC, const TksKeptLine& K, int32_t Y, int32_t W, int32_t H) {
+    const int32_t Tail = std::min(K.Tail, W);
+    if (Tail > 0) DC->BitBlt(0, Y, Tail, H, K.Image->Canvas(), 0, 0, SRCCOPY);
+    if (Tail >= W) return;
+    DC->Brush()->SetColor(K.TailColor);
+    DC->Brush()->SetStyle(bsSolid);
+    DC->FillRect(Rect16(TRect{Tail, Y, W, Y + H}));
+}
+
+}  // namespace
+
 void TKestoMemo::RememberPaint(const TRect& R) {
     if (R.Right <= R.Left || R.Bottom <= R.Top) return;
     if (!fPaintPending) {
@@ -682,14 +710,14 @@ void TKestoMemo::WMPaint(TMessage& Message) {
         // Kept line pictures stand for lines drawn from the same keys; a background picture
         // (which moves with the window's rows) and collapse marks are always drawn anew.
         const bool Keep = !Pic && !fCollpsHandler;
-        TksPaintKey Key;
-        if (Keep) {
-            Painter.LookKey(Key);
-            fLineImages.BeginPaint(Key);
-        }
         // Rows in a ring of slightly more than a window, so that lines keep their slots
         // while the text scrolls.
         const int64_t Ring = ClientHeight() / LH + 3;
+        TksPaintKey Key;
+        if (Keep) {
+            Painter.LookKey(Key);
+            fLineImages.BeginPaint(Key, Ring);
+        }
         if (!fPaintNav) fPaintNav = new TKestoNavigator(this);
         fPaintNav->setVisibleLineNumber(int32_t(First));
         int32_t ParNb = fPaintNav->GetParNb();
@@ -698,27 +726,19 @@ void TKestoMemo::WMPaint(TMessage& Message) {
             pParInfo P = L->ParAt(ParNb);
             Painter.fWinY = int32_t(y);
             Painter.Prepare(ParNb, *P, Index, 0);
-            TCanvas* Src = B;
+            const TksKeptLine* Kept = nullptr;
             if (Keep) {
                 Painter.LineKey(Key);
-                const int64_t Row = Line % Ring;
-                if (TBitmap* Kept = fLineImages.Find(Row, Key)) {
-                    Src = Kept->Canvas();
-                } else if (TBitmap* Fresh = fLineImages.Open(Row, Key, TW, int32_t(LH))) {
-                    Src = Fresh->Canvas();
-                    Painter.SetCanvas(Src);
-                    Painter.Compose();
-                    fLineImages.Done(Row);
-                } else {
-                    Painter.SetCanvas(B);
-                    Painter.Compose();
-                }
+                Kept = KeptLine(fLineImages, Painter, B, Line % Ring, Key, TW, int32_t(LH));
             } else {
                 Painter.Compose();
                 if (fCollpsHandler) fCollpsHandler->PaintLine(this, B, fDisplayLeft, int32_t(LH), *P, ksParLine(*P, Index));
             }
             // A failed copy leaves that line as it was; the lines below keep their places.
-            DC->BitBlt(0, int32_t(y), TW, int32_t(LH), Src, 0, 0, SRCCOPY);
+            if (Kept)
+                CopyKeptLine(DC, *Kept, int32_t(y), TW, int32_t(LH));
+            else
+                DC->BitBlt(0, int32_t(y), TW, int32_t(LH), B, 0, 0, SRCCOPY);
             ++fPaintedLines;
             y += LH;
             if (++Index >= GetLineCount(*P)) {
