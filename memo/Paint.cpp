@@ -357,20 +357,21 @@ void TksLinePainter::Compose() {
 
 namespace {
 
+template <class... T>
+void Push(TksPaintKey& K, T... V) {
+    (K.push_back(uint32_t(V)), ...);
+}
+
 void PushFont(TksPaintKey& K, const TFont* F) {
     const auto& N = F->Name();
     K.push_back(uint32_t(N.size()));
     for (auto c : N) K.push_back(uint32_t(c));
-    K.insert(K.end(), {uint32_t(F->Height()), uint32_t(F->Style().Bits()), uint32_t(F->Color()),
-                       uint32_t(F->Charset()), uint32_t(F->Pitch()), uint32_t(F->Quality()),
-                       uint32_t(F->PixelsPerInch())});
+    Push(K, F->Height(), F->Style().Bits(), F->Color(), F->Charset(), F->Pitch(), F->Quality(), F->PixelsPerInch());
 }
 
 void PushRun(TksPaintKey& K, const TksStyleRun& R) {
     const DynInfoRec& D = *R.Dyn;
-    K.insert(K.end(), {uint32_t(R.Start), uint32_t(R.Stop), uint32_t(R.Codes), uint32_t(R.Static.Bits()),
-                       uint32_t(R.Style.Bits()), uint32_t(D.IsActive()), uint32_t(D.Foregnd), uint32_t(D.Backgnd),
-                       uint32_t(R.Keyword())});
+    Push(K, R.Start, R.Stop, R.Codes, R.Static.Bits(), R.Style.Bits(), D.IsActive(), D.Foregnd, D.Backgnd, R.Keyword());
 }
 
 }  // namespace
@@ -378,10 +379,9 @@ void PushRun(TksPaintKey& K, const TksStyleRun& R) {
 void TksLinePainter::LineKey(TksPaintKey& K) {
     const LineInfo& L = fLine;
     K.clear();
-    K.insert(K.end(), {uint32_t(L.Start), uint32_t(L.Stop), uint32_t(L.LineWidth), uint32_t(L.TotalWidth),
-                       uint32_t(L.Spaces), uint32_t(L.JustifyStart), uint32_t(fLastLine), uint32_t(fParFore),
-                       uint32_t(kssGetParBackgnd(*fP))});
-    K.insert(K.end(), {uint32_t(fSel.L), uint32_t(fSel.R), uint32_t(fSel.ParEnd), uint32_t(fSelS), uint32_t(fSelE)});
+    Push(K, L.Start, L.Stop, L.LineWidth, L.TotalWidth, L.Spaces, L.JustifyStart, fLastLine, fParFore,
+         kssGetParBackgnd(*fP));
+    Push(K, fSel.L, fSel.R, fSel.ParEnd, fSelS, fSelE);
     for (int32_t i = L.Start; i < L.Stop; ++i) K.push_back(uint32_t(fT[i]));
     TksStyleRuns Runs = TksStyleRuns::Line(*fM, *fP, fIndex);
     for (TksStyleRun R; Runs.Next(R);) PushRun(K, R);
@@ -392,16 +392,11 @@ void TksLinePainter::LookKey(TksPaintKey& K) const {
     const TKestoMemo* M = fM;
     const TPen* U = M->fSpecUnderlinePen.get();
     K.clear();
-    K.insert(K.end(), {uint32_t(fTW), uint32_t(fLH), uint32_t(M->fLineBase), uint32_t(fLeftOrigin), uint32_t(fBoxX),
-                       uint32_t(fSF), uint32_t(fShow.Bits()), uint32_t(fColorMode), uint32_t(fFullLine),
-                       uint32_t(fKeepParBack), uint32_t(fFocusSel), uint32_t(fBlock), uint32_t(M->Color()),
-                       uint32_t(M->fSelBackColor), uint32_t(M->fSelTextColor), uint32_t(M->fHTColor),
-                       uint32_t(M->fHBColor), uint32_t(M->fLeftMargin), uint32_t(M->fRightMargin),
-                       uint32_t(M->Alignment()), uint32_t(M->Justified()), uint32_t(M->TabStops()),
-                       uint32_t(M->fSpaceWidth), uint32_t(M->KeywordsUpperCase()), uint32_t(M->WordWrap()),
-                       uint32_t(M->fMaxOneShotChars), uint32_t(M->fShowEndParSelected), uint32_t(U->Color()),
-                       uint32_t(U->Style()), uint32_t(U->Width()), uint32_t(U->Mode()), uint32_t(M->fWavyLinePos),
-                       uint32_t(M->fWavyLineAmplitude)});
+    Push(K, fTW, fLH, M->fLineBase, fLeftOrigin, fBoxX, fSF, fShow.Bits(), fColorMode, fFullLine, fKeepParBack,
+         fFocusSel, fBlock, M->Color(), M->fSelBackColor, M->fSelTextColor, M->fHTColor, M->fHBColor, M->fLeftMargin,
+         M->fRightMargin, M->Alignment(), M->Justified(), M->TabStops(), M->fSpaceWidth, M->KeywordsUpperCase(),
+         M->WordWrap(), M->fMaxOneShotChars, M->fShowEndParSelected, U->Color(), U->Style(), U->Width(), U->Mode(),
+         M->fWavyLinePos, M->fWavyLineAmplitude);
     PushFont(K, const_cast<TKestoMemo*>(M)->Font());
     PushFont(K, M->fAltFont.get());
 }
@@ -703,8 +698,9 @@ void TKestoMemo::WMPaint(TMessage& Message) {
     const int64_t v = L->fVisibleLineCount;
     int64_t y = First * LH - fTopOrigin;
     if (First == 0 && fTopOrigin < 0)
-        BackgroundFill(DC, TRect{Upd.Left, Upd.Top, Upd.Right, int32_t(std::min<int64_t>(Upd.Bottom, -int64_t(fTopOrigin)))},
-                       Pic, fFixedBMPBackground, Upd.Top, PicH, PicW, Color());
+        BackgroundFill(
+            DC, TRect{Upd.Left, Upd.Top, Upd.Right, int32_t(std::min<int64_t>(Upd.Bottom, -int64_t(fTopOrigin)))}, Pic,
+            fFixedBMPBackground, Upd.Top, PicH, PicW, Color());
     if (First < v) {
         TksLinePainter Painter(this, B, TW, true);
         // Kept line pictures stand for lines drawn from the same keys; a background picture
@@ -732,7 +728,8 @@ void TKestoMemo::WMPaint(TMessage& Message) {
                 Kept = KeptLine(fLineImages, Painter, B, Line % Ring, Key, TW, int32_t(LH));
             } else {
                 Painter.Compose();
-                if (fCollpsHandler) fCollpsHandler->PaintLine(this, B, fDisplayLeft, int32_t(LH), *P, ksParLine(*P, Index));
+                if (fCollpsHandler)
+                    fCollpsHandler->PaintLine(this, B, fDisplayLeft, int32_t(LH), *P, ksParLine(*P, Index));
             }
             // A failed copy leaves that line as it was; the lines below keep their places.
             if (Kept)
@@ -743,8 +740,7 @@ void TKestoMemo::WMPaint(TMessage& Message) {
             y += LH;
             if (++Index >= GetLineCount(*P)) {
                 Index = 0;
-                do
-                    ++ParNb;
+                do ++ParNb;
                 while (ParNb < L->Count() && L->ParAt(ParNb)->ParState.Contains(kspHidden));
             }
         }

@@ -68,7 +68,10 @@ const TChange kChanges[] = {
          m->SetSelBackColor(clGreen);
      },
      true},
-    {"marks of blanks, tabs and ends", [](TKestoMemo* m) { m->SetShowNonPrintChars({ksNPSpace, ksNPTab, ksNPReturn}); },
+    {"marks of blanks, tabs and ends",
+     [](TKestoMemo* m) {
+         m->SetShowNonPrintChars({ksNPSpace, ksNPTab, ksNPReturn});
+     },
      true},
     {"left margin", [](TKestoMemo* m) { m->SetLeftMargin(30); }, true},
     {"caret moved", [](TKestoMemo* m) { m->SetSelStart(m->PargrphOffset(3) + 2); }, false},
