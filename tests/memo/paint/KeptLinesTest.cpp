@@ -74,6 +74,18 @@ const TChange kChanges[] = {
      },
      true},
     {"left margin", [](TKestoMemo* m) { m->SetLeftMargin(30); }, true},
+    {"right alignment", [](TKestoMemo* m) { m->SetAlignment(taRightJustify); }, true},
+    {"tab stops", [](TKestoMemo* m) { m->SetTabStops(2); }, true},
+    {"keywords in upper case", [](TKestoMemo* m) { m->SetKeywordsUpperCase(true); }, true},
+    {"scrolled sideways",
+     [](TKestoMemo* m) {
+         m->SetSelStart(m->PargrphOffset(1));
+         m->SetSelText(u"a line long enough to pass the right edge of the window by some way, and then more ");
+         m->SetSelStart(0);
+         for (int i = 0; i < 3; ++i) m->Perform(WM_HSCROLL, MAKEWPARAM(SB_LINERIGHT, 0), 0);
+         EXPECT_GT(m->LeftOrigin(), 0);
+     },
+     true},
     {"caret moved", [](TKestoMemo* m) { m->SetSelStart(m->PargrphOffset(3) + 2); }, false},
 };
 
