@@ -1,8 +1,9 @@
 // TKestoMemo painting: each display line is composed in the one-line bitmap (background,
 // alignment, justification, runs of equal attributes, tabs, marks, special underline, the
 // selection in colour or invert mode) and copied to the window once; below the text the
-// end-of-text mark and the right line. DrawLines uses the same line composer on an
-// outside canvas.
+// end-of-text mark and the right line. The window's lines are kept as pictures with the key
+// they were drawn from (LineImages.h), so an unchanged line is copied, not drawn again.
+// DrawLines uses the same line composer on an outside canvas.
 #include <algorithm>
 #include <cmath>
 
