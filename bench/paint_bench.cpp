@@ -80,8 +80,9 @@ void Report(benchmark::State& State, std::vector<double>& Ms) {
 }
 
 // Types Text at Into characters past the start of the paragraph at Percent of the text and
-// removes it again, each step followed by a synchronous repaint, so the text keeps its size.
-void TypeRemoveAndRepaint(benchmark::State& State, const String& Text, int32_t Into) {
+// removes it again, each step followed by a synchronous repaint (of what the step
+// invalidated, or of the whole window), so the text keeps its size.
+void TypeRemoveAndRepaint(benchmark::State& State, const String& Text, int32_t Into, bool Whole = false) {
     const size_t MB = size_t(State.range(0));
     const int Percent = int(State.range(1));
     TKestoMemo* m = Shown(MB);
@@ -101,7 +102,10 @@ void TypeRemoveAndRepaint(benchmark::State& State, const String& Text, int32_t I
             m->SetSelLength(Len);
             m->SetSelText(u"");
         }
-        UpdateWindow(m->Handle());
+        if (Whole)
+            m->Repaint();
+        else
+            UpdateWindow(m->Handle());
         const auto T1 = std::chrono::steady_clock::now();
         Ms.push_back(std::chrono::duration<double, std::milli>(T1 - T0).count());
         Insert = !Insert;
@@ -111,6 +115,10 @@ void TypeRemoveAndRepaint(benchmark::State& State, const String& Text, int32_t I
 }
 
 void BM_InsertAndRepaint(benchmark::State& State) { TypeRemoveAndRepaint(State, u"x", 0); }
+
+// The same with the whole window repainted: the unchanged lines come from their kept
+// pictures.
+void BM_InsertAndWholeRepaint(benchmark::State& State) { TypeRemoveAndRepaint(State, u"x", 0, true); }
 
 // A line break: the paragraph count changes, so every later record moves by one slot.
 void BM_BreakAndRepaint(benchmark::State& State) { TypeRemoveAndRepaint(State, u"\r\n", 1); }
@@ -194,6 +202,11 @@ BENCHMARK(BM_BlanklessKeystroke)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(200);
 BENCHMARK(BM_InsertAndRepaint)
+    ->ArgsProduct({{10, 100}, {0, 50, 100}})
+    ->ArgNames({"MB", "percent"})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(400);
+BENCHMARK(BM_InsertAndWholeRepaint)
     ->ArgsProduct({{10, 100}, {0, 50, 100}})
     ->ArgNames({"MB", "percent"})
     ->Unit(benchmark::kMillisecond)

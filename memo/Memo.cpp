@@ -184,6 +184,7 @@ void TKestoMemo::DestroyWindowHandle() {
     DropCaret();
     fFocused = false;
     fLineBmp.reset();
+    fLineImages.Release();
     ReleaseFormatThread(false);
     TksFormatMemo::DestroyWindowHandle();
 }

@@ -10,6 +10,7 @@
 
 #include "memo/CollapseHandler.h"
 #include "memo/EditAction.h"
+#include "memo/LineImages.h"
 #include "memo/UndoRecords.h"
 #include "platform/controls/Controls.h"
 #include "platform/controls/DragDrop.h"
@@ -632,6 +633,7 @@ protected:
     int32_t fHScrollFact = 1;
     bool fAutoCaretWidth = false;
     std::unique_ptr<TBitmap> fLineBmp;
+    TksLineImages fLineImages;  // the window's lines as last painted
     int32_t fLineWidth = 0;
     bool fReceivedKeyUp = false;
     bool fInStripCodes = false;

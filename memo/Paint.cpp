@@ -1,8 +1,9 @@
 // TKestoMemo painting: each display line is composed in the one-line bitmap (background,
 // alignment, justification, runs of equal attributes, tabs, marks, special underline, the
 // selection in colour or invert mode) and copied to the window once; below the text the
-// end-of-text mark and the right line. DrawLines uses the same line composer on an
-// outside canvas.
+// end-of-text mark and the right line. The window's lines are kept as pictures with the key
+// they were drawn from (LineImages.h), so an unchanged line is copied, not drawn again.
+// DrawLines uses the same line composer on an outside canvas.
 #include <algorithm>
 #include <cmath>
 
@@ -74,7 +75,19 @@ public:
     }
 
     // Draws line Index of paragraph ParNb (record P) with its top at Top on the canvas.
-    void PaintLine(int32_t ParNb, const ParInfo& P, int32_t Index, int32_t Top);
+    void PaintLine(int32_t ParNb, const ParInfo& P, int32_t Index, int32_t Top) {
+        Prepare(ParNb, P, Index, Top);
+        Compose();
+    }
+    // The same in two steps: what the line is drawn from, then the drawing, on the canvas
+    // in force (SetCanvas may choose another one in between).
+    void Prepare(int32_t ParNb, const ParInfo& P, int32_t Index, int32_t Top);
+    void Compose();
+    void SetCanvas(TCanvas* C) { fC = C; }
+    // Everything the prepared line's pixels depend on beyond the control-wide state.
+    void LineKey(TksPaintKey& K);
+    // The control-wide state every line is drawn with (fonts, colours, options, geometry).
+    void LookKey(TksPaintKey& K) const;
 
     // The line's y in the window (for the background picture), the x of the text area on
     // the canvas and the horizontal scroll offset in force.
@@ -130,6 +143,8 @@ private:
 
     // Per line.
     const ParInfo* fP = nullptr;
+    int32_t fIndex = 0;
+    TLineSelection fSel;
     PCChar fT = nullptr;
     LineInfo fLine;
     bool fLastLine = false;
@@ -325,15 +340,66 @@ void TksLinePainter::PutRun(int32_t From, int32_t To) {
     fC->MoveTo(Pt.X, Pt.Y);
 }
 
-void TksLinePainter::PaintLine(int32_t ParNb, const ParInfo& P, int32_t Index, int32_t Top) {
+void TksLinePainter::Prepare(int32_t ParNb, const ParInfo& P, int32_t Index, int32_t Top) {
     BeginLine(P, Index, Top);
+    fIndex = Index;
+    fSel = LineSelection(ParNb);
+}
+
+void TksLinePainter::Compose() {
     if (fWindow) PaintBackground();
     PlaceText();
-    TLineSelection S = LineSelection(ParNb);
+    TLineSelection S = fSel;
     PrefillSelection(S);
-    PaintRuns(Index);
+    PaintRuns(fIndex);
     PaintParagraphMark(S);
     FinishSelection(S);
+}
+
+namespace {
+
+template <class... T>
+void Push(TksPaintKey& K, T... V) {
+    (K.push_back(uint32_t(V)), ...);
+}
+
+void PushFont(TksPaintKey& K, const TFont* F) {
+    const auto& N = F->Name();
+    K.push_back(uint32_t(N.size()));
+    for (auto c : N) K.push_back(uint32_t(c));
+    Push(K, F->Height(), F->Style().Bits(), F->Color(), F->Charset(), F->Pitch(), F->Quality(), F->PixelsPerInch());
+}
+
+void PushRun(TksPaintKey& K, const TksStyleRun& R) {
+    const DynInfoRec& D = *R.Dyn;
+    Push(K, R.Start, R.Stop, R.Codes, R.Static.Bits(), R.Style.Bits(), D.IsActive(), D.Foregnd, D.Backgnd, R.Keyword());
+}
+
+}  // namespace
+
+void TksLinePainter::LineKey(TksPaintKey& K) {
+    const LineInfo& L = fLine;
+    K.clear();
+    Push(K, L.Start, L.Stop, L.LineWidth, L.TotalWidth, L.Spaces, L.JustifyStart, fLastLine, fParFore,
+         kssGetParBackgnd(*fP));
+    Push(K, fSel.L, fSel.R, fSel.ParEnd, fSelS, fSelE);
+    for (int32_t i = L.Start; i < L.Stop; ++i) K.push_back(uint32_t(fT[i]));
+    TksStyleRuns Runs = TksStyleRuns::Line(*fM, *fP, fIndex);
+    for (TksStyleRun R; Runs.Next(R);) PushRun(K, R);
+    PushRun(K, Runs.Here());
+}
+
+void TksLinePainter::LookKey(TksPaintKey& K) const {
+    const TKestoMemo* M = fM;
+    const TPen* U = M->fSpecUnderlinePen.get();
+    K.clear();
+    Push(K, fTW, fLH, M->fLineBase, fLeftOrigin, fBoxX, fSF, fShow.Bits(), fColorMode, fFullLine, fKeepParBack,
+         fFocusSel, fBlock, M->Color(), M->fSelBackColor, M->fSelTextColor, M->fHTColor, M->fHBColor, M->fLeftMargin,
+         M->fRightMargin, M->Alignment(), M->Justified(), M->TabStops(), M->fSpaceWidth, M->KeywordsUpperCase(),
+         M->WordWrap(), M->fMaxOneShotChars, M->fShowEndParSelected, U->Color(), U->Style(), U->Width(), U->Mode(),
+         M->fWavyLinePos, M->fWavyLineAmplitude);
+    PushFont(K, const_cast<TKestoMemo*>(M)->Font());
+    PushFont(K, M->fAltFont.get());
 }
 
 void TksLinePainter::BeginLine(const ParInfo& P, int32_t Index, int32_t Top) {
@@ -509,6 +575,34 @@ void TksLinePainter::FinishSelection(const TLineSelection& S) {
 
 void TKestoMemo::WMEraseBkgnd(TMessage& Message) { Message.Result = 1; }
 
+namespace {
+
+// The kept picture of the prepared line in Row, composed now when its key changed; null
+// when no picture can be kept (the line is then composed in the line bitmap).
+const TksKeptLine* KeptLine(TksLineImages& Images, TksLinePainter& Painter, TCanvas* LineCanvas, int64_t Row,
+                            const TksPaintKey& Key, int32_t W, int32_t H) {
+    if (const TksKeptLine* K = Images.Find(Row, Key)) return K;
+    TBitmap* Fresh = Images.Open(Row, Key, W, H);
+    Painter.SetCanvas(Fresh ? Fresh->Canvas() : LineCanvas);
+    Painter.Compose();
+    if (!Fresh) return nullptr;
+    // The painter of a kept picture is closed until it is drawn again.
+    Fresh->Canvas()->Flush();
+    return Images.Done(Row);
+}
+
+// Copies a kept line to the window, its one-coloured end as a fill.
+void CopyKeptLine(TCanvas* DC, const TksKeptLine& K, int32_t Y, int32_t W, int32_t H) {
+    const int32_t Tail = std::min(K.Tail, W);
+    if (Tail > 0) DC->BitBlt(0, Y, Tail, H, K.Image->Canvas(), 0, 0, SRCCOPY);
+    if (Tail >= W) return;
+    DC->Brush()->SetColor(K.TailColor);
+    DC->Brush()->SetStyle(bsSolid);
+    DC->FillRect(Rect16(TRect{Tail, Y, W, Y + H}));
+}
+
+}  // namespace
+
 void TKestoMemo::RememberPaint(const TRect& R) {
     if (R.Right <= R.Left || R.Bottom <= R.Top) return;
     if (!fPaintPending) {
@@ -605,10 +699,22 @@ void TKestoMemo::WMPaint(TMessage& Message) {
     const int64_t v = L->fVisibleLineCount;
     int64_t y = First * LH - fTopOrigin;
     if (First == 0 && fTopOrigin < 0)
-        BackgroundFill(DC, TRect{Upd.Left, Upd.Top, Upd.Right, int32_t(std::min<int64_t>(Upd.Bottom, -int64_t(fTopOrigin)))},
-                       Pic, fFixedBMPBackground, Upd.Top, PicH, PicW, Color());
+        BackgroundFill(
+            DC, TRect{Upd.Left, Upd.Top, Upd.Right, int32_t(std::min<int64_t>(Upd.Bottom, -int64_t(fTopOrigin)))}, Pic,
+            fFixedBMPBackground, Upd.Top, PicH, PicW, Color());
     if (First < v) {
         TksLinePainter Painter(this, B, TW, true);
+        // Kept line pictures stand for lines drawn from the same keys; a background picture
+        // (which moves with the window's rows) and collapse marks are always drawn anew.
+        const bool Keep = !Pic && !fCollpsHandler;
+        // Rows in a ring of slightly more than a window, so that lines keep their slots
+        // while the text scrolls.
+        const int64_t Ring = ClientHeight() / LH + 3;
+        TksPaintKey Key;
+        if (Keep) {
+            Painter.LookKey(Key);
+            fLineImages.BeginPaint(Key, Ring);
+        }
         if (!fPaintNav) fPaintNav = new TKestoNavigator(this);
         fPaintNav->setVisibleLineNumber(int32_t(First));
         int32_t ParNb = fPaintNav->GetParNb();
@@ -616,16 +722,26 @@ void TKestoMemo::WMPaint(TMessage& Message) {
         for (int64_t Line = First; Line <= Last && Line < v && ParNb < L->Count(); ++Line) {
             pParInfo P = L->ParAt(ParNb);
             Painter.fWinY = int32_t(y);
-            Painter.PaintLine(ParNb, *P, Index, 0);
-            if (fCollpsHandler) fCollpsHandler->PaintLine(this, B, fDisplayLeft, int32_t(LH), *P, ksParLine(*P, Index));
+            Painter.Prepare(ParNb, *P, Index, 0);
+            const TksKeptLine* Kept = nullptr;
+            if (Keep) {
+                Painter.LineKey(Key);
+                Kept = KeptLine(fLineImages, Painter, B, Line % Ring, Key, TW, int32_t(LH));
+            } else {
+                Painter.Compose();
+                if (fCollpsHandler)
+                    fCollpsHandler->PaintLine(this, B, fDisplayLeft, int32_t(LH), *P, ksParLine(*P, Index));
+            }
             // A failed copy leaves that line as it was; the lines below keep their places.
-            DC->BitBlt(0, int32_t(y), TW, int32_t(LH), B, 0, 0, SRCCOPY);
+            if (Kept)
+                CopyKeptLine(DC, *Kept, int32_t(y), TW, int32_t(LH));
+            else
+                DC->BitBlt(0, int32_t(y), TW, int32_t(LH), B, 0, 0, SRCCOPY);
             ++fPaintedLines;
             y += LH;
             if (++Index >= GetLineCount(*P)) {
                 Index = 0;
-                do
-                    ++ParNb;
+                do ++ParNb;
                 while (ParNb < L->Count() && L->ParAt(ParNb)->ParState.Contains(kspHidden));
             }
         }

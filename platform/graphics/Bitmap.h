@@ -90,6 +90,11 @@ public:
 
     // Copy of the pixels as 0xAARRGGBB, row by row (for checks and conversions).
     std::vector<uint32_t> ScanPixels() const;
+    // The first column from which every pixel up to the right edge, in every row, has one
+    // opaque colour (given in Color): painting that part as a fill gives the same pixels as
+    // copying it. Width() when the last column is not of one colour or the bitmap keeps an
+    // alpha channel.
+    int32_t UniformTail(TColor& Color) const;
 
     struct Impl;
     Impl* GetImpl() const { return fImpl.get(); }

@@ -1,3 +1,5 @@
+#include <cstring>
+
 #include <QBuffer>
 #include <QByteArray>
 
@@ -233,6 +235,30 @@ std::vector<uint32_t> TBitmap::ScanPixels() const {
     for (int y = 0; y < img.height(); ++y)
         for (int x = 0; x < img.width(); ++x) out.push_back(img.pixel(x, y));
     return out;
+}
+
+int32_t TBitmap::UniformTail(TColor& Color) const {
+    const QImage& img = fImpl->Image;
+    const int w = img.width(), h = img.height();
+    if (w <= 0 || h <= 0 || img.format() != QImage::Format_RGB32) return w;
+    // RGB32 keeps 0xFF in the unused byte; colours alone are compared all the same.
+    const auto same = [](QRgb a, QRgb b) { return ((a ^ b) & 0xFFFFFFu) == 0; };
+    const QRgb tail = img.pixel(w - 1, 0) | 0xFF000000u;
+    // Blocks are first compared whole against a row of the tail colour: most of a line's
+    // pixels are its background.
+    constexpr int kBlock = 64;
+    const std::vector<QRgb> ref(kBlock, tail);
+    int left = 0;
+    for (int y = 0; y < h; ++y) {
+        const QRgb* row = reinterpret_cast<const QRgb*>(img.constScanLine(y));
+        int x = w;
+        while (x - kBlock >= left && std::memcmp(row + x - kBlock, ref.data(), sizeof(QRgb) * kBlock) == 0) x -= kBlock;
+        while (x > left && same(row[x - 1], tail)) --x;
+        if (x == w) return w;
+        left = x;
+    }
+    Color = qt::FromQColor(QColor::fromRgb(tail));
+    return left;
 }
 
 // ---- TPicture ----

@@ -585,6 +585,10 @@ bool TCanvas::ExtTextOut(int32_t X, int32_t Y, uint32_t Options, const TRect* R,
         p->setRenderHint(QPainter::TextAntialiasing, q != fqNonAntialiased && q != fqDraft);
         QList<quint32> glyphs;
         QList<QPointF> positions;
+        // Room for a screenful of glyphs at once; a long line scrolled sideways draws few.
+        const qsizetype room = std::min<qsizetype>(Count, 512);
+        glyphs.reserve(room);
+        positions.reserve(room);
         auto flush = [&] {
             if (glyphs.isEmpty()) return;
             QGlyphRun run;

@@ -41,6 +41,58 @@ TEST(Bitmap, SizePixelsAndCanvas) {
     EXPECT_THROW(b.SaveToFile(u"/tmp/never-written.bmp"), EInvalidGraphicOperation);
 }
 
+// The uniform tail is where a copy of the bitmap may become a fill of one colour.
+TEST(Bitmap, UniformTailIsWhereEveryRowEndsInOneColour) {
+    struct Case {
+        const char* Name;
+        int W;
+        TRect Ink;  // drawn in black on a yellow bitmap W x 6 (empty: nothing)
+        int Tail;
+    };
+    const Case Cases[] = {
+        {"all yellow", 40, TRect{}, 0},
+        {"ink in one row", 40, TRect{3, 2, 11, 3}, 11},
+        {"ink in the first row only", 40, TRect{0, 0, 5, 1}, 5},
+        {"ink to the last column in one row", 40, TRect{30, 4, 40, 5}, 40},
+        {"wide, all yellow", 300, TRect{}, 0},
+        {"wide, ink inside a long run", 300, TRect{100, 1, 171, 2}, 171},
+        {"wide, ink in the last column", 300, TRect{299, 5, 300, 6}, 300},
+        {"wide, ink in different rows", 300, TRect{10, 0, 20, 6}, 20},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        TBitmap b;
+        b.SetSize(C.W, 6);
+        b.Canvas()->Brush()->SetColor(clYellow);
+        b.Canvas()->FillRect(TRect{0, 0, C.W, 6});
+        if (C.Ink.Right > C.Ink.Left) {
+            b.Canvas()->Brush()->SetColor(clBlack);
+            b.Canvas()->FillRect(C.Ink);
+        }
+        TColor Color = clNone;
+        EXPECT_EQ(b.UniformTail(Color), C.Tail);
+        if (C.Tail < C.W) EXPECT_EQ(ColorToRGB(Color) & 0xFFFFFF, ColorToRGB(clYellow) & 0xFFFFFF);
+    }
+    // The tail begins right of the ink that reaches furthest right in any row; ink further left in
+    // another row does not move it.
+    TBitmap w;
+    w.SetSize(300, 4);
+    w.SetPixel(250, 0, clRed);
+    w.SetPixel(70, 3, clRed);
+    TColor White = clNone;
+    EXPECT_EQ(w.UniformTail(White), 251);
+    // Rows ending in different colours, and a bitmap with an alpha channel, have no tail.
+    TBitmap b;
+    b.SetSize(10, 2);
+    b.SetPixel(9, 1, clRed);
+    TColor Color = clNone;
+    EXPECT_EQ(b.UniformTail(Color), 10);
+    TBitmap a;
+    a.SetPixelFormat(pf32bit);
+    a.SetSize(10, 2);
+    EXPECT_EQ(a.UniformTail(Color), 10);
+}
+
 TEST(Bitmap, SavesAndLoadsPngAndBmp) {
     TBitmap b;
     test::MakeWhite(b, 17, 9);
