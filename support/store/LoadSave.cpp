@@ -224,7 +224,7 @@ struct TParagraphsList::TLoad {
           TkssLineBreak& LineBreak, const TNotifyEvent& OnProgress, uint32_t Interval)
         : L(Store), Stream(Stream), Reader(Stream, Ascii), NullReplacement(NullReplacement),
           DiscardTrailingSpaces(DiscardTrailingSpaces), LineBreak(LineBreak), OnProgress(OnProgress),
-          Interval(Interval), StaticFmt(Store.fStaticFormat), PerBlock(Store.ElementsPerBuffer()),
+          Interval(Interval), StaticFmt(Store.fStaticFormat),
           SlotSpace(size_t(Store.ElementSpace())) {
         Deadline = OnProgress ? GetTickCount64() + Interval : 0;
     }
@@ -266,7 +266,6 @@ private:
     uint64_t Deadline = 0;
     uint8_t* NextSlot = nullptr;  // where record fCount goes
     int32_t SlotsLeft = 0;        // slots from there to the end of its block
-    const int32_t PerBlock;
     const size_t SlotSpace;
 };
 
@@ -313,13 +312,14 @@ void TParagraphsList::TLoad::AppendRecord(ParInfo& r) {
                 throw;
             }
         }
-        NextSlot = L.Slot(L.fCount);
-        SlotsLeft = PerBlock - L.fCount % PerBlock;
+        const TSlotRun Run = L.Locate(L.fCount);
+        NextSlot = Run.Block + size_t(Run.Offset) * SlotSpace;
+        SlotsLeft = Run.End - Run.Offset;
     }
     *reinterpret_cast<pParInfo>(NextSlot) = r;
     NextSlot += SlotSpace;
     --SlotsLeft;
-    ++L.fCount;
+    L.CountWrittenSlots(1);
 }
 
 void TParagraphsList::TLoad::ReportProgress() {

@@ -197,6 +197,7 @@ void TDynArray2::SetBlockRelativeFields(int16_t FieldAt) {
 }
 
 void TDynArray2::Rebase(uint8_t* Rec, int32_t n, const int32_t* From) {
+    if (fRelativeAt < 0) return;
     const int32_t* to = ksBlockBiases(Rec);
     if (!to) to = kNoBias;
     if (!From) From = kNoBias;
@@ -212,20 +213,39 @@ void TDynArray2::Rebase(uint8_t* Rec, int32_t n, const int32_t* From) {
     }
 }
 
+const int32_t* TDynArray2::BiasesOf(const uint8_t* Block) const {
+    if (fRelativeAt < 0) return kNoBias;
+    const int32_t* b = ksBlockBiases(Block);
+    return b ? b : kNoBias;
+}
+
+size_t TDynArray2::UsedBlocks() const {
+    if (!fFill.empty()) return fFill.size();
+    return size_t((int64_t(fCount) + fElementsPerBuffer - 1) / fElementsPerBuffer);
+}
+
+void TDynArray2::RecountCapacity() {
+    const int32_t per = fElementsPerBuffer;
+    if (fFill.empty())
+        fCapacity = int32_t(fList.size()) * per;
+    else
+        fCapacity = fCount + (per - fFill.back()) + int32_t(fList.size() - fFill.size()) * per;
+}
+
 void TDynArray2::ShiftBlockRelative(int32_t From, int32_t D0, int32_t D1) {
     if (fRelativeAt < 0 || From < 0 || From >= fCount || (D0 == 0 && D1 == 0)) return;
-    const int32_t per = fElementsPerBuffer;
-    const size_t first = size_t(From / per), last = size_t((fCount - 1) / per);
-    const int32_t stop = std::min(fCount, int32_t(first + 1) * per);
-    uint8_t* r = Slot(From);
-    for (int32_t i = From; i < stop; ++i, r += fElementSpace) {
+    const TSlotRun r = Locate(From);
+    const int32_t n = std::min(r.End - r.Offset, fCount - From);
+    uint8_t* p = r.Block + size_t(r.Offset) * size_t(fElementSpace);
+    for (int32_t i = 0; i < n; ++i, p += fElementSpace) {
         int32_t v[2];
-        std::memcpy(v, r + fRelativeAt, sizeof v);
+        std::memcpy(v, p + fRelativeAt, sizeof v);
         v[0] = int32_t(uint32_t(v[0]) + uint32_t(D0));
         v[1] = int32_t(uint32_t(v[1]) + uint32_t(D1));
-        std::memcpy(r + fRelativeAt, v, sizeof v);
+        std::memcpy(p + fRelativeAt, v, sizeof v);
     }
-    for (size_t b = first + 1; b <= last; ++b) {
+    const size_t used = UsedBlocks();
+    for (size_t b = r.BlockIndex + 1; b < used; ++b) {
         int32_t* bias = ksBlockBiases(fList[b]);
         bias[0] = int32_t(uint32_t(bias[0]) + uint32_t(D0));
         bias[1] = int32_t(uint32_t(bias[1]) + uint32_t(D1));
@@ -240,6 +260,10 @@ void* TDynArray2::GetPointer(int32_t i) const {
 void TDynArray2::SetCapacity(int32_t n) {
     if (n < fCount) n = fCount;  // records in use are never dropped
     if (n < 0) n = 0;
+    if (!fFill.empty()) {
+        SetCapacityFilled(n);
+        return;
+    }
     size_t blocks = size_t((n - 1) / fElementsPerBuffer) + 1;  // truncating: n = 0 keeps one block
     while (fList.size() > blocks) {
         FreeBlock(fList.back());
@@ -247,13 +271,20 @@ void TDynArray2::SetCapacity(int32_t n) {
     }
     fList.reserve(blocks);
     while (fList.size() < blocks) fList.push_back(NewBlock());
-    fCapacity = int32_t(blocks) * fElementsPerBuffer;
+    RecountCapacity();
 }
 
 void TDynArray2::SetCount(int32_t n) {
     if (n < 0) n = 0;
     if (n == fCount) return;
     if (n > fCapacity) SetCapacity(n);
+    if (!fFill.empty()) {
+        if (n > fCount)
+            GrowFilled(n - fCount, true);
+        else
+            ShrinkFilled(fCount - n);
+        return;
+    }
     if (n > fCount) ZeroRecords(fCount, n);
     fCount = n;
 }
@@ -267,56 +298,49 @@ int32_t TDynArray2::Add(const void* Item) {
     SetCount(fCount + 1);
     uint8_t* dst = Slot(fCount - 1);
     std::memmove(dst, Item, size_t(fElementSize));
-    if (fRelativeAt >= 0) Rebase(dst, 1, from);
+    Rebase(dst, 1, from);
     return fCount - 1;
+}
+
+void TDynArray2::ZeroSlots(uint8_t* First, int32_t n) {
+    std::memset(First, 0, size_t(n) * size_t(fElementSpace));
+    Rebase(First, n, kNoBias);
 }
 
 void TDynArray2::ZeroRecords(int32_t From, int32_t To) {
     while (From < To) {
-        int32_t inBlock = fElementsPerBuffer - From % fElementsPerBuffer;
-        int32_t n = To - From < inBlock ? To - From : inBlock;
-        std::memset(Slot(From), 0, size_t(n) * size_t(fElementSpace));
-        if (fRelativeAt >= 0) Rebase(Slot(From), n, kNoBias);
+        const TSlotRun r = Locate(From);
+        const int32_t n = std::min(To - From, r.End - r.Offset);
+        ZeroSlots(r.Block + size_t(r.Offset) * size_t(fElementSpace), n);
         From += n;
     }
 }
 
 void TDynArray2::MoveRecords(int32_t Dst, int32_t Src, int32_t Count) {
     if (Count <= 0 || Dst == Src) return;
-    const int32_t per = fElementsPerBuffer;
     const size_t space = size_t(fElementSpace);
     // One run stays inside one block at each end; records that change blocks take the
     // biases of their new block.
-    auto MoveRun = [&](int32_t d, int32_t s, int32_t run) {
-        uint8_t* to = Slot(d);
-        std::memmove(to, Slot(s), size_t(run) * space);
-        if (fRelativeAt >= 0 && d / per != s / per) {
-            int32_t from[2];
-            std::memcpy(from, ksBlockBiases(fList[size_t(s / per)]), sizeof from);
-            Rebase(to, run, from);
-        }
+    auto MoveRun = [&](uint8_t* To, const TSlotRun& S, const uint8_t* From, const TSlotRun& D, int32_t Run) {
+        std::memmove(To, From, size_t(Run) * space);
+        if (S.Block != D.Block) Rebase(To, Run, BiasesOf(S.Block));
     };
     if (Dst < Src) {
         // Forward, in runs that stay inside one block at both ends.
         int32_t done = 0;
         while (done < Count) {
-            int32_t s = Src + done, d = Dst + done;
-            int32_t run = Count - done;
-            run = std::min(run, per - s % per);
-            run = std::min(run, per - d % per);
-            MoveRun(d, s, run);
+            const TSlotRun s = Locate(Src + done), d = Locate(Dst + done);
+            const int32_t run = std::min({Count - done, s.End - s.Offset, d.End - d.Offset});
+            MoveRun(d.Block + size_t(d.Offset) * space, s, s.Block + size_t(s.Offset) * space, d, run);
             done += run;
         }
     } else {
         // Backward from the end.
         int32_t left = Count;
         while (left > 0) {
-            int32_t sEnd = Src + left, dEnd = Dst + left;  // exclusive ends
-            int32_t run = left;
-            int32_t sOff = (sEnd - 1) % per + 1, dOff = (dEnd - 1) % per + 1;
-            run = std::min(run, sOff);
-            run = std::min(run, dOff);
-            MoveRun(dEnd - run, sEnd - run, run);
+            const TSlotRun s = Locate(Src + left - 1), d = Locate(Dst + left - 1);
+            const int32_t run = std::min({left, s.Offset + 1, d.Offset + 1});
+            MoveRun(d.Block + size_t(d.Offset + 1 - run) * space, s, s.Block + size_t(s.Offset + 1 - run) * space, d, run);
             left -= run;
         }
     }
