@@ -349,7 +349,7 @@ void TParagraphsList::TLoad::OpenFirstBuffer() {
     Cap = kLoadChunk;
     L.fBufferList.push_back(TBufferRecord{nullptr, 0, 0});
     BufIndex = L.fBufferList.size() - 1;
-    Buf = ksStrAlloc(Cap + 1);
+    Buf = ksStrAllocShared(Cap + 1);
     L.fBufferList[BufIndex].Buf = Buf;
     Filled = Reader.Fill(Buf, Cap);
 }
@@ -409,7 +409,7 @@ bool TParagraphsList::TLoad::MoveToLargerBuffer() {
     const int32_t Unfinished = j - k;
     if (int64_t(Unfinished) + kLoadChunk + 1 > kMaxPos) RaiseTextTooLong();
     const int64_t NewCap = std::min(int64_t(Unfinished) + std::max(Unfinished, kLoadChunk), kMaxPos - 1);
-    PChar NewBuf = ksStrAlloc(int32_t(NewCap) + 1);
+    PChar NewBuf = ksStrAllocShared(int32_t(NewCap) + 1);
     int32_t n = 0;
     try {
         n = Reader.Fill(NewBuf + Unfinished, kLoadChunk);
