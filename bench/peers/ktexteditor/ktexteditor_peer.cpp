@@ -4,6 +4,7 @@
 #include <KTextEditor/Cursor>
 #include <KTextEditor/Document>
 #include <KTextEditor/Editor>
+#include <KTextEditor/Range>
 #include <KTextEditor/View>
 
 #include "bench/peers/PeerDriver.h"
@@ -48,6 +49,13 @@ public:
         fView->setCursorPosition(KTextEditor::Cursor(int(int64_t(fDoc->lines()) * Percent / 100), 0));
     }
     void Type(const QString& Character) override { fView->insertText(Character); }
+    void Backspace() override {
+        const KTextEditor::Cursor C = fView->cursorPosition();
+        if (C.column() > 0)
+            fDoc->removeText(KTextEditor::Range(KTextEditor::Cursor(C.line(), C.column() - 1), C));
+        else if (C.line() > 0)
+            fDoc->removeText(KTextEditor::Range(KTextEditor::Cursor(C.line() - 1, fDoc->lineLength(C.line() - 1)), C));
+    }
     int64_t LineCount() override { return fDoc->lines(); }
 
 private:
