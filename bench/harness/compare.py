@@ -32,6 +32,7 @@ PROGRAMS = [
 CASE_LIMIT_S = 60  # a case that runs longer is stopped and shown as "> 60 s"
 RATE_REPEATS = 5  # runs of B2 per program; the median is shown
 RSS_LIMIT = 8e9  # B9: a program whose resident memory passes this is stopped
+LIBRARY_ROUNDS = 3  # runs of the library's other cases (B9 once); the table shows their spread
 
 
 def header_text(path, size):
@@ -236,10 +237,12 @@ def cell(result, key, kind):
     figures, _, stopped, error = result
     def missing():
         if stopped is not None:
+            if kind in ("mem", "factor"):
+                return "stopped", None
             # A single timed step that was stopped took at least the limit.
             return "> %d s" % CASE_LIMIT_S, (-CASE_LIMIT_S * 1000.0 if kind == "time" else None)
-        if error and error.startswith("stopped above") and kind in ("mem", "factor"):
-            return "> %.0f GB" % (RSS_LIMIT / 1e9), None
+        if error and error.startswith("stopped above"):
+            return ("> %.0f GB" if kind in ("mem", "factor") else "stopped at %.0f GB") % (RSS_LIMIT / 1e9), None
         return ("failed" if error else "n/a"), None
     if kind == "pair":
         m, p = figures.get(key + "median_ms"), figures.get(key + "p99_ms")
@@ -264,6 +267,31 @@ def cell(result, key, kind):
     if kind == "factor":
         return "%.2f×" % v[0], v[0]
     return "%.1f MB/s" % v[0], v[0]
+
+
+def figure_of(result, key, kind):
+    """The number a row compares from one run, or None."""
+    v = result[0].get(key + "median_ms" if kind == "pair" else key)
+    return v[0] if v and isinstance(v[0], float) else None
+
+
+def library_cell(runs, key, kind):
+    """The library's cell over its rounds: the median round, then the lowest and highest."""
+    good = [r for r in runs if r[2] is None and not r[3] and figure_of(r, key, kind) is not None]
+    if len(good) < 2:
+        return cell(good[0] if good else runs[-1], key, kind)
+    good.sort(key=lambda r: figure_of(r, key, kind))
+    text, v = cell(good[len(good) // 2], key, kind)
+    lo, hi = figure_of(good[0], key, kind), figure_of(good[-1], key, kind)
+    if kind in ("time", "pair"):
+        span = "%s–%s" % (fmt_ms(lo), fmt_ms(hi))
+    elif kind == "rate":
+        span = "%.1f–%.1f" % (lo, hi)
+    elif kind == "factor":
+        span = "%.2f–%.2f" % (lo, hi)
+    else:
+        span = "%.0f–%.0f" % (lo, hi)
+    return "%s (%s)" % (text, span), v
 
 
 def ratio(lib, peer, kind):
@@ -371,6 +399,7 @@ def main():
                     continue
                 res = run(exe, case, paths[inp], limits[case], env)
                 repeated.setdefault((name, case, inp), []).append(res)
+    rounds = {key: list(all_runs) for key, all_runs in repeated.items()}
     for key, all_runs in repeated.items():
         good = [r for r in all_runs if r[2] is None and not r[3] and isinstance(r[0].get("mb_per_s", ("n/a",))[0], float)]
         if good:
@@ -386,6 +415,9 @@ def main():
                 res = run_watched(exe, case, paths[inp], limits[case], env, "time_ms", CASE_LIMIT_S, RSS_LIMIT)
             elif res is None:
                 res = run(exe, case, paths[inp], limits[case], env)
+                if name == "library":
+                    rounds[(name, case, inp)] = [res] + [run(exe, case, paths[inp], limits[case], env)
+                                                         for _ in range(LIBRARY_ROUNDS - 1)]
             results[(name, case, inp)] = res
             state = "stopped" if res[2] is not None else ("failed: " + res[3]) if res[3] else "done"
             print("  %-22s %s %-8s %6.1f s  %s" % (title, case, inp, time.monotonic() - t0, state), file=sys.stderr)
@@ -405,7 +437,8 @@ def main():
     for label, (case, inp), key, kind in chosen:
         # A key pair names the library's figure and the peers' (None: the peers have none).
         lib_key, peer_key = key if isinstance(key, tuple) else (key, key)
-        lib_text, lib_v = cell(results[("library", case, inp)], lib_key, kind) \
+        lib_text, lib_v = library_cell(rounds.get(("library", case, inp)) or [results[("library", case, inp)]],
+                                       lib_key, kind) \
             if programs and programs[0][0] == "library" else ("–", None)
         line = [label, lib_text]
         for name, _, _ in peers:
@@ -418,7 +451,9 @@ def main():
     text = "\n".join("| " + " | ".join(r) + " |" for r in table)
     legend = ("ratio: how many times better KestoMemo's figure is than the peer's (above 1: KestoMemo is "
               "better; B3 and B4 typing compare medians). A number in brackets after a B3/B4 figure is the "
-              "count of keystrokes measured when the time budget allowed fewer than 10.")
+              "count of keystrokes measured when the time budget allowed fewer than 10. KestoMemo's figure is "
+              "the median of its rounds (%d for B2 and B8, %d for the others, one for B9), the lowest and "
+              "highest round in brackets; for typing, of the rounds' medians." % (RATE_REPEATS, LIBRARY_ROUNDS))
     print()
     print(text)
     print()
@@ -462,9 +497,10 @@ Two kinds of programs live here:
   programs of `peers/` on the same inputs in the same run, one process per case, and prints
   the table below. The test command never builds or needs the peers.
 
-Inputs, generated at run time: 10 MB and 100 MB of the C++ headers under `/usr/include/c++/12`
-(concatenated in name order, repeated until the size is reached; 100 MB is about 3 million
-lines), and one 8 MB paragraph of minified JSON-like records (the same bytes on every run).
+Inputs, generated at run time: 10 MB, 100 MB and (for B9 only) 1 GB of the C++ headers under
+`/usr/include/c++/12` (concatenated in name order, repeated until the size is reached; 100 MB is
+about 3 million lines, 1 GB about 31 million), and one 8 MB paragraph of minified JSON-like records
+(the same bytes on every run). They are kept under the build folder and reused by later runs.
 Every program runs under `QT_QPA_PLATFORM=offscreen` with `tests/fonts.conf`, in a window with a
 text area 1,000 pixels wide and 700 high, Liberation Sans at 13 pixels.
 
@@ -523,8 +559,16 @@ Cases:
   the same patterns through `QRegularExpression::globalMatch`, `rehighlight()`. The others have
   no highlighter of their own patterns and do not take part. Run five times like B2.
 
+- B9: the 1 GB text: B1 (load to first paint, peak memory, also per byte of the file), then B3
+  (a character, Return and Backspace at 0 %, 50 % and 100 %), in one process per program; the row
+  "load 10 MB" is B1 on the 10 MB text, so that the growth from 10 MB to 100 MB to 1 GB is seen. A
+  program that has not painted the text after 60 s is stopped ("> 60 s"), one whose resident
+  memory passes 8 GB too ("> 8 GB"). KestoMemo runs B9 once.
+
 Each case runs in a process of its own; a case that takes more than 60 s is stopped and shown as
-"> 60 s" (a ratio against such a figure is a lower bound). Every program checks that its
+"> 60 s" (a ratio against such a figure is a lower bound). KestoMemo runs every case three times
+(B2 and B8 five times, taking turns with the peers) and shows the median with the lowest and
+highest round beside it, so that an unsteady figure is seen. Every program checks that its
 repaints really painted (paint events delivered to the peer's widgets, lines copied to the
 control's window) and says so under the table when one did not. The library's B1, B3 and B4 go
 through `TKestoMemo` in a shown window (update mode on need, word wrap off except in B4),

@@ -181,7 +181,7 @@ private:
     size_t fCur = kNone;          // the chunk handing out room
     size_t fCurUsed = 0;
     // Preparing ahead starts after this many fresh chunks in a row and keeps kAhead of them.
-    static constexpr size_t kAheadAfter = 4, kAhead = 4;
+    static constexpr size_t kAheadAfter = 4, kAhead = 2;
     size_t fFreshInARow = 0;
     size_t fWanted = 0, fPrepared = 0;  // chunks up to fWanted are to be made present
     std::condition_variable fWake;

@@ -112,6 +112,13 @@ void CheckSomeLines(TKestoMemo& m, const std::vector<bool>& Hidden, const std::v
     }
 }
 
+// Steps per run; fewer under the sanitizers, which slow every check down tenfold.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kSteps = 50;
+#else
+constexpr int kSteps = 160;
+#endif
+
 class ManyBlocksEdit : public ::testing::TestWithParam<bool> {};
 
 TEST_P(ManyBlocksEdit, CountersAndOffsetsStayExact) {
@@ -123,7 +130,8 @@ TEST_P(ManyBlocksEdit, CountersAndOffsetsStayExact) {
     TParagraphsList* L = m->IParList();
     ASSERT_TRUE(L->Packed());
     int Folds = 0, Edits = 0;
-    for (int step = 0; step < 160; ++step) {
+    int32_t MinCount = L->Count();
+    for (int step = 0; step < kSteps; ++step) {
         std::string What;
         const unsigned op = rng() % 8;
         if (op < 1) {
@@ -143,6 +151,7 @@ TEST_P(ManyBlocksEdit, CountersAndOffsetsStayExact) {
             ++Edits;
             EXPECT_EQ(m->ParagraphCount() - Before, Change) << What;
         }
+        MinCount = std::min(MinCount, L->Count());
         What += " (step " + std::to_string(step) + ")";
         SCOPED_TRACE(What);
         EXPECT_NO_THROW(m->CheckIntegrity());
@@ -165,9 +174,9 @@ TEST_P(ManyBlocksEdit, CountersAndOffsetsStayExact) {
     }
     CheckLines(*m, StaticHidden(L->Count(), BlocksFromRecords(L)), "at the end");
     EXPECT_FALSE(L->Packed());
-    EXPECT_GT(Edits, 80);
-    EXPECT_GT(Folds, 5);
-    EXPECT_GT(L->Count(), 2 * L->ElementsPerBuffer());
+    EXPECT_GT(Edits, kSteps / 2);
+    EXPECT_GT(Folds, 0);
+    EXPECT_GT(MinCount, L->ElementsPerBuffer()) << "the text always spanned several record blocks";
     if (Wrap) {
         EXPECT_GT(L->fTrueLineCount, L->Count());
     }

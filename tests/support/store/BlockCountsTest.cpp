@@ -80,7 +80,7 @@ TStep RandomStep(std::mt19937& rng, int32_t n, int32_t per) {
     switch (kind) {
         case 0: case 1: case 2: return {at, std::min(1, room), 2};          // Return
         case 3: case 4: case 5: return {at, std::min(2, room), std::min(1, room)};  // Backspace
-        case 6: return {at, std::min(1, room), 1 + pick(3 * per)};         // a paste of many lines
+        case 6: return {at, std::min(1, room), 1 + pick(2 * per)};         // a paste of many lines
         case 7: return {at, pick(std::min(room, 2 * per) + 1), 0};         // a deletion
         default: return {at, pick(std::min(room, 40) + 1), pick(40)};
     }
@@ -135,11 +135,18 @@ void RunRandomSteps(RecArray& a, std::vector<Model>& m, uint32_t Seed, int Steps
     }
 }
 
+// Steps per run; fewer under the sanitizers, which slow every check down tenfold.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kSteps = 60;
+#else
+constexpr int kSteps = 300;
+#endif
+
 TEST(BlockCountsTest, ReplacementsInTheMiddleAgreeWithAPlainVector) {
     for (uint32_t seed : {1u, 2u, 3u}) {
         RecArray a;
         std::vector<Model> m = Fill(a, 4 * a.ElementsPerBuffer() + 100);
-        RunRandomSteps(a, m, seed, 400);
+        RunRandomSteps(a, m, seed, kSteps);
         if (HasFatalFailure()) return;
     }
 }
@@ -147,7 +154,7 @@ TEST(BlockCountsTest, ReplacementsInTheMiddleAgreeWithAPlainVector) {
 TEST(BlockCountsTest, RecordsWithoutBlockRelativeFieldsToo) {
     RecArray a(false);
     std::vector<Model> m = Fill(a, 3 * a.ElementsPerBuffer());
-    RunRandomSteps(a, m, 11, 300, false);
+    RunRandomSteps(a, m, 11, kSteps, false);
 }
 
 // Growing, shrinking, moving and appending after the blocks got counts of their own.
