@@ -142,16 +142,8 @@ void TKestoMemo::EndModifications() {
                 WidthChanged = UpdateVScrollRange();
                 if (!WidthChanged && fVScrollfact > 0 && fTopOrigin != OldTop) UpdateVScrollPos();
             }
-            if ((!fWordWrap || fColumnWrap > 0) && fMaxLineNumber < 0 && !KeepEditedWidest(S, E)) {
-                fMaxLineWidth = 0;
-                for (int32_t i = 0; i < L->Count(); ++i) {
-                    const int32_t W = GetFirstLine(*L->ParAt(i)).LineWidth;
-                    if (W > fMaxLineWidth || fMaxLineNumber < 0) {
-                        fMaxLineWidth = W;
-                        fMaxLineNumber = i;
-                    }
-                }
-            }
+            if ((!fWordWrap || fColumnWrap > 0) && fMaxLineNumber < 0 && !KeepEditedWidest(S, E))
+                fMaxLineWidth = L->WidestFirstLine(fMaxLineNumber);
             if (fHScrollBar && fMaxLineWidth != OldMaxWidth && !WidthChanged) UpdateHScroll();
             InvalidateLines(FirstChanged, LastChanged);
             if (WidthChanged || fLineWidth != OldLineWidth || L->fModStopPar > S) {
@@ -182,7 +174,7 @@ bool TKestoMemo::KeepEditedWidest(int32_t S, int32_t E) {
     if (fMaxLineWidth <= 0) return false;
     TParagraphsList* L = fParagraphs.get();
     for (int32_t i = S; i <= E && i < L->Count(); ++i) {
-        const int32_t W = GetFirstLine(*L->ParAt(i)).LineWidth;
+        const int32_t W = GetFirstLineWidth(*L->ParAt(i));
         if (W >= fMaxLineWidth) {
             fMaxLineWidth = W;
             fMaxLineNumber = i;

@@ -87,6 +87,23 @@ void TParagraphsList::UpdateOffsetsLines(int32_t FromPar, int32_t OffChange, int
     ShiftBlockRelative(std::max(FromPar, 0), OffChange, LineChange);
 }
 
+// One pass block by block, reading the width straight from each record.
+int32_t TParagraphsList::WidestFirstLine(int32_t& ParNb) const {
+    int32_t Widest = 0, i = 0;
+    ParNb = -1;
+    const size_t space = size_t(ElementSpace());
+    ForEachRun(0, fCount, [&](uint8_t* p, int32_t n) {
+        for (int32_t j = 0; j < n; ++j, ++i, p += space) {
+            const int32_t W = GetFirstLineWidth(*reinterpret_cast<const ParInfo*>(p));
+            if (W > Widest || ParNb < 0) {
+                Widest = W;
+                ParNb = i;
+            }
+        }
+    });
+    return Widest;
+}
+
 void TParagraphsList::MarkUnformatted() {
     WalkFrom(*this, 0, [](ParInfo& p) { p.ParState.Exclude(kspFormatted); });
     fUpdateStartPar = 0;

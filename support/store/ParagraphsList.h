@@ -83,6 +83,10 @@ public:
     // that paragraph.
     int32_t ParOfTrueLine(int32_t Line, int32_t& ParTrueStart) const;
 
+    // The widest first line of all paragraphs and the first paragraph that has it (-1 for
+    // an empty store).
+    int32_t WidestFirstLine(int32_t& ParNb) const;
+
     // Every paragraph waits for formatting.
     void MarkUnformatted();
     // Forgets all highlighting: every dynamic code and start attribute goes, and every

@@ -501,6 +501,9 @@ inline int32_t GetLineCount(const ParInfo& Par) {
     return Par.HasExtra() ? int32_t(Par.ParExtra()->Lines.size()) + 1 : 1;
 }
 LineInfo GetFirstLine(const ParInfo& Par);
+inline int32_t GetFirstLineWidth(const ParInfo& Par) {
+    return Par.HasExtra() ? Par.ParExtra()->FirstLine.LineWidth : int32_t(Par.LineWidth);
+}
 void SetFirstLine(ParInfo& Par, const LineInfo& Line);
 inline TKestoFontStyles GetStartAttrib(const ParInfo& Par) {
     return Par.HasExtra() ? Par.ParExtra()->FirstLine.StartAttrib : TKestoFontStyles();

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "support/store/Records.h"
+#include "tests/support/store/StoreFixture.h"
 
 namespace kesto {
 namespace {
@@ -242,6 +243,36 @@ TEST(BlockCountsTest, RepeatedReturnsAndBackspacesKeepTheBlocksFilled) {
     for (int32_t i = 0; i < 8 * per; ++i) {
         ASSERT_EQ(a.At(i).Id, m[size_t(i)].Id) << i;
         ASSERT_EQ(int32_t(a.At(i).Off), m[size_t(i)].Off) << i;
+    }
+}
+
+// The widest first line over a store of several blocks with counts of their own, compact
+// and extended records alike; among equal widths the first paragraph.
+class WidestFirstLineTest : public storetest::StoreTest {};
+
+TEST_F(WidestFirstLineTest, AgreesWithADirectSearch) {
+    String t;
+    for (int i = 0; i < 4000; ++i) t += u"line\r\n";
+    SetText(t);
+    Put(Par(1500)->StartOffset + 2, Par(1500)->StartOffset + 2, u"\r\n");  // blocks get counts
+    ASSERT_FALSE(Store().Packed());
+    std::mt19937 rng(3);
+    for (int round = 0; round < 20; ++round) {
+        for (int k = 0; k < 30; ++k) {
+            ParInfo& P = *Par(int32_t(rng() % uint32_t(Store().Count())));
+            LineInfo L = GetFirstLine(P);
+            L.LineWidth = L.TotalWidth = int32_t(rng() % 5000) * (rng() % 4 == 0 ? 20 : 1);  // some beyond 16 bits
+            SetFirstLine(P, L);
+        }
+        int32_t Widest = -1, First = -1;
+        for (int32_t i = 0; i < Store().Count(); ++i)
+            if (GetFirstLine(*Par(i)).LineWidth > Widest) {
+                Widest = GetFirstLine(*Par(i)).LineWidth;
+                First = i;
+            }
+        int32_t Got = -2;
+        EXPECT_EQ(Store().WidestFirstLine(Got), Widest) << "round " << round;
+        EXPECT_EQ(Got, First) << "round " << round;
     }
 }
 
