@@ -18,7 +18,8 @@ std::unique_ptr<TKestoMemo> ShownMemo() {
     m->SetTopLevel(true);
     m->SetUpdateMode(umImmediate);
     m->SetWordWrap(false);
-    m->SetOptions(m->Options() - TKestoMemoOptions{ksoAutoIndent, ksoDiscardTrailingSpaces, ksoBackIndent});
+    m->SetOptions(m->Options() -
+                  TKestoMemoOptions{ksoAutoIndent, ksoDiscardTrailingSpaces, ksoBackIndent});
     m->Font()->SetName(u"DejaVu Sans");
     m->Font()->SetSize(10);
     m->SetBounds(0, 0, 300, 200);
@@ -31,7 +32,8 @@ std::unique_ptr<TKestoMemo> ShownMemo() {
 void ExpectWidestRecorded(TKestoMemo& m, const std::string& Where) {
     TParagraphsList* L = m.IParList();
     int32_t Widest = -1;
-    for (int32_t i = 0; i < L->Count(); ++i) Widest = std::max(Widest, GetFirstLine(*L->ParAt(i)).LineWidth);
+    for (int32_t i = 0; i < L->Count(); ++i)
+        Widest = std::max(Widest, GetFirstLine(*L->ParAt(i)).LineWidth);
     EXPECT_EQ(m.fMaxLineWidth, Widest) << Where;
     ASSERT_GE(m.fMaxLineNumber, 0) << Where;
     ASSERT_LT(m.fMaxLineNumber, L->Count()) << Where;
@@ -40,7 +42,7 @@ void ExpectWidestRecorded(TKestoMemo& m, const std::string& Where) {
 
 struct TWidestCase {
     const char* Name;
-    int32_t Par, Offset;  // where the caret goes (offset -1: the end of the paragraph)
+    int32_t Par, Offset;    // where the caret goes (offset -1: the end of the paragraph)
     int32_t Length;         // then selected from there (negative: backwards)
     const char16_t* Typed;  // typed over the selection; null: the Backspace key
     int WidthChange;        // sign of the change of the widest width
@@ -57,7 +59,9 @@ TEST(WidestLine, EditsOfTheWidestLineKeepItsRecordExact) {
     };
     for (const TWidestCase& C : Cases) {
         auto m = ShownMemo();
-        m->SetText(u"short\r\nmiddle line here\r\nab\tcd wide line of the text wwwwwwwwww\r\nmiddle line here\r\nend");
+        m->SetText(
+            u"short\r\nmiddle line here\r\nab\tcd wide line of the text wwwwwwwwww\r\nmiddle line "
+            u"here\r\nend");
         m->Repaint();
         ExpectWidestRecorded(*m, std::string(C.Name) + ", before");
         const int32_t Before = m->fMaxLineWidth;

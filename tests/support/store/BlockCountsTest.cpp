@@ -79,10 +79,14 @@ TStep RandomStep(std::mt19937& rng, int32_t n, int32_t per) {
     const int32_t at = pick(n + 1);
     const int32_t room = n - at;
     switch (kind) {
-        case 0: case 1: case 2: return {at, std::min(1, room), 2};          // Return
-        case 3: case 4: case 5: return {at, std::min(2, room), std::min(1, room)};  // Backspace
-        case 6: return {at, std::min(1, room), 1 + pick(2 * per)};         // a paste of many lines
-        case 7: return {at, pick(std::min(room, 2 * per) + 1), 0};         // a deletion
+        case 0:
+        case 1:
+        case 2: return {at, std::min(1, room), 2};  // Return
+        case 3:
+        case 4:
+        case 5: return {at, std::min(2, room), std::min(1, room)};  // Backspace
+        case 6: return {at, std::min(1, room), 1 + pick(2 * per)};  // a paste of many lines
+        case 7: return {at, pick(std::min(room, 2 * per) + 1), 0};  // a deletion
         default: return {at, pick(std::min(room, 40) + 1), pick(40)};
     }
 }
@@ -96,7 +100,8 @@ void RunRandomSteps(RecArray& a, std::vector<Model>& m, uint32_t Seed, int Steps
         const int32_t n = a.Count();
         if (Biased && rng() % 8 == 0) {
             // A shift of the positions from some record on.
-            const int32_t from = int32_t(rng() % uint32_t(n + 1)), d0 = int32_t(rng() % 2001) - 1000, d1 = int32_t(rng() % 9) - 4;
+            const int32_t from = int32_t(rng() % uint32_t(n + 1)), d0 = int32_t(rng() % 2001) - 1000,
+                          d1 = int32_t(rng() % 9) - 4;
             a.ShiftBlockRelative(from, d0, d1);
             for (int32_t i = from; i < n; ++i) {
                 m[size_t(i)].Off += d0;
