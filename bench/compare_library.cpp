@@ -1,7 +1,7 @@
 // The library's side of the side-by-side comparison (bench/harness/compare.py runs it
 // next to the peer programs in bench/peers/ and prints the table). One case per process,
 // so that peak memory belongs to one case:
-//   bench_compare_library B1|B2|B2C|B2L|B3|B4|B5|B6|B7|B8|B10 INPUT-FILE
+//   bench_compare_library B1|B2|B2C|B2L|B3|B4|B5|B6|B7|B8|B9|B10 INPUT-FILE
 // (B2C: the through-component B2 row alone, for profiling)
 // B1, B3 and B4 go through the control in a shown window with a synchronous repaint, as the
 // peers do; B2 runs the highlighting engine over the store with the control's own lists,
@@ -9,7 +9,7 @@
 // the top of the text in a shown window with the C++ highlighter; B5 replaces every
 // 'const' by 'constexpr' as one step, then undoes and redoes it; B6 finds every 'const'
 // and B7 replaces them all; B8 runs the regular-expression highlighter with ten patterns
-// over the whole text.
+// over the whole text; B9 is B1 and B3 on the 1 GB text; B10 folds the 100 MB text.
 #include <sys/resource.h>
 
 #include <cstring>
@@ -47,6 +47,8 @@ std::unique_ptr<TKestoMemo> ShownMemo(bool Wrap) {
     auto M = std::make_unique<TKestoMemo>(nullptr);
     SetBenchFont(M->Font());
     M->SetUpdateMode(umOnNeed);
+    // The peers jump to a new place; an animated scroll would time its own 300 ms wait.
+    M->SetScrollTime(0);
     M->SetWordWrap(Wrap);
     M->SetTopLevel(true);
     M->SetBounds(0, 0, kTextAreaWidth + 40, kWindowHeight);
@@ -76,7 +78,7 @@ void LoadFile(TKestoMemoBase& M, const std::string& Path) {
 }
 
 // ---- B1 -----------------------------------------------------------------------------------------
-void LoadToFirstPaint(const std::string& Path) {
+std::unique_ptr<TKestoMemo> LoadToFirstPaint(const std::string& Path) {
     auto M = ShownMemo(false);
     const int64_t Base = CurrentRss();
     ResetPeak();
@@ -89,6 +91,7 @@ void LoadToFirstPaint(const std::string& Path) {
     Figure("peak_mb", double(Peak - Base) / 1e6, "MB");
     Figure("peak_per_file_byte", double(Peak - Base) / double(FileBytes(Path)), "x");
     Figure("lines", double(M->ParagraphCount()), "lines");
+    return M;
 }
 
 // ---- B2 -----------------------------------------------------------------------------------------
@@ -195,25 +198,58 @@ void CommentAtTheTop(const std::string& Path) {
 }
 
 // ---- B3 -----------------------------------------------------------------------------------------
+// One timed edit with its synchronous repaint; what it queued runs afterwards, untimed.
+template <class TEdit>
+double TimedEdit(TKestoMemo& M, TEdit Edit) {
+    Stopwatch T;
+    Edit();
+    Repaint(M);
+    const double Ms = T.Ms();
+    Application->ProcessMessages();
+    return Ms;
+}
+
+// At each position: a character, then Return (a paragraph more), then Backspace at the start
+// of a line (two paragraphs joined), which takes back the breaks the Returns made.
+void TypeCharReturnBackspace(TKestoMemo& M, const std::string& Prefix) {
+    KeystrokeSeries(Prefix, [&] { return TimedEdit(M, [&] { M.SetSelTextBuf(u"x"); }); });
+    const int32_t Pars = M.ParagraphCount();
+    KeystrokeSeries(Prefix + "return.", [&] { return TimedEdit(M, [&] { M.SetSelTextBuf(u"\r\n"); }); });
+    const int32_t Made = M.ParagraphCount() - Pars;
+    int32_t Joined = 0;
+    KeystrokeSeries(Prefix + "backspace.", [&] {
+        const int32_t Before = M.ParagraphCount();
+        const double Ms = TimedEdit(M, [&] { M.Perform(WM_KEYDOWN, VK_BACK, 0); });
+        Joined += Before - M.ParagraphCount();
+        return Ms;
+    });
+    if (Made <= 0 || Joined <= 0) Note("library: Return or Backspace at " + Prefix + " changed no paragraph count");
+}
+
+void TypeAtEachPosition(TKestoMemo& M) {
+    for (int Pct : kPositions) {
+        M.SetSelStart(int32_t(int64_t(M.CharCount()) * Pct / 100));
+        M.ScrollInView();
+        Repaint(M);
+        Application->ProcessMessages();
+        TypeCharReturnBackspace(M, std::to_string(Pct) + ".");
+    }
+}
+
 void KeystrokeRepaint(const std::string& Path) {
     auto M = ShownMemo(false);
     LoadFile(*M, Path);
     Repaint(*M);
     Application->ProcessMessages();
-    for (int Pct : kPositions) {
-        M->SetSelStart(int32_t(int64_t(M->CharCount()) * Pct / 100));
-        M->ScrollInView();
-        Repaint(*M);
-        Application->ProcessMessages();
-        KeystrokeSeries(std::to_string(Pct) + ".", [&] {
-            Stopwatch T;
-            M->SetSelTextBuf(u"x");
-            Repaint(*M);
-            const double Ms = T.Ms();
-            Application->ProcessMessages();
-            return Ms;
-        });
-    }
+    TypeAtEachPosition(*M);
+}
+
+// ---- B9 -----------------------------------------------------------------------------------------
+// The 1 GB text: B1's load to first paint, then B3's keystrokes.
+void LargeText(const std::string& Path) {
+    auto M = LoadToFirstPaint(Path);
+    Application->ProcessMessages();
+    TypeAtEachPosition(*M);
 }
 
 // ---- B4 -----------------------------------------------------------------------------------------
@@ -486,6 +522,8 @@ int main(int argc, char** argv) {
             ReplaceThroughput(Path);
         else if (Case == "B8")
             RegexThroughput(Path);
+        else if (Case == "B9")
+            LargeText(Path);
         else if (Case == "B10")
             FoldAll(Path);
         else

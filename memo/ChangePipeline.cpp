@@ -142,16 +142,8 @@ void TKestoMemo::EndModifications() {
                 WidthChanged = UpdateVScrollRange();
                 if (!WidthChanged && fVScrollfact > 0 && fTopOrigin != OldTop) UpdateVScrollPos();
             }
-            if ((!fWordWrap || fColumnWrap > 0) && fMaxLineNumber < 0) {
-                fMaxLineWidth = 0;
-                for (int32_t i = 0; i < L->Count(); ++i) {
-                    const int32_t W = GetFirstLine(*L->ParAt(i)).LineWidth;
-                    if (W > fMaxLineWidth || fMaxLineNumber < 0) {
-                        fMaxLineWidth = W;
-                        fMaxLineNumber = i;
-                    }
-                }
-            }
+            if ((!fWordWrap || fColumnWrap > 0) && fMaxLineNumber < 0 && !KeepEditedWidest(S, E))
+                fMaxLineWidth = L->WidestFirstLine(fMaxLineNumber);
             if (fHScrollBar && fMaxLineWidth != OldMaxWidth && !WidthChanged) UpdateHScroll();
             InvalidateLines(FirstChanged, LastChanged);
             if (WidthChanged || fLineWidth != OldLineWidth || L->fModStopPar > S) {
@@ -172,6 +164,24 @@ void TKestoMemo::EndModifications() {
     // layout.
     FlushSelectionRepaint();
     UpdateCaret();
+}
+
+// The widest line was forgotten because the change touched it, and fMaxLineWidth still holds
+// its width. A reformatted paragraph S .. E that is at least that wide is a widest line
+// again (no other line is wider), so the search over every paragraph is needed only when
+// the change made the widest line narrower.
+bool TKestoMemo::KeepEditedWidest(int32_t S, int32_t E) {
+    if (fMaxLineWidth <= 0) return false;
+    TParagraphsList* L = fParagraphs.get();
+    for (int32_t i = S; i <= E && i < L->Count(); ++i) {
+        const int32_t W = GetFirstLineWidth(*L->ParAt(i));
+        if (W >= fMaxLineWidth) {
+            fMaxLineWidth = W;
+            fMaxLineNumber = i;
+            return true;
+        }
+    }
+    return false;
 }
 
 // ---- Notifications ------------------------------------------------------------------------------

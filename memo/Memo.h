@@ -803,6 +803,9 @@ private:
     // visible paragraph before it; unfolds around a hidden caret paragraph.
     void CaretOutOfHidden();
     void UnfoldAtCaret();
+    // After a change that touched the widest line (ChangePipeline.cpp): whether a
+    // reformatted paragraph S .. E still is as wide, which saves the search of every line.
+    bool KeepEditedWidest(int32_t S, int32_t E);
     std::unique_ptr<TksCanvasMeasure> fMeasure;
     // Shared with WndProc frames, so that a frame can tell that the control was destroyed
     // under it without touching the freed object.

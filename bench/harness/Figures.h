@@ -191,7 +191,7 @@ void TimedStep(const std::string& Prefix, TStep Step) {
 }
 
 inline int Usage(const char* Program) {
-    std::fprintf(stderr, "usage: %s B1|B2|B3|B4|B5|B6|B7|B8 INPUT-FILE\n", Program);
+    std::fprintf(stderr, "usage: %s B1|B2|B3|B4|B5|B6|B7|B8|B9 INPUT-FILE\n", Program);
     return 2;
 }
 

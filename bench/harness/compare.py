@@ -32,6 +32,8 @@ PROGRAMS = [
 
 CASE_LIMIT_S = 60  # a case that runs longer is stopped and shown as "> 60 s"
 RATE_REPEATS = 5  # runs of B2 per program; the median is shown
+RSS_LIMIT = 8e9  # B9: a program whose resident memory passes this is stopped
+LIBRARY_ROUNDS = 3  # runs of the library's other cases (B9 once); the table shows their spread
 
 
 def header_text(path, size):
@@ -130,6 +132,51 @@ def run(program, case, input_path, limit, env):
     return figures, notes, stopped, error
 
 
+def run_watched(program, case, input_path, limit, env, first_key, first_limit, rss_limit):
+    """run() for the case that may outgrow the machine: stopped as after the time limit when
+    FIRST_KEY has not been printed within FIRST_LIMIT seconds, and with an error when the
+    resident memory passes RSS_LIMIT bytes."""
+    import threading
+    start = time.monotonic()
+    proc = subprocess.Popen([program, case, input_path], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                            env=env, text=True, start_new_session=True)
+    lines, errs = [], []
+    readers = [threading.Thread(target=lambda: lines.extend(proc.stdout), daemon=True),
+               threading.Thread(target=lambda: errs.extend(proc.stderr), daemon=True)]
+    for t in readers:
+        t.start()
+    stopped = error = None
+    while proc.poll() is None:
+        time.sleep(0.2)
+        elapsed = time.monotonic() - start
+        seen = any(l.startswith("KBENCH %s " % first_key) for l in list(lines))
+        if elapsed > limit or (not seen and elapsed > first_limit):
+            stopped = elapsed
+        try:
+            with open("/proc/%d/status" % proc.pid) as f:
+                rss = next((int(l.split()[1]) * 1024 for l in f if l.startswith("VmRSS:")), 0)
+        except OSError:
+            rss = 0
+        if rss > rss_limit:
+            error = "stopped above %.0f GB resident after %.0f s" % (rss_limit / 1e9, elapsed)
+        if stopped is not None or error:
+            os.killpg(proc.pid, signal.SIGKILL)
+            break
+    proc.wait()
+    for t in readers:
+        t.join()
+    figures, notes = {}, []
+    for line in lines:
+        f = line.split(None, 3)
+        if len(f) >= 3 and f[0] == "KBENCH":
+            figures[f[1]] = ("n/a", " ".join(f[3:]).strip()) if f[2] == "n/a" else (float(f[2]), f[3].strip() if len(f) > 3 else "")
+        elif line.startswith("KBENCH-NOTE "):
+            notes.append(line[len("KBENCH-NOTE "):].rstrip("\n"))
+    if stopped is None and not error and proc.returncode != 0:
+        error = ("".join(errs).strip().splitlines() or ["exit status %d" % proc.returncode])[-1]
+    return figures, notes, stopped, error
+
+
 # The rows of the table: label, run (case, input), figure key, kind.
 #   kind "time": lower is better; "rate": higher is better; "mem": lower is better;
 #   "pair": a median and a 99th percentile, compared by the median.
@@ -145,6 +192,11 @@ def rows():
         for pct in ("0", "50", "100"):
             r.append(("B3 keystroke + repaint, %s MB at %s %% (median / p99)" % (size, pct),
                       ("B3", "text" + size), pct + ".", "pair"))
+    for size in ("10", "100"):
+        for key, what in (("return.", "Return"), ("backspace.", "Backspace joining two lines")):
+            for pct in ("0", "50", "100"):
+                r.append(("B3 %s + repaint, %s MB at %s %% (median / p99)" % (what, size, pct),
+                          ("B3", "text" + size), pct + "." + key, "pair"))
     for inp, lang, component in (("pas10", "Object Pascal", "TOOPHighlighter"),
                                  ("sql10", "SQL", "TSQLHighlighter"), ("html10", "HTML", "THtmlHighlighter")):
         r.append(("B2 highlight 10 MB of %s (%s)" % (lang, component), ("B2L", inp), "mb_per_s", "rate"))
@@ -159,6 +211,15 @@ def rows():
     r.append(("B6 one search for an absent word, match case, 100 MB", ("B6", "text100"), "scan_cs_mb_per_s", "rate"))
     r.append(("B7 Replace All \"const\", any case, whole words, 10 MB", ("B7", "text10"), "replace_mb_per_s", "rate"))
     r.append(("B8 ten regular expressions over 10 MB", ("B8", "text10"), "mb_per_s", "rate"))
+    r.append(("B9 load 10 MB to first paint", ("B1", "text10"), "time_ms", "time"))
+    r.append(("B9 load 1 GB to first paint", ("B9", "text1000"), "time_ms", "time"))
+    r.append(("B9 peak memory, 1 GB", ("B9", "text1000"), "peak_mb", "mem"))
+    r.append(("B9 peak memory per byte of the 1 GB file", ("B9", "text1000"), "peak_per_file_byte", "factor"))
+    for pct in ("0", "50", "100"):
+        r.append(("B9 keystroke + repaint, 1 GB at %s %% (median / p99)" % pct, ("B9", "text1000"), pct + ".", "pair"))
+    r.append(("B9 Return + repaint, 1 GB at 0 % (median / p99)", ("B9", "text1000"), "0.return.", "pair"))
+    r.append(("B9 Backspace joining two lines + repaint, 1 GB at 0 % (median / p99)", ("B9", "text1000"),
+              "0.backspace.", "pair"))
     r.append(("B10 fold all (outermost blocks) + repaint, 100 MB", ("B10", "text100"), "fold_ms", "time"))
     r.append(("B10 unfold all + repaint", ("B10", "text100"), "unfold_ms", "time"))
     r.append(("B10 fold every level + repaint (kestoedit's Fold all)", ("B10", "text100"), ("fold_every_ms", None),
@@ -184,8 +245,12 @@ def cell(result, key, kind):
     figures, _, stopped, error = result
     def missing():
         if stopped is not None:
+            if kind in ("mem", "factor"):
+                return "stopped", None
             # A single timed step that was stopped took at least the limit.
             return "> %d s" % CASE_LIMIT_S, (-CASE_LIMIT_S * 1000.0 if kind == "time" else None)
+        if error and error.startswith("stopped above"):
+            return ("> %.0f GB" if kind in ("mem", "factor") else "stopped at %.0f GB") % (RSS_LIMIT / 1e9), None
         return ("failed" if error else "n/a"), None
     if kind == "pair":
         m, p = figures.get(key + "median_ms"), figures.get(key + "p99_ms")
@@ -207,7 +272,34 @@ def cell(result, key, kind):
         return fmt_ms(v[0]), v[0]
     if kind == "mem":
         return ("%.0f MB" if v[0] >= 10 else "%.1f MB") % v[0], v[0]
+    if kind == "factor":
+        return "%.2f×" % v[0], v[0]
     return "%.1f MB/s" % v[0], v[0]
+
+
+def figure_of(result, key, kind):
+    """The number a row compares from one run, or None."""
+    v = result[0].get(key + "median_ms" if kind == "pair" else key)
+    return v[0] if v and isinstance(v[0], float) else None
+
+
+def library_cell(runs, key, kind):
+    """The library's cell over its rounds: the median round, then the lowest and highest."""
+    good = [r for r in runs if r[2] is None and not r[3] and figure_of(r, key, kind) is not None]
+    if len(good) < 2:
+        return cell(good[0] if good else runs[-1], key, kind)
+    good.sort(key=lambda r: figure_of(r, key, kind))
+    text, v = cell(good[len(good) // 2], key, kind)
+    lo, hi = figure_of(good[0], key, kind), figure_of(good[-1], key, kind)
+    if kind in ("time", "pair"):
+        span = "%s–%s" % (fmt_ms(lo), fmt_ms(hi))
+    elif kind == "rate":
+        span = "%.1f–%.1f" % (lo, hi)
+    elif kind == "factor":
+        span = "%.2f–%.2f" % (lo, hi)
+    else:
+        span = "%.0f–%.0f" % (lo, hi)
+    return "%s (%s)" % (text, span), v
 
 
 def ratio(lib, peer, kind):
@@ -274,6 +366,8 @@ def main():
     os.makedirs(inputs, exist_ok=True)
     makers = {"text10": lambda: header_text(os.path.join(inputs, "headers-10MB.txt"), 10 * MB),
               "text100": lambda: header_text(os.path.join(inputs, "headers-100MB.txt"), 100 * MB),
+              # Made only when B9 runs, and kept for the next run.
+              "text1000": lambda: header_text(os.path.join(inputs, "headers-1GB.txt"), 1000 * MB),
               "para8": lambda: json_paragraph(os.path.join(inputs, "paragraph-8MB.json"), 8 * MB)}
     samples = os.path.join(a.source, "tests", "highlighters")
     for key, sample, name in (("pas10", "oop/data/shapes.pas", "pascal-10MB.pas"),
@@ -299,7 +393,7 @@ def main():
     # Per process: the case's own budget plus room for loading the text before it.
     limits = {"B1": CASE_LIMIT_S, "B2": CASE_LIMIT_S + 30, "B2L": CASE_LIMIT_S + 30, "B3": 2 * CASE_LIMIT_S + 30,
               "B4": CASE_LIMIT_S + 40, "B5": CASE_LIMIT_S + 30, "B6": CASE_LIMIT_S + 30, "B7": CASE_LIMIT_S + 10,
-              "B8": CASE_LIMIT_S + 30, "B10": 3 * CASE_LIMIT_S + 60}
+              "B8": CASE_LIMIT_S + 30, "B9": CASE_LIMIT_S + 240, "B10": 3 * CASE_LIMIT_S + 60}
     results, notes = {}, []
     runs = sorted({r[1] for r in chosen}, key=lambda x: (x[0], x[1]))
     # A rate case is short enough to run several times: the programs take turns, each run
@@ -313,6 +407,7 @@ def main():
                     continue
                 res = run(exe, case, paths[inp], limits[case], env)
                 repeated.setdefault((name, case, inp), []).append(res)
+    rounds = {key: list(all_runs) for key, all_runs in repeated.items()}
     for key, all_runs in repeated.items():
         good = [r for r in all_runs if r[2] is None and not r[3] and isinstance(r[0].get("mb_per_s", ("n/a",))[0], float)]
         if good:
@@ -323,7 +418,14 @@ def main():
     for name, title, exe in programs:
         for case, inp in runs:
             t0 = time.monotonic()
-            res = repeated.get((name, case, inp)) or run(exe, case, paths[inp], limits[case], env)
+            res = repeated.get((name, case, inp))
+            if res is None and case == "B9":
+                res = run_watched(exe, case, paths[inp], limits[case], env, "time_ms", CASE_LIMIT_S, RSS_LIMIT)
+            elif res is None:
+                res = run(exe, case, paths[inp], limits[case], env)
+                if name == "library":
+                    rounds[(name, case, inp)] = [res] + [run(exe, case, paths[inp], limits[case], env)
+                                                         for _ in range(LIBRARY_ROUNDS - 1)]
             results[(name, case, inp)] = res
             state = "stopped" if res[2] is not None else ("failed: " + res[3]) if res[3] else "done"
             print("  %-22s %s %-8s %6.1f s  %s" % (title, case, inp, time.monotonic() - t0, state), file=sys.stderr)
@@ -343,7 +445,8 @@ def main():
     for label, (case, inp), key, kind in chosen:
         # A key pair names the library's figure and the peers' (None: the peers have none).
         lib_key, peer_key = key if isinstance(key, tuple) else (key, key)
-        lib_text, lib_v = cell(results[("library", case, inp)], lib_key, kind) \
+        lib_text, lib_v = library_cell(rounds.get(("library", case, inp)) or [results[("library", case, inp)]],
+                                       lib_key, kind) \
             if programs and programs[0][0] == "library" else ("–", None)
         line = [label, lib_text]
         for name, _, _ in peers:
@@ -356,7 +459,9 @@ def main():
     text = "\n".join("| " + " | ".join(r) + " |" for r in table)
     legend = ("ratio: how many times better KestoMemo's figure is than the peer's (above 1: KestoMemo is "
               "better; B3 and B4 typing compare medians). A number in brackets after a B3/B4 figure is the "
-              "count of keystrokes measured when the time budget allowed fewer than 10.")
+              "count of keystrokes measured when the time budget allowed fewer than 10. KestoMemo's figure is "
+              "the median of its rounds (%d for B2 and B8, %d for the others, one for B9), the lowest and "
+              "highest round in brackets; for typing, of the rounds' medians." % (RATE_REPEATS, LIBRARY_ROUNDS))
     print()
     print(text)
     print()
@@ -421,9 +526,10 @@ text; B10 below folds the way kestoedit does, side by side with the peers.
 Ctrl+Right) on about 100 MB of generated lines in a shown window, each key with a synchronous
 repaint, at 0 %, 50 % and 100 % of the text.
 
-Inputs, generated at run time: 10 MB and 100 MB of the C++ headers under `/usr/include/c++/12`
-(concatenated in name order, repeated until the size is reached; 100 MB is about 3 million
-lines), and one 8 MB paragraph of minified JSON-like records (the same bytes on every run).
+Inputs, generated at run time: 10 MB, 100 MB and (for B9 only) 1 GB of the C++ headers under
+`/usr/include/c++/12` (concatenated in name order, repeated until the size is reached; 100 MB is
+about 3 million lines, 1 GB about 31 million), and one 8 MB paragraph of minified JSON-like records
+(the same bytes on every run). They are kept under the build folder and reused by later runs.
 Every program runs under `QT_QPA_PLATFORM=offscreen` with `tests/fonts.conf`, in a window with a
 text area 1,000 pixels wide and 700 high, Liberation Sans at 13 pixels.
 
@@ -447,7 +553,14 @@ Cases:
 - B3: one character inserted at the caret at 0 %, 50 % and 100 % of the 10 MB and 100 MB texts,
   each followed by a synchronous repaint of the window (median and 99th percentile of up to 41
   keystrokes, at most 15 s per position). What a component queues for later runs between
-  keystrokes, untimed.
+  keystrokes, untimed. Then, at the same place, Return (a line break typed, one line more)
+  and Backspace at the start of a line (the break deleted, two lines joined), which takes back
+  the breaks the Returns made; each with a synchronous repaint, measured the same way.
+  KestoMemo: `SetSelTextBuf` of CR LF and the Backspace key (`WM_KEYDOWN` with `VK_BACK`);
+  QScintilla: `SCI_ADDTEXT` of LF and `SCI_DELETEBACK`; QPlainTextEdit: `insertPlainText` of
+  LF and `QTextCursor::deletePreviousChar`; KTextEditor: `View::insertText` of LF and
+  `Document::removeText` of the character or break before the cursor. KestoMemo scrolls
+  without its animation (`ScrollTime` 0), as the peers do.
 - B4: the 8 MB paragraph with word wrap at 1,000 pixels: load to first paint, then typing at
   its end, each keystroke with a synchronous repaint.
 - B5: in the 10 MB text every whole word `const` becomes `constexpr` as one undoable step
@@ -475,6 +588,11 @@ Cases:
   the same patterns through `QRegularExpression::globalMatch`, `rehighlight()`. The others have
   no highlighter of their own patterns and do not take part. Run five times like B2.
 
+- B9: the 1 GB text: B1 (load to first paint, peak memory, also per byte of the file), then B3
+  (a character, Return and Backspace at 0 %, 50 % and 100 %), in one process per program; the row
+  "load 10 MB" is B1 on the 10 MB text, so that the growth from 10 MB to 100 MB to 1 GB is seen. A
+  program that has not painted the text after 60 s is stopped ("> 60 s"), one whose resident
+  memory passes 8 GB too ("> 8 GB"). KestoMemo runs B9 once.
 - B10: folding the 100 MB text. KestoMemo: every `{ }` block and block comment collapsible,
   as kestoedit folds C-like sources (the C++ highlighter with its brace sub-highlighter), the
   whole text parsed first, untimed; `CollapseAll` of the outermost blocks, `ExpandAll`, and
@@ -489,7 +607,9 @@ Cases:
   a folded block through its interface).
 
 Each case runs in a process of its own; a case that takes more than 60 s is stopped and shown as
-"> 60 s" (a ratio against such a figure is a lower bound). Every program checks that its
+"> 60 s" (a ratio against such a figure is a lower bound). KestoMemo runs every case three times
+(B2 and B8 five times, taking turns with the peers) and shows the median with the lowest and
+highest round beside it, so that an unsteady figure is seen. Every program checks that its
 repaints really painted (paint events delivered to the peer's widgets, lines copied to the
 control's window) and says so under the table when one did not. The library's B1, B3 and B4 go
 through `TKestoMemo` in a shown window (update mode on need, word wrap off except in B4),

@@ -48,6 +48,9 @@ public:
     virtual void PlaceCaret(int Percent) = 0;
     // Inserts one character at the caret.
     virtual void Type(const QString& Character) = 0;
+    // Deletes the character before the caret, as the Backspace key does (at the start of a
+    // line: the line break, joining two lines).
+    virtual void Backspace() = 0;
     virtual int64_t LineCount() = 0;
     // B5, through the component's own undo. Finds the whole words Word (untimed) and returns
     // their count, or -1 when the peer does not take part in this case.
@@ -200,28 +203,53 @@ inline void LanguageThroughput(TPeerEditor& E, const std::string& Path) {
     if (!Whole) Note("the end of the text was not confirmed as highlighted");
 }
 
-inline double TimedKeystroke(TPeerEditor& E) {
+template <class TEdit>
+double TimedEdit(TPeerEditor& E, TEdit Edit) {
     Stopwatch T;
-    E.Type(QStringLiteral("x"));
+    Edit();
     Repaint(E);
     const double Ms = T.Ms();
     Drain();  // whatever the component queued runs before the next keystroke, untimed
     return Ms;
 }
 
-// B3: one character and a synchronous repaint at 0 %, 50 % and 100 % of the text.
+inline double TimedKeystroke(TPeerEditor& E) {
+    return TimedEdit(E, [&] { E.Type(QStringLiteral("x")); });
+}
+
+// B3: at 0 %, 50 % and 100 % of the text, each with a synchronous repaint: one character,
+// then Return (a line more), then Backspace at the start of a line (two lines joined),
+// which takes back the breaks the Returns made.
+inline void TypeAtEachPosition(TPeerEditor& E) {
+    for (int Pct : kPositions) {
+        E.PlaceCaret(Pct);
+        Repaint(E);
+        Drain();
+        const std::string Prefix = std::to_string(Pct) + ".";
+        KeystrokeSeries(Prefix, [&] { return TimedKeystroke(E); });
+        const int64_t Lines = E.LineCount();
+        KeystrokeSeries(Prefix + "return.", [&] { return TimedEdit(E, [&] { E.Type(QStringLiteral("\n")); }); });
+        const int64_t Made = E.LineCount() - Lines;
+        const int64_t BeforeJoins = E.LineCount();
+        KeystrokeSeries(Prefix + "backspace.", [&] { return TimedEdit(E, [&] { E.Backspace(); }); });
+        if (Made <= 0 || E.LineCount() >= BeforeJoins) Note("Return or Backspace at " + Prefix + " changed no line count");
+    }
+}
+
 inline void KeystrokeRepaint(TPeerEditor& E, const std::string& Path) {
     E.SetWordWrap(false);
     ShowWindow(E);
     E.SetText(ReadInput(Path));
     Repaint(E);
     Drain();
-    for (int Pct : kPositions) {
-        E.PlaceCaret(Pct);
-        Repaint(E);
-        Drain();
-        KeystrokeSeries(std::to_string(Pct) + ".", [&] { return TimedKeystroke(E); });
-    }
+    TypeAtEachPosition(E);
+}
+
+// B9: B1's load to first paint, then B3's keystrokes, on the 1 GB text.
+inline void LargeText(TPeerEditor& E, const std::string& Path) {
+    LoadToFirstPaint(E, Path);
+    Drain();
+    TypeAtEachPosition(E);
 }
 
 // B4: one long paragraph wrapped at 1,000 pixels: load to first paint, then typing at its end.
@@ -393,6 +421,8 @@ inline int RunPeer(int argc, char** argv, const std::function<std::unique_ptr<TP
         ReplaceThroughput(*E, Path);
     else if (Case == "B8")
         RegexThroughput(*E, Path);
+    else if (Case == "B9")
+        LargeText(*E, Path);
     else if (Case == "B10")
         FoldAllCase(*E, Path);
     else

@@ -125,6 +125,11 @@ public:
         fEdit.ensureCursorVisible();
     }
     void Type(const QString& Character) override { fEdit.insertPlainText(Character); }
+    void Backspace() override {
+        QTextCursor C = fEdit.textCursor();
+        C.deletePreviousChar();
+        fEdit.setTextCursor(C);
+    }
     int64_t LineCount() override { return fEdit.document()->blockCount(); }
     int64_t PrepareReplace(const char* Word) override {
         const QString Text = fEdit.document()->toPlainText();

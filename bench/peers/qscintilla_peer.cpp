@@ -63,6 +63,7 @@ public:
         const QByteArray B = Character.toUtf8();
         fEdit.SendScintilla(Sci::SCI_ADDTEXT, static_cast<unsigned long>(B.size()), B.constData());
     }
+    void Backspace() override { fEdit.SendScintilla(Sci::SCI_DELETEBACK); }
     int64_t LineCount() override { return fEdit.SendScintilla(Sci::SCI_GETLINECOUNT); }
     int64_t PrepareReplace(const char* Word) override {
         const auto* Text = reinterpret_cast<const char*>(fEdit.SendScintilla(Sci::SCI_GETCHARACTERPOINTER));

@@ -224,7 +224,7 @@ struct TParagraphsList::TLoad {
           TkssLineBreak& LineBreak, const TNotifyEvent& OnProgress, uint32_t Interval)
         : L(Store), Stream(Stream), Reader(Stream, Ascii), NullReplacement(NullReplacement),
           DiscardTrailingSpaces(DiscardTrailingSpaces), LineBreak(LineBreak), OnProgress(OnProgress),
-          Interval(Interval), StaticFmt(Store.fStaticFormat), PerBlock(Store.ElementsPerBuffer()),
+          Interval(Interval), StaticFmt(Store.fStaticFormat),
           SlotSpace(size_t(Store.ElementSpace())) {
         Deadline = OnProgress ? GetTickCount64() + Interval : 0;
     }
@@ -266,7 +266,6 @@ private:
     uint64_t Deadline = 0;
     uint8_t* NextSlot = nullptr;  // where record fCount goes
     int32_t SlotsLeft = 0;        // slots from there to the end of its block
-    const int32_t PerBlock;
     const size_t SlotSpace;
 };
 
@@ -313,13 +312,14 @@ void TParagraphsList::TLoad::AppendRecord(ParInfo& r) {
                 throw;
             }
         }
-        NextSlot = L.Slot(L.fCount);
-        SlotsLeft = PerBlock - L.fCount % PerBlock;
+        const TSlotRun Run = L.Locate(L.fCount);
+        NextSlot = Run.Block + size_t(Run.Offset) * SlotSpace;
+        SlotsLeft = Run.End - Run.Offset;
     }
     *reinterpret_cast<pParInfo>(NextSlot) = r;
     NextSlot += SlotSpace;
     --SlotsLeft;
-    ++L.fCount;
+    L.CountWrittenSlots(1);
 }
 
 void TParagraphsList::TLoad::ReportProgress() {
@@ -349,7 +349,7 @@ void TParagraphsList::TLoad::OpenFirstBuffer() {
     Cap = kLoadChunk;
     L.fBufferList.push_back(TBufferRecord{nullptr, 0, 0});
     BufIndex = L.fBufferList.size() - 1;
-    Buf = ksStrAlloc(Cap + 1);
+    Buf = ksStrAllocShared(Cap + 1);
     L.fBufferList[BufIndex].Buf = Buf;
     Filled = Reader.Fill(Buf, Cap);
 }
@@ -409,7 +409,7 @@ bool TParagraphsList::TLoad::MoveToLargerBuffer() {
     const int32_t Unfinished = j - k;
     if (int64_t(Unfinished) + kLoadChunk + 1 > kMaxPos) RaiseTextTooLong();
     const int64_t NewCap = std::min(int64_t(Unfinished) + std::max(Unfinished, kLoadChunk), kMaxPos - 1);
-    PChar NewBuf = ksStrAlloc(int32_t(NewCap) + 1);
+    PChar NewBuf = ksStrAllocShared(int32_t(NewCap) + 1);
     int32_t n = 0;
     try {
         n = Reader.Fill(NewBuf + Unfinished, kLoadChunk);

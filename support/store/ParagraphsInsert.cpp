@@ -715,10 +715,7 @@ void TParagraphsList::TReplace::ContinueBlocksAfter() {
 // shrinks when far too many slots are free.
 void TParagraphsList::TReplace::PutNewRecordsInPlace() {
     L.ReleaseRecords(P1, P2 + 1);
-    const int32_t newCount = M + delta;
-    if (newCount > L.fCapacity) L.SetCapacity(newCount);
-    L.MoveRecords(P1 + k + 1, P2 + 1, M - P2 - 1);
-    L.fCount = newCount;
+    L.ReplaceSlots(P1, P2 - P1 + 1, k + 1);
     for (int32_t m = 0; m <= k; ++m) *L.ParAt(P1 + m) = nr[size_t(m)];
     if (int64_t(L.fCount) + L.fCount / 16 + 8 < L.fCapacity) L.SetCapacity(L.fCount + L.fCount / 32 + 4);
 }

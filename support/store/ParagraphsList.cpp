@@ -14,16 +14,10 @@ namespace {
 // Walks records From .. Count-1 block by block, one addition per record.
 template <typename F>
 void WalkFrom(TParagraphsList& L, int32_t From, F&& f) {
-    const int32_t n = L.Count();
-    const int32_t per = L.ElementsPerBuffer();
     const size_t space = size_t(L.ElementSpace());
-    int32_t i = From;
-    while (i < n) {
-        int32_t run = std::min(per - i % per, n - i);
-        auto* p = reinterpret_cast<uint8_t*>(L.ParAt(i));
-        for (int32_t j = 0; j < run; ++j, p += space) f(*reinterpret_cast<pParInfo>(p));
-        i += run;
-    }
+    L.ForEachRun(From, L.Count(), [&](uint8_t* p, int32_t n) {
+        for (int32_t j = 0; j < n; ++j, p += space) f(*reinterpret_cast<pParInfo>(p));
+    });
 }
 
 }  // namespace
@@ -93,6 +87,23 @@ void TParagraphsList::UpdateOffsetsLines(int32_t FromPar, int32_t OffChange, int
     ShiftBlockRelative(std::max(FromPar, 0), OffChange, LineChange);
 }
 
+// One pass block by block, reading the width straight from each record.
+int32_t TParagraphsList::WidestFirstLine(int32_t& ParNb) const {
+    int32_t Widest = 0, i = 0;
+    ParNb = -1;
+    const size_t space = size_t(ElementSpace());
+    ForEachRun(0, fCount, [&](uint8_t* p, int32_t n) {
+        for (int32_t j = 0; j < n; ++j, ++i, p += space) {
+            const int32_t W = GetFirstLineWidth(*reinterpret_cast<const ParInfo*>(p));
+            if (W > Widest || ParNb < 0) {
+                Widest = W;
+                ParNb = i;
+            }
+        }
+    });
+    return Widest;
+}
+
 void TParagraphsList::MarkUnformatted() {
     WalkFrom(*this, 0, [](ParInfo& p) { p.ParState.Exclude(kspFormatted); });
     fUpdateStartPar = 0;
@@ -116,7 +127,7 @@ void TParagraphsList::CleanUp() {
     fTextLen = 0;
     fVisibleLineCount = 0;
     fTrueLineCount = 0;
-    fCount = 0;
+    ForgetRecords();
     SetCapacity(4);
     for (TBufferRecord& b : fBufferList) ksStrFree(b.Buf);
     fBufferList.clear();

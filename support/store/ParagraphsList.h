@@ -94,6 +94,10 @@ public:
     // of lines made visible.
     int32_t ShowRangeHiddenPars();
 
+    // The widest first line of all paragraphs and the first paragraph that has it (-1 for
+    // an empty store).
+    int32_t WidestFirstLine(int32_t& ParNb) const;
+
     // Every paragraph waits for formatting.
     void MarkUnformatted();
     // Forgets all highlighting: every dynamic code and start attribute goes (the folds of

@@ -4,10 +4,13 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <limits>
+#include <condition_variable>
 #include <mutex>
 #include <new>
+#include <thread>
 
 #include "support/store/ParagraphsList.h"
 
@@ -44,17 +47,182 @@ void ParInfo::SetParExtraAddress(pParExtraInfo P) {
 
 namespace {
 constexpr size_t kBufHeader = sizeof(int32_t);
+
+// Loading a large text fills hundreds of thousands of pages with fresh buffers. Those of
+// loading come from 2 MB chunks of one reserved range, which a worker makes present ahead
+// of the loader once a text is large (huge pages are not asked for: on a machine short of
+// free memory the system stalls to compact memory for them). A chunk hands out its room in
+// order and goes back to the system when its last buffer is freed; a buffer freed before
+// that gives back its whole pages at once.
+class TTextChunks {
+public:
+    static constexpr size_t ChunkBytes = size_t(2) << 20;
+    static constexpr size_t Largest = ChunkBytes / 4;
+
+    // Null when the range is not available or Bytes is too large; the caller then uses the
+    // general allocator.
+    uint8_t* Alloc(size_t Bytes) {
+        Bytes = (Bytes + 15) & ~size_t(15);
+        if (Bytes > Largest) return nullptr;
+        std::lock_guard<std::mutex> g(fLock);
+        if (!Reserve()) return nullptr;
+        if (fCur == kNone || fCurUsed + Bytes > ChunkBytes) {
+            if (!NewChunk()) return nullptr;
+        }
+        uint8_t* p = Base() + fCur * ChunkBytes + fCurUsed;
+        fCurUsed += Bytes;
+        ++fLive[fCur];
+        return p;
+    }
+    // Set once and never changed, read without the lock by every free.
+    bool Owns(const void* P) const {
+        const uint8_t* base = fBase.load(std::memory_order_acquire);
+        const uintptr_t d = reinterpret_cast<uintptr_t>(P) - reinterpret_cast<uintptr_t>(base);
+        return base && d < fSize.load(std::memory_order_relaxed);
+    }
+    void Free(uint8_t* P, size_t Bytes) {
+        std::lock_guard<std::mutex> g(fLock);
+        const size_t c = size_t(P - Base()) / ChunkBytes;
+        if (--fLive[c] == 0) {
+            madvise(Base() + c * ChunkBytes, ChunkBytes, MADV_DONTNEED);
+            if (c == fCur)
+                fCurUsed = 0;
+            else
+                fFree.push_back(c);
+            return;
+        }
+        // The pages that lie wholly inside the freed buffer go back now.
+        const uintptr_t page = 4096;
+        const uintptr_t from = (reinterpret_cast<uintptr_t>(P) + page - 1) & ~(page - 1);
+        const uintptr_t to = (reinterpret_cast<uintptr_t>(P) + Bytes) & ~(page - 1);
+        if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
+    }
+
+private:
+    static constexpr size_t kNone = ~size_t(0);
+    uint8_t* Base() const { return fBase.load(std::memory_order_relaxed); }
+    bool Reserve() {
+        if (fBase.load(std::memory_order_relaxed) || fRefused) return fBase.load(std::memory_order_relaxed) != nullptr;
+        for (size_t bytes : {size_t(64) << 30, size_t(16) << 30, size_t(4) << 30}) {
+            void* p = mmap(nullptr, bytes + ChunkBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE,
+                           -1, 0);
+            if (p == MAP_FAILED) continue;
+            uint8_t* base = reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(p) + ChunkBytes - 1) & ~(ChunkBytes - 1));
+            fSize.store(bytes, std::memory_order_relaxed);
+            fBase.store(base, std::memory_order_release);
+            fLive.reserve(bytes / ChunkBytes);
+            return true;
+        }
+        fRefused = true;
+        return false;
+    }
+    bool NewChunk() {
+        if (fCur != kNone && fLive[fCur] == 0) fFree.push_back(fCur);
+        if (!fFree.empty()) {
+            fCur = fFree.back();
+            fFree.pop_back();
+            fFreshInARow = 0;
+        } else if ((fLive.size() + 1) * ChunkBytes <= fSize.load(std::memory_order_relaxed)) {
+            fCur = fLive.size();
+            fLive.push_back(0);
+            if (++fFreshInARow >= kAheadAfter) PrepareAhead(fCur + 1 + kAhead);
+        } else {
+            fCur = kNone;
+            return false;
+        }
+        fCurUsed = 0;
+        return true;
+    }
+
+    // A large text is being loaded: a worker of the pool's own makes the chunks after the
+    // current one present, so that the system's zeroing of fresh pages runs beside the
+    // work that fills them. Called with the lock held.
+    void PrepareAhead(size_t UpTo) {
+#ifdef MADV_POPULATE_WRITE
+        UpTo = std::min(UpTo, fSize.load(std::memory_order_relaxed) / ChunkBytes);
+        if (UpTo <= fWanted) return;
+        fWanted = UpTo;
+        if (!fWorker.joinable()) {
+            fPrepared = fCur + 1;
+            try {
+                fWorker = std::thread([this] { PrepareLoop(); });
+            } catch (...) {
+                return;  // the pages are then faulted in by the loader itself
+            }
+        }
+        fWake.notify_one();
+#else
+        (void)UpTo;
+#endif
+    }
+    void PrepareLoop() {
+        std::unique_lock<std::mutex> g(fLock);
+        for (;;) {
+            fWake.wait(g, [this] { return fPrepared < fWanted; });
+            // Chunks the loader already took are left to it.
+            fPrepared = std::max(fPrepared, fLive.size());
+            if (fPrepared >= fWanted) continue;
+            uint8_t* c = Base() + fPrepared * ChunkBytes;
+            ++fPrepared;
+            g.unlock();
+#ifdef MADV_POPULATE_WRITE
+            madvise(c, ChunkBytes, MADV_POPULATE_WRITE);
+#endif
+            g.lock();
+        }
+    }
+
+    std::mutex fLock;
+    std::atomic<uint8_t*> fBase{nullptr};
+    std::atomic<size_t> fSize{0};
+    bool fRefused = false;
+    std::vector<uint32_t> fLive;  // buffers alive in each chunk
+    std::vector<size_t> fFree;    // empty chunks
+    size_t fCur = kNone;          // the chunk handing out room
+    size_t fCurUsed = 0;
+    // Preparing ahead starts after this many fresh chunks in a row and keeps kAhead of them.
+    static constexpr size_t kAheadAfter = 4, kAhead = 2;
+    size_t fFreshInARow = 0;
+    size_t fWanted = 0, fPrepared = 0;  // chunks up to fWanted are to be made present
+    std::condition_variable fWake;
+    std::thread fWorker;  // runs as long as the program: the pool is never destroyed
+};
+
+// Never destroyed: buffers may be freed while the program ends.
+TTextChunks& TextChunks() {
+    static TTextChunks* c = new TTextChunks;
+    return *c;
 }
+
+PChar WithHeader(uint8_t* Raw, int32_t Size) {
+    std::memcpy(Raw, &Size, sizeof(int32_t));
+    return reinterpret_cast<PChar>(Raw + kBufHeader);
+}
+}  // namespace
 
 PChar ksStrAlloc(int32_t Size) {
     if (Size < 1) return nullptr;
-    auto* raw = static_cast<uint8_t*>(::operator new(kBufHeader + size_t(Size) * sizeof(Char)));
-    std::memcpy(raw, &Size, sizeof(int32_t));
-    return reinterpret_cast<PChar>(raw + kBufHeader);
+    return WithHeader(static_cast<uint8_t*>(::operator new(kBufHeader + size_t(Size) * sizeof(Char))), Size);
+}
+
+PChar ksStrAllocShared(int32_t Size) {
+    if (Size < 1) return nullptr;
+#if defined(__SANITIZE_ADDRESS__)
+    return ksStrAlloc(Size);  // the sanitizer sees each buffer of the general allocator
+#else
+    uint8_t* raw = TextChunks().Alloc(kBufHeader + size_t(Size) * sizeof(Char));
+    return raw ? WithHeader(raw, Size) : ksStrAlloc(Size);
+#endif
 }
 
 void ksStrFree(PChar P) {
-    if (P) ::operator delete(reinterpret_cast<uint8_t*>(P) - kBufHeader);
+    if (!P) return;
+    uint8_t* raw = reinterpret_cast<uint8_t*>(P) - kBufHeader;
+    TTextChunks& c = TextChunks();
+    if (c.Owns(raw))
+        c.Free(raw, kBufHeader + size_t(ksStrBufSize(P)) * sizeof(Char));
+    else
+        ::operator delete(raw);
 }
 
 int32_t ksStrBufSize(PCChar P) {
@@ -90,8 +258,14 @@ struct TBlockArena {
     uint8_t* Base = nullptr;
     size_t Size = 0;
     size_t Used = 0;
+    size_t Open = 0;  // bytes from Base made accessible
     std::vector<uint8_t*> Free;
 };
+
+// The range is opened 2 MB at a time, with transparent huge pages where the system offers
+// them: a text of millions of paragraphs then faults its records in by the huge page, not
+// by the 4 KB page.
+constexpr size_t kOpenStep = size_t(2) << 20;
 
 // Never destroyed: stores may outlive static destruction order.
 TBlockArena& Arena() {
@@ -104,15 +278,16 @@ TBlockArena& Arena() {
 void ReserveArena(TBlockArena& a) {
     if (a.Base) return;
     for (size_t bytes : kArenaSizes) {
-        void* p = mmap(nullptr, bytes + ksRecordBlockBytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        // Aligned to the huge page size (which is a multiple of the block size).
+        void* p = mmap(nullptr, bytes + kOpenStep, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
         if (p == MAP_FAILED) continue;
         const size_t tableBytes = bytes / ksRecordBlockBytes * 2 * sizeof(int32_t);
         void* t = mmap(nullptr, tableBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
         if (t == MAP_FAILED) {
-            munmap(p, bytes + ksRecordBlockBytes);
+            munmap(p, bytes + kOpenStep);
             continue;
         }
-        const uintptr_t base = (reinterpret_cast<uintptr_t>(p) + ksRecordBlockBytes - 1) & ~(ksRecordBlockBytes - 1);
+        const uintptr_t base = (reinterpret_cast<uintptr_t>(p) + kOpenStep - 1) & ~(kOpenStep - 1);
         a.Base = reinterpret_cast<uint8_t*>(base);
         a.Size = bytes;
         ksBlockBiasTable = static_cast<int32_t*>(t);
@@ -147,7 +322,14 @@ uint8_t* AllocBiasedBlock() {
         ReserveArena(a);
         if (a.Used + ksRecordBlockBytes > a.Size) throw std::bad_alloc();
         b = a.Base + a.Used;
-        if (mprotect(b, ksRecordBlockBytes, PROT_READ | PROT_WRITE) != 0) throw std::bad_alloc();
+        if (a.Used + ksRecordBlockBytes > a.Open) {
+            const size_t step = std::min(kOpenStep, a.Size - a.Open);
+            if (mprotect(a.Base + a.Open, step, PROT_READ | PROT_WRITE) != 0) throw std::bad_alloc();
+#ifdef MADV_HUGEPAGE
+            madvise(a.Base + a.Open, step, MADV_HUGEPAGE);
+#endif
+            a.Open += step;
+        }
         a.Used += ksRecordBlockBytes;
     }
     int32_t* bias = ksBlockBiases(b);
@@ -197,6 +379,7 @@ void TDynArray2::SetBlockRelativeFields(int16_t FieldAt) {
 }
 
 void TDynArray2::Rebase(uint8_t* Rec, int32_t n, const int32_t* From) {
+    if (fRelativeAt < 0) return;
     const int32_t* to = ksBlockBiases(Rec);
     if (!to) to = kNoBias;
     if (!From) From = kNoBias;
@@ -212,20 +395,39 @@ void TDynArray2::Rebase(uint8_t* Rec, int32_t n, const int32_t* From) {
     }
 }
 
+const int32_t* TDynArray2::BiasesOf(const uint8_t* Block) const {
+    if (fRelativeAt < 0) return kNoBias;
+    const int32_t* b = ksBlockBiases(Block);
+    return b ? b : kNoBias;
+}
+
+size_t TDynArray2::UsedBlocks() const {
+    if (!fFill.empty()) return fFill.size();
+    return size_t((int64_t(fCount) + fElementsPerBuffer - 1) / fElementsPerBuffer);
+}
+
+void TDynArray2::RecountCapacity() {
+    const int32_t per = fElementsPerBuffer;
+    if (fFill.empty())
+        fCapacity = int32_t(fList.size()) * per;
+    else
+        fCapacity = fCount + (per - fFill.back()) + int32_t(fList.size() - fFill.size()) * per;
+}
+
 void TDynArray2::ShiftBlockRelative(int32_t From, int32_t D0, int32_t D1) {
     if (fRelativeAt < 0 || From < 0 || From >= fCount || (D0 == 0 && D1 == 0)) return;
-    const int32_t per = fElementsPerBuffer;
-    const size_t first = size_t(From / per), last = size_t((fCount - 1) / per);
-    const int32_t stop = std::min(fCount, int32_t(first + 1) * per);
-    uint8_t* r = Slot(From);
-    for (int32_t i = From; i < stop; ++i, r += fElementSpace) {
+    const TSlotRun r = Locate(From);
+    const int32_t n = std::min(r.End - r.Offset, fCount - From);
+    uint8_t* p = r.Block + size_t(r.Offset) * size_t(fElementSpace);
+    for (int32_t i = 0; i < n; ++i, p += fElementSpace) {
         int32_t v[2];
-        std::memcpy(v, r + fRelativeAt, sizeof v);
+        std::memcpy(v, p + fRelativeAt, sizeof v);
         v[0] = int32_t(uint32_t(v[0]) + uint32_t(D0));
         v[1] = int32_t(uint32_t(v[1]) + uint32_t(D1));
-        std::memcpy(r + fRelativeAt, v, sizeof v);
+        std::memcpy(p + fRelativeAt, v, sizeof v);
     }
-    for (size_t b = first + 1; b <= last; ++b) {
+    const size_t used = UsedBlocks();
+    for (size_t b = r.BlockIndex + 1; b < used; ++b) {
         int32_t* bias = ksBlockBiases(fList[b]);
         bias[0] = int32_t(uint32_t(bias[0]) + uint32_t(D0));
         bias[1] = int32_t(uint32_t(bias[1]) + uint32_t(D1));
@@ -240,6 +442,10 @@ void* TDynArray2::GetPointer(int32_t i) const {
 void TDynArray2::SetCapacity(int32_t n) {
     if (n < fCount) n = fCount;  // records in use are never dropped
     if (n < 0) n = 0;
+    if (!fFill.empty()) {
+        SetCapacityFilled(n);
+        return;
+    }
     size_t blocks = size_t((n - 1) / fElementsPerBuffer) + 1;  // truncating: n = 0 keeps one block
     while (fList.size() > blocks) {
         FreeBlock(fList.back());
@@ -247,13 +453,20 @@ void TDynArray2::SetCapacity(int32_t n) {
     }
     fList.reserve(blocks);
     while (fList.size() < blocks) fList.push_back(NewBlock());
-    fCapacity = int32_t(blocks) * fElementsPerBuffer;
+    RecountCapacity();
 }
 
 void TDynArray2::SetCount(int32_t n) {
     if (n < 0) n = 0;
     if (n == fCount) return;
     if (n > fCapacity) SetCapacity(n);
+    if (!fFill.empty()) {
+        if (n > fCount)
+            GrowFilled(n - fCount, true);
+        else
+            ShrinkFilled(fCount - n);
+        return;
+    }
     if (n > fCount) ZeroRecords(fCount, n);
     fCount = n;
 }
@@ -267,56 +480,49 @@ int32_t TDynArray2::Add(const void* Item) {
     SetCount(fCount + 1);
     uint8_t* dst = Slot(fCount - 1);
     std::memmove(dst, Item, size_t(fElementSize));
-    if (fRelativeAt >= 0) Rebase(dst, 1, from);
+    Rebase(dst, 1, from);
     return fCount - 1;
+}
+
+void TDynArray2::ZeroSlots(uint8_t* First, int32_t n) {
+    std::memset(First, 0, size_t(n) * size_t(fElementSpace));
+    Rebase(First, n, kNoBias);
 }
 
 void TDynArray2::ZeroRecords(int32_t From, int32_t To) {
     while (From < To) {
-        int32_t inBlock = fElementsPerBuffer - From % fElementsPerBuffer;
-        int32_t n = To - From < inBlock ? To - From : inBlock;
-        std::memset(Slot(From), 0, size_t(n) * size_t(fElementSpace));
-        if (fRelativeAt >= 0) Rebase(Slot(From), n, kNoBias);
+        const TSlotRun r = Locate(From);
+        const int32_t n = std::min(To - From, r.End - r.Offset);
+        ZeroSlots(r.Block + size_t(r.Offset) * size_t(fElementSpace), n);
         From += n;
     }
 }
 
 void TDynArray2::MoveRecords(int32_t Dst, int32_t Src, int32_t Count) {
     if (Count <= 0 || Dst == Src) return;
-    const int32_t per = fElementsPerBuffer;
     const size_t space = size_t(fElementSpace);
     // One run stays inside one block at each end; records that change blocks take the
     // biases of their new block.
-    auto MoveRun = [&](int32_t d, int32_t s, int32_t run) {
-        uint8_t* to = Slot(d);
-        std::memmove(to, Slot(s), size_t(run) * space);
-        if (fRelativeAt >= 0 && d / per != s / per) {
-            int32_t from[2];
-            std::memcpy(from, ksBlockBiases(fList[size_t(s / per)]), sizeof from);
-            Rebase(to, run, from);
-        }
+    auto MoveRun = [&](uint8_t* To, const TSlotRun& S, const uint8_t* From, const TSlotRun& D, int32_t Run) {
+        std::memmove(To, From, size_t(Run) * space);
+        if (S.Block != D.Block) Rebase(To, Run, BiasesOf(S.Block));
     };
     if (Dst < Src) {
         // Forward, in runs that stay inside one block at both ends.
         int32_t done = 0;
         while (done < Count) {
-            int32_t s = Src + done, d = Dst + done;
-            int32_t run = Count - done;
-            run = std::min(run, per - s % per);
-            run = std::min(run, per - d % per);
-            MoveRun(d, s, run);
+            const TSlotRun s = Locate(Src + done), d = Locate(Dst + done);
+            const int32_t run = std::min({Count - done, s.End - s.Offset, d.End - d.Offset});
+            MoveRun(d.Block + size_t(d.Offset) * space, s, s.Block + size_t(s.Offset) * space, d, run);
             done += run;
         }
     } else {
         // Backward from the end.
         int32_t left = Count;
         while (left > 0) {
-            int32_t sEnd = Src + left, dEnd = Dst + left;  // exclusive ends
-            int32_t run = left;
-            int32_t sOff = (sEnd - 1) % per + 1, dOff = (dEnd - 1) % per + 1;
-            run = std::min(run, sOff);
-            run = std::min(run, dOff);
-            MoveRun(dEnd - run, sEnd - run, run);
+            const TSlotRun s = Locate(Src + left - 1), d = Locate(Dst + left - 1);
+            const int32_t run = std::min({left, s.Offset + 1, d.Offset + 1});
+            MoveRun(d.Block + size_t(d.Offset + 1 - run) * space, s, s.Block + size_t(s.Offset + 1 - run) * space, d, run);
             left -= run;
         }
     }

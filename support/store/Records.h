@@ -3,6 +3,8 @@
 // functions every part of the editor uses to read and write paragraphs.
 #pragma once
 
+#include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -290,6 +292,13 @@ struct TBufferRecord {
 
 // ---------------------------------------------------------------------------------------
 // TDynArray2: fixed-size records in 32768-byte blocks; growing never moves a record.
+//
+// Records lie in the blocks in index order. While every block but the last is full (the
+// layout that loading and appending make), record i is found by one division. A record
+// inserted or removed in the middle would then move every later record one slot, so the
+// first such change gives every block a count of its own instead: the change moves records
+// inside one block (or splits it, or joins it with the next), and later blocks only change
+// the index of their first record. Records before a change never move.
 
 class TDynArray2 : public TPersistent {
 public:
@@ -314,13 +323,62 @@ public:
     // Appends a copy of ElementSize bytes of Item; returns the new index.
     int32_t Add(const void* Item);
 
+    // Calls Run(First, N) for records From .. To-1 in order, once per stretch of records
+    // that lie side by side in one block (ElementSpace bytes apart).
+    template <class TRun>
+    void ForEachRun(int32_t From, int32_t To, TRun&& Run) const {
+        while (From < To) {
+            const TSlotRun r = Locate(From);
+            const int32_t n = std::min(r.End - r.Offset, To - From);
+            Run(r.Block + size_t(r.Offset) * size_t(fElementSpace), n);
+            From += n;
+        }
+    }
+    // Whether every block but the last holds as many records as fit (lookups by division).
+    bool Packed() const { return fFill.empty(); }
+
 protected:
     // Subclass constructors: record size and alignment step (space = size rounded up).
     void SetElementSizes(int16_t Size, int16_t AlignStep);
+    // Where slot i (i < Capacity) lies: its block, the block's place in fList, its index
+    // in the block, and the end of the slots of consecutive indexes in that block (those
+    // from Offset up to End follow i; those from 0 up to Offset precede it).
+    struct TSlotRun {
+        uint8_t* Block;
+        size_t BlockIndex;
+        int32_t Offset;
+        int32_t End;
+    };
+    TSlotRun Locate(int32_t i) const {
+        if (fFill.empty()) {
+            const int32_t per = fElementsPerBuffer;
+            return {fList[size_t(i / per)], size_t(i / per), i % per, per};
+        }
+        const size_t h = fHint.load(std::memory_order_relaxed);  // a walk stays in one block
+        if (h < fFill.size()) {
+            const int32_t o = i - fFirst[h];
+            if (o >= 0 && o < fFill[h]) return {fList[h], h, o, fFill[h]};
+        }
+        return LocateFilled(i);
+    }
     // Unchecked address of slot i (i < Capacity).
     uint8_t* Slot(int32_t i) const {
-        return fList[size_t(i / fElementsPerBuffer)] + size_t(i % fElementsPerBuffer) * size_t(fElementSpace);
+        const TSlotRun r = Locate(i);
+        return r.Block + size_t(r.Offset) * size_t(fElementSpace);
     }
+    // Replaces the OldN records at At by NewN slots: slots At .. At+min-1 keep what they
+    // hold, the records after the range follow it, new slots are zero-filled. What the
+    // dropped records own is the caller's to release first.
+    void ReplaceSlots(int32_t At, int32_t OldN, int32_t NewN);
+    // The N slots after the last record were written in place: they become records.
+    void CountWrittenSlots(int32_t N) {
+        if (fFill.empty())
+            fCount += N;
+        else
+            GrowFilled(N, false);
+    }
+    // Forgets every record without releasing anything (the subclass did); blocks stay.
+    void ForgetRecords();
     // Moves Count records from index Src to index Dst (ranges may overlap; both < Capacity).
     void MoveRecords(int32_t Dst, int32_t Src, int32_t Count);
     // Zero-fills records From .. To-1 (block-relative fields then read 0).
@@ -335,7 +393,7 @@ protected:
 
     int16_t fElementSize = 0;
     int16_t fElementSpace = 0;
-    std::vector<uint8_t*> fList;  // block addresses
+    std::vector<uint8_t*> fList;  // block addresses: the blocks in use, then spare ones
     int32_t fCount = 0;
     int32_t fCapacity = 0;
     int16_t fElementsPerBuffer = 0;
@@ -347,6 +405,30 @@ private:
     // Re-bases the block-relative fields of n records at Rec, copied raw from where the
     // biases were From, to the biases of the block they now live in.
     void Rebase(uint8_t* Rec, int32_t n, const int32_t* From);
+    const int32_t* BiasesOf(const uint8_t* Block) const;
+    size_t UsedBlocks() const;
+    void RecountCapacity();
+
+    // Blocks with counts of their own (RecordBlocks.cpp).
+    TSlotRun LocateFilled(int32_t i) const;
+    size_t FindBlock(int32_t i) const;
+    void Unpack();
+    void Renumber(size_t From);
+    void InsertSlots(int32_t At, int32_t N);
+    void InsertSplitting(size_t B, int32_t O, int32_t N);
+    void DeleteSlots(int32_t At, int32_t N);
+    void DropEmptyBlocks(size_t From, size_t To);
+    void JoinSmallNeighbours(int32_t At);
+    void JoinNext(size_t B);
+    void GrowFilled(int32_t N, bool Zero);
+    void ShrinkFilled(int32_t N);
+    void SetCapacityFilled(int32_t n);
+    void TakeBlockAt(size_t Where);
+    void ZeroSlots(uint8_t* First, int32_t n);
+
+    std::vector<int32_t> fFill;   // records in each block in use; empty while packed
+    std::vector<int32_t> fFirst;  // index of the first record of each block in use
+    mutable std::atomic<size_t> fHint{0};  // the block of the last lookup
 };
 
 // ---------------------------------------------------------------------------------------
@@ -376,6 +458,9 @@ private:
 
 // A buffer for Size characters (null when Size < 1); its contents are not initialised.
 PChar ksStrAlloc(int32_t Size);
+// The same for the large buffers loading shares among paragraphs (from huge pages where
+// the system offers them); freed with ksStrFree like any other.
+PChar ksStrAllocShared(int32_t Size);
 void ksStrFree(PChar P);  // null is ignored
 // Capacity in characters of a buffer from ksStrAlloc; 0 for null.
 int32_t ksStrBufSize(PCChar P);
@@ -416,6 +501,9 @@ inline int32_t GetLineCount(const ParInfo& Par) {
     return Par.HasExtra() ? int32_t(Par.ParExtra()->Lines.size()) + 1 : 1;
 }
 LineInfo GetFirstLine(const ParInfo& Par);
+inline int32_t GetFirstLineWidth(const ParInfo& Par) {
+    return Par.HasExtra() ? Par.ParExtra()->FirstLine.LineWidth : int32_t(Par.LineWidth);
+}
 void SetFirstLine(ParInfo& Par, const LineInfo& Line);
 inline TKestoFontStyles GetStartAttrib(const ParInfo& Par) {
     return Par.HasExtra() ? Par.ParExtra()->FirstLine.StartAttrib : TKestoFontStyles();

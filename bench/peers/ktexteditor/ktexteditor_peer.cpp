@@ -4,6 +4,7 @@
 #include <KTextEditor/Cursor>
 #include <KTextEditor/Document>
 #include <KTextEditor/Editor>
+#include <KTextEditor/Range>
 #include <KTextEditor/View>
 #include <KActionCollection>
 #include <QAction>
@@ -50,6 +51,13 @@ public:
         fView->setCursorPosition(KTextEditor::Cursor(int(int64_t(fDoc->lines()) * Percent / 100), 0));
     }
     void Type(const QString& Character) override { fView->insertText(Character); }
+    void Backspace() override {
+        const KTextEditor::Cursor C = fView->cursorPosition();
+        if (C.column() > 0)
+            fDoc->removeText(KTextEditor::Range(KTextEditor::Cursor(C.line(), C.column() - 1), C));
+        else if (C.line() > 0)
+            fDoc->removeText(KTextEditor::Range(KTextEditor::Cursor(C.line() - 1, fDoc->lineLength(C.line() - 1)), C));
+    }
     int64_t LineCount() override { return fDoc->lines(); }
     // The part has no folding interface: its view's actions "Fold Toplevel Nodes" and
     // "Unfold Toplevel Nodes" fold the highlighting's regions of the C++ mode.
