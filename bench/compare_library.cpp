@@ -111,18 +111,27 @@ void SetCppRules(TKestoMemo& M) {
     S->AddStartStopKey(u"'", u"'", {woMatchCase}, {}, 4, 0, -1, 0x000080, true);
 }
 
-void HighlightThroughput(const std::string& Path) {
-    TKestoMemo M(nullptr);
-    SetCppRules(M);
-    LoadFile(M, Path);
+// Parses the whole loaded text, reports the time and the rate under the keys PrefixTime_ms
+// and Prefixmb_per_s, and notes when the last paragraph was left unparsed (Through names
+// what parsed it in the note).
+double ParseWhole(TKestoMemo& M, const std::string& Path, const std::string& Prefix, const std::string& Through) {
     const int32_t Last = M.ParagraphCount() - 1;
     Stopwatch T;
     M.DoDynParse(0, Last, false);
     const double Ms = T.Ms();
-    Figure("time_ms", Ms, "ms");
-    Figure("mb_per_s", double(FileBytes(Path)) / 1e6 / (Ms / 1000), "MB/s");
+    Figure(Prefix + "time_ms", Ms, "ms");
+    Figure(Prefix + "mb_per_s", double(FileBytes(Path)) / 1e6 / (Ms / 1000), "MB/s");
     const TParStates Done = M.IParList()->getParPointers(Last)->ParState;
-    if (!Done.Contains(kspSSDone) || !Done.Contains(kspKeywDone)) Note("library: the last paragraph was not parsed");
+    if (!Done.Contains(kspSSDone) || !Done.Contains(kspKeywDone))
+        Note("library: the last paragraph was not parsed" + Through);
+    return Ms;
+}
+
+void HighlightThroughput(const std::string& Path) {
+    TKestoMemo M(nullptr);
+    SetCppRules(M);
+    LoadFile(M, Path);
+    ParseWhole(M, Path, "", "");
 }
 
 // The same through the C++ highlighter, the control's own lists empty.
@@ -131,20 +140,12 @@ void HighlightThroughComponent(const std::string& Path) {
     TKestoMemo M(nullptr);
     M.SetHighlighter(&H);
     LoadFile(M, Path);
-    const int32_t Last = M.ParagraphCount() - 1;
     rusage before{}, after{};
     getrusage(RUSAGE_SELF, &before);
-    Stopwatch T;
-    M.DoDynParse(0, Last, false);
-    const double Ms = T.Ms();
+    ParseWhole(M, Path, "cpp_", " through the C++ highlighter");
     getrusage(RUSAGE_SELF, &after);
-    Figure("cpp_time_ms", Ms, "ms");
-    Figure("cpp_mb_per_s", double(FileBytes(Path)) / 1e6 / (Ms / 1000), "MB/s");
     // Pages first touched while parsing: the records the parse lays.
     Figure("cpp_minor_faults", double(after.ru_minflt - before.ru_minflt), "faults");
-    const TParStates Done = M.IParList()->getParPointers(Last)->ParState;
-    if (!Done.Contains(kspSSDone) || !Done.Contains(kspKeywDone))
-        Note("library: the last paragraph was not parsed through the C++ highlighter");
     M.SetHighlighter(nullptr);
 }
 
@@ -167,15 +168,7 @@ void HighlightLanguage(const std::string& Path) {
     TKestoMemo M(nullptr);
     M.SetHighlighter(H.get());
     LoadFile(M, Path);
-    const int32_t Last = M.ParagraphCount() - 1;
-    Stopwatch T;
-    M.DoDynParse(0, Last, false);
-    const double Ms = T.Ms();
-    Figure("time_ms", Ms, "ms");
-    Figure("mb_per_s", double(FileBytes(Path)) / 1e6 / (Ms / 1000), "MB/s");
-    const TParStates Done = M.IParList()->getParPointers(Last)->ParState;
-    if (!Done.Contains(kspSSDone) || !Done.Contains(kspKeywDone))
-        Note("library: the last paragraph was not parsed through the " + Ext + " highlighter");
+    ParseWhole(M, Path, "", " through the " + Ext + " highlighter");
     M.SetHighlighter(nullptr);
 }
 

@@ -151,6 +151,16 @@ inline void LoadToFirstPaint(TPeerEditor& E, const std::string& Path) {
     Figure("lines", double(E.LineCount()), "lines");
 }
 
+// Highlights the loaded text to its end and reports the time and the rate.
+inline void TimeHighlightToEnd(TPeerEditor& E, const std::string& Path) {
+    Stopwatch T;
+    const bool Whole = E.HighlightToEnd();
+    const double Ms = T.Ms();
+    Figure("time_ms", Ms, "ms");
+    Figure("mb_per_s", double(FileBytes(Path)) / 1e6 / (Ms / 1000), "MB/s");
+    if (!Whole) Note("the end of the text was not confirmed as highlighted");
+}
+
 // B2: highlighting the whole text from scratch, to its last line.
 inline void HighlightThroughput(TPeerEditor& E, const std::string& Path) {
     E.SetWordWrap(false);
@@ -158,12 +168,7 @@ inline void HighlightThroughput(TPeerEditor& E, const std::string& Path) {
     E.PrepareHighlighting();
     E.SetText(ReadInput(Path));
     Drain();
-    Stopwatch T;
-    const bool Whole = E.HighlightToEnd();
-    const double Ms = T.Ms();
-    Figure("time_ms", Ms, "ms");
-    Figure("mb_per_s", double(FileBytes(Path)) / 1e6 / (Ms / 1000), "MB/s");
-    if (!Whole) Note("the end of the text was not confirmed as highlighted");
+    TimeHighlightToEnd(E, Path);
 }
 
 // B8: the ten patterns of RegexPatterns() over the whole text, from scratch.
@@ -176,12 +181,7 @@ inline void RegexThroughput(TPeerEditor& E, const std::string& Path) {
     }
     E.SetText(ReadInput(Path));
     Drain();
-    Stopwatch T;
-    const bool Whole = E.HighlightToEnd();
-    const double Ms = T.Ms();
-    Figure("time_ms", Ms, "ms");
-    Figure("mb_per_s", double(FileBytes(Path)) / 1e6 / (Ms / 1000), "MB/s");
-    if (!Whole) Note("the end of the text was not confirmed as highlighted");
+    TimeHighlightToEnd(E, Path);
 }
 
 // B2L: the same for a text of another language, with the component's highlighting of it.
@@ -195,12 +195,7 @@ inline void LanguageThroughput(TPeerEditor& E, const std::string& Path) {
     }
     E.SetText(ReadInput(Path));
     Drain();
-    Stopwatch T;
-    const bool Whole = E.HighlightToEnd();
-    const double Ms = T.Ms();
-    Figure("time_ms", Ms, "ms");
-    Figure("mb_per_s", double(FileBytes(Path)) / 1e6 / (Ms / 1000), "MB/s");
-    if (!Whole) Note("the end of the text was not confirmed as highlighted");
+    TimeHighlightToEnd(E, Path);
 }
 
 template <class TEdit>
