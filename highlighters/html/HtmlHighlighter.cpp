@@ -59,12 +59,14 @@ Char Upper(Char c) { return c >= u'a' && c <= u'z' ? Char(c - 32) : c; }
 // The engine's code searches, answered at once where every code stands before the offset:
 // a parse from the start lays its codes in order, so most searches ask at the end.
 int32_t FirstCodeAfter(const ParInfo& Par, int32_t Offset) {
-    const auto codes = GetDynArray(Par);
+    if (!Par.HasExtra()) return 0;
+    const auto& codes = Par.ParExtra()->DynCodes;
     if (codes.empty() || codes.back().DynOffset <= Offset) return int32_t(codes.size());
     return ksFirstCodeAfter(Par, Offset);
 }
 int32_t FirstCodeAtOrAfter(const ParInfo& Par, int32_t Offset) {
-    const auto codes = GetDynArray(Par);
+    if (!Par.HasExtra()) return 0;
+    const auto& codes = Par.ParExtra()->DynCodes;
     if (codes.empty() || codes.back().DynOffset < Offset) return int32_t(codes.size());
     return ksFirstCodeAtOrAfter(Par, Offset);
 }
@@ -95,7 +97,8 @@ void PutCode(ParInfo& Par, const DynInfoRec& Rec, int32_t After = -1) {
     }
     // With no code standing there, the first code after the offset is the one at or after it.
     const int32_t past = there ? FirstCodeAfter(Par, Rec.DynOffset) : at;
-    if (codes.size() == codes.capacity()) ksReserveCodes(Par, 1);
+    // Room for a tag's few codes at once: most lines of a page hold several.
+    if (codes.size() == codes.capacity()) ksReserveCodes(Par, codes.empty() ? 8 : 1);
     codes.insert(codes.begin() + past, Rec);
 }
 
