@@ -37,9 +37,9 @@ void General(F&& Fn) {
     ksEngineTestSwitches.HighlighterGeneralOnly = false;
 }
 
-const char16_t* const kPieces[] = {u"'",     u"#13",  u"#$0D", u"//",    u"{",     u"}",      u"{$",   u"(*",
-                                   u"*)",    u"\r\n", u"asm ", u"end ",  u"begin", u"property ", u";", u"12",
-                                   u"x",     u" ",    u"mov ", u":=",    u"\r\n",  u"$FF",     u"read ", u"."};
+const char16_t* const kPieces[] = {u"'",  u"#13",  u"#$0D", u"//",   u"{",     u"}",         u"{$",    u"(*",
+                                   u"*)", u"\r\n", u"asm ", u"end ", u"begin", u"property ", u";",     u"12",
+                                   u"x",  u" ",    u"mov ", u":=",   u"\r\n",  u"$FF",       u"read ", u"."};
 
 TEST(OOPHighlighterWalks, KeywordPassEqualsTheGeneralPathAfterRandomEdits) {
     const String t = ReadFile(KESTO_SOURCE_DIR "/tests/highlighters/oop/data/shapes.pas");

@@ -37,9 +37,9 @@ void General(F&& Fn) {
     ksEngineTestSwitches.HighlighterGeneralOnly = false;
 }
 
-const char16_t* const kPieces[] = {u"\"", u"'",  u"/*",       u"*/",    u"--",  u"#",   u"-", u"\r\n",
-                                   u"''", u"12", u"select ",  u"FROM ", u"x",   u" ",   u"(", u")",
-                                   u"3.5", u"+", u"count(*)", u"\r\n",  u"$1 ", u"end", u"^"};
+const char16_t* const kPieces[] = {u"\"",  u"'",  u"/*",       u"*/",    u"--",  u"#",   u"-", u"\r\n",
+                                   u"''",  u"12", u"select ",  u"FROM ", u"x",   u" ",   u"(", u")",
+                                   u"3.5", u"+",  u"count(*)", u"\r\n",  u"$1 ", u"end", u"^"};
 
 TEST(SQLHighlighterWalks, ShortWaysEqualTheGeneralPathAfterRandomEdits) {
     const String t = ReadFile(KESTO_SOURCE_DIR "/tests/highlighters/sql/data/orders.sql");
