@@ -56,12 +56,27 @@ bool IsEntityChar(Char c) {
 }
 Char Upper(Char c) { return c >= u'a' && c <= u'z' ? Char(c - 32) : c; }
 
+// The engine's code searches, answered at once where every code stands before the offset:
+// a parse from the start lays its codes in order, so most searches ask at the end.
+int32_t FirstCodeAfter(const ParInfo& Par, int32_t Offset) {
+    if (!Par.HasExtra()) return 0;
+    const auto& codes = Par.ParExtra()->DynCodes;
+    if (codes.empty() || codes.back().DynOffset <= Offset) return int32_t(codes.size());
+    return ksFirstCodeAfter(Par, Offset);
+}
+int32_t FirstCodeAtOrAfter(const ParInfo& Par, int32_t Offset) {
+    if (!Par.HasExtra()) return 0;
+    const auto& codes = Par.ParExtra()->DynCodes;
+    if (codes.empty() || codes.back().DynOffset < Offset) return int32_t(codes.size());
+    return ksFirstCodeAtOrAfter(Par, Offset);
+}
+
 // Removes the codes of the last parse standing after From up to and including To (those
 // of application attributes stay).
 void EraseCodes(ParInfo& Par, int32_t From, int32_t To) {
     if (!Par.HasExtra() || To <= From) return;
     auto& codes = Par.ParExtra()->DynCodes;
-    for (int32_t k = ksFirstCodeAfter(Par, To) - 1; k >= 0 && codes[size_t(k)].DynOffset > From; --k)
+    for (int32_t k = FirstCodeAfter(Par, To) - 1; k >= 0 && codes[size_t(k)].DynOffset > From; --k)
         if (!ksIsProtectedCode(Par, k)) codes.erase(codes.begin() + k);
 }
 
@@ -72,7 +87,7 @@ void PutCode(ParInfo& Par, const DynInfoRec& Rec, int32_t After = -1) {
     auto& codes = Par.ParExtra()->DynCodes;
     int32_t at = After;
     if (at < 0)
-        at = ksFirstCodeAtOrAfter(Par, Rec.DynOffset);
+        at = FirstCodeAtOrAfter(Par, Rec.DynOffset);
     else
         while (at > 0 && codes[size_t(at - 1)].DynOffset == Rec.DynOffset) --at;
     const bool there = at < int32_t(codes.size()) && codes[size_t(at)].DynOffset == Rec.DynOffset;
@@ -81,8 +96,9 @@ void PutCode(ParInfo& Par, const DynInfoRec& Rec, int32_t After = -1) {
         return;
     }
     // With no code standing there, the first code after the offset is the one at or after it.
-    const int32_t past = there ? ksFirstCodeAfter(Par, Rec.DynOffset) : at;
-    if (codes.size() == codes.capacity()) ksReserveCodes(Par, 1);
+    const int32_t past = there ? FirstCodeAfter(Par, Rec.DynOffset) : at;
+    // Room for a tag's few codes at once: most lines of a page hold several.
+    if (codes.size() == codes.capacity()) ksReserveCodes(Par, codes.empty() ? 8 : 1);
     codes.insert(codes.begin() + past, Rec);
 }
 
@@ -115,7 +131,7 @@ struct THtmlHighlighter::TStep {
           Text(Par->ParText),
           SOff(std::min(AStart->ParOffset(), Len)) {
         EOff = Stop->ParNumber() == ParNb ? std::clamp(Stop->ParOffset(), SOff, Len) : Len;
-        const int32_t after = ksFirstCodeAfter(*Par, SOff);
+        const int32_t after = FirstCodeAfter(*Par, SOff);
         ksPlaceNav(Start, L, ParNb, SOff, after);
         Rec = ksRecordBefore(*Par, after);
         Ctx = DynToContext(Rec);
@@ -128,11 +144,11 @@ struct THtmlHighlighter::TStep {
     // Lays a record styled by Info at Pos (see the state table).
     void Lay(const THighlightInfo& Info, int32_t Pos, bool Nested, int32_t Context, int32_t Key, int32_t StartLen,
              int32_t StopLen, int32_t Style = -1) {
-        const int32_t after = ksFirstCodeAfter(*Par, Pos);
+        const int32_t after = FirstCodeAfter(*Par, Pos);
         const DynInfoRec in = ksRecordBefore(*Par, after);
         const int32_t lv = DynToLevel(in);
         if (Nested && lv >= 0)
-            if (DynInfoRec* b = ksCodeBefore(L, ParNb, ksFirstCodeAtOrAfter(*Par, Pos))) b->StopKLen = 0;
+            if (DynInfoRec* b = ksCodeBefore(L, ParNb, FirstCodeAtOrAfter(*Par, Pos))) b->StopKLen = 0;
         const int32_t level = Nested || lv < 0 ? lv + 1 : lv;
         // Never deeper than a record holds (a sub-highlighter's sections may nest deep).
         if (level > ksMaxDynLevel) return;
@@ -171,9 +187,20 @@ struct THtmlHighlighter::TStep {
     // The step ends at StopOff: the navigators index the codes as they now stand.
     bool Done(int32_t StopOff) {
         InvalidateNavs(Start->KMemo()->INavigators(), Par->StartOffset, ParNb);
-        ksPlaceNav(Stop, L, ParNb, StopOff, ksFirstCodeAfter(*Par, StopOff));
-        ksPlaceNav(Start, L, ParNb, SOff, ksFirstCodeAfter(*Par, SOff));
+        const int32_t stopAt = FirstCodeAfter(*Par, StopOff);
+        ksPlaceNav(Stop, L, ParNb, StopOff, stopAt);
+        ksPlaceNav(Start, L, ParNb, SOff, CodesUpToStart(StopOff, stopAt));
         return true;
+    }
+    // The index of the first code after SOff, given that of the first after StopOff: a step
+    // lays a few codes, so the walk back from there is shorter than a search.
+    int32_t CodesUpToStart(int32_t StopOff, int32_t StopAt) const {
+        if (StopOff < SOff) return FirstCodeAfter(*Par, SOff);
+        const auto codes = GetDynArray(*Par);
+        int32_t at = StopAt;
+        for (int n = 0; at > 0 && codes[size_t(at - 1)].DynOffset > SOff; ++n, --at)
+            if (n == 8) return FirstCodeAfter(*Par, SOff);
+        return at;
     }
 };
 
@@ -334,7 +361,7 @@ bool THtmlHighlighter::StartAttribute(TStep& S) {
     while (eq < S.Len && S.Text[eq] != u'=' && S.Text[eq] != u'>') ++eq;
     if (eq >= S.Len || S.Text[eq] != u'=') return false;
     // Where the tag body record stands (a start attribute counts from the paragraph start).
-    const int32_t at = ksFirstCodeAfter(*S.Par, S.SOff);
+    const int32_t at = FirstCodeAfter(*S.Par, S.SOff);
     const int32_t bodyOff = at > 0 ? S.Par->ParExtra()->DynCodes[size_t(at - 1)].DynOffset : 0;
     int32_t name = eq;
     while (name > bodyOff && name > 0 && IsBlank(S.Text[name - 1])) --name;

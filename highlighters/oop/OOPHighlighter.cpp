@@ -1,5 +1,7 @@
 #include "highlighters/oop/OOPHighlighter.h"
 
+#include <typeinfo>
+
 #include "platform/rtl/UpdateGuard.h"
 
 #include "platform/rtl/Filer.h"
@@ -240,6 +242,12 @@ void TOOPHighlighter::ApplyKeywordsList(TKestoNavigator* Start, TKestoNavigator*
     TCustomExtHighlighter::ApplyKeywordsList(Start, Stop, KeywordBase);
     // Numbers take the index after the whole chain: never that of a keyword.
     fNumHilit->ApplyKeywordsList(Start, Stop, KeywordBase + ChainKeywordCount() - 1);
+}
+
+bool TOOPHighlighter::ApplyKeywordsToParagraph(TKestoMemoBase* Memo, int32_t ParNb, int32_t KeywordBase) {
+    if (typeid(*this) != typeid(TOOPHighlighter) || typeid(*fNumHilit) != typeid(TNumberHighlighter)) return false;
+    if (!ListsApplyToParagraph(Memo, ParNb, KeywordBase)) return false;
+    return fNumHilit->ApplyKeywordsToParagraph(Memo, ParNb, KeywordBase + ChainKeywordCount() - 1);
 }
 
 void TOOPKeywordHandler::operator()(TObject* Sender, TKestoNavigator* StartKey, TKestoNavigator* StopKey,

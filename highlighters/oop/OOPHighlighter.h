@@ -84,6 +84,9 @@ public:
     bool FindStop(TKestoNavigator* Start, TKestoNavigator* Stop, int32_t SSBase) override;
     // Own keywords, the chain after them, and one index for the numbers.
     int32_t ChainKeywordCount() const override;
+    // The keywords and then the numbers of one paragraph, as ApplyKeywordsList lays them:
+    // answered only for this very class with its own number highlighter.
+    bool ApplyKeywordsToParagraph(TKestoMemoBase* Memo, int32_t ParNb, int32_t KeywordBase) override;
 
     THighlightInfo* KeywordsOOP() const { return fOOPKeywords.get(); }
     void SetKeywordsOOP(THighlightInfo* Value) { fOOPKeywords->Assign(Value); }

@@ -307,6 +307,12 @@ bool TSQLHighlighter::PassesParagraph(const DynInfoRec& Rec, PCChar Text, int32_
     return typeid(*this) == typeid(TSQLHighlighter) && ListsPassParagraph(Rec, Text, Len, SSBase);
 }
 
+bool TSQLHighlighter::ApplyKeywordsToParagraph(TKestoMemoBase* Memo, int32_t ParNb, int32_t KeywordBase) {
+    if (typeid(*this) != typeid(TSQLHighlighter) || typeid(*fNumHilit) != typeid(TNumberHighlighter)) return false;
+    if (!ListsApplyToParagraph(Memo, ParNb, KeywordBase)) return false;
+    return fNumHilit->ApplyKeywordsToParagraph(Memo, ParNb, KeywordBase + ChainKeywordCount() - 1);
+}
+
 void TSQLHighlighter::ApplyKeywordsList(TKestoNavigator* Start, TKestoNavigator* Stop, int32_t KeywordBase) {
     TCustomExtHighlighter::ApplyKeywordsList(Start, Stop, KeywordBase);
     // Numbers take the index after the whole chain: never that of a keyword.

@@ -51,6 +51,9 @@ public:
     int32_t ChainKeywordCount() const override;
     // Sections are found the engine's way: answered only for this very class.
     bool PassesParagraph(const DynInfoRec& Rec, PCChar Text, int32_t Len, int32_t SSBase) override;
+    // The keywords and then the numbers of one paragraph, as ApplyKeywordsList lays them:
+    // answered only for this very class with its own number highlighter.
+    bool ApplyKeywordsToParagraph(TKestoMemoBase* Memo, int32_t ParNb, int32_t KeywordBase) override;
 
     THighlightInfo* SQLKeywords() const { return fSQLKeywords.get(); }
     void SetSQLKeywords(THighlightInfo* Value) { fSQLKeywords->Assign(Value); }
