@@ -188,7 +188,7 @@ TCPPHighlighter::TCPPHighlighter(TComponent* AOwner) : TCustomExtHighlighter(AOw
     fNumHilit->SetDelimiters(CPPDelimiters);
     fNumHilit->SetForeground(255);
     fNumHilit->SetContextNum(int16_t(cppNumberContext));
-    fNumHilit->OnQueryHilit = [](TObject*, int16_t Scope, bool& DoHilit) { DoHilit = Scope == 0; };
+    fNumHilit->OnQueryHilit = TNumbersAtScopeZero();
 
     // The sections show the colours the published styles report from the start.
     for (THighlightInfo* h : {fStringsHilit.get(), fCommentSingleLine.get(),

@@ -199,10 +199,15 @@ class TksWordTable {
         uint32_t Hash = 0;
         std::vector<int32_t> Keys;
     };
+    // From the length and three characters only: the walk looks up most words of a text,
+    // and a hash over every character cost more than the whole comparison of a hit. Words
+    // that share all four are told apart by the comparison after the probe.
     static uint32_t HashOf(StringView w) {
-        uint32_t h = 2166136261u;
-        for (Char c : w) h = (h ^ c) * 16777619u;
-        return h ^ uint32_t(w.size());
+        const size_t n = w.size();
+        if (n == 0) return 0;
+        uint32_t h = uint32_t(w[0]) * 0x9E3779B1u ^ uint32_t(w[n - 1]) * 0x85EBCA77u ^
+                     uint32_t(w[n / 2]) * 0xC2B2AE3Du ^ uint32_t(n) * 0x27D4EB2Fu;
+        return h ^ (h >> 15);
     }
     Slot& Find(StringView Word) {
         const uint32_t h = HashOf(Word);
@@ -503,11 +508,11 @@ void TCustomExtHighlighter::SearchParagraph(ParInfo& Par, int32_t W0, int32_t F,
         int32_t o = W0;
         if (o > 0 && !del[text[o - 1]])
             while (o < W1 && !del[text[o]]) ++o;  // a word begun before the window
-        while (o < W1 && o <= StopOff) {
-            if (del[text[o]]) {
-                ++o;
-                continue;
-            }
+        // Words start before W1 and at or before StopOff: one bound for both.
+        const int32_t lim = std::min(W1, StopOff < INT32_MAX ? StopOff + 1 : StopOff);
+        while (o < lim) {
+            while (o < lim && del[text[o]]) ++o;  // a run of delimiters at once
+            if (o >= lim) break;
             int32_t e = o + 1;
             while (e < len && !del[text[e]]) ++e;
             const int32_t n = e - o;

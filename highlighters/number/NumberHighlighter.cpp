@@ -46,6 +46,23 @@ bool HasDigitOrDollar(PCChar T, int32_t N) {
     return false;
 }
 
+// The first index from From on, before N, where T holds a '0'..'9' or a '$' (N for none).
+int32_t FirstDigitOrDollar(PCChar T, int32_t From, int32_t N) {
+    int32_t o = From;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_set1_epi16(u'0'), nine = _mm_set1_epi16(9), dollar = _mm_set1_epi16(u'$');
+    for (; o + 8 <= N; o += 8) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(T + o));
+        const __m128i digit = _mm_cmpeq_epi16(_mm_subs_epu16(_mm_sub_epi16(x, zero), nine), _mm_setzero_si128());
+        const unsigned bits = unsigned(_mm_movemask_epi8(_mm_or_si128(digit, _mm_cmpeq_epi16(x, dollar))));
+        if (bits != 0) return o + int32_t(__builtin_ctz(bits) >> 1);
+    }
+#endif
+    for (; o < N; ++o)
+        if (IsDigit(T[o]) || T[o] == u'$') return o;
+    return N;
+}
+
 }  // namespace
 
 TNumberHighlighter::TNumberHighlighter(TComponent* AOwner) : TCustomExtHighlighter(AOwner) {
@@ -161,6 +178,29 @@ bool TNumberHighlighter::ApplyInParagraph(TKestoMemoBase* memo, int32_t parNb, i
 
     // Numbers are found first and laid afterwards: laying moves the codes the walk reads.
     std::vector<std::pair<int32_t, int32_t>> found;
+    if ((!OnQueryHilit || OnQueryHilit.target<TNumbersAtScopeZero>()) &&
+        !ksEngineTestSwitches.HighlighterGeneralOnly)
+        FindByDigits(*par, p, end, found);
+    else
+        FindByCodes(*par, p, end, found);
+    if (found.empty()) return false;
+    for (auto [a, b] : found) LayNumber(memo, parNb, a, b, KeywordBase);
+    par = L->getParPointers(parNb);
+    InvalidateNavs(memo->INavigators(), par->StartOffset, parNb);
+    return true;
+}
+
+// The numbers of the words that start at From .. End - 1 (From at a word's start), walking
+// word by word and code by code, asking OkContext at every code passed.
+void TNumberHighlighter::FindByCodes(const ParInfo& Par, int32_t From, int32_t End,
+                                     std::vector<std::pair<int32_t, int32_t>>& Found) {
+    const ParInfo* par = &Par;
+    const int32_t len = GetParLength(*par), end = End;
+    PCChar t = par->ParText;
+    const uint8_t* del = fDelByte.data();
+    auto isDel = [&](int32_t o) { return del[t[o]] != 0; };
+    auto& found = Found;
+    int32_t p = From;
     const int32_t cnt = GetDynCount(*par);
     int32_t j = ksFirstCodeAfter(*par, p);
     bool ok = OkContext(ksRecordBefore(*par, j));
@@ -193,11 +233,35 @@ bool TNumberHighlighter::ApplyInParagraph(TKestoMemoBase* memo, int32_t parNb, i
         if (nextCode >= e && IsNumber(t + p, e - p)) found.emplace_back(p, e);
         p = e;
     }
-    if (found.empty()) return false;
-    for (auto [a, b] : found) LayNumber(memo, parNb, a, b, KeywordBase);
-    par = L->getParPointers(parNb);
-    InvalidateNavs(memo->INavigators(), par->StartOffset, parNb);
-    return true;
+}
+
+// What FindByCodes finds, when OkContext's answer depends on the record alone (no handler,
+// or TNumbersAtScopeZero): a number is a word that begins with a digit or a '$', under a
+// record OkContext accepts, with no code inside it; so the walk jumps from one such
+// character to the next and looks at the codes only there.
+void TNumberHighlighter::FindByDigits(const ParInfo& Par, int32_t From, int32_t End,
+                                      std::vector<std::pair<int32_t, int32_t>>& Found) {
+    const int32_t len = GetParLength(Par), cnt = GetDynCount(Par);
+    PCChar t = Par.ParText;
+    const uint8_t* del = fDelByte.data();
+    int32_t p = From, j = ksFirstCodeAfter(Par, From);
+    while (p < End) {
+        const int32_t q = FirstDigitOrDollar(t, p, End);
+        if (q >= End) break;
+        if (del[t[q]]) {
+            p = q + 1;
+            continue;
+        }
+        int32_t e = q + 1;
+        while (e < len && !del[t[e]]) ++e;
+        p = e;
+        // A word that began before q began otherwise: no number.
+        if (q > 0 && !del[t[q - 1]]) continue;
+        while (j < cnt && Par.ParExtra()->DynCodes[size_t(j)].DynOffset <= q) ++j;
+        const int32_t nextCode = j < cnt ? Par.ParExtra()->DynCodes[size_t(j)].DynOffset : INT32_MAX;
+        if (nextCode >= e && IsNumber(t + q, e - q) && OkContext(ksRecordBefore(Par, j)))
+            Found.emplace_back(q, e);
+    }
 }
 
 void TNumberHighlighter::GetPublishedProperties(TPropList& List) {

@@ -2,11 +2,18 @@
 #pragma once
 
 #include <array>
+#include <utility>
 #include <vector>
 
 #include "highlighters/ext/ExtHighlighter.h"
 
 namespace kesto {
+
+// A query handler that lets numbers be marked at scope 0 only (outside every section). A
+// named type, so that the number walk knows its answers without calling it.
+struct TNumbersAtScopeZero {
+    void operator()(TObject*, int16_t Scope, bool& DoHilit) const { DoHilit = Scope == 0; }
+};
 
 class TNumberHighlighter : public TCustomExtHighlighter {
   public:
@@ -33,6 +40,10 @@ class TNumberHighlighter : public TCustomExtHighlighter {
                           int32_t KeywordBase);
     void LayNumber(TKestoMemoBase* Memo, int32_t ParNb, int32_t From, int32_t To,
                    int32_t KeywordBase);
+    void FindByCodes(const ParInfo& Par, int32_t From, int32_t End,
+                     std::vector<std::pair<int32_t, int32_t>>& Found);
+    void FindByDigits(const ParInfo& Par, int32_t From, int32_t End,
+                      std::vector<std::pair<int32_t, int32_t>>& Found);
 
     bool fCTypeHex = false;
     // The delimiters as bytes, for the word walk; rebuilt when the set changes.
