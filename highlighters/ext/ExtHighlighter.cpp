@@ -824,6 +824,55 @@ const TCustomExtHighlighter::TStartTables& TCustomExtHighlighter::StartTables() 
     return *fStartTables;
 }
 
+// The closing code the stop just laid in Par, when Stop still stands right after it; -1
+// otherwise. The mark is taken: it serves the one start search that follows the stop.
+int32_t TCustomExtHighlighter::TakeClosedCode(TKestoNavigator* Stop, pParInfo Par, int32_t ParNb) {
+    int32_t closedAt = -1;
+    if (fClosedPar == Par && Stop->ParNumber() == ParNb && OffsetIn(Stop, *Par) == fClosedOffset) {
+        const int32_t k = Stop->DynNb() - 1;
+        if (k >= 0 && k < GetDynCount(*Par) && CodeAt(*Par, k).DynOffset == fClosedOffset) closedAt = k;
+    }
+    fClosedPar = nullptr;
+    return closedAt;
+}
+
+// Lays the code that opens E's section at O in paragraph ParNb, under Rec at level C, with the pair's
+// key index Key; removes the codes the start key now covers (ClosedAt: see TakeClosedCode).
+void TCustomExtHighlighter::LayOpening(TParagraphsList* L, int32_t ParNb, const DynInfoRec& Rec, int32_t C,
+                                       pStartStopInfo E, int32_t Key, int32_t O, int32_t ClosedAt) {
+    pParInfo Par = L->getParPointers(ParNb);
+    const int32_t sl = E->StartLen, rc = E->StartRightCheck ? 1 : 0;
+    DynInfoRec open = Rec;
+    if (C >= 0)
+        if (DynInfoRec* b = ksCodeBefore(L, ParNb, ksFirstCodeAfter(*Par, O))) b->StopKLen = 0;
+    // A section closed just before by a stop key at or past the range's end now
+    // lies inside this one: its closing code goes too, the parse redoes what follows.
+    int32_t removeTo = ksFirstCodeAfter(*Par, O + sl);
+    if (ClosedAt >= 0) removeTo = std::max(removeTo, std::min(ClosedAt + 1, GetDynCount(*Par)));
+    ksRemoveUnprotected(*Par, ksFirstCodeAfter(*Par, O), removeTo, 0);
+    ksSetLevelRecord(open, E->Attributes, C + 1);
+    ClearAbove(open, C + 1);
+    open.KeyIndex[C + 1] = ksSSKeyIndex(Key);
+    open.CollpsLevel = int8_t(DynToCollapseLevel(Rec));
+    if (E->ssOptions.Contains(ssoCollapsible)) {
+        open.CollpsLevel = int8_t(open.CollpsLevel + 1);
+        open.CollpsState = {ksdCollapsible};
+    }
+    open.StartKlen = uint16_t(E->StartCheckLen + rc);
+    open.StopKLen = uint16_t(std::max<int32_t>(0, E->StopLen));
+    open.DynOffset = O;
+    ksReserveCodes(*Par, 2);
+    auto& codes = Par->ParExtra()->DynCodes;
+    const int32_t at0 = ksFirstCodeAtOrAfter(*Par, O);
+    const int32_t past = ksFirstCodeAfter(*Par, O);
+    bool protectedAt = false;
+    for (int32_t k = at0; k < past; ++k) protectedAt = protectedAt || ksIsProtectedCode(*Par, k);
+    if (at0 < past && !protectedAt)
+        codes[size_t(at0)] = open;
+    else
+        codes.insert(codes.begin() + past, open);
+}
+
 bool TCustomExtHighlighter::OwnFindStart(TKestoNavigator* Start, TKestoNavigator* Stop,
                                          int32_t SSBase) {
     TExtStartStopList& list = *fStartStopKeys;
@@ -859,14 +908,7 @@ bool TCustomExtHighlighter::OwnFindStart(TKestoNavigator* Start, TKestoNavigator
     // before a level that was opened after it.
     const int32_t lastAtStart = ksFirstCodeAfter(*par, sOff) - 1;
     TksNavBinding bind({fNav1}, memo);
-    // The closing code the stop just laid, when Stop still stands right after it.
-    int32_t closedAt = -1;
-    if (fClosedPar == par && Stop->ParNumber() == parNb && OffsetIn(Stop, *par) == fClosedOffset) {
-        const int32_t k = Stop->DynNb() - 1;
-        if (k >= 0 && k < GetDynCount(*par) && CodeAt(*par, k).DynOffset == fClosedOffset)
-            closedAt = k;
-    }
-    fClosedPar = nullptr;
+    const int32_t closedAt = TakeClosedCode(Stop, par, parNb);
 
     int32_t j = ksFirstCodeAfter(*par, w);
     const int32_t cnt = GetDynCount(*par);
@@ -943,38 +985,7 @@ bool TCustomExtHighlighter::OwnFindStart(TKestoNavigator* Start, TKestoNavigator
                 dropped = true;
                 continue;
             }
-            DynInfoRec open = rec;
-            if (c >= 0)
-                if (DynInfoRec* b = ksCodeBefore(L, parNb, ksFirstCodeAfter(*par, o)))
-                    b->StopKLen = 0;
-            // A section closed just before by a stop key at or past the range's end now
-            // lies inside this one: its closing code goes too, the parse redoes what follows.
-            int32_t removeTo = ksFirstCodeAfter(*par, o + sl);
-            if (closedAt >= 0)
-                removeTo = std::max(removeTo, std::min(closedAt + 1, GetDynCount(*par)));
-            ksRemoveUnprotected(*par, ksFirstCodeAfter(*par, o), removeTo, 0);
-            ksSetLevelRecord(open, e->Attributes, c + 1);
-            ClearAbove(open, c + 1);
-            open.KeyIndex[c + 1] = ksSSKeyIndex(SSBase + i);
-            open.CollpsLevel = int8_t(DynToCollapseLevel(rec));
-            if (e->ssOptions.Contains(ssoCollapsible)) {
-                open.CollpsLevel = int8_t(open.CollpsLevel + 1);
-                open.CollpsState = {ksdCollapsible};
-            }
-            open.StartKlen = uint16_t(e->StartCheckLen + rc);
-            open.StopKLen = uint16_t(std::max<int32_t>(0, e->StopLen));
-            open.DynOffset = o;
-            ksReserveCodes(*par, 2);
-            auto& codes = par->ParExtra()->DynCodes;
-            const int32_t at0 = ksFirstCodeAtOrAfter(*par, o);
-            const int32_t past = ksFirstCodeAfter(*par, o);
-            bool protectedAt = false;
-            for (int32_t k = at0; k < past; ++k)
-                protectedAt = protectedAt || ksIsProtectedCode(*par, k);
-            if (at0 < past && !protectedAt)
-                codes[size_t(at0)] = open;
-            else
-                codes.insert(codes.begin() + past, open);
+            LayOpening(L, parNb, rec, c, e, SSBase + i, o, closedAt);
             ksPlaceNav(Stop, L, parNb, o + sl, ksFirstCodeAfter(*par, o + sl));
             ksPlaceNav(Start, L, parNb, sOff, ksFirstCodeAfter(*par, sOff));
             return true;
@@ -1226,23 +1237,23 @@ struct TCustomExtHighlighter::TPassCache {
     std::vector<pStartStopInfo> Pairs;  // the pair list's entries, gathered once per run
 };
 
-void TCustomExtHighlighter::BeginParagraphRun() {
-    fInRun = true;
+// What a run keeps is thrown away at both ends: the lists may change between runs.
+void TCustomExtHighlighter::SetInRun(bool Value) {
+    fInRun = Value;
     fStartTablesChecked = false;
     if (fPassCache) {
         fPassCache->Entries.clear();
         fPassCache->Pairs.clear();
     }
+}
+
+void TCustomExtHighlighter::BeginParagraphRun() {
+    SetInRun(true);
     if (fSubHighlighter) fSubHighlighter->BeginParagraphRun();
 }
 
 void TCustomExtHighlighter::EndParagraphRun() {
-    fInRun = false;
-    fStartTablesChecked = false;
-    if (fPassCache) {
-        fPassCache->Entries.clear();
-        fPassCache->Pairs.clear();
-    }
+    SetInRun(false);
     if (fSubHighlighter) fSubHighlighter->EndParagraphRun();
 }
 

@@ -210,6 +210,10 @@ class TCustomExtHighlighter : public TKestoHighlighter {
     // From the code index FromIndex (the first after the occurrence's start).
     bool InnerCodesAllowed(const ParInfo& Par, int32_t FromIndex, int32_t To, int32_t Level) const;
     bool OwnFindStart(TKestoNavigator* Start, TKestoNavigator* Stop, int32_t SSBase);
+    int32_t TakeClosedCode(TKestoNavigator* Stop, pParInfo Par, int32_t ParNb);
+    void SetInRun(bool Value);
+    void LayOpening(TParagraphsList* L, int32_t ParNb, const DynInfoRec& Rec, int32_t C, pStartStopInfo E,
+                    int32_t Key, int32_t O, int32_t ClosedAt);
     bool OwnFindStop(TKestoNavigator* Start, TKestoNavigator* Stop, int32_t SSBase, int32_t Pair);
     void PrepareMatchTables();
     // Whether any keyword may be laid under Rec (the scope rule over the whole list).

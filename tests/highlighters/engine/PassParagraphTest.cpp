@@ -416,7 +416,9 @@ TEST(HighlighterParsesParagraphs, TheCppHighlighterWalksLinesWhereNoSectionNests
         std::vector<DynInfoRec> codes;
         EXPECT_EQ(c.ParseParagraph(&m, 1, 0, codes), r.Walked) << StringToUtf8(r.Line);
         EXPECT_EQ(codes.size(), r.Codes) << StringToUtf8(r.Line);
-        if (!codes.empty()) EXPECT_EQ(codes[0].DynOffset, r.FirstOffset);
+        if (!codes.empty()) {
+            EXPECT_EQ(codes[0].DynOffset, r.FirstOffset);
+        }
         // An application's handler is asked through the general walk only.
         c.OnStart = [](TObject*, TKestoNavigator*, TKestoNavigator*, int32_t, bool&) {};
         codes.clear();
