@@ -765,6 +765,8 @@ public:
 protected:
     friend class TksLinePainter;
     void WMPaint(TMessage& Message) override;
+    bool FormatShown(const TRect& Upd, int64_t& First, int64_t& Last);
+    void PaintMarks(HDC DC, const TRect& Upd, int64_t First, int64_t Last);
     void WMEraseBkgnd(TMessage& Message) override;
     void WMVScroll(TMessage& Message) override;
     void WMHScroll(TMessage& Message) override;

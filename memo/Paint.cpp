@@ -626,6 +626,67 @@ void TKestoMemo::FlushPendingPaint() {
     if (R.Right > R.Left && R.Bottom > R.Top) InvalidateRect(Handle(), &R, false);
 }
 
+// Formats what the rows First..Last of Upd show (returned); formatting may move the first
+// displayed line, so the painted range is taken again until nothing in it waits for
+// formatting. Returns whether the caret's paragraph was formatted on the way.
+bool TKestoMemo::FormatShown(const TRect& Upd, int64_t& First, int64_t& Last) {
+    TParagraphsList* L = fParagraphs.get();
+    const int64_t LH = std::max(1, fLineHeight);
+    const int32_t CaretPar = fcp->GetParNb();
+    bool CaretFormatted = false;
+    ParseStartStopNow(fDisplayTop->GetParNb());
+    const auto Ensure = [&](int32_t Par) {
+        if (L->ParAt(Par)->ParState.Contains(kspFormatted)) return;
+        if (Par == CaretPar) CaretFormatted = true;
+        FormatNow(Par, Par, Par < L->fUpdateStartPar, false);
+    };
+    for (int Pass = 0; Pass < 8; ++Pass) {
+        Ensure(std::min(fDisplayTop->GetParNb(), L->Count() - 1));
+        First = std::max<int64_t>(0, (int64_t(Upd.Top) + fTopOrigin) / LH);
+        Last = std::max<int64_t>(0, (int64_t(Upd.Bottom) + fTopOrigin - 1) / LH);
+        bool Formatted = false;
+        for (int32_t p = fDisplayTop->GetParNb(); p < L->Count(); ++p) {
+            pParInfo P = L->ParAt(p);
+            if (P->ParState.Contains(kspHidden)) continue;
+            if (P->StartLine > Last) break;
+            if (!P->ParState.Contains(kspFormatted)) {
+                Ensure(p);
+                Formatted = true;
+            }
+        }
+        if (!Formatted) break;
+    }
+    return CaretFormatted;
+}
+
+// The end-of-text mark and the right line, over the painted rows First..Last.
+void TKestoMemo::PaintMarks(HDC DC, const TRect& Upd, int64_t First, int64_t Last) {
+    const int64_t LH = std::max(1, fLineHeight);
+    const int64_t v = fParagraphs->fVisibleLineCount;
+    // End-of-text mark.
+    if (fEndOfTextPen->Color() != TColor(-1) && v >= First && v <= Last + 1) {
+        const int64_t my = v * LH + fEndOfTextPen->Width() / 2 - fTopOrigin;
+        if (my >= Upd.Top - fEndOfTextPen->Width() && my < Upd.Bottom + fEndOfTextPen->Width()) {
+            DC->SetPen(fEndOfTextPen.get());
+            DC->MoveTo(0, int32_t(my));
+            DC->LineTo(Upd.Right, int32_t(my));
+        }
+    }
+    // Right line.
+    if (fRightLinePos != 0) {
+        const int64_t x = fRightLinePos > 0 ? int64_t(fSpaceWidth) * fRightLinePos + fLeftMargin - fDisplayLeft
+                                            : int64_t(fLeftMargin) - fDisplayLeft - fRightLinePos;
+        const int32_t PW = std::max(1, fRightLinePen->Width());
+        if (x + PW >= Upd.Left && x - PW < Upd.Right) {
+            const int32_t p = PenPeriod(fRightLinePen->Style());
+            const int64_t y0 = Upd.Top - (((int64_t(Upd.Top) + fTopOrigin) % p + p) % p);
+            DC->SetPen(fRightLinePen.get());
+            DC->MoveTo(int32_t(x), int32_t(y0));
+            DC->LineTo(int32_t(x), Upd.Bottom);
+        }
+    }
+}
+
 void TKestoMemo::WMPaint(TMessage& Message) {
     if (!WindowReady()) {
         TksFormatMemo::WMPaint(Message);
@@ -664,33 +725,8 @@ void TKestoMemo::WMPaint(TMessage& Message) {
 
     TParagraphsList* L = fParagraphs.get();
     const int64_t LH = std::max(1, fLineHeight);
-    const int32_t CaretPar = fcp->GetParNb();
-    bool CaretFormatted = false;
-    ParseStartStopNow(fDisplayTop->GetParNb());
-    const auto Ensure = [&](int32_t Par) {
-        if (L->ParAt(Par)->ParState.Contains(kspFormatted)) return;
-        if (Par == CaretPar) CaretFormatted = true;
-        FormatNow(Par, Par, Par < L->fUpdateStartPar, false);
-    };
-    // Format what is shown; formatting may move the first displayed line, so the painted
-    // range is taken again until nothing in it waits for formatting.
     int64_t First = 0, Last = 0;
-    for (int Pass = 0; Pass < 8; ++Pass) {
-        Ensure(std::min(fDisplayTop->GetParNb(), L->Count() - 1));
-        First = std::max<int64_t>(0, (int64_t(Upd.Top) + fTopOrigin) / LH);
-        Last = std::max<int64_t>(0, (int64_t(Upd.Bottom) + fTopOrigin - 1) / LH);
-        bool Formatted = false;
-        for (int32_t p = fDisplayTop->GetParNb(); p < L->Count(); ++p) {
-            pParInfo P = L->ParAt(p);
-            if (P->ParState.Contains(kspHidden)) continue;
-            if (P->StartLine > Last) break;
-            if (!P->ParState.Contains(kspFormatted)) {
-                Ensure(p);
-                Formatted = true;
-            }
-        }
-        if (!Formatted) break;
-    }
+    const bool CaretFormatted = FormatShown(Upd, First, Last);
 
     TCanvas* B = fLineBmp->Canvas();
     const int32_t TW = fLineWidth;
@@ -758,28 +794,7 @@ void TKestoMemo::WMPaint(TMessage& Message) {
         BackgroundFill(DC, TRect{Upd.Left, Top, Upd.Right, Upd.Bottom}, Pic, fFixedBMPBackground, Top, PicH, PicW,
                        Color());
     }
-    // End-of-text mark.
-    if (fEndOfTextPen->Color() != TColor(-1) && v >= First && v <= Last + 1) {
-        const int64_t my = v * LH + fEndOfTextPen->Width() / 2 - fTopOrigin;
-        if (my >= Upd.Top - fEndOfTextPen->Width() && my < Upd.Bottom + fEndOfTextPen->Width()) {
-            DC->SetPen(fEndOfTextPen.get());
-            DC->MoveTo(0, int32_t(my));
-            DC->LineTo(Upd.Right, int32_t(my));
-        }
-    }
-    // Right line.
-    if (fRightLinePos != 0) {
-        const int64_t x = fRightLinePos > 0 ? int64_t(fSpaceWidth) * fRightLinePos + fLeftMargin - fDisplayLeft
-                                            : int64_t(fLeftMargin) - fDisplayLeft - fRightLinePos;
-        const int32_t PW = std::max(1, fRightLinePen->Width());
-        if (x + PW >= Upd.Left && x - PW < Upd.Right) {
-            const int32_t p = PenPeriod(fRightLinePen->Style());
-            const int64_t y0 = Upd.Top - (((int64_t(Upd.Top) + fTopOrigin) % p + p) % p);
-            DC->SetPen(fRightLinePen.get());
-            DC->MoveTo(int32_t(x), int32_t(y0));
-            DC->LineTo(int32_t(x), Upd.Bottom);
-        }
-    }
+    PaintMarks(DC, Upd, First, Last);
     End.Done();
     if (CaretFormatted) UpdateCaret();
     FlushPendingPaint();

@@ -112,7 +112,9 @@ TEST(PaintKeptLines, AfterEachChangeTheWindowShowsWhatAFreshControlDraws) {
             Keep(After.get(), std::string("kept-lines-after-") + C.Name);
             Keep(Expected.get(), std::string("kept-lines-fresh-") + C.Name);
         }
-        if (C.Visible) EXPECT_NE(FirstDifference(Before.get(), After.get()), (TPoint{-1, -1})) << "the change shows";
+        if (C.Visible) {
+            EXPECT_NE(FirstDifference(Before.get(), After.get()), (TPoint{-1, -1})) << "the change shows";
+        }
     }
 }
 
