@@ -24,8 +24,9 @@ struct TksBlockPool::Span {
 namespace {
 constexpr size_t HeadBytes = (sizeof(TksBlockPool::Span) + 15) / 16 * 16;
 
-// Arenas aligned to their size, so that the arena of a block is one mask away; asked to
-// be backed by huge pages.
+// Arenas aligned to their size, so that the arena of a block is one mask away. They are
+// not advised to use huge pages: the system then compacts memory to find them while the
+// parse waits, which made highlighting the same text vary by half from run to run.
 char* MapArena() {
     const size_t want = TksBlockPool::ArenaBytes * 2;
     void* p = mmap(nullptr, want, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -35,14 +36,10 @@ char* MapArena() {
     if (base > a) munmap(p, base - a);
     const uintptr_t end = base + TksBlockPool::ArenaBytes;
     if (a + want > end) munmap(reinterpret_cast<void*>(end), a + want - end);
-#ifdef MADV_HUGEPAGE
-    madvise(reinterpret_cast<void*>(base), TksBlockPool::ArenaBytes, MADV_HUGEPAGE);
-#endif
     return reinterpret_cast<char*>(base);
 }
 
-// Faults in every page of a fresh arena (one write per page; with huge pages the first
-// write brings the whole arena).
+// Faults in every page of a fresh arena (one write per page).
 void FaultIn(char* Base) {
     for (size_t o = 0; o < TksBlockPool::ArenaBytes; o += 4096) reinterpret_cast<volatile char*>(Base)[o] = 0;
 }

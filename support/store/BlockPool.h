@@ -1,9 +1,8 @@
 // Small blocks for the store's per-paragraph records (extended records and dynamic-code
 // lists). A highlighted text makes two or three such blocks per paragraph, hundreds of
-// thousands of them at once: taken from 64 KB spans of one size each inside 2 MB arenas
-// (transparent huge pages where the system offers them), they cost a few instructions and
-// few page faults each instead of the general allocator's search through its bins and one
-// fault per 4 KB page. A span that empties goes back to its arena, an arena that empties
+// thousands of them at once: taken from 64 KB spans of one size each inside 2 MB arenas,
+// they cost a few instructions each instead of the general allocator's search through its
+// bins. A span that empties goes back to its arena, an arena that empties
 // back to the system (one is kept in reserve). Once a text needs more than two arenas, the
 // next one is mapped and its pages faulted in on a thread of the pool's own, so that the
 // system's zeroing of fresh memory runs beside the work that fills it.

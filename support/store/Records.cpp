@@ -262,9 +262,8 @@ struct TBlockArena {
     std::vector<uint8_t*> Free;
 };
 
-// The range is opened 2 MB at a time, with transparent huge pages where the system offers
-// them: a text of millions of paragraphs then faults its records in by the huge page, not
-// by the 4 KB page.
+// The range is opened 2 MB at a time: a text of millions of paragraphs then changes the
+// protection of its range a few hundred times, not once per block.
 constexpr size_t kOpenStep = size_t(2) << 20;
 
 // Never destroyed: stores may outlive static destruction order.
@@ -278,7 +277,7 @@ TBlockArena& Arena() {
 void ReserveArena(TBlockArena& a) {
     if (a.Base) return;
     for (size_t bytes : kArenaSizes) {
-        // Aligned to the huge page size (which is a multiple of the block size).
+        // Aligned to the opening step (which is a multiple of the block size).
         void* p = mmap(nullptr, bytes + kOpenStep, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
         if (p == MAP_FAILED) continue;
         const size_t tableBytes = bytes / ksRecordBlockBytes * 2 * sizeof(int32_t);
@@ -324,10 +323,9 @@ uint8_t* AllocBiasedBlock() {
         b = a.Base + a.Used;
         if (a.Used + ksRecordBlockBytes > a.Open) {
             const size_t step = std::min(kOpenStep, a.Size - a.Open);
+            // No huge-page advice: compacting memory for it made loading times unsteady
+            // and gained nothing measurable.
             if (mprotect(a.Base + a.Open, step, PROT_READ | PROT_WRITE) != 0) throw std::bad_alloc();
-#ifdef MADV_HUGEPAGE
-            madvise(a.Base + a.Open, step, MADV_HUGEPAGE);
-#endif
             a.Open += step;
         }
         a.Used += ksRecordBlockBytes;

@@ -458,8 +458,8 @@ private:
 
 // A buffer for Size characters (null when Size < 1); its contents are not initialised.
 PChar ksStrAlloc(int32_t Size);
-// The same for the large buffers loading shares among paragraphs (from huge pages where
-// the system offers them); freed with ksStrFree like any other.
+// The same for the large buffers loading shares among paragraphs (from 2 MB chunks made
+// present ahead of the loader); freed with ksStrFree like any other.
 PChar ksStrAllocShared(int32_t Size);
 void ksStrFree(PChar P);  // null is ignored
 // Capacity in characters of a buffer from ksStrAlloc; 0 for null.
