@@ -60,10 +60,10 @@ void TParagraphsList::ExtendMods(int32_t StartPar, int32_t StartLine, int32_t St
             fModStartLine = 0;
         }
     }
-    if (fModStartPar >= StartPar) {
-        fModStartPar = StartPar;
-        if (StartPar >= 0 && StartPar < fCount) fModStartLine = std::min(fModStartLine, ParAt(StartPar)->StartLine + StartLine);
-    }
+    if (fModStartPar >= StartPar) fModStartPar = StartPar;
+    // The first touched line also when the window already starts before StartPar: folding
+    // moves lines, so the line noted for an earlier paragraph may now lie below StartPar's.
+    if (StartPar >= 0 && StartPar < fCount) fModStartLine = std::min(fModStartLine, ParAt(StartPar)->StartLine + StartLine);
     if (fModStopPar < StopPar) fModStopPar = StopPar;
     if (fLastStartStopParsed >= StartPar) fLastStartStopParsed = StartPar - 1;
     fNoCompleteFormat = false;

@@ -616,7 +616,6 @@ protected:
 
         // Windows.
         const bool openedEmpty = ModStop < ModStart;
-        const int32_t ModStartBefore = openedEmpty ? oldCount : ModStart;
         if (ModStop < ModStart) ModStart = oldCount;
         if (unfoldTo >= 0) {
             ModStart = std::min(ModStart, unfoldFrom);
@@ -640,10 +639,8 @@ protected:
         if (LinesUntouchedSinceReset) {
             int32_t lo = ModLine, hi = ModLine;
             if (openedEmpty) lo = hi = lastLine;
-            if (ModStartBefore >= P1 || openedEmpty) {
-                lo = std::min(lo, startLineP1 + lineEarly);
-                hi = std::min(hi, startLineP1 + lineLate);
-            }
+            lo = std::min(lo, startLineP1 + lineEarly);
+            hi = std::min(hi, startLineP1 + lineLate);
             if (unfoldTo >= 0) {
                 lo = std::min(lo, unfoldLine);
                 hi = std::min(hi, unfoldLine);
