@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <cstdlib>
@@ -15,6 +16,7 @@
 
 #include "memo/KestoMemo.h"
 #include "platform/rtl/Streams.h"
+#include "support/highlight/EngineTestSwitches.h"
 #include "support/store/Navigator.h"
 #include "support/store/ParagraphsList.h"
 
@@ -95,6 +97,85 @@ inline std::string DiffShown(TKestoMemo& A, TKestoMemo& B) {
     return {};
 }
 
+
+// Every code, start attribute and state of the two controls; empty when equal.
+inline std::string DiffCodes(TKestoMemo& A, TKestoMemo& B) {
+    if (A.ParagraphCount() != B.ParagraphCount()) return "paragraph counts differ";
+    for (int32_t i = 0; i < A.ParagraphCount(); ++i) {
+        pParInfo pa = A.IParList()->getParPointers(i), pb = B.IParList()->getParPointers(i);
+        DynInfoRec sa = *GetStartDynAttrib(*pa), sb = *GetStartDynAttrib(*pb);
+        sa.DynOffset = sb.DynOffset = 0;  // a reference count there
+        const auto ca = GetDynArray(*pa), cb = GetDynArray(*pb);
+        bool same = sa == sb && ca.size() == cb.size() && pa->ParState == pb->ParState;
+        for (size_t k = 0; same && k < ca.size(); ++k) same = ca[k] == cb[k];
+        if (!same)
+            return "paragraph " + std::to_string(i) + " [" +
+                   StringToUtf8(String(pa->ParText, size_t(GetParLength(*pa)))) + "]";
+    }
+    return {};
+}
+
+// Every highlighter short way turned off while it lives.
+class TGeneralWalk {
+public:
+    TGeneralWalk() { ksEngineTestSwitches.HighlighterGeneralOnly = true; }
+    ~TGeneralWalk() { ksEngineTestSwitches.HighlighterGeneralOnly = false; }
+    TGeneralWalk(const TGeneralWalk&) = delete;
+    TGeneralWalk& operator=(const TGeneralWalk&) = delete;
+};
+
+// Two controls with Text, each with a highlighter of class H that Setup prepares for the
+// seed: one parsed on the general path, one on the short ways. Both get the same 300 random
+// edits made of Pieces (a keyword re-application now and then); every 15 edits they are
+// parsed to the end and compared code by code and by what is shown.
+template <class H, class TSetup>
+void ShortWaysEqualTheGeneralPath(const String& Text, const std::vector<String>& Pieces,
+                                  std::initializer_list<unsigned> Seeds, TSetup Setup) {
+    for (unsigned seed : Seeds) {
+        H ha(nullptr), hb(nullptr);
+        Setup(ha, seed);
+        Setup(hb, seed);
+        TKestoMemo a(nullptr), b(nullptr);
+        {
+            TGeneralWalk general;
+            a.SetHighlighter(&ha);
+            a.SetText(Text);
+            ParseAll(a);
+        }
+        b.SetHighlighter(&hb);
+        b.SetText(Text);
+        ParseAll(b);
+        ASSERT_EQ(DiffCodes(a, b), "") << "seed " << seed << ", first parse";
+        std::mt19937 rng(seed);
+        for (int e = 1; e <= 300; ++e) {
+            const int32_t pos = int32_t(rng() % uint32_t(a.Text().size() + 1));
+            const int32_t del = int32_t(rng() % 3);
+            const String& piece = Pieces[rng() % Pieces.size()];
+            const bool reapply = rng() % 8 == 0;
+            auto edit = [&](TKestoMemo& m) {
+                m.SetSelStart(pos);
+                m.SetSelLength(std::min<int32_t>(del, int32_t(m.Text().size()) - pos));
+                m.SetSelText(piece);
+                if (reapply) m.ReApplyKeywords();
+            };
+            {
+                TGeneralWalk general;
+                edit(a);
+            }
+            edit(b);
+            if (e % 15 != 0) continue;
+            {
+                TGeneralWalk general;
+                ParseAll(a);
+            }
+            ParseAll(b);
+            ASSERT_EQ(DiffCodes(a, b), "") << "seed " << seed << ", after edit " << e;
+            ASSERT_EQ(DiffShown(a, b), "") << "seed " << seed << ", after edit " << e;
+        }
+        a.SetHighlighter(nullptr);
+        b.SetHighlighter(nullptr);
+    }
+}
 
 // The context strings of every paragraph, joined by "|".
 inline std::string AllContexts(TKestoMemo& M) {

@@ -12,29 +12,6 @@
 namespace kesto::hilittest {
 namespace {
 
-// Every code and start attribute of the two controls; empty when equal.
-std::string DiffCodes(TKestoMemo& A, TKestoMemo& B) {
-    if (A.ParagraphCount() != B.ParagraphCount()) return "paragraph counts differ";
-    for (int32_t i = 0; i < A.ParagraphCount(); ++i) {
-        pParInfo pa = A.IParList()->getParPointers(i), pb = B.IParList()->getParPointers(i);
-        DynInfoRec sa = *GetStartDynAttrib(*pa), sb = *GetStartDynAttrib(*pb);
-        sa.DynOffset = sb.DynOffset = 0;  // a reference count there
-        const auto ca = GetDynArray(*pa), cb = GetDynArray(*pb);
-        bool same = sa == sb && ca.size() == cb.size() && pa->ParState == pb->ParState;
-        for (size_t k = 0; same && k < ca.size(); ++k) same = ca[k] == cb[k];
-        if (!same)
-            return "paragraph " + std::to_string(i) + " [" +
-                   StringToUtf8(String(pa->ParText, size_t(GetParLength(*pa)))) + "]";
-    }
-    return {};
-}
-
-class TGeneralWalk {
-public:
-    TGeneralWalk() { ksEngineTestSwitches.HighlighterGeneralOnly = true; }
-    ~TGeneralWalk() { ksEngineTestSwitches.HighlighterGeneralOnly = false; }
-};
-
 const char16_t* const kPieces[] = {u"\"",   u"'",  u"/*",      u"*/", u"--", u"#", u"-", u"\r\n",
                                    u"\r\n", u"''", u"select ", u"12", u"x",  u" ", u"*", u"/"};
 
