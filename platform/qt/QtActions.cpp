@@ -20,12 +20,11 @@
 #include "platform/controls/WindowServices.h"
 #include "platform/qt/QtApp.h"
 #include "platform/qt/QtInterop.h"
+#include "platform/qt/QtStrings.h"
 
 namespace kesto {
 
 namespace {
-
-QString ToQ(const String& S) { return QString::fromUtf16(S.data(), qsizetype(S.size())); }
 
 // The code point that ends just before i, or starts at i.
 char32_t PointBefore(const QString& T, qsizetype i) {
@@ -56,7 +55,7 @@ struct TFieldText {
     bool Down = true, Whole = false;
 
     void Prepare(const String& FindText, TFindOptions O) {
-        What = ToQ(FindText);
+        What = ToQString(FindText);
         Case = O.Contains(frMatchCase) ? Qt::CaseSensitive : Qt::CaseInsensitive;
         Down = O.Contains(frDown);
         Whole = O.Contains(frWholeWord);
@@ -155,7 +154,7 @@ public:
         }
         TFieldText F = Read();
         F.Prepare(FindText, O);
-        R = ReplaceIn(F, ToQ(ReplaceText), O.Contains(frReplaceAll), Global);
+        R = ReplaceIn(F, ToQString(ReplaceText), O.Contains(frReplaceAll), Global);
         if (!F.Edits.empty()) Write(F);
         ShowSelection(F.SelA, F.SelB);
         return R;

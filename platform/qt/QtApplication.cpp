@@ -14,6 +14,7 @@
 #include "platform/qt/QtGraphicsInterop.h"
 #include "platform/qt/QtHost.h"
 #include "platform/rtl/Threads.h"
+#include "platform/qt/QtStrings.h"
 
 namespace kesto {
 
@@ -31,10 +32,6 @@ void ServeSynchronize() {
     } catch (...) {
         qt::KeepPendingException(std::current_exception());
     }
-}
-
-QString ToQString(const String& S) {
-    return QString(reinterpret_cast<const QChar*>(S.data()), static_cast<qsizetype>(S.size()));
 }
 
 }  // namespace

@@ -10,15 +10,11 @@
 #include "platform/controls/Clipboard.h"
 #include "platform/qt/QtApp.h"
 #include "platform/rtl/Encoding.h"
+#include "platform/qt/QtStrings.h"
 
 namespace kesto {
 
 namespace {
-
-QString ToQString(const String& S) {
-    return QString(reinterpret_cast<const QChar*>(S.data()), static_cast<qsizetype>(S.size()));
-}
-String FromQString(const QString& S) { return String(reinterpret_cast<const Char*>(S.utf16()), S.size()); }
 
 bool IsText(TClipFormat F) { return F == CF_UNICODETEXT || F == CF_TEXT || F == CF_OEMTEXT; }
 

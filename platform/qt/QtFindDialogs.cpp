@@ -15,13 +15,11 @@
 
 #include "platform/controls/FindDialogs.h"
 #include "platform/qt/QtApp.h"
+#include "platform/qt/QtStrings.h"
 
 namespace kesto {
 
 namespace {
-
-QString ToQ(const String& S) { return QString::fromUtf16(S.data(), qsizetype(S.size())); }
-String FromQ(const QString& S) { return String(reinterpret_cast<const Char*>(S.utf16()), size_t(S.size())); }
 
 std::function<void(const String&)>& MessageHook() {
     static std::function<void(const String&)> H;
@@ -89,8 +87,8 @@ struct TFindDialog::TWindow {
     }
 
     void Show(TFindDialog* Owner) {
-        Find->setText(ToQ(Owner->fFindText));
-        if (Replace) Replace->setText(ToQ(static_cast<TReplaceDialog*>(Owner)->fReplaceText));
+        Find->setText(ToQString(Owner->fFindText));
+        if (Replace) Replace->setText(ToQString(static_cast<TReplaceDialog*>(Owner)->fReplaceText));
         MatchCase->setChecked(Owner->fOptions.Contains(frMatchCase));
         WholeWord->setChecked(Owner->fOptions.Contains(frWholeWord));
         SetDown(Owner->fOptions.Contains(frDown));
@@ -132,7 +130,7 @@ TFindDialog::~TFindDialog() = default;
 
 void TFindDialog::SetFindText(const String& Value) {
     fFindText = Value;
-    if (fWindow) fWindow->Find->setText(ToQ(Value));
+    if (fWindow) fWindow->Find->setText(ToQString(Value));
 }
 
 void TFindDialog::SetOptions(TFindOptions Value) {
@@ -158,12 +156,12 @@ bool TFindDialog::Showing() const { return fWindow && fWindow->Dialog.isVisible(
 
 void TFindDialog::ReadWindow() {
     if (!fWindow) return;
-    fFindText = FromQ(fWindow->Find->text());
+    fFindText = FromQString(fWindow->Find->text());
     const auto Flag = [this](TFindOption O, bool On) { On ? fOptions.Include(O) : fOptions.Exclude(O); };
     Flag(frMatchCase, fWindow->MatchCase->isChecked());
     Flag(frWholeWord, fWindow->WholeWord->isChecked());
     Flag(frDown, fWindow->Down->isChecked());
-    if (fWindow->Replace) static_cast<TReplaceDialog*>(this)->SetReplaceText(FromQ(fWindow->Replace->text()));
+    if (fWindow->Replace) static_cast<TReplaceDialog*>(this)->SetReplaceText(FromQString(fWindow->Replace->text()));
 }
 
 void TFindDialog::ClickFindNext() {
@@ -176,7 +174,7 @@ void TFindDialog::ClickFindNext() {
 
 void TReplaceDialog::SetReplaceText(const String& Value) {
     fReplaceText = Value;
-    if (fWindow && fWindow->Replace) fWindow->Replace->setText(ToQ(Value));
+    if (fWindow && fWindow->Replace) fWindow->Replace->setText(ToQString(Value));
 }
 
 void TReplaceDialog::ClickReplace(bool All) {
@@ -194,7 +192,7 @@ void ShowMessage(const String& Text) {
     }
     qt::EnsureApplication();
     // The text is shown as it is: nothing in it is read as formatting.
-    QMessageBox Box(QMessageBox::Information, QApplication::applicationDisplayName(), ToQ(Text), QMessageBox::Ok);
+    QMessageBox Box(QMessageBox::Information, QApplication::applicationDisplayName(), ToQString(Text), QMessageBox::Ok);
     Box.setTextFormat(Qt::PlainText);
     Box.exec();
 }

@@ -23,12 +23,11 @@
 #include "platform/graphics/Bitmap.h"
 #include "platform/qt/QtApp.h"
 #include "platform/qt/QtGraphicsInterop.h"
+#include "platform/qt/QtStrings.h"
 
 namespace kesto {
 
 namespace {
-
-QString Q(const String& S) { return QString::fromStdU16String(S); }
 
 TShiftState ShiftOf(Qt::KeyboardModifiers M, Qt::MouseButtons B) {
     TShiftState S;
@@ -148,7 +147,7 @@ TForm::~TForm() {
 
 void TForm::SetCaption(const String& Value) {
     fCaption = Value;
-    fImpl->Dialog->setWindowTitle(Q(Value));
+    fImpl->Dialog->setWindowTitle(ToQString(Value));
 }
 
 void TForm::SetClientSize(int32_t Width, int32_t Height) { fImpl->Dialog->resize(Width, Height); }
@@ -221,7 +220,7 @@ void TFormControl::SetEnabled(bool Value) {
 }
 void TFormControl::SetHint(const String& Value) {
     fHint = Value;
-    if (fImpl->W) fImpl->W->setToolTip(Q(Value));
+    if (fImpl->W) fImpl->W->setToolTip(ToQString(Value));
 }
 
 // ---- Tools --------------------------------------------------------------------------------
@@ -233,7 +232,7 @@ TSpeedButton::TSpeedButton(TForm* Form) : TFormControl(Form, fkSpeedButton) {
 }
 void TSpeedButton::SetCaption(const String& Value) {
     fCaption = Value;
-    fImpl->Tool->setText(Q(Value));
+    fImpl->Tool->setText(ToQString(Value));
 }
 void TSpeedButton::SetAllowAllUp(bool Value) { fImpl->Tool->setCheckable(Value); }
 bool TSpeedButton::Down() const { return fImpl->Tool->isChecked(); }
@@ -246,7 +245,7 @@ void TSpeedButton::Click() {
 TLabel::TLabel(TForm* Form) : TFormControl(Form, fkLabel) {}
 void TLabel::SetCaption(const String& Value) {
     fCaption = Value;
-    fImpl->Label->setText(Q(Value));
+    fImpl->Label->setText(ToQString(Value));
 }
 void TLabel::SetCenteredWidth(int32_t Width) {
     fImpl->Label->setFixedWidth(Width);
@@ -258,7 +257,7 @@ TComboBox::TComboBox(TForm* Form) : TFormControl(Form, fkComboBox) {
         if (OnChange) OnChange(this);
     });
 }
-void TComboBox::AddItem(const String& Text) { fImpl->Combo->addItem(Q(Text)); }
+void TComboBox::AddItem(const String& Text) { fImpl->Combo->addItem(ToQString(Text)); }
 int32_t TComboBox::ItemCount() const { return fImpl->Combo->count(); }
 String TComboBox::Item(int32_t Index) const { return fImpl->Combo->itemText(Index).toStdU16String(); }
 int32_t TComboBox::ItemIndex() const { return fImpl->Combo->currentIndex(); }
@@ -285,7 +284,7 @@ TButton::TButton(TForm* Form) : TFormControl(Form, fkButton) {
         if (fModalResult != mrNone) fImpl->Form->Close(fModalResult);
     });
 }
-void TButton::SetCaption(const String& Value) { fImpl->Push->setText(Q(Value)); }
+void TButton::SetCaption(const String& Value) { fImpl->Push->setText(ToQString(Value)); }
 void TButton::SetModalResult(int32_t Value) { fModalResult = Value; }
 void TButton::Click() { fImpl->Push->click(); }
 

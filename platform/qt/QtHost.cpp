@@ -25,15 +25,11 @@
 #include "platform/qt/QtApp.h"
 #include "platform/qt/QtGraphicsInterop.h"
 #include "platform/qt/QtInterop.h"
+#include "platform/qt/QtStrings.h"
 
 namespace kesto::qt {
 
 namespace {
-
-QString ToQString(const String& S) {
-    return QString(reinterpret_cast<const QChar*>(S.data()), static_cast<qsizetype>(S.size()));
-}
-String FromQString(const QString& S) { return String(reinterpret_cast<const Char*>(S.utf16()), S.size()); }
 
 int64_t NowMs() {
     using namespace std::chrono;
@@ -721,7 +717,7 @@ bool QtHostClient::ShowHint(QHelpEvent* E) {
         E->ignore();
         return true;
     }
-    QToolTip::showText(E->globalPos(), QString::fromStdU16String(C->Hint()), this);
+    QToolTip::showText(E->globalPos(), ToQString(C->Hint()), this);
     return true;
 }
 

@@ -32,18 +32,16 @@
 #include "platform/qt/QtApp.h"
 #include "platform/qt/QtGraphicsInterop.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/qt/QtStrings.h"
 
 namespace kesto {
 
 namespace {
 
-QString Q(const String& S) { return QString(reinterpret_cast<const QChar*>(S.data()), qsizetype(S.size())); }
-String K(const QString& S) { return String(reinterpret_cast<const char16_t*>(S.utf16()), size_t(S.size())); }
-
 // "Name (*.a)|*.a|All files|*.*" to Qt's "Name (*.a);;All files (*)"; patterns are matched
 // in both cases since Linux file names are case-sensitive.
 QString QtFilter(const String& Filter) {
-    const QStringList parts = Q(Filter).split(u'|');
+    const QStringList parts = ToQString(Filter).split(u'|');
     QStringList out;
     for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
         QString name = parts[i];
@@ -155,7 +153,7 @@ public:
     }
     ~QtKeysEditorWindow() override { delete fDlg; }
 
-    void SetCaption(const String& C) override { fDlg->setWindowTitle(Q(C)); }
+    void SetCaption(const String& C) override { fDlg->setWindowTitle(ToQString(C)); }
     void SetPairMode(bool Pairs) override {
         Guard g(this);
         fPairs = Pairs;
@@ -200,22 +198,22 @@ public:
         QWidget* w = W(C);
         if (auto* e = qobject_cast<QLineEdit*>(w)) {
             Guard g(this);
-            e->setText(Q(T));
+            e->setText(ToQString(T));
             e->setModified(false);
         } else if (auto* l = qobject_cast<QLabel*>(w))
-            l->setText(Q(T));
+            l->setText(ToQString(T));
         else if (auto* b = qobject_cast<QAbstractButton*>(w))
-            b->setText(Q(T));
+            b->setText(ToQString(T));
         else if (auto* gb = qobject_cast<QGroupBox*>(w))
-            gb->setTitle(Q(T));
+            gb->setTitle(ToQString(T));
     }
     String Text(TKeysControl C) const override {
         QWidget* w = W(C);
-        if (auto* e = qobject_cast<QLineEdit*>(w)) return K(e->text());
-        if (auto* l = qobject_cast<QLabel*>(w)) return K(l->text());
-        if (auto* b = qobject_cast<QAbstractButton*>(w)) return K(b->text());
-        if (auto* gb = qobject_cast<QGroupBox*>(w)) return K(gb->title());
-        if (auto* cb = qobject_cast<QComboBox*>(w)) return K(cb->currentText());
+        if (auto* e = qobject_cast<QLineEdit*>(w)) return FromQString(e->text());
+        if (auto* l = qobject_cast<QLabel*>(w)) return FromQString(l->text());
+        if (auto* b = qobject_cast<QAbstractButton*>(w)) return FromQString(b->text());
+        if (auto* gb = qobject_cast<QGroupBox*>(w)) return FromQString(gb->title());
+        if (auto* cb = qobject_cast<QComboBox*>(w)) return FromQString(cb->currentText());
         return String();
     }
     void SetGrey(TKeysControl C, bool Grey) override {
@@ -247,11 +245,11 @@ public:
     void SetCursorNames(const std::vector<String>& Names) override {
         Guard g(this);
         fCursors->clear();
-        for (const String& n : Names) fCursors->addItem(Q(n));
+        for (const String& n : Names) fCursors->addItem(ToQString(n));
     }
     void SetCursorName(const String& Name) override {
         Guard g(this);
-        fCursors->setCurrentIndex(fCursors->findText(Q(Name)));
+        fCursors->setCurrentIndex(fCursors->findText(ToQString(Name)));
     }
     void SetMousePointer(TCursor C) override { W(kwMouse)->setCursor(qt::ToQCursor(C)); }
 
@@ -261,12 +259,12 @@ public:
         for (const auto& [a, b] : Items) {
             auto* it = new QTreeWidgetItem(fList);
             if (fPairs) {
-                it->setText(1, Q(a));
-                it->setText(2, Q(b));
+                it->setText(1, ToQString(a));
+                it->setText(2, ToQString(b));
                 it->setTextAlignment(1, Qt::AlignCenter);
                 it->setTextAlignment(2, Qt::AlignCenter);
             } else {
-                it->setText(0, Q(a));
+                it->setText(0, ToQString(a));
                 if (!fReadOnly) it->setFlags(it->flags() | Qt::ItemIsEditable);
             }
         }
@@ -296,13 +294,13 @@ public:
         d.setFileMode(QFileDialog::ExistingFile);
         d.setAcceptMode(QFileDialog::AcceptOpen);
         if (d.exec() != QDialog::Accepted || d.selectedFiles().isEmpty()) return std::nullopt;
-        return K(d.selectedFiles().first());
+        return FromQString(d.selectedFiles().first());
     }
     std::optional<String> SaveFile(const String& Filter) override {
         QFileDialog d(fDlg, QString(), QString(), QtFilter(Filter));
         d.setAcceptMode(QFileDialog::AcceptSave);  // asks before overwriting
         if (d.exec() != QDialog::Accepted || d.selectedFiles().isEmpty()) return std::nullopt;
-        return K(d.selectedFiles().first());
+        return FromQString(d.selectedFiles().first());
     }
     std::optional<TColor> ChooseColor(TColor Initial) override {
         if (ColorHook) return ColorHook(Initial);
@@ -313,13 +311,14 @@ public:
     std::optional<String> InputQuery(const String& Title, const String& Prompt, const String& Value) override {
         if (QueryHook) return QueryHook(Title, Prompt, Value);
         bool ok = false;
-        const QString s = QInputDialog::getText(fDlg, Q(Title), Q(Prompt), QLineEdit::Normal, Q(Value), &ok);
+        const QString s =
+            QInputDialog::getText(fDlg, ToQString(Title), ToQString(Prompt), QLineEdit::Normal, ToQString(Value), &ok);
         if (!ok) return std::nullopt;
-        return K(s);
+        return FromQString(s);
     }
     void ShowError(const String& Message) override {
         if (MessageHook) return MessageHook(Message);
-        QMessageBox::critical(fDlg, fDlg->windowTitle(), Q(Message));
+        QMessageBox::critical(fDlg, fDlg->windowTitle(), ToQString(Message));
     }
     bool ShowModal() override {
         if (OnShow) OnShow();
@@ -332,7 +331,7 @@ public:
             fShown = true;
             OnShow();
         }
-        return fDlg->grab().save(Q(FileName), "PNG");
+        return fDlg->grab().save(ToQString(FileName), "PNG");
     }
 
 private:
@@ -353,12 +352,12 @@ private:
     }
 
     QPushButton* Button(TKeysControl C, const char16_t* Caption) {
-        auto* b = Make(C, new QPushButton(Q(Caption)));
+        auto* b = Make(C, new QPushButton(ToQString(Caption)));
         QObject::connect(b, &QPushButton::clicked, [this, C] { Click(C); });
         return b;
     }
     QCheckBox* CheckBox(TKeysControl C, const char16_t* Caption) {
-        auto* b = Make(C, new QCheckBox(Q(Caption)));
+        auto* b = Make(C, new QCheckBox(ToQString(Caption)));
         QObject::connect(b, &QCheckBox::clicked, [this, C, b] {
             if (fQuiet) return;
             // A grey box goes to ticked on a click; the third state is only for showing.
@@ -372,7 +371,7 @@ private:
         QObject::connect(e, &QLineEdit::editingFinished, [this, C, e] {
             if (fQuiet || !e->isModified()) return;
             e->setModified(false);
-            if (OnEditExit) OnEditExit(C, K(e->text()));
+            if (OnEditExit) OnEditExit(C, FromQString(e->text()));
         });
         return e;
     }
@@ -428,7 +427,7 @@ void QtKeysEditorWindow::BuildMenu() {
     auto* bar = new QMenuBar(fDlg);
     QMenu* file = bar->addMenu(u"&File"_qs);
     auto add = [&](TKeysControl C, const char16_t* Caption) {
-        QAction* a = file->addAction(Q(Caption));
+        QAction* a = file->addAction(ToQString(Caption));
         fMenu[C] = a;
         QObject::connect(a, &QAction::triggered, [this, C] { Click(C); });
     };
@@ -456,7 +455,7 @@ void QtKeysEditorWindow::BuildList(QVBoxLayout* Outer) {
     QObject::connect(fList, &QTreeWidget::itemSelectionChanged, [this] { ListSelectionChanged(); });
     QObject::connect(fList, &QTreeWidget::currentItemChanged, [this] { ListSelectionChanged(); });
     QObject::connect(fList, &QTreeWidget::itemChanged, [this](QTreeWidgetItem* it, int) {
-        if (!fQuiet && OnEdited) OnEdited(fList->indexOfTopLevelItem(it), K(it->text(0)));
+        if (!fQuiet && OnEdited) OnEdited(fList->indexOfTopLevelItem(it), FromQString(it->text(0)));
     });
     auto* watcher = new ListWatcher;
     watcher->setParent(fList);
@@ -496,7 +495,7 @@ void QtKeysEditorWindow::BuildList(QVBoxLayout* Outer) {
     W(kwDelete)->setEnabled(false);
     for (auto [c, caption] : {std::pair{kwMoveUp, u"Move up"}, std::pair{kwMoveDown, u"Move down"}}) {
         auto* b = Make(c, new QToolButton);
-        b->setText(Q(caption));
+        b->setText(ToQString(caption));
         b->setAutoRaise(true);
         b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         QObject::connect(b, &QToolButton::clicked, [this, c = c] { Click(c); });
@@ -547,7 +546,7 @@ void QtKeysEditorWindow::BuildOptions(QVBoxLayout* Outer) {
     fCursors = Make(kwCursors, new QComboBox);
     static_cast<QLabel*>(W(kwMouse))->setBuddy(fCursors);
     QObject::connect(fCursors, &QComboBox::activated, [this](int) {
-        if (!fQuiet && OnCursorChosen) OnCursorChosen(K(fCursors->currentText()));
+        if (!fQuiet && OnCursorChosen) OnCursorChosen(FromQString(fCursors->currentText()));
     });
     g->addWidget(fCursors, row, 1, 1, 2);
     ++row;
@@ -579,7 +578,7 @@ void QtKeysEditorWindow::BuildExtended(QGridLayout* Grid) {
     fRadio = new QButtonGroup(rg);
     int id = 0;
     for (const char16_t* c : {u"None", u"First word of paragraph", u"First non blank item", u"Start of paragraph"}) {
-        auto* r = new QRadioButton(Q(c));
+        auto* r = new QRadioButton(ToQString(c));
         fRadio->addButton(r, id++);
         rl->addWidget(r);
     }

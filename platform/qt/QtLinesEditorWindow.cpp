@@ -21,13 +21,11 @@
 #include "platform/qt/QtApp.h"
 #include "platform/qt/QtGraphicsInterop.h"
 #include "platform/qt/QtInterop.h"
+#include "platform/qt/QtStrings.h"
 
 namespace kesto {
 
 namespace {
-
-QString Q(const String& S) { return QString(reinterpret_cast<const QChar*>(S.data()), qsizetype(S.size())); }
-String K(const QString& S) { return String(reinterpret_cast<const char16_t*>(S.utf16()), size_t(S.size())); }
 
 // The close box, and Escape on a button, cancel like the Cancel button, so what was applied is
 // taken back the same way.
@@ -51,7 +49,7 @@ public:
         delete fDlg;
     }
 
-    void SetCaption(const String& C) override { fDlg->setWindowTitle(Q(C)); }
+    void SetCaption(const String& C) override { fDlg->setWindowTitle(ToQString(C)); }
     void SetClient(TWinControl* Control) override {
         fClient = Control;
         qt::SetParentWidget(Control, fClientArea);
@@ -76,8 +74,8 @@ public:
     void SetToolbarVisible(bool V) override { fToolbar->setVisible(V); }
     bool ToolbarVisible() const override { return !fToolbar->isHidden(); }
     void SetStatus(const String& Offset, const String& Par) override {
-        fOffset->setText(Q(Offset));
-        fPar->setText(Q(Par));
+        fOffset->setText(ToQString(Offset));
+        fPar->setText(ToQString(Par));
     }
 
     std::optional<String> OpenFile() override {
@@ -85,20 +83,20 @@ public:
         d.setFileMode(QFileDialog::ExistingFile);
         d.setDefaultSuffix(u"TXT"_qs);
         if (d.exec() != QDialog::Accepted || d.selectedFiles().isEmpty()) return std::nullopt;
-        return K(d.selectedFiles().first());
+        return FromQString(d.selectedFiles().first());
     }
     std::optional<String> SaveFile(const String& DefaultSuffix) override {
         QFileDialog d(fDlg, QString(), QString(), u"Text files (*.TXT *.txt);;All files (*)"_qs);
         d.setAcceptMode(QFileDialog::AcceptSave);
-        d.setDefaultSuffix(Q(DefaultSuffix));
+        d.setDefaultSuffix(ToQString(DefaultSuffix));
         if (d.exec() != QDialog::Accepted || d.selectedFiles().isEmpty()) return std::nullopt;
-        return K(d.selectedFiles().first());
+        return FromQString(d.selectedFiles().first());
     }
     bool ChooseFont(TFont* Font) override {
         bool ok = false;
         const QFont f = QFontDialog::getFont(&ok, qt::ToQFont(Font), fDlg);
         if (!ok) return false;
-        Font->SetName(K(f.family()));
+        Font->SetName(FromQString(f.family()));
         if (f.pointSize() > 0) Font->SetSize(f.pointSize());
         TFontStyles s;
         if (f.bold()) s.Include(fsBold);
@@ -110,7 +108,7 @@ public:
     }
     void ShowMessage(const String& M) override {
         if (MessageHook) return MessageHook(M);
-        QMessageBox Box(QMessageBox::Information, fDlg->windowTitle(), Q(M), QMessageBox::Ok, fDlg);
+        QMessageBox Box(QMessageBox::Information, fDlg->windowTitle(), ToQString(M), QMessageBox::Ok, fDlg);
         Box.setTextFormat(Qt::PlainText);
         Box.exec();
     }
@@ -130,7 +128,7 @@ public:
     bool SaveImage(const String& FileName) override {
         fDlg->show();
         QApplication::processEvents();
-        const bool ok = fDlg->grab().save(Q(FileName), "PNG");
+        const bool ok = fDlg->grab().save(ToQString(FileName), "PNG");
         fDlg->hide();
         return ok;
     }
@@ -276,8 +274,8 @@ void QtLinesEditorWindow::BuildToolbar() {
         {lcBtnAltFont, "SpeedBtnAltFont", u"F", u"Alternate Font (Ctrl+F)", u"Courier New", true, false, false, false},
     };
     for (const Style& s : styles) {
-        QToolButton* b = Tool(s.C, s.Name, Q(s.Text), Q(s.Hint), true);
-        QFont f(Q(s.Family));
+        QToolButton* b = Tool(s.C, s.Name, ToQString(s.Text), ToQString(s.Hint), true);
+        QFont f(ToQString(s.Family));
         f.setPixelSize(14);
         f.setBold(s.Bold);
         f.setItalic(s.Italic);
@@ -302,7 +300,7 @@ void QtLinesEditorWindow::BuildStatus(QVBoxLayout* Outer) {
         bevel->setFrameShadow(QFrame::Sunken);
         auto* bl = new QHBoxLayout(bevel);
         bl->setContentsMargins(4, 0, 4, 0);
-        bl->addWidget(new QLabel(Q(Caption)));
+        bl->addWidget(new QLabel(ToQString(Caption)));
         Value = new QLabel;
         Value->setObjectName(QLatin1String(Name));
         Value->setMinimumWidth(50);
@@ -313,7 +311,7 @@ void QtLinesEditorWindow::BuildStatus(QVBoxLayout* Outer) {
     Pair(u"parag:", "LblPar", fPar);
     l->addStretch();
     const auto Bottom = [&](TLinesCommand C, const char* Name, const char16_t* Caption) {
-        auto* b = new QPushButton(Q(Caption));
+        auto* b = new QPushButton(ToQString(Caption));
         b->setObjectName(QLatin1String(Name));
         QObject::connect(b, &QPushButton::clicked, [this, C] { Run(C); });
         l->addWidget(b);

@@ -10,14 +10,11 @@
 #include "platform/controls/Application.h"
 #include "platform/controls/Menus.h"
 #include "platform/qt/QtApp.h"
+#include "platform/qt/QtStrings.h"
 
 namespace kesto {
 
 namespace {
-
-QString ToQString(const String& S) {
-    return QString(reinterpret_cast<const QChar*>(S.data()), static_cast<qsizetype>(S.size()));
-}
 
 QPointer<QMenu> gActiveMenu;
 TPopupMenu::TPopupChooser gChooser;
